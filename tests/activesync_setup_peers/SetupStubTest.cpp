@@ -553,7 +553,7 @@ TEST_F(SetupAgainstStub, ASecondSetUpOfTheSameServerAndUserReplacesTheFirstAccou
     const QString secondId = second->accountId();
     ASSERT_NE(secondId, firstId);
     EXPECT_EQ(query(u"SELECT accountId FROM ExchangeAccount"_s), (std::vector<QStringList>{{secondId}}));
-    for (size_t i = 0; i < tables.size(); ++i)
+    for (qsizetype i = 0; i < tables.size(); ++i)
         EXPECT_EQ(query(u"SELECT COUNT(*) FROM "_s + tables[i])
                       .value_or(std::vector<QStringList>{{}})
                       .at(0)

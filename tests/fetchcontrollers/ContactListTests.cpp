@@ -160,7 +160,7 @@ TEST_F(ListTest, TheContactListIsInIcuOrderOfItsSortNamesInTwoLanguages) {
     ASSERT_TRUE(context->save().ok());
 
     const qsizetype count = qsizetype(std::size(people));
-    const auto listOrder = [this, count](const QString& language) {
+    const auto listOrder = [this](const QString& language) {
         SCOPED_TRACE(language.toStdString());
         auto main = mainContext();
         auto folder = std::static_pointer_cast<Folder>(main->objectWithID(contacts_->objectID()));
