@@ -261,9 +261,16 @@ Result<QStringList> sortedEntryNames(const QString& path) {
     return names;
 }
 
+bool isNotFound(const Status& status) {
+    return !status && status.error().code() == ENOENT &&
+           status.error().domain() == QString::fromUtf16(kPosixErrorDomain);
+}
+
 // Removes `name` in the folder open as `parentFd`; `path` names it in errors. Folders are opened with
 // O_NOFOLLOW relative to their parent, so a symbolic link (even one swapped in meanwhile) is removed
-// as a link and never entered.
+// as a link and never entered. An entry inside the tree that is gone by the time it is reached was
+// removed by someone else meanwhile (another removal of a folder within the tree, say): that is
+// what was wanted, and the rest of the tree is still removed.
 Status removeAt(int parentFd, const QByteArray& name, const QString& path) {
     struct stat st {};
     if (::fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -281,7 +288,8 @@ Status removeAt(int parentFd, const QByteArray& name, const QString& path) {
         if (!names)
             return names.error();
         for (const QString& child : *names) {
-            if (Status removed = removeAt(fd.get(), encode(child), Paths::join(path, child)); !removed)
+            if (Status removed = removeAt(fd.get(), encode(child), Paths::join(path, child));
+                !removed && !isNotFound(removed))
                 return removed;
         }
     }

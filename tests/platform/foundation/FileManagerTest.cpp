@@ -7,12 +7,15 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace file_manager_test {
@@ -259,6 +262,38 @@ TEST_P(FileManagerTest, RemoveItemNeverFollowsLinksOutOfTheTree) {
     EXPECT_EQ(read(u"outside/precious"_s), QByteArray("keep me"));
 
     expectPosixError(FileManager::removeItem(path(u"link"_s)).error(), ENOENT, path(u"link"_s));
+}
+
+TEST_P(FileManagerTest, ATreeIsRemovedWhileItsFoldersAreRemovedBesideIt) {
+    // Removals of folders within the tree run beside the tree's own (two screens' temporary folders
+    // going at once): entries vanish under the tree's removal, which still removes all of it.
+    constexpr int kFolders = 6;
+    constexpr int kFiles = 150;
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        for (int folder = 0; folder < kFolders; ++folder) {
+            const QString name = u"tree/f%1"_s.arg(folder);
+            ASSERT_TRUE(FileManager::createDirectory(path(name)).ok());
+            for (int file = 0; file < kFiles; ++file) {
+                QFile created(path(u"%1/%2"_s.arg(name).arg(file)));
+                ASSERT_TRUE(created.open(QIODevice::WriteOnly));
+            }
+        }
+        std::vector<std::thread> beside;
+        std::atomic<int> unexpected{0};
+        for (int folder = 0; folder < kFolders; ++folder)
+            beside.emplace_back([&, folder] {
+                const Status removed = FileManager::removeItem(path(u"tree/f%1"_s.arg(folder)));
+                if (!removed && removed.error().code() != ENOENT)
+                    ++unexpected;
+            });
+        const Status removed = FileManager::removeItem(path(u"tree"_s));
+        for (auto& thread : beside)
+            thread.join();
+        EXPECT_TRUE(removed.ok()) << removed.error().description().toStdString();
+        EXPECT_EQ(unexpected, 0);
+        ASSERT_FALSE(QFileInfo::exists(path(u"tree"_s)));
+    }
 }
 
 TEST_P(FileManagerTest, MoveRefusesToReplaceAndKeepsBothItems) {
