@@ -19,6 +19,7 @@
 import argparse
 import imaplib
 import json
+import re
 import smtplib
 import sys
 from email.header import decode_header, make_header
@@ -86,7 +87,8 @@ def messages_with_subject(imap, mailbox, subject):
             if isinstance(part, tuple):
                 flags = [f.decode() for f in imaplib.ParseFlags(part[0])]
                 header = part[1]
-        text = header.decode(errors="replace").split(":", 1)[-1].strip()
+        # Unfolded (a long subject comes folded over lines) before its encoded words are decoded.
+        text = re.sub(r"\r?\n(?=[ \t])", "", header.decode(errors="replace")).split(":", 1)[-1].strip()
         found.append({"uid": uid.decode(), "subject": str(make_header(decode_header(text))), "flags": flags})
     return found
 

@@ -9,6 +9,8 @@
 #include "../reports/ReportTools.h"
 #include "AutodiscoverPeers.h"
 #include "DiagnosticsTestSupport.h"
+#include "PeerProcess.h"
+#include "SogoAccount.h"
 #include "SogoPeer.h"
 #include "diagnostics/engine/ConnectivityProbe.h"
 #include "diagnostics/engine/PushRegistrationSwitch.h"
@@ -20,6 +22,9 @@
 #include "platform/net/HttpReadStream.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QUuid>
 
 namespace diagnostics_sogo_test {
@@ -48,6 +53,22 @@ QStringList peerLogLinesForDevice(const QString& deviceId) {
             lines << text;
     }
     return lines;
+}
+
+// Whether alice's mailboxes on the server hold a mail of exactly this subject (read over IMAP, apart
+// from the client).
+bool serverHoldsMailWithSubject(const QString& subject) {
+    const QString sentOn = subject.section(u" - Sent on "_s, 1);
+    const auto result = testsupport::runProgram(
+        {u"/usr/bin/python3"_s, QStringLiteral(VESQUOR_CONTROLLER_MAILBOX_SCRIPT), u"state"_s, sentOn}, 120);
+    EXPECT_TRUE(result && result->exitCode == 0) << (result ? result->errors.toStdString() : "did not run");
+    if (!result || result->exitCode != 0)
+        return false;
+    for (const QJsonValue& message : QJsonDocument::fromJson(result->output).array()) {
+        if (message.toObject().value(u"subject"_s).toString() == subject)
+            return true;
+    }
+    return false;
 }
 
 class DiagnosticsSogo : public diagnosticstestsupport::DiagnosticsTest {
@@ -308,7 +329,19 @@ TEST_F(DiagnosticsSogo, WithPushTheTestMailAndTheProbeSyncEndTheTest) {
         return true;
     });
 
-    const auto outcome = runTest(httpAddress(), true, 180);
+    // Other binaries' cases send real test mails to the same mailbox, and a subject names the second
+    // it was made in: a mail of theirs made in this run's second is what this run's probe finds. Such
+    // a run (the server holds a mail of this run's subject, which its stand-in outbox never sent) is
+    // made again in a later second.
+    std::shared_ptr<diagnosticstestsupport::Outcome> outcome;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        queuedSubjects.clear();
+        outcome = runTest(httpAddress(), true, 180);
+        if (!outcome->result || (manager->appWarnings() & EASTestWarningTestMailNotFound) ||
+            queuedSubjects.size() != 1 || !serverHoldsMailWithSubject(queuedSubjects[0]))
+            break;
+        ASSERT_NO_FATAL_FAILURE(setuptestsupport::waitForTheServersNextSecond());
+    }
     ASSERT_TRUE(outcome->result);
     EXPECT_EQ(outcome->endings, 1);
     EXPECT_TRUE(outcome->result->isTestSuccessful());
