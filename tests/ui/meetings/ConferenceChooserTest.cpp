@@ -258,7 +258,9 @@ TEST_F(ConferenceChooser, OnlineMeetingsSignInFirstThenAddEditDeleteAtTheService
         30.0));
     typeIntoField(*signIn->webView(), u"email"_s, u"organizer@meetings.test"_s);
     typeIntoField(*signIn->webView(), u"password"_s, u"correct horse"_s);
-    clickElement(*signIn->webView(), u"#signin"_s);
+    const std::size_t posted = MeetingPeer::shared().records().size();
+    clickUntil(*signIn->webView(), u"#signin"_s,
+               [&] { return MeetingPeer::shared().records().size() > posted; });
     ASSERT_TRUE(waitForRows(*chooser));
     // The token is in the vault under the management user; the list came with it.
     const QString token = SecureCredentialManager::plnOAuthTokenForUsername(kUser, nullptr);

@@ -12,9 +12,11 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/webengine/WebEngineView.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtTest/QTest>
 #include <QtWebEngineWidgets/QWebEngineView>
 #include <QtWidgets/QApplication>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace meetingscreens {
@@ -56,6 +58,22 @@ inline void clickElement(ui::WebEngineView& view, const QString& selector) {
     ASSERT_NE(target, nullptr);
     QApplication::setActiveWindow(target->window());
     QTest::mouseClick(target, Qt::LeftButton, {}, *centre);
+}
+
+// A real click on the element, made again while `done` has not come about within a few seconds and
+// the element is still on the page (at most `seconds` in all): on a loaded machine a click that
+// reaches the page while it is still being put on screen can come to nothing. The caller checks
+// `done` itself afterwards.
+inline void clickUntil(ui::WebEngineView& view, const QString& selector, const std::function<bool()>& done,
+                       double seconds = 20.0) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (;;) {
+        clickElement(view, selector);
+        if (testing::Test::HasFatalFailure() || testsupport::waitUntil(done, 3.0) ||
+            elapsed.elapsed() > qint64(seconds * 1000) || !elementCentre(view, selector))
+            return;
+    }
 }
 
 // Clicks into the field and types the text with real key presses, once the page has the focus there.

@@ -49,7 +49,9 @@ protected:
     static void signIn(TovrinAuthSettingsViewController& screen, const QString& password) {
         typeIntoField(*screen.webView(), u"email"_s, u"organizer@meetings.test"_s);
         typeIntoField(*screen.webView(), u"password"_s, password);
-        clickElement(*screen.webView(), u"#signin"_s);
+        const std::size_t before = MeetingPeer::shared().records().size();
+        clickUntil(*screen.webView(), u"#signin"_s,
+                   [&] { return MeetingPeer::shared().records().size() > before; });
     }
 
     std::vector<std::shared_ptr<TovrinOAuth>> replies;
@@ -65,9 +67,9 @@ TEST_F(SignInScreen, TheFormTypedIntoAndSubmittedGivesTheTokenOfTheExchangedCode
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return screen->webView()->plainText().contains(u"Wrong e-mail or password."_s); }, 20.0));
     // A page of the service with a "code=" of its own: loaded, never exchanged.
-    clickElement(*screen->webView(), u"#other"_s);
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return screen->webView()->plainText().contains(u"Another page."_s); }, 20.0));
+    const auto another = [&] { return screen->webView()->plainText().contains(u"Another page."_s); };
+    clickUntil(*screen->webView(), u"#other"_s, another);
+    ASSERT_TRUE(testsupport::waitUntil(another, 20.0));
     EXPECT_TRUE(MeetingPeer::shared().last(u"token"_s).isEmpty());
 
     // Back to the form, the right password.
@@ -136,9 +138,11 @@ TEST_F(SignInScreen, RefusedRedirectsAndFailedExchangesShowTheEscapedErrorPageAn
     saveScreenshot(u"meeting_sign_in_error_page"_s);
 
     // Its retry link leads back to the form; a failing exchange shows the error page, no reply.
-    clickElement(*screen->webView(), u"a"_s);
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return screen->webView()->plainText().contains(u"Sign in to your meetings"_s); }, 20.0));
+    const auto theForm = [&] {
+        return screen->webView()->plainText().contains(u"Sign in to your meetings"_s);
+    };
+    clickUntil(*screen->webView(), u"a"_s, theForm);
+    ASSERT_TRUE(testsupport::waitUntil(theForm, 20.0));
     MeetingPeer::shared().setPlan({{u"token"_s, QJsonObject{{u"status"_s, 500}}}});
     signIn(*screen, u"correct horse"_s);
     ASSERT_TRUE(
@@ -150,9 +154,8 @@ TEST_F(SignInScreen, RefusedRedirectsAndFailedExchangesShowTheEscapedErrorPageAn
     // A 200 reply that names an error instead of a token is no token either.
     MeetingPeer::shared().setPlan(
         {{u"token"_s, QJsonObject{{u"status"_s, 200}, {u"body"_s, uR"({"error":"invalid_client"})"_s}}}});
-    clickElement(*screen->webView(), u"a"_s);
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return screen->webView()->plainText().contains(u"Sign in to your meetings"_s); }, 20.0));
+    clickUntil(*screen->webView(), u"a"_s, theForm);
+    ASSERT_TRUE(testsupport::waitUntil(theForm, 20.0));
     const std::size_t before = MeetingPeer::shared().records().size();
     signIn(*screen, u"correct horse"_s);
     ASSERT_TRUE(
@@ -163,9 +166,8 @@ TEST_F(SignInScreen, RefusedRedirectsAndFailedExchangesShowTheEscapedErrorPageAn
 
     // Cancel while an exchange is under way: the cancel block, no reply, the screen gone.
     MeetingPeer::shared().setPlan({{u"token"_s, QJsonObject{{u"delay"_s, 2}}}});
-    clickElement(*screen->webView(), u"a"_s);
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return screen->webView()->plainText().contains(u"Sign in to your meetings"_s); }, 20.0));
+    clickUntil(*screen->webView(), u"a"_s, theForm);
+    ASSERT_TRUE(testsupport::waitUntil(theForm, 20.0));
     const std::size_t sent = MeetingPeer::shared().records().size();
     signIn(*screen, u"correct horse"_s);
     ASSERT_TRUE(
