@@ -1,11 +1,20 @@
 #include "ui/documentpreview/PdfDocumentView.h"
 
+#include <QtCore/QFile>
 #include <QtPdf/QPdfDocument>
 #include <QtPdfWidgets/QPdfView>
 
 namespace {
 const QString kPdfErrorDomain = QStringLiteral("com.tovrin.mail.pdf");
+
+// Whether the file's first kilobyte names a PDF version, where readers look for it: QtPdf keeps a
+// block of about a kilobyte of every load that fails, so a file that is plainly no PDF (an
+// attachment named or typed as one) is not handed to it.
+bool startsAsPdf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(1024).contains("%PDF-");
 }
+} // namespace
 
 PdfDocumentView::PdfDocumentView(const QRectF& frame)
     : ui::View(frame) {
@@ -25,7 +34,8 @@ PdfDocumentView::~PdfDocumentView() {
 }
 
 fnd::Status PdfDocumentView::loadFile(const QString& path) {
-    const QPdfDocument::Error error = document_->load(path);
+    const QPdfDocument::Error error =
+        startsAsPdf(path) ? document_->load(path) : QPdfDocument::Error::InvalidFileFormat;
     if (error != QPdfDocument::Error::None || document_->pageCount() <= 0) {
         document_->close();
         return fnd::Error::withDescription(kPdfErrorDomain, static_cast<qint64>(error),

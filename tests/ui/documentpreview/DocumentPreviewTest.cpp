@@ -16,6 +16,7 @@
 #include "ui/documentpreview/DocumentContent.h"
 #include "ui/documentpreview/DocumentOpenInMenu.h"
 #include "ui/documentpreview/DocumentOverlayStatusView.h"
+#include "ui/documentpreview/PdfDocumentView.h"
 #include "ui/documentpreview/QLDocumentPreviewController.h"
 #include "ui/documentpreview/WebViewDocumentPreviewController.h"
 #include "ui/toolkit/CustomActionSheet.h"
@@ -334,6 +335,33 @@ TEST(DesktopApplications, AssociationsAndCommandLines) {
     }
     fnd::DesktopApplication broken{u"b.desktop"_s, u"B"_s, {}, u"viewer \"unterminated"_s};
     EXPECT_FALSE(fnd::DesktopApplications::argumentsForFile(broken, file).ok());
+}
+
+TEST(PdfDocumentView, ReadsADocumentAndRefusesWhatIsNoneOrIsDamaged) {
+    QFile fixture(kDataDir + u"/report.pdf"_s);
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray report = fixture.readAll();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool readable;
+    };
+    const std::vector<Case> cases = {
+        {"a document", report, true},
+        {"junk before the header, as readers allow", QByteArray(200, ' ') + report, true},
+        {"no PDF at all", "This is plain text named report.pdf", false},
+        {"the header only after the first kilobyte", QByteArray(2000, 'x') + report, false},
+        {"a damaged document", "%PDF-1.4\n1 0 obj\n<<", false},
+        {"an empty file", {}, false},
+    };
+    QTemporaryDir dir;
+    PdfDocumentView view(QRectF(0, 0, 320, 480));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto loaded = view.loadFile(writeFile(dir, u"case.pdf"_s, c.bytes));
+        EXPECT_EQ(loaded.ok(), c.readable) << (loaded ? "" : loaded.error().description().toStdString());
+        EXPECT_EQ(view.pageCount() > 0, c.readable);
+    }
 }
 
 TEST(OpenIn, TheCheckedBytesGoToTheChosenApplicationUnderTheDisplayNameAndTheCopyGoesAfterwards) {
