@@ -258,7 +258,8 @@ QString initializationScriptForContent(const QString& content, const QString& pl
         if (ui::Application::sharedApplication().isRightToLeft())
             script += QStringLiteral("document.getElementById('placeHolder').dir = 'rtl';");
     } else if (!content.isEmpty())
-        script += QStringLiteral("setDivContent('tovrinContentEditor','content.html');");
+        script += QStringLiteral("setDivContent('tovrinContentEditor',%1);")
+                      .arg(fnd::javaScriptStringLiteral(content));
     return script;
 }
 
@@ -280,9 +281,6 @@ std::optional<fnd::Url> loadRichTextEditorHTMLWithContent(ui::WebView& webView, 
         QStringLiteral("%1://%2/richtextedit.html").arg(ui::WebView::memoryPageScheme(), host));
     if (!base)
         return std::nullopt;
-    if (!content.isEmpty() && placeHolderText.isEmpty())
-        ui::WebView::setMemoryPage(pathForFile(QStringLiteral("content.html"), *base), content.toUtf8(),
-                                   "text/html");
     ui::WebView::setMemoryPage(
         pathForFile(QStringLiteral("richtextinit.js"), *base),
         initializationScriptForContent(content, placeHolderText, allowEditing).toUtf8(), "text/javascript");

@@ -628,6 +628,38 @@ QStringList menuAfterRightPress(RichTextEditor& editor, const QString& screensho
 
 } // namespace
 
+// The editor's first content is in the page when the editor tells its delegate the page loaded: what
+// the delegate reads then (the event editor's notes, compared at Save; compose appends its opening
+// text to it) is the whole content, however long.
+TEST_F(ComposeStub, TheFirstContentIsInPlaceWhenTheEditorTellsItsPageLoaded) {
+    struct Recorder : RichTextEditorDelegate {
+        int loads = 0;
+        std::optional<RichTextEditor::Content> seen;
+        void onInitialContentDidLoadForRichTextEditor(RichTextEditor& editor) override {
+            ++loads;
+            seen = editor.currentContent();
+        }
+    };
+    QString html;
+    for (int line = 0; line < 3000; ++line)
+        html += u"<p>Line %1 of the notes.</p>"_s.arg(line);
+    html += u"<p>The last line.</p>"_s;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const auto recorder = std::make_shared<Recorder>();
+        auto editor = RichTextEditor::create(QRectF(0, 0, 375, 400), true, recorder, false);
+        root->view()->addSubview(editor);
+        editor->setContent(html);
+        editor->beginLoadingInitialContent();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return recorder->loads > 0; }, 60.0));
+        EXPECT_EQ(recorder->loads, 1);
+        ASSERT_TRUE(recorder->seen);
+        EXPECT_TRUE(recorder->seen->plainText.startsWith(u"Line 0 of the notes."_s));
+        EXPECT_TRUE(recorder->seen->plainText.trimmed().endsWith(u"The last line."_s));
+        editor->removeFromSuperview();
+    }
+}
+
 // The edit menu of a right press over selected text: the text styles and Highlight only where the
 // account may send HTML mail, De-Highlight in place of Highlight over highlighted text; nothing to
 // cut or copy without a selection.

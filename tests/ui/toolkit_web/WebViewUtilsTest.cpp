@@ -90,7 +90,7 @@ TEST(WebViewTextSize, TextPagesEscapeTheTextAndBreakItsLines) {
 TEST(WebViewRichTextEditor, StartScriptsAndPathsEscapeWhatTheyCarry) {
     EXPECT_EQ(initializationScriptForContent(u"<p>x</p>"_qs, QString(), true),
               u"setDivContentEditable('tovrinContentEditor','true');"
-              "setDivContent('tovrinContentEditor','content.html');"_qs);
+              "setDivContent('tovrinContentEditor',\"\\u003cp>x\\u003c/p>\");"_qs);
     EXPECT_EQ(initializationScriptForContent(u"<p>x</p>"_qs, u"It's <i>here</i>"_qs, false),
               u"setDivContentEditable('tovrinContentEditor','false');"
               "document.getElementById('placeHolder').innerHTML = \"It&#39;s &lt;i&gt;here&lt;/i&gt;\";"_qs);
