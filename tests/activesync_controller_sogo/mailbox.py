@@ -93,14 +93,29 @@ def messages_with_subject(imap, mailbox, subject):
     return found
 
 
-def state(subject):
+def over_every_mailbox(visit):
+    """Calls visit(imap, mailbox) for each of alice's mailboxes. The server ends a session whose
+    selected mailbox another client deleted meanwhile ("IMAP session state is inconsistent, please
+    relogin"): the walk then logs in again and visits that mailbox once more (a mailbox gone by then
+    selects as nothing)."""
     imap = connect()
-    result = []
     for mailbox in mailboxes(imap):
+        try:
+            visit(imap, mailbox)
+        except imaplib.IMAP4.abort:
+            imap = connect()
+            visit(imap, mailbox)
+    imap.logout()
+
+
+def state(subject):
+    result = []
+
+    def collect(imap, mailbox):
         for message in messages_with_subject(imap, mailbox, subject):
             message["mailbox"] = mailbox
             result.append(message)
-    imap.logout()
+    over_every_mailbox(collect)
     print(json.dumps(result))
 
 
@@ -125,14 +140,13 @@ def delete(subject):
 
 
 def purge(subject):
-    imap = connect()
-    for mailbox in mailboxes(imap):
+    def remove(imap, mailbox):
         messages = messages_with_subject(imap, mailbox, subject)
         for message in messages:
             imap.uid("STORE", message["uid"], "+FLAGS", "(\\Deleted)")
         if messages:
             imap.expunge()
-    imap.logout()
+    over_every_mailbox(remove)
 
 
 def create(name):
