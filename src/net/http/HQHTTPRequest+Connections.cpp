@@ -8,8 +8,9 @@ void HQHTTPRequest::expirePersistentConnections() {
     HQConnectionPool::shared().expire();
 }
 
-void HQHTTPRequest::choosePersistentConnection() {
+bool HQHTTPRequest::choosePersistentConnection() {
     std::lock_guard lock(cancelledLock_);
+    previousStreamHandedBack_ = false;
     const QString host = url_ ? url_->host().value_or(QString()) : QString();
     const QString scheme = url_ ? url_->scheme().value_or(QString()) : QString();
     const int port = url_ ? url_->port().value_or(0) : 0;
@@ -20,17 +21,31 @@ void HQHTTPRequest::choosePersistentConnection() {
     if (!settings_.shouldAttemptPersistentConnection) {
         HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Request %@ will not use a persistent connection",
                hqDescribe(this));
-        return;
+        return false;
     }
     HQConnectionPool& pool = HQConnectionPool::shared();
     if (!requestID_)
         requestID_ = pool.nextRequestID();
-    auto choice = pool.choose(connectionInfo_, scheme, host, port, requestLoop_, *requestID_, readStream_);
+    auto choice = pool.choose(connectionInfo_, scheme, host, port, requestLoop_, *requestID_);
     connectionInfo_ = std::move(choice.entry);
     previousConnectionStream_ = std::move(choice.previousStream);
-    readStream_->setConnectionGroup(connectionInfo_->group);
+    previousStreamHandedBack_ = choice.handedBack;
     HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Request #%@ will use connection #%i", *requestID_,
            connectionInfo_->id);
+    return true;
+}
+
+std::shared_ptr<net::HttpReadStream> HQHTTPRequest::makeReadStream(std::shared_ptr<net::BodySource> body,
+                                                                   quint64 bodyLength) {
+    std::lock_guard lock(cancelledLock_);
+    const bool handedBack = std::exchange(previousStreamHandedBack_, false);
+    // The stream of the connection's last exchange, which its request let go of once its transfer
+    // had ended: restarted on the loop's thread (the connection's), it keeps its configured handle.
+    // A stream that cannot be restarted is closed once the new one has opened, as any former one.
+    if (handedBack && previousConnectionStream_ &&
+        previousConnectionStream_->restart(request_, body, bodyLength))
+        return std::move(previousConnectionStream_);
+    return net::HttpReadStream::create(request_, std::move(body), bodyLength);
 }
 
 void HQHTTPRequest::releaseConnectionOnFailure() {

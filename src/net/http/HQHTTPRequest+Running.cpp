@@ -319,7 +319,8 @@ void HQHTTPRequest::startRequest() {
                                                                                   : postBody_,
             weak);
     }
-    readStream_ = net::HttpReadStream::create(request_, body, body ? status_.postLength : 0);
+    const bool persistent = choosePersistentConnection();
+    readStream_ = makeReadStream(body, body ? status_.postLength : 0);
     if (!readStream_) {
         failWithError(fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
                                                   HQInternalErrorWhileBuildingRequestType,
@@ -357,7 +358,10 @@ void HQHTTPRequest::startRequest() {
         readStream_->setProxy(proxy);
     }
 
-    choosePersistentConnection();
+    if (persistent) {
+        readStream_->setConnectionGroup(connectionInfo_->group);
+        HQConnectionPool::shared().setStream(connectionInfo_, readStream_);
+    }
 
     if (settings_.shouldUseVOIPSocket)
         HQ_LOG(TVNLOG_DEBUG1, u"[CONNECTION] Request %@ Error setting VOIP property", hqDescribe(this));
@@ -685,7 +689,12 @@ void HQHTTPRequest::destroyReadStream() {
         if (const auto& group = readStream_->connectionGroup())
             group->closeConnections();
     }
-    readStream_.reset();
+    const std::shared_ptr<net::HttpReadStream> stream = std::move(readStream_);
+    // Let go of on a connection kept open: the next request on it may restart the stream (the pool
+    // takes it only from a request done with the connection, and the stream restarts only after a
+    // clean end of its transfer).
+    if (status_.connectionCanBeReused && connectionInfo_)
+        HQConnectionPool::shared().handBack(connectionInfo_, stream.get());
 }
 
 // Cancelling --------------------------------------------------------------------------

@@ -508,6 +508,12 @@ void HttpReadStream::close() {
     removeFromMulti();
     if (loop_)
         loop_->removeSource(this);
+    releaseHandle();
+    scheduled_ = false;
+    client_ = nullptr;
+}
+
+void HttpReadStream::releaseHandle() {
     if (handle_) {
         // A transfer with a larger receive buffer keeps it in its handle: that one is not kept.
         const bool reusable = receiveBufferSize_ <= 0;
@@ -524,10 +530,50 @@ void HttpReadStream::close() {
     }
     if (groupAttached_) {
         groupAttached_ = false;
+        share_ = nullptr;
         group_->detach();
     }
+}
+
+void HttpReadStream::setConnectionGroup(std::shared_ptr<ConnectionGroup> group) {
+    // A restarted stream keeps its group's handle: another group's connection needs another one.
+    if (group != group_ && !opened_ && !inMulti_)
+        releaseHandle();
+    group_ = std::move(group);
+}
+
+bool HttpReadStream::restart(std::shared_ptr<const HttpMessage> message, std::shared_ptr<BodySource> body,
+                             quint64 bodyLength) {
+    if (!message || closed_ || !opened_ || !done_ || !terminalDelivered_ || error_ || delivering_ > 0 ||
+        buffered_ > 0 || !chunks_.empty() || bodyLimitExceeded_ || pausedForBackpressure_ ||
+        bodyRetryTimer_ || !handle_ || !groupAttached_ || receiveBufferSize_ > 0 || !loop_ ||
+        !loop_->isCurrent())
+        return false;
+    // The finished transfer leaves the loop's transfers (its connection stays in the group's
+    // cache); open() adds the handle again for the next one.
+    removeFromMulti();
     scheduled_ = false;
     client_ = nullptr;
+    message_ = std::move(message);
+    body_ = std::move(body);
+    bodyLength_ = bodyLength;
+    tls_ = TlsSettings();
+    proxy_.reset();
+    maximumBodyBytes_ = 0;
+    bodyLimitExceeded_ = false;
+    errorBuffer_[0] = '\0';
+    opened_ = false;
+    paused_ = false;
+    head_.clearKeepingStorage();
+    headAvailable_ = false;
+    readOffset_ = 0;
+    bodyBytesReceived_ = 0;
+    bytesEventArmed_ = false;
+    bodyPausePending_ = false;
+    done_ = false;
+    terminalDelivered_ = false;
+    bytesWritten_ = 0;
+    return true;
 }
 
 bool HttpReadStream::configure() {
@@ -549,16 +595,20 @@ bool HttpReadStream::configure() {
     options.hasTlsContextCallback = tls_.identity || !tls_.extraCertificates.empty();
     options.processSettings = gProcessSettingsChanges.load(std::memory_order_acquire);
     options.receiveBufferSize = receiveBufferSize_;
-    if (group_) {
-        options.share = group_->attach();
-        groupAttached_ = true;
-        handle_ = group_->takeHandle();
+    if (!handle_) {
+        if (group_) {
+            share_ = group_->attach();
+            groupAttached_ = true;
+            handle_ = group_->takeHandle();
+        }
+        if (!handle_)
+            handle_ = takeEasyHandle();
+        if (!handle_)
+            return false;
+        head_.reuseStorageOf(std::move(handle_->spareHead));
     }
-    if (!handle_)
-        handle_ = takeEasyHandle();
-    if (!handle_)
-        return false;
-    head_.reuseStorageOf(std::move(handle_->spareHead));
+    // A restarted stream has its handle, and the head's texts, from its last transfer.
+    options.share = share_;
     CURL* easy = handle_->easy;
     easy_ = easy;
 
@@ -953,6 +1003,12 @@ void HttpReadStream::deliverPendingEvent() {
     if (event != kStreamEventNone && client_) {
         // Held while it runs: the client may end the stream (and let go of its client) meanwhile.
         const std::shared_ptr<const Client> client = client_;
+        struct Delivering {
+            int& depth;
+            explicit Delivering(int& counter)
+                : depth(++counter) {}
+            ~Delivering() { --depth; }
+        } delivering(delivering_);
         (*client)(event);
         // The last bytes of a finished transfer were read: its end follows in the same pass, not
         // after another round of the loop.
