@@ -61,13 +61,13 @@ void HQHTTPRequest::releaseConnectionOnFailure() {
 
 void HQHTTPRequest::applyKeepAliveRule(const net::HttpResponseHead& head) {
     std::lock_guard lock(cancelledLock_);
-    const QString connection = head.value(u"Connection").value_or(QString());
-    const bool keepAliveAsked = net::sameIgnoringCase(connection, u"keep-alive");
-    const bool closeAsked = net::sameIgnoringCase(connection, u"close");
-    const bool httpOne = head.httpVersion == u"HTTP/1.0";
+    const QString connection = head.value(fnd::literal(u"Connection")).value_or(QString());
+    const bool keepAliveAsked = net::sameIgnoringCase(connection, fnd::literal(u"keep-alive"));
+    const bool closeAsked = net::sameIgnoringCase(connection, fnd::literal(u"close"));
+    const bool httpOne = head.httpVersion == fnd::literal(u"HTTP/1.0");
     if ((httpOne && !keepAliveAsked) || closeAsked)
         return;
-    if (const auto keepAlive = head.value(u"Keep-Alive")) {
+    if (const auto keepAlive = head.value(fnd::literal(u"Keep-Alive"))) {
         QStringView text(*keepAlive);
         auto readNumber = [](QStringView from) {
             qsizetype end = 0;
@@ -79,12 +79,12 @@ void HQHTTPRequest::applyKeepAliveRule(const net::HttpResponseHead& head) {
         };
         int timeout = 0;
         qsizetype position = 0;
-        if (text.startsWith(u"timeout=")) {
+        if (text.startsWith(fnd::literal(u"timeout="))) {
             position = 8;
             timeout = readNumber(text.mid(position));
         }
         int max = 0;
-        const qsizetype maxAt = text.indexOf(u"max=", position);
+        const qsizetype maxAt = text.indexOf(fnd::literal(u"max="), position);
         if (maxAt >= 0)
             max = readNumber(text.mid(maxAt + 4));
         if (max > 5) {

@@ -333,7 +333,7 @@ void HQHTTPRequest::startRequest() {
     if (settings_.maximumResponseBytes > 0)
         readStream_->setMaximumBodyBytes(static_cast<quint64>(settings_.maximumResponseBytes));
 
-    if (net::sameIgnoringCase(url_->scheme().value_or(QString()), u"https")) {
+    if (net::sameIgnoringCase(url_->scheme().value_or(QString()), fnd::literal(u"https"))) {
         net::TlsSettings tls;
         tls.minimumVersion = connectionSecurityLevel() >= ConnectionSecurityLevelTLSv13 ||
                                      settings_.minimumTlsProtocolVersion >= kTls13Version
@@ -820,8 +820,8 @@ void HQHTTPRequest::markAsFinished() {
     lock.unlock();
     if (!wasFinished) {
         if (wasInProgress)
-            willChangeValueForKey(u"isExecuting");
-        willChangeValueForKey(u"isFinished");
+            willChangeValueForKey(fnd::literal(u"isExecuting"));
+        willChangeValueForKey(fnd::literal(u"isFinished"));
     }
     lock.lock();
     inProgress_ = false;
@@ -831,9 +831,9 @@ void HQHTTPRequest::markAsFinished() {
     const auto started = exchangeStart_;
     lock.unlock();
     if (!wasFinished) {
-        didChangeValueForKey(u"isFinished");
+        didChangeValueForKey(fnd::literal(u"isFinished"));
         if (wasInProgress)
-            didChangeValueForKey(u"isExecuting");
+            didChangeValueForKey(fnd::literal(u"isExecuting"));
         if (started)
             reportExchangeTime(
                 *this, std::chrono::duration<double>(std::chrono::steady_clock::now() - *started).count());

@@ -1,5 +1,6 @@
 #include "platform/net/HttpReadStream.h"
 
+#include "platform/foundation/TextLiteral.h"
 #include "platform/net/CurlGlobal.h"
 
 #include <QtCore/QRegularExpression>
@@ -579,7 +580,8 @@ bool HttpReadStream::restart(std::shared_ptr<const HttpMessage> message, std::sh
 bool HttpReadStream::configure() {
     const fnd::Url& url = message_->url();
     const std::optional<QString> scheme = url.scheme();
-    if (!scheme || (!sameIgnoringCase(*scheme, u"http") && !sameIgnoringCase(*scheme, u"https")))
+    if (!scheme || (!sameIgnoringCase(*scheme, fnd::literal(u"http")) &&
+                    !sameIgnoringCase(*scheme, fnd::literal(u"https"))))
         return false;
     ConfiguredHandle::ConnectionOptions options;
     options.httpVersionOne = message_->isHttpVersionOne();
@@ -663,14 +665,14 @@ bool HttpReadStream::configure() {
             const QByteArray line =
                 value.isEmpty() ? (name + u';').toUtf8() : (name + u": "_s + value).toUtf8();
             list = curl_slist_append(list, line.constData());
-            hasAccept = hasAccept || sameFieldName(name, u"Accept");
-            hasContentType = hasContentType || sameFieldName(name, u"Content-Type");
+            hasAccept = hasAccept || sameFieldName(name, fnd::literal(u"Accept"));
+            hasContentType = hasContentType || sameFieldName(name, fnd::literal(u"Content-Type"));
         }
         // libcurl's own fields are blanked where it would add them: "Accept:" always, "Expect:" and
         // "Content-Type:" only on a transfer that sends a body (a POST, or a body under another
         // method). Without a body it adds neither, and its header checks walk every line of the
         // list on every request.
-        const bool sendsBody = handle_->options->hasBody || handle_->options->method == u"POST";
+        const bool sendsBody = handle_->options->hasBody || handle_->options->method == fnd::literal(u"POST");
         if (sendsBody)
             list = curl_slist_append(list, "Expect:");
         if (!hasAccept)
