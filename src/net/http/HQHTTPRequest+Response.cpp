@@ -218,11 +218,10 @@ bool HQHTTPRequest::willRedirect() {
         compressedPostBody_ = QByteArray();
         status_.postLength = 0;
         HQRequestHeaders fresh;
-        const auto& fields = requestHeaders_.toMap();
-        for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-            if (it.key().compare(u"User-Agent", Qt::CaseInsensitive) == 0 ||
-                it.key().compare(u"Accept", Qt::CaseInsensitive) == 0)
-                fresh.set(it.key(), it.value());
+        for (const auto& [name, value] : requestHeaders_.fields()) {
+            if (name.compare(u"User-Agent", Qt::CaseInsensitive) == 0 ||
+                name.compare(u"Accept", Qt::CaseInsensitive) == 0)
+                fresh.set(name, value);
         }
         requestHeaders_ = fresh;
         haveBuiltRequestHeaders_ = false;

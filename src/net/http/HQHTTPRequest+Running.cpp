@@ -239,9 +239,8 @@ void HQHTTPRequest::main() {
             }
         }
         applyAuthorizationHeader();
-        const auto& fields = requestHeaders_.toMap();
-        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
-            request_->setHeaderFieldValue(it.key(), it.value());
+        for (const auto& [name, value] : requestHeaders_.fields())
+            request_->setHeaderFieldValue(name, value);
         // Never the header's value, nor a hash of it: only whether it is there and its scheme.
         if (TVNLOG_wouldLog(TVNLOG_INFO)) {
             const auto authorization = request_->headerFieldValue(u"Authorization"_s);
