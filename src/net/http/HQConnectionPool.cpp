@@ -19,8 +19,7 @@ quint32 HQConnectionPool::nextRequestID() {
 HQConnectionPool::Choice HQConnectionPool::choose(const std::shared_ptr<HQConnectionEntry>& current,
                                                   const QString& scheme, const QString& host, int port,
                                                   const std::shared_ptr<net::RunLoop>& loop,
-                                                  quint32 requestID,
-                                                  const std::shared_ptr<net::HttpReadStream>& stream) {
+                                                  quint32 requestID) {
     std::lock_guard lock(mutex_);
     auto matches = [&](const HQConnectionEntry& entry) {
         return entry.host == host && entry.scheme == scheme && entry.port == port &&
@@ -50,6 +49,7 @@ HQConnectionPool::Choice HQConnectionPool::choose(const std::shared_ptr<HQConnec
     Choice choice;
     if (entry) {
         choice.previousStream = entry->stream;
+        choice.handedBack = entry->streamHandedBack && entry->stream;
     } else {
         entry = std::make_shared<HQConnectionEntry>();
         entry->id = ++nextConnectionNumber_;
@@ -61,9 +61,25 @@ HQConnectionPool::Choice HQConnectionPool::choose(const std::shared_ptr<HQConnec
         entries_.push_back(entry);
     }
     entry->request = requestID;
-    entry->stream = stream;
+    entry->streamHandedBack = false;
     choice.entry = entry;
     return choice;
+}
+
+void HQConnectionPool::setStream(const std::shared_ptr<HQConnectionEntry>& entry,
+                                 const std::shared_ptr<net::HttpReadStream>& stream) {
+    std::lock_guard lock(mutex_);
+    entry->stream = stream;
+    entry->streamHandedBack = false;
+}
+
+void HQConnectionPool::handBack(const std::shared_ptr<HQConnectionEntry>& entry,
+                                const net::HttpReadStream* stream) {
+    std::lock_guard lock(mutex_);
+    if (entry->request || entry->stream.get() != stream ||
+        std::find(entries_.begin(), entries_.end(), entry) == entries_.end())
+        return;
+    entry->streamHandedBack = true;
 }
 
 void HQConnectionPool::release(const std::shared_ptr<HQConnectionEntry>& entry, double keepAliveSeconds) {
@@ -75,6 +91,7 @@ void HQConnectionPool::release(const std::shared_ptr<HQConnectionEntry>& entry, 
 void HQConnectionPool::discard(const std::shared_ptr<HQConnectionEntry>& entry) {
     std::lock_guard lock(mutex_);
     entry->request.reset();
+    entry->streamHandedBack = false;
     std::erase(entries_, entry);
     entry->group->closeConnections();
 }
@@ -93,6 +110,7 @@ void HQConnectionPool::expire() {
                 else
                     loop->perform([stream] { stream->close(); });
             }
+            entry->streamHandedBack = false;
             entry->group->closeConnections();
             it = entries_.erase(it);
         } else {

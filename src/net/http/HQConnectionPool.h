@@ -31,6 +31,9 @@ struct HQConnectionEntry {
     std::optional<quint32> request;
     // The stream of its last request (keeps the connection until the next stream has opened).
     std::shared_ptr<net::HttpReadStream> stream;
+    // Whether its request handed `stream` back, its transfer ended and nothing of the request holding
+    // it: the next request on the connection may restart it instead of making a new one.
+    bool streamHandedBack = false;
     std::optional<fnd::Date> expires;
     std::shared_ptr<net::ConnectionGroup> group;
     std::weak_ptr<net::RunLoop> loop;
@@ -45,15 +48,25 @@ public:
 
     struct Choice {
         std::shared_ptr<HQConnectionEntry> entry;
-        // The entry's former stream, to close once the new one has opened.
+        // The entry's former stream: to restart for this request when `handedBack`, else (or when it
+        // cannot be restarted) to close once the new one has opened.
         std::shared_ptr<net::HttpReadStream> previousStream;
+        bool handedBack = false;
     };
     // The entry request `requestID` uses for scheme://host:port on `loop`: `current` while it still
     // matches, has not expired and no other request uses it; else a free matching entry; else a new
-    // one. The entry is marked as used by the request and takes `stream`.
+    // one. The entry is marked as used by the request; its stream is no longer handed back (the
+    // request gives the entry its stream with setStream).
     Choice choose(const std::shared_ptr<HQConnectionEntry>& current, const QString& scheme,
-                  const QString& host, int port, const std::shared_ptr<net::RunLoop>& loop, quint32 requestID,
-                  const std::shared_ptr<net::HttpReadStream>& stream);
+                  const QString& host, int port, const std::shared_ptr<net::RunLoop>& loop,
+                  quint32 requestID);
+    // The stream of the entry's request.
+    void setStream(const std::shared_ptr<HQConnectionEntry>& entry,
+                   const std::shared_ptr<net::HttpReadStream>& stream);
+    // The entry's request let go of its stream after its transfer ended: the next request on the
+    // entry may restart it. Nothing when the entry has another stream or is still used (a request
+    // let go of its stream in the middle of its transfer), or is out of the pool.
+    void handBack(const std::shared_ptr<HQConnectionEntry>& entry, const net::HttpReadStream* stream);
     // The request is done with the entry: free again, open for `keepAliveSeconds` more.
     void release(const std::shared_ptr<HQConnectionEntry>& entry, double keepAliveSeconds);
     // The entry's connection cannot be trusted any more: out of the pool, its connection closed.

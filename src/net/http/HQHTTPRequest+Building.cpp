@@ -124,7 +124,7 @@ void HQHTTPRequest::buildRequestHeaders() {
         return;
     }
     applyCookieHeader();
-    if (!requestHeaders_.contains(u"User-Agent")) {
+    if (!requestHeaders_.contains(fnd::literal(u"User-Agent"))) {
         QString agent = settings_.userAgentString;
         if (agent.isEmpty())
             agent = defaultUserAgentString();
@@ -193,7 +193,7 @@ void HQHTTPRequest::applyAuthorizationHeader() {
                hqDescribe(this));
         return;
     }
-    const bool hasAuthorization = requestHeaders_.contains(u"Authorization");
+    const bool hasAuthorization = requestHeaders_.contains(fnd::literal(u"Authorization"));
     if (!hasAuthorization || !callerSetAuthorization_) {
         if (!settings_.username.isEmpty() && !settings_.password.isEmpty() &&
             settings_.authenticationScheme == QStringView(net::kAuthenticationSchemeBasic)) {

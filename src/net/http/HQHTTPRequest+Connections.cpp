@@ -8,8 +8,9 @@ void HQHTTPRequest::expirePersistentConnections() {
     HQConnectionPool::shared().expire();
 }
 
-void HQHTTPRequest::choosePersistentConnection() {
+bool HQHTTPRequest::choosePersistentConnection() {
     std::lock_guard lock(cancelledLock_);
+    previousStreamHandedBack_ = false;
     const QString host = url_ ? url_->host().value_or(QString()) : QString();
     const QString scheme = url_ ? url_->scheme().value_or(QString()) : QString();
     const int port = url_ ? url_->port().value_or(0) : 0;
@@ -20,17 +21,31 @@ void HQHTTPRequest::choosePersistentConnection() {
     if (!settings_.shouldAttemptPersistentConnection) {
         HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Request %@ will not use a persistent connection",
                hqDescribe(this));
-        return;
+        return false;
     }
     HQConnectionPool& pool = HQConnectionPool::shared();
     if (!requestID_)
         requestID_ = pool.nextRequestID();
-    auto choice = pool.choose(connectionInfo_, scheme, host, port, requestLoop_, *requestID_, readStream_);
+    auto choice = pool.choose(connectionInfo_, scheme, host, port, requestLoop_, *requestID_);
     connectionInfo_ = std::move(choice.entry);
     previousConnectionStream_ = std::move(choice.previousStream);
-    readStream_->setConnectionGroup(connectionInfo_->group);
+    previousStreamHandedBack_ = choice.handedBack;
     HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Request #%@ will use connection #%i", *requestID_,
            connectionInfo_->id);
+    return true;
+}
+
+std::shared_ptr<net::HttpReadStream> HQHTTPRequest::makeReadStream(std::shared_ptr<net::BodySource> body,
+                                                                   quint64 bodyLength) {
+    std::lock_guard lock(cancelledLock_);
+    const bool handedBack = std::exchange(previousStreamHandedBack_, false);
+    // The stream of the connection's last exchange, which its request let go of once its transfer
+    // had ended: restarted on the loop's thread (the connection's), it keeps its configured handle.
+    // A stream that cannot be restarted is closed once the new one has opened, as any former one.
+    if (handedBack && previousConnectionStream_ &&
+        previousConnectionStream_->restart(request_, body, bodyLength))
+        return std::move(previousConnectionStream_);
+    return net::HttpReadStream::create(request_, std::move(body), bodyLength);
 }
 
 void HQHTTPRequest::releaseConnectionOnFailure() {
@@ -46,13 +61,13 @@ void HQHTTPRequest::releaseConnectionOnFailure() {
 
 void HQHTTPRequest::applyKeepAliveRule(const net::HttpResponseHead& head) {
     std::lock_guard lock(cancelledLock_);
-    const QString connection = head.value(u"Connection").value_or(QString());
-    const bool keepAliveAsked = net::sameIgnoringCase(connection, u"keep-alive");
-    const bool closeAsked = net::sameIgnoringCase(connection, u"close");
-    const bool httpOne = head.httpVersion == u"HTTP/1.0";
+    const QString connection = head.value(fnd::literal(u"Connection")).value_or(QString());
+    const bool keepAliveAsked = net::sameIgnoringCase(connection, fnd::literal(u"keep-alive"));
+    const bool closeAsked = net::sameIgnoringCase(connection, fnd::literal(u"close"));
+    const bool httpOne = head.httpVersion == fnd::literal(u"HTTP/1.0");
     if ((httpOne && !keepAliveAsked) || closeAsked)
         return;
-    if (const auto keepAlive = head.value(u"Keep-Alive")) {
+    if (const auto keepAlive = head.value(fnd::literal(u"Keep-Alive"))) {
         QStringView text(*keepAlive);
         auto readNumber = [](QStringView from) {
             qsizetype end = 0;
@@ -64,12 +79,12 @@ void HQHTTPRequest::applyKeepAliveRule(const net::HttpResponseHead& head) {
         };
         int timeout = 0;
         qsizetype position = 0;
-        if (text.startsWith(u"timeout=")) {
+        if (text.startsWith(fnd::literal(u"timeout="))) {
             position = 8;
             timeout = readNumber(text.mid(position));
         }
         int max = 0;
-        const qsizetype maxAt = text.indexOf(u"max=", position);
+        const qsizetype maxAt = text.indexOf(fnd::literal(u"max="), position);
         if (maxAt >= 0)
             max = readNumber(text.mid(maxAt + 4));
         if (max > 5) {

@@ -111,7 +111,8 @@ void HQHTTPRequest::readResponseHeaders() {
 
     parseStringEncodingFromHeaders();
 
-    auto cookies = net::HttpCookie::cookiesWithResponseHeaderValues(head->values(u"Set-Cookie"), *url_);
+    auto cookies =
+        net::HttpCookie::cookiesWithResponseHeaderValues(head->values(fnd::literal(u"Set-Cookie")), *url_);
     if (auto receiver = delegate_.lock();
         receiver && receiver->respondsTo(HQDelegateOperation::RequestFoundCookiesInResponse))
         receiver->requestFoundCookiesInResponse(self(), cookies);
@@ -125,7 +126,7 @@ void HQHTTPRequest::readResponseHeaders() {
     if (!willRedirect()) {
         auto main = mainRequest_.lock();
         HQHTTPRequest* target = main ? main.get() : this;
-        const auto lengthText = responseHeaders_.value(u"Content-Length");
+        const auto lengthText = responseHeaders_.value(fnd::literal(u"Content-Length"));
         // Decimal digits only: "010" is ten, and anything else (a value past 64 bits included) is no
         // length at all.
         std::optional<quint64> length;
@@ -172,12 +173,12 @@ void HQHTTPRequest::parseStringEncodingFromHeaders() {
     fnd::StringEncoding encoding = 0;
     QString mimeType;
     parseMimeTypeAndResponseEncodingFromContentType(
-        &mimeType, &encoding, responseHeaders_.value(u"Content-Type").value_or(QString()));
+        &mimeType, &encoding, responseHeaders_.value(fnd::literal(u"Content-Type")).value_or(QString()));
     responseEncoding_ = encoding != 0 ? encoding : settings_.defaultResponseEncoding;
 }
 
 bool HQHTTPRequest::willRedirect() {
-    const auto location = responseHeaders_.value(u"Location");
+    const auto location = responseHeaders_.value(fnd::literal(u"Location"));
     if (!settings_.shouldRedirect || !location)
         return false;
     if (responseStatusCode_ != 301 && responseStatusCode_ != 302 && responseStatusCode_ != 303 &&
@@ -217,11 +218,10 @@ bool HQHTTPRequest::willRedirect() {
         compressedPostBody_ = QByteArray();
         status_.postLength = 0;
         HQRequestHeaders fresh;
-        const auto& fields = requestHeaders_.toMap();
-        for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-            if (it.key().compare(u"User-Agent", Qt::CaseInsensitive) == 0 ||
-                it.key().compare(u"Accept", Qt::CaseInsensitive) == 0)
-                fresh.set(it.key(), it.value());
+        for (const auto& [name, value] : requestHeaders_.fields()) {
+            if (name.compare(u"User-Agent", Qt::CaseInsensitive) == 0 ||
+                name.compare(u"Accept", Qt::CaseInsensitive) == 0)
+                fresh.set(name, value);
         }
         requestHeaders_ = fresh;
         haveBuiltRequestHeaders_ = false;

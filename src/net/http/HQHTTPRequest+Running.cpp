@@ -239,9 +239,8 @@ void HQHTTPRequest::main() {
             }
         }
         applyAuthorizationHeader();
-        const auto& fields = requestHeaders_.toMap();
-        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
-            request_->setHeaderFieldValue(it.key(), it.value());
+        for (const auto& [name, value] : requestHeaders_.fields())
+            request_->setHeaderFieldValue(name, value);
         // Never the header's value, nor a hash of it: only whether it is there and its scheme.
         if (TVNLOG_wouldLog(TVNLOG_INFO)) {
             const auto authorization = request_->headerFieldValue(u"Authorization"_s);
@@ -319,7 +318,8 @@ void HQHTTPRequest::startRequest() {
                                                                                   : postBody_,
             weak);
     }
-    readStream_ = net::HttpReadStream::create(request_, body, body ? status_.postLength : 0);
+    const bool persistent = choosePersistentConnection();
+    readStream_ = makeReadStream(body, body ? status_.postLength : 0);
     if (!readStream_) {
         failWithError(fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
                                                   HQInternalErrorWhileBuildingRequestType,
@@ -332,7 +332,7 @@ void HQHTTPRequest::startRequest() {
     if (settings_.maximumResponseBytes > 0)
         readStream_->setMaximumBodyBytes(static_cast<quint64>(settings_.maximumResponseBytes));
 
-    if (net::sameIgnoringCase(url_->scheme().value_or(QString()), u"https")) {
+    if (net::sameIgnoringCase(url_->scheme().value_or(QString()), fnd::literal(u"https"))) {
         net::TlsSettings tls;
         tls.minimumVersion = connectionSecurityLevel() >= ConnectionSecurityLevelTLSv13 ||
                                      settings_.minimumTlsProtocolVersion >= kTls13Version
@@ -357,7 +357,10 @@ void HQHTTPRequest::startRequest() {
         readStream_->setProxy(proxy);
     }
 
-    choosePersistentConnection();
+    if (persistent) {
+        readStream_->setConnectionGroup(connectionInfo_->group);
+        HQConnectionPool::shared().setStream(connectionInfo_, readStream_);
+    }
 
     if (settings_.shouldUseVOIPSocket)
         HQ_LOG(TVNLOG_DEBUG1, u"[CONNECTION] Request %@ Error setting VOIP property", hqDescribe(this));
@@ -685,7 +688,12 @@ void HQHTTPRequest::destroyReadStream() {
         if (const auto& group = readStream_->connectionGroup())
             group->closeConnections();
     }
-    readStream_.reset();
+    const std::shared_ptr<net::HttpReadStream> stream = std::move(readStream_);
+    // Let go of on a connection kept open: the next request on it may restart the stream (the pool
+    // takes it only from a request done with the connection, and the stream restarts only after a
+    // clean end of its transfer).
+    if (status_.connectionCanBeReused && connectionInfo_)
+        HQConnectionPool::shared().handBack(connectionInfo_, stream.get());
 }
 
 // Cancelling --------------------------------------------------------------------------
@@ -811,8 +819,8 @@ void HQHTTPRequest::markAsFinished() {
     lock.unlock();
     if (!wasFinished) {
         if (wasInProgress)
-            willChangeValueForKey(u"isExecuting");
-        willChangeValueForKey(u"isFinished");
+            willChangeValueForKey(fnd::literal(u"isExecuting"));
+        willChangeValueForKey(fnd::literal(u"isFinished"));
     }
     lock.lock();
     inProgress_ = false;
@@ -822,9 +830,9 @@ void HQHTTPRequest::markAsFinished() {
     const auto started = exchangeStart_;
     lock.unlock();
     if (!wasFinished) {
-        didChangeValueForKey(u"isFinished");
+        didChangeValueForKey(fnd::literal(u"isFinished"));
         if (wasInProgress)
-            didChangeValueForKey(u"isExecuting");
+            didChangeValueForKey(fnd::literal(u"isExecuting"));
         if (started)
             reportExchangeTime(
                 *this, std::chrono::duration<double>(std::chrono::steady_clock::now() - *started).count());

@@ -400,7 +400,7 @@ void HQHTTPRequest::setRequestHeaders(const QMap<QString, QString>& headers) {
 void HQHTTPRequest::addRequestHeader(const QString& name, const QString& value) {
     std::lock_guard lock(cancelledLock_);
     requestHeaders_.set(name, value);
-    if (net::sameFieldName(name, u"Authorization"))
+    if (net::sameFieldName(name, fnd::literal(u"Authorization")))
         callerSetAuthorization_ = true;
 }
 
@@ -462,7 +462,7 @@ std::optional<fnd::Error> HQHTTPRequest::error() const {
 
 bool HQHTTPRequest::isResponseCompressed() const {
     std::lock_guard lock(cancelledLock_);
-    const auto encoding = responseHeaders_.value(u"Content-Encoding");
+    const auto encoding = responseHeaders_.value(fnd::literal(u"Content-Encoding"));
     return encoding && encoding->contains(u"gzip"_s);
 }
 

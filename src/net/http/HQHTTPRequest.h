@@ -51,6 +51,7 @@
 #include <vector>
 
 namespace net {
+class BodySource;
 class HttpReadStream;
 class RunLoop;
 class ConnectionGroup;
@@ -331,8 +332,13 @@ private:
     void setupPostBody();
     void handleException(const std::exception& exception);
 
-    // The persistent connection a request uses (HQConnectionPool).
-    void choosePersistentConnection();
+    // The persistent connection a request uses (HQConnectionPool), chosen before its stream is made:
+    // false when it uses none. The connection's former stream is previousConnectionStream_, and
+    // previousStreamHandedBack_ says whether its request handed it back (the request may restart it).
+    bool choosePersistentConnection();
+    // The stream for the exchange: the connection's handed-back stream restarted, else a new one.
+    std::shared_ptr<net::HttpReadStream> makeReadStream(std::shared_ptr<net::BodySource> body,
+                                                        quint64 bodyLength);
     void releaseConnectionOnFailure();
     void applyKeepAliveRule(const net::HttpResponseHead& head);
 
@@ -486,6 +492,7 @@ private:
     bool willRetryRequest_ = false;
     std::shared_ptr<HQConnectionEntry> connectionInfo_;
     std::shared_ptr<net::HttpReadStream> previousConnectionStream_;
+    bool previousStreamHandedBack_ = false;
     bool downloadComplete_ = false;
     std::optional<quint32> requestID_;
     QString runLoopMode_;

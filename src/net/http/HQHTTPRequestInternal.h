@@ -12,6 +12,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/ObserverToken.h"
 #include "platform/foundation/Reachability.h"
+#include "platform/foundation/TextLiteral.h"
 #include "platform/net/HttpReadStream.h"
 #include "platform/net/RunLoop.h"
 

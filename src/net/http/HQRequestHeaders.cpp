@@ -2,6 +2,9 @@
 
 #include "platform/net/HttpMessage.h"
 
+#include <algorithm>
+#include <map>
+
 HQRequestHeaders HQRequestHeaders::fromMap(const QMap<QString, QString>& map) {
     HQRequestHeaders headers;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
@@ -9,34 +12,33 @@ HQRequestHeaders HQRequestHeaders::fromMap(const QMap<QString, QString>& map) {
     return headers;
 }
 
-QMap<QString, QString>::const_iterator HQRequestHeaders::find(QStringView name) const {
-    for (auto it = fields_.cbegin(); it != fields_.cend(); ++it) {
-        if (net::sameFieldName(it.key(), name))
-            return it;
-    }
-    return fields_.cend();
+HQRequestHeaders::Fields::const_iterator HQRequestHeaders::find(QStringView name) const {
+    return std::find_if(fields_.cbegin(), fields_.cend(),
+                        [&](const auto& field) { return net::sameFieldName(field.first, name); });
 }
 
 void HQRequestHeaders::set(const QString& name, const QString& value) {
     remove(name);
-    fields_.insert(name, value);
+    // Where a map would keep the spelling: after every spelling that sorts before it.
+    const auto at = std::lower_bound(fields_.begin(), fields_.end(), name,
+                                     [](const auto& field, const QString& key) { return field.first < key; });
+    fields_.emplace(at, name, value);
 }
 
 void HQRequestHeaders::remove(QStringView name) {
-    // Looked for first without a write: a map shared with a copy is not copied for nothing.
-    if (find(name) == fields_.cend())
-        return;
-    for (auto it = fields_.begin(); it != fields_.end();) {
-        if (net::sameFieldName(it.key(), name))
-            it = fields_.erase(it);
-        else
-            ++it;
-    }
+    std::erase_if(fields_, [&](const auto& field) { return net::sameFieldName(field.first, name); });
 }
 
 std::optional<QString> HQRequestHeaders::value(QStringView name) const {
     const auto it = find(name);
     if (it == fields_.cend())
         return std::nullopt;
-    return it.value();
+    return it->second;
+}
+
+QMap<QString, QString> HQRequestHeaders::toMap() const {
+    std::map<QString, QString> map;
+    for (const auto& [name, value] : fields_)
+        map.emplace_hint(map.end(), name, value);
+    return QMap<QString, QString>(std::move(map));
 }

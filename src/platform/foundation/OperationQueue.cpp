@@ -13,9 +13,10 @@ namespace fnd {
 
 namespace {
 
-constexpr auto kIsExecuting = u"isExecuting";
-constexpr auto kIsFinished = u"isFinished";
-constexpr auto kIsCancelled = u"isCancelled";
+// Views, not pointers: their lengths are counted once, by the compiler.
+constexpr QStringView kIsExecuting = u"isExecuting";
+constexpr QStringView kIsFinished = u"isFinished";
+constexpr QStringView kIsCancelled = u"isCancelled";
 constexpr auto kOperations = u"operations";
 constexpr auto kOperationCount = u"operationCount";
 

@@ -147,6 +147,8 @@ HttpCookieStorage& HttpCookieStorage::sharedStorage() {
 }
 
 void HttpCookieStorage::setCookies(const std::vector<HttpCookie>& cookies) {
+    if (cookies.empty())
+        return; // most replies set none: no lock and no clock for them
     std::lock_guard lock(mutex_);
     const fnd::Date now = fnd::Date::now();
     for (const HttpCookie& cookie : cookies) {

@@ -197,6 +197,15 @@ void HttpResponseHead::reuseStorageOf(HttpResponseHead&& old) {
     old.spare_.used = 0;
 }
 
+void HttpResponseHead::clearKeepingStorage() {
+    spareFieldsOfThisHead();
+    if (spare_.statusLine.isNull())
+        spare_.statusLine = std::move(statusLine);
+    statusLine = QString();
+    statusCode = 0;
+    httpVersion = QString(); // one of the shared texts of the versions, or the status line's
+}
+
 void HttpResponseHead::spareFieldsOfThisHead() {
     if (spare_.used == spare_.fields.size()) {
         // Every spare text was taken (the usual case): the fields are the spare ones now, and the

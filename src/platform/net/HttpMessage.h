@@ -115,6 +115,9 @@ public:
     // fresh memory for every field (a text another holder still shares is never written over).
     // The head keeps what it holds; `old` is left empty.
     void reuseStorageOf(HttpResponseHead&& old);
+    // No status and no fields any more, its texts kept to be written over by the next head's lines
+    // (as reuseStorageOf keeps another head's): a stream's head before its next transfer.
+    void clearKeepingStorage();
 
 private:
     // Texts of an earlier head, taken by the fields parsed next in order. Never copied with the

@@ -1,5 +1,6 @@
 #include "platform/net/HttpReadStream.h"
 
+#include "platform/foundation/TextLiteral.h"
 #include "platform/net/CurlGlobal.h"
 
 #include <QtCore/QRegularExpression>
@@ -508,6 +509,12 @@ void HttpReadStream::close() {
     removeFromMulti();
     if (loop_)
         loop_->removeSource(this);
+    releaseHandle();
+    scheduled_ = false;
+    client_ = nullptr;
+}
+
+void HttpReadStream::releaseHandle() {
     if (handle_) {
         // A transfer with a larger receive buffer keeps it in its handle: that one is not kept.
         const bool reusable = receiveBufferSize_ <= 0;
@@ -524,16 +531,57 @@ void HttpReadStream::close() {
     }
     if (groupAttached_) {
         groupAttached_ = false;
+        share_ = nullptr;
         group_->detach();
     }
+}
+
+void HttpReadStream::setConnectionGroup(std::shared_ptr<ConnectionGroup> group) {
+    // A restarted stream keeps its group's handle: another group's connection needs another one.
+    if (group != group_ && !opened_ && !inMulti_)
+        releaseHandle();
+    group_ = std::move(group);
+}
+
+bool HttpReadStream::restart(std::shared_ptr<const HttpMessage> message, std::shared_ptr<BodySource> body,
+                             quint64 bodyLength) {
+    if (!message || closed_ || !opened_ || !done_ || !terminalDelivered_ || error_ || delivering_ > 0 ||
+        buffered_ > 0 || !chunks_.empty() || bodyLimitExceeded_ || pausedForBackpressure_ ||
+        bodyRetryTimer_ || !handle_ || !groupAttached_ || receiveBufferSize_ > 0 || !loop_ ||
+        !loop_->isCurrent())
+        return false;
+    // The finished transfer leaves the loop's transfers (its connection stays in the group's
+    // cache); open() adds the handle again for the next one.
+    removeFromMulti();
     scheduled_ = false;
     client_ = nullptr;
+    message_ = std::move(message);
+    body_ = std::move(body);
+    bodyLength_ = bodyLength;
+    tls_ = TlsSettings();
+    proxy_.reset();
+    maximumBodyBytes_ = 0;
+    bodyLimitExceeded_ = false;
+    errorBuffer_[0] = '\0';
+    opened_ = false;
+    paused_ = false;
+    head_.clearKeepingStorage();
+    headAvailable_ = false;
+    readOffset_ = 0;
+    bodyBytesReceived_ = 0;
+    bytesEventArmed_ = false;
+    bodyPausePending_ = false;
+    done_ = false;
+    terminalDelivered_ = false;
+    bytesWritten_ = 0;
+    return true;
 }
 
 bool HttpReadStream::configure() {
     const fnd::Url& url = message_->url();
     const std::optional<QString> scheme = url.scheme();
-    if (!scheme || (!sameIgnoringCase(*scheme, u"http") && !sameIgnoringCase(*scheme, u"https")))
+    if (!scheme || (!sameIgnoringCase(*scheme, fnd::literal(u"http")) &&
+                    !sameIgnoringCase(*scheme, fnd::literal(u"https"))))
         return false;
     ConfiguredHandle::ConnectionOptions options;
     options.httpVersionOne = message_->isHttpVersionOne();
@@ -549,16 +597,20 @@ bool HttpReadStream::configure() {
     options.hasTlsContextCallback = tls_.identity || !tls_.extraCertificates.empty();
     options.processSettings = gProcessSettingsChanges.load(std::memory_order_acquire);
     options.receiveBufferSize = receiveBufferSize_;
-    if (group_) {
-        options.share = group_->attach();
-        groupAttached_ = true;
-        handle_ = group_->takeHandle();
+    if (!handle_) {
+        if (group_) {
+            share_ = group_->attach();
+            groupAttached_ = true;
+            handle_ = group_->takeHandle();
+        }
+        if (!handle_)
+            handle_ = takeEasyHandle();
+        if (!handle_)
+            return false;
+        head_.reuseStorageOf(std::move(handle_->spareHead));
     }
-    if (!handle_)
-        handle_ = takeEasyHandle();
-    if (!handle_)
-        return false;
-    head_.reuseStorageOf(std::move(handle_->spareHead));
+    // A restarted stream has its handle, and the head's texts, from its last transfer.
+    options.share = share_;
     CURL* easy = handle_->easy;
     easy_ = easy;
 
@@ -613,14 +665,14 @@ bool HttpReadStream::configure() {
             const QByteArray line =
                 value.isEmpty() ? (name + u';').toUtf8() : (name + u": "_s + value).toUtf8();
             list = curl_slist_append(list, line.constData());
-            hasAccept = hasAccept || sameFieldName(name, u"Accept");
-            hasContentType = hasContentType || sameFieldName(name, u"Content-Type");
+            hasAccept = hasAccept || sameFieldName(name, fnd::literal(u"Accept"));
+            hasContentType = hasContentType || sameFieldName(name, fnd::literal(u"Content-Type"));
         }
         // libcurl's own fields are blanked where it would add them: "Accept:" always, "Expect:" and
         // "Content-Type:" only on a transfer that sends a body (a POST, or a body under another
         // method). Without a body it adds neither, and its header checks walk every line of the
         // list on every request.
-        const bool sendsBody = handle_->options->hasBody || handle_->options->method == u"POST";
+        const bool sendsBody = handle_->options->hasBody || handle_->options->method == fnd::literal(u"POST");
         if (sendsBody)
             list = curl_slist_append(list, "Expect:");
         if (!hasAccept)
@@ -953,6 +1005,12 @@ void HttpReadStream::deliverPendingEvent() {
     if (event != kStreamEventNone && client_) {
         // Held while it runs: the client may end the stream (and let go of its client) meanwhile.
         const std::shared_ptr<const Client> client = client_;
+        struct Delivering {
+            int& depth;
+            explicit Delivering(int& counter)
+                : depth(++counter) {}
+            ~Delivering() { --depth; }
+        } delivering(delivering_);
         (*client)(event);
         // The last bytes of a finished transfer were read: its end follows in the same pass, not
         // after another round of the loop.

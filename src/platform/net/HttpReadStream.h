@@ -149,7 +149,7 @@ public:
     // Settings, before open().
     void setTlsSettings(TlsSettings settings) { tls_ = std::move(settings); }
     void setProxy(std::optional<ProxySettings> proxy) { proxy_ = std::move(proxy); }
-    void setConnectionGroup(std::shared_ptr<ConnectionGroup> group) { group_ = std::move(group); }
+    void setConnectionGroup(std::shared_ptr<ConnectionGroup> group);
     // The size of the transport's reads of the response (0: libcurl's 16 KiB). A transfer with a
     // larger one does not give its handle to the next stream: the handle keeps the buffer.
     void setReceiveBufferSize(int bytes) { receiveBufferSize_ = bytes; }
@@ -168,6 +168,17 @@ public:
     void unscheduleFromRunLoop();
     bool isScheduled() const { return scheduled_; }
 
+    // Makes this stream, whose transfer over a connection group ended, the stream of the next
+    // request on that connection: its transport handle stays configured as it was (it is taken out
+    // of the loop's transfers and added again by open()) and the head's texts are kept to be written
+    // over, instead of a new stream taking the group's handle and the old one being closed. Every
+    // setting and all state of the last transfer go back to a new stream's (the caller sets the
+    // settings again; the group is kept). Only on the loop's thread, and only for a stream whose
+    // transfer ended without an error, whose end was delivered and whose body was read, that no
+    // event is being delivered by, and whose transfer did not have a larger receive buffer: false
+    // otherwise, the stream unchanged (the caller then makes a new one and closes this one).
+    bool restart(std::shared_ptr<const HttpMessage> message, std::shared_ptr<BodySource> body,
+                 quint64 bodyLength);
     // Starts the transfer (once scheduled); false when the transfer cannot be set up.
     bool open();
     // Ends the transfer; no event follows.
@@ -223,6 +234,9 @@ private:
     HttpReadStream(std::shared_ptr<const HttpMessage> message, std::shared_ptr<BodySource> body,
                    quint64 bodyLength);
     bool configure();
+    // Gives the transport handle back (to the group, configured, or to the idle ones) and lets go of
+    // the group's connection cache.
+    void releaseHandle();
     // The options that stay the same from one request of a connection to the next.
     void setConnectionOptions(void* easy);
     void addToMulti();
@@ -244,6 +258,8 @@ private:
     std::optional<ProxySettings> proxy_;
     std::shared_ptr<ConnectionGroup> group_;
     bool groupAttached_ = false;
+    // The group's connection cache while attached.
+    void* share_ = nullptr;
     int receiveBufferSize_ = 0;
     quint64 maximumBodyBytes_ = 0;
     bool bodyLimitExceeded_ = false;
@@ -302,6 +318,8 @@ private:
     std::uint64_t bodyRetryTimer_ = 0;
     bool done_ = false;
     bool terminalDelivered_ = false;
+    // Events being delivered now (a client may start the next request from its event).
+    int delivering_ = 0;
     std::optional<fnd::Error> error_;
     std::atomic<quint64> bytesWritten_{0};
 };

@@ -477,6 +477,58 @@ TEST_F(HttpTest, KeepAliveHeaderDecidesReuse) {
     EXPECT_FALSE(few->status().connectionCanBeReused);
 }
 
+// Requests in a row on one kept-alive connection carry on with the stream of the one before: each
+// reads its own head and body whatever the last one had (more fields, fewer, a HEAD's), fields an
+// earlier request kept stay as they were, and after a cancelled or failed exchange the next request
+// on that host gets its whole reply.
+TEST_F(HttpTest, RequestsInARowOnOneConnectionEachReadTheirOwnReply) {
+    const auto fields = [](const QString& list, const QString& method = u"GET"_s) {
+        auto request = HQHTTPRequest::requestWithURL(
+            httpUrl(u"/fields?f="_s + QString::fromUtf8(QUrl::toPercentEncoding(list))));
+        request->setRequestMethod(method);
+        runAsync(request);
+        return request;
+    };
+    auto first = fields(u"X-First:one|X-Shared:a"_s);
+    auto second = fields(u"X-Shared:b"_s);
+    auto head = fields(u"X-Head:h"_s, u"HEAD"_s);
+    auto afterHead = fields(u"X-After:1"_s);
+    ASSERT_TRUE(first->connectionID());
+    for (const auto& request : {second, head, afterHead})
+        EXPECT_EQ(request->connectionID(), first->connectionID());
+    EXPECT_EQ(first->responseHeaderValue(u"X-First"_s), u"one"_s);
+    EXPECT_EQ(first->responseHeaderValue(u"X-Shared"_s), u"a"_s);
+    EXPECT_EQ(second->responseHeaderValue(u"X-Shared"_s), u"b"_s);
+    EXPECT_EQ(second->responseHeaderValue(u"X-First"_s), std::nullopt);
+    EXPECT_EQ(second->responseString(), u"fields"_s);
+    EXPECT_EQ(head->responseHeaderValue(u"X-Head"_s), u"h"_s);
+    EXPECT_EQ(head->responseString(), QString());
+    EXPECT_EQ(afterHead->responseHeaderValue(u"X-Head"_s), std::nullopt);
+    EXPECT_EQ(afterHead->responseHeaderValue(u"X-After"_s), u"1"_s);
+    EXPECT_EQ(afterHead->responseString(), u"fields"_s);
+
+    // Cancelled on the wire, then failed by the server's closing without a reply: each time the next
+    // request gets its own reply.
+    auto stalled = HQHTTPRequest::requestWithURL(httpUrl(u"/stall?seconds=20"_s));
+    auto stalledOutcome = watch(stalled);
+    stalled->startAsynchronous();
+    fnd::MainLoop::runFor(0.3);
+    stalled->cancel();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stalledOutcome->total() > 0; }));
+    EXPECT_EQ(stalled->error()->code(), HQRequestCancelledErrorType);
+    auto afterCancel = fields(u"X-Next:n"_s);
+    EXPECT_EQ(afterCancel->responseHeaderValue(u"X-Next"_s), u"n"_s);
+    EXPECT_EQ(afterCancel->responseString(), u"fields"_s);
+    auto closed = HQHTTPRequest::requestWithURL(httpUrl(u"/close"_s));
+    runAsync(closed);
+    EXPECT_TRUE(closed->error());
+    auto afterFailure = fields(u"X-Last:z"_s);
+    EXPECT_FALSE(afterFailure->error());
+    EXPECT_EQ(afterFailure->responseHeaderValue(u"X-Last"_s), u"z"_s);
+    EXPECT_EQ(afterFailure->responseHeaderValue(u"X-Next"_s), std::nullopt);
+    EXPECT_EQ(afterFailure->responseString(), u"fields"_s);
+}
+
 TEST_F(HttpTest, AuthorizationIsNeverLogged) {
     auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/echo"_s));
     request->addRequestHeader(u"Authorization"_s, u"Basic dG9wOnNlY3JldA=="_s);
