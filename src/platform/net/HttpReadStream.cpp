@@ -545,10 +545,12 @@ void HttpReadStream::setConnectionGroup(std::shared_ptr<ConnectionGroup> group) 
 
 bool HttpReadStream::restart(std::shared_ptr<const HttpMessage> message, std::shared_ptr<BodySource> body,
                              quint64 bodyLength) {
+    // On the stream's own loop only, asked before any of its state is read.
+    if (!loop_ || !loop_->isCurrent())
+        return false;
     if (!message || closed_ || !opened_ || !done_ || !terminalDelivered_ || error_ || delivering_ > 0 ||
         buffered_ > 0 || !chunks_.empty() || bodyLimitExceeded_ || pausedForBackpressure_ ||
-        bodyRetryTimer_ || !handle_ || !groupAttached_ || receiveBufferSize_ > 0 || !loop_ ||
-        !loop_->isCurrent())
+        bodyRetryTimer_ || !handle_ || !groupAttached_ || receiveBufferSize_ > 0)
         return false;
     // The finished transfer leaves the loop's transfers (its connection stays in the group's
     // cache); open() adds the handle again for the next one.
