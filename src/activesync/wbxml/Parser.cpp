@@ -253,7 +253,8 @@ void Parser::readInlineString(Content content) {
         value_ = Value{Value::Text, start, length};
 }
 
-QString Parser::textOf(const char* bytes, qsizetype length) {
+// Inlined into its callers, with the shared text's path; a text made goes through newText().
+Q_ALWAYS_INLINE QString Parser::textOf(const char* bytes, qsizetype length) {
     if (length == 0 || length > kMaxSharedTextLength)
         return decodeUtf8(bytes, length, isAscii(bytes, length));
     RecentText& recent = recentTexts_[hashOfBytes(bytes, length) % recentTexts_.size()];
@@ -262,6 +263,10 @@ QString Parser::textOf(const char* bytes, qsizetype length) {
         recent.used = true;
         return recent.text;
     }
+    return newText(recent, bytes, length);
+}
+
+QString Parser::newText(RecentText& recent, const char* bytes, qsizetype length) {
     if (!isAscii(bytes, length))
         return decodeUtf8(bytes, length, false);
     QString text = QString::fromLatin1(bytes, length);
@@ -468,10 +473,6 @@ inline QString Parser::textOf(const Value& value) {
     return QStringLiteral("");
 }
 
-QString Parser::getStringValue() {
-    return textOf(readValue("string"));
-}
-
 ReplyText Parser::textInReply(const char* bytes, qsizetype length) const {
     if (length == 0)
         return ReplyText(QStringLiteral(""));
@@ -480,21 +481,40 @@ ReplyText Parser::textInReply(const char* bytes, qsizetype length) const {
     return ReplyText(data_, bytes, length);
 }
 
+// The common shape of a text value, an inline string right after the start tag and then the
+// element's END, read at once (as readSimpleValue() reads it, without its Value): its bytes, or
+// false with nothing consumed.
+Q_ALWAYS_INLINE bool Parser::readInlineText(const char*& text, qsizetype& length) {
+    if (noContent_ || depth_ == 0 || size_ - pos_ < 3 ||
+        static_cast<unsigned char>(bytes_[pos_]) != kTokenStrI)
+        return false;
+    const char* start = bytes_ + pos_ + 1;
+    const char* end = bytes_ + size_;
+    const char* nul = inlineStringEnd(start, end);
+    if (!nul || end - nul < 2 || static_cast<unsigned char>(nul[1]) != kTokenEnd)
+        return false;
+    pos_ = nul + 2 - bytes_;
+    --depth_;
+    type_ = EndTagEvent;
+    text = start;
+    length = nul - start;
+    return true;
+}
+
+QString Parser::getStringValue() {
+    const char* text = nullptr;
+    qsizetype length = 0;
+    if (readInlineText(text, length))
+        return textOf(text, length);
+    return textOf(readValue("string"));
+}
+
 ReplyText Parser::getTextValue() {
-    // The common shape, an inline string right after the start tag and then the element's END, read
-    // at once (readSimpleValue's shape); whether the text is ASCII is looked at when it is read.
-    if (!noContent_ && depth_ > 0 && size_ - pos_ >= 3 &&
-        static_cast<unsigned char>(bytes_[pos_]) == kTokenStrI) {
-        const char* start = bytes_ + pos_ + 1;
-        const char* end = bytes_ + size_;
-        const char* nul = inlineStringEnd(start, end);
-        if (nul && end - nul >= 2 && static_cast<unsigned char>(nul[1]) == kTokenEnd) {
-            pos_ = nul + 2 - bytes_;
-            --depth_;
-            type_ = EndTagEvent;
-            return textInReply(start, nul - start);
-        }
-    }
+    // Whether the text is ASCII is looked at when it is read.
+    const char* text = nullptr;
+    qsizetype length = 0;
+    if (readInlineText(text, length))
+        return textInReply(text, length);
     const Value value = readValue("string");
     if (value.kind == Value::Text)
         return textInReply(value.bytes, value.length);

@@ -182,10 +182,14 @@ private:
     // Reads the value of the element whose start tag was just read, and its end.
     Value readValue(const char* what);
     bool readSimpleValue(Value& value);
+    bool readInlineText(const char*& text, qsizetype& length);
     Value readValueTokenByToken(const char* what);
     // The text of an inline string (strict UTF-8: null when it is not); short ASCII texts seen
     // recently are shared.
     QString textOf(const char* bytes, qsizetype length);
+    struct RecentText;
+    // A short text not in its slot `recent`, made (and kept there, if the slot's text allows).
+    QString newText(RecentText& recent, const char* bytes, qsizetype length);
     // A value's text: "" without content, null for opaque data.
     QString textOf(const Value& value);
     // The text of an inline string's bytes, left in the reply (made at once when the reply's bytes
