@@ -32,14 +32,14 @@
 namespace {
 
 // Walks every element generically, reading values of leaf elements in turn as string, integer,
-// opaque data (copied and in place), Base64 text and date, so that every getter meets hostile
-// content.
-void walk(Parser& parser, qint64 parent, int& counter) {
+// opaque data (copied and in place), Base64 text, date and text left in the reply (read once the
+// reader is gone), so that every getter meets hostile content.
+void walk(Parser& parser, qint64 parent, int& counter, std::vector<ReplyText>& texts) {
     while (parser.nextTag(parent) != Parser::kEnd) {
         const qint64 tag = parser.tag();
         if (parser.noContent())
             continue;
-        switch (counter++ % 8) {
+        switch (counter++ % 9) {
         case 0:
             (void)parser.getStringValue();
             break;
@@ -61,8 +61,11 @@ void walk(Parser& parser, qint64 parent, int& counter) {
         case 6:
             (void)parser.getDateValue();
             break;
+        case 7:
+            texts.push_back(parser.getTextValue());
+            break;
         default:
-            walk(parser, tag, counter);
+            walk(parser, tag, counter, texts);
             break;
         }
     }
@@ -80,9 +83,20 @@ template <typename Response> Reader responseReader() {
 const std::vector<Reader>& readers() {
     static const std::vector<Reader> all = {
         [](const QByteArray& data) {
-            Parser parser(data);
-            int counter = 0;
-            walk(parser, 0, counter);
+            // The texts left in the reply are read once the reader is gone, those read before a
+            // malformed part too.
+            std::vector<ReplyText> texts;
+            try {
+                Parser parser(data);
+                int counter = 0;
+                walk(parser, 0, counter, texts);
+            } catch (const ParserException&) {
+            }
+            for (const ReplyText& text : texts) {
+                (void)text.isNull();
+                (void)text.isEmpty();
+                (void)text.toString();
+            }
         },
         // Items read as a protocol 2.5 session reads them (mail bodies and attachments on the Email
         // page); SyncResponse below reads them as 12.0 and later do.

@@ -93,7 +93,7 @@ void ManagedObjectContact::setContactPropertiesWithContactData(const ContactsPar
     setAccountName(trimmedValue(contacts2 ? contacts2->accountName : QString()));
     setNickName(trimmedValue(contacts2 ? contacts2->nickName : QString()));
     setMMS(trimmedValue(contacts2 ? contacts2->mMS : QString()));
-    setNotes(trimmedValue(airSync && airSync->body ? airSync->body->data : QString()));
+    setNotes(trimmedValue(airSync && airSync->body ? airSync->body->data.toString() : QString()));
     setNotesType(airSync && airSync->nativeBodyType
                      ? std::optional<qint32>(static_cast<qint32>(*airSync->nativeBodyType))
                      : std::nullopt);

@@ -329,7 +329,7 @@ TEST(WbxmlReader, EveryValueShapeThroughEveryGetter) {
         "abcxefg",
         "abcdefgh1ijklmnop",
         "abcdefgh2ijklmnop",
-        // Long texts: the NUL in either half of a 32-byte step, a byte beyond ASCII inside one.
+        // Long texts: the NUL at several offsets, a byte beyond ASCII inside one.
         QByteArray(100, 'r'),
         QByteArray(117, 's'),
         QByteArray(47, 'p') + QStringLiteral("\u00e9").toUtf8() + QByteArray(50, 'q'),
@@ -416,6 +416,17 @@ TEST(WbxmlReader, EveryValueShapeThroughEveryGetter) {
                 EXPECT_EQ(value, expected);
                 EXPECT_EQ(value.isNull(), expected.isNull());
             });
+    // The same text left in the reply, read once the reader is gone.
+    readAll([](Parser& p, const Element&) { return p.getTextValue(); },
+            [&](const Element& e, const ReplyText& value) {
+                const QString expected = expectedText(e);
+                const QString text = value.toString();
+                EXPECT_EQ(text, expected);
+                EXPECT_EQ(text.isNull(), expected.isNull());
+                EXPECT_EQ(value.isNull(), expected.isNull());
+                EXPECT_EQ(value.isEmpty(), expected.isEmpty());
+                EXPECT_EQ(QString(value), expected);
+            });
     readAll([](Parser& p, const Element&) { return p.getDataValueFromBytes(); },
             [&](const Element& e, const QByteArray& value) {
                 EXPECT_EQ(value, isOpaque(e) ? e.content : expectedText(e).toUtf8());
@@ -455,6 +466,42 @@ TEST(WbxmlReader, EveryValueShapeThroughEveryGetter) {
                     EXPECT_FALSE(value);
                 }
             });
+}
+
+// A text left in the reply reads as the string getter reads it, a byte-order mark at its start too,
+// and holds its bytes: also when the reader's bytes were not its own (QByteArray::fromRawData), and
+// are changed once the reader is gone.
+TEST(WbxmlReader, TextLeftInTheReplyOutlivesTheReadersBytes) {
+    const QByteArray bom = bytes({0xEF, 0xBB, 0xBF});
+    const QByteArray contents[] = {bom, bom + "abc", "plain", QByteArray(100, 'z') + bom};
+    for (const QByteArray& content : contents) {
+        SCOPED_TRACE(content.toHex().toStdString());
+        const QByteArray document = kHeader + bytes({0x45, 0x4E, 0x03}) + content +
+                                    bytes({0x00, 0x01, 0x4E, 0x03}) + content + bytes({0x00, 0x01, 0x01});
+        QByteArray raw = document; // detached below: a buffer the reader does not own
+        raw.detach();
+        ReplyText inOwnBytes;
+        ReplyText inRawBytes;
+        QString asString;
+        {
+            Parser own(document);
+            ASSERT_EQ(own.nextTag(0), astag::SyncSync);
+            ASSERT_EQ(own.nextTag(astag::SyncSync), astag::SyncStatus);
+            asString = own.getStringValue();
+            ASSERT_EQ(own.nextTag(astag::SyncSync), astag::SyncStatus);
+            inOwnBytes = own.getTextValue();
+            Parser onRaw(QByteArray::fromRawData(raw.constData(), raw.size()));
+            ASSERT_EQ(onRaw.nextTag(0), astag::SyncSync);
+            ASSERT_EQ(onRaw.nextTag(astag::SyncSync), astag::SyncStatus);
+            inRawBytes = onRaw.getTextValue();
+        }
+        raw.fill('\x7F');
+        for (const ReplyText* text : {&inOwnBytes, &inRawBytes}) {
+            EXPECT_EQ(text->toString(), asString);
+            EXPECT_EQ(text->isNull(), asString.isNull());
+            EXPECT_EQ(text->isEmpty(), asString.isEmpty());
+        }
+    }
 }
 
 TEST(WbxmlReader, OpaqueContentReadAsAnIntegerIsZero) {

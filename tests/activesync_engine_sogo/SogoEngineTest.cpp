@@ -456,8 +456,8 @@ TEST(SogoServer, Protocol25MailBodiesAndAttachments) {
     ASSERT_TRUE(textItem->airSync && textItem->airSync->body);
     EXPECT_EQ(textItem->airSync->body->type, 1);
     EXPECT_EQ(textItem->airSync->body->truncated, false);
-    EXPECT_TRUE(textItem->airSync->body->data.contains(u"First line of the plain body "_s + tag))
-        << textItem->airSync->body->data.toStdString();
+    EXPECT_TRUE(textItem->airSync->body->data.toString().contains(u"First line of the plain body "_s + tag))
+        << textItem->airSync->body->data.toString().toStdString();
     EXPECT_TRUE(textItem->airSync->attachments.isEmpty());
 
     // The HTML mail: the server's plain-text form of it, cut at the truncation size and marked so.
@@ -466,9 +466,10 @@ TEST(SogoServer, Protocol25MailBodiesAndAttachments) {
     const AirSyncBodyParser& htmlBody = *htmlItem->airSync->body;
     EXPECT_EQ(htmlBody.type, 1);
     EXPECT_EQ(htmlBody.truncated, true);
-    EXPECT_TRUE(htmlBody.data.contains(u"Paragraph 0 of a long HTML body"_s)) << htmlBody.data.toStdString();
-    EXPECT_FALSE(htmlBody.data.contains(u"Paragraph 299"_s));
-    EXPECT_LE(htmlBody.data.size(), kTruncationSize);
+    const QString htmlText = htmlBody.data.toString();
+    EXPECT_TRUE(htmlText.contains(u"Paragraph 0 of a long HTML body"_s)) << htmlText.toStdString();
+    EXPECT_FALSE(htmlText.contains(u"Paragraph 299"_s));
+    EXPECT_LE(htmlText.size(), kTruncationSize);
 
     // The mail with the attachment: its reference, name, size and method.
     const auto attachmentItem = bySubject.value(attachmentSubject);
@@ -480,7 +481,7 @@ TEST(SogoServer, Protocol25MailBodiesAndAttachments) {
     EXPECT_GE(stored.estimatedDataSize.value_or(0), attachment.size());
     ASSERT_FALSE(stored.fileReference.isEmpty());
     ASSERT_TRUE(attachmentItem->airSync->body);
-    EXPECT_TRUE(attachmentItem->airSync->body->data.contains(u"See the attachment."_s));
+    EXPECT_TRUE(attachmentItem->airSync->body->data.toString().contains(u"See the attachment."_s));
 
     // GetAttachment (the road below 14.0) with the stored reference.
     std::mutex lock;

@@ -449,7 +449,7 @@ TEST_P(ServicesSogo, FetchMessageByServerIdAndBySearchHit) {
     // Noted: at 2.5 and 12.0 this server's fetched item carries no body.
     if (version != u"2.5"_s && version != u"12.0"_s) {
         ASSERT_TRUE(item->fetchProperties && item->fetchProperties->body);
-        EXPECT_TRUE(item->fetchProperties->body->data.contains(u"Message 1 of "_s + tag));
+        EXPECT_TRUE(item->fetchProperties->body->data.toString().contains(u"Message 1 of "_s + tag));
     }
 
     // A search hit's long id: the server's mailbox search, then the fetch.

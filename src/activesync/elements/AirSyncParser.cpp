@@ -23,7 +23,7 @@ void readProtocol25BodyPart(ElementParser& reader, Protocol25BodyPart part,
         body = std::make_shared<AirSyncBodyParser>(kPlainTextBodyType, QString());
     switch (part) {
     case Protocol25BodyPart::Text:
-        body->data = reader.getStringValue();
+        body->data = reader.getTextValue();
         break;
     case Protocol25BodyPart::Size:
         body->estimatedDataSize = reader.getNumberValue();
@@ -42,7 +42,7 @@ void AirSyncBodyParser::parseElement(qint64 tag) {
             type = getNumberValue();
             break;
         case astag::BaseData:
-            data = getStringValue();
+            data = getTextValue();
             break;
         case astag::BaseEstimatedDataSize:
             estimatedDataSize = getNumberValue();

@@ -23,7 +23,8 @@ public:
     std::optional<qint64> type;
     std::optional<qint64> estimatedDataSize;
     std::optional<bool> truncated;
-    QString data;
+    // The body's text, made into a QString when read (ReplyText): read it once.
+    ReplyText data;
     QString preview;
     std::optional<qint64> part;
 };

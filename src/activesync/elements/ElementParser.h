@@ -47,6 +47,7 @@ public:
     // Value readers: the value of the element whose start tag was just read, including its end.
     QString getStringValue() { return checkedReader().getStringValue(); }
     QString getStringValueWithNewlinesRemoved();
+    ReplyText getTextValue() { return checkedReader().getTextValue(); }
     qint64 getIntValue() { return checkedReader().getIntValue(); }
     std::optional<qint64> getNumberValue() { return checkedReader().getNumberValue(); }
     bool getBoolValue() { return checkedReader().getBoolValue(); }

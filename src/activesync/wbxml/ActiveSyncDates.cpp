@@ -64,7 +64,8 @@ unsigned daysInMonth(std::int64_t y, unsigned m) {
 }
 
 // Reads `count` ASCII digits at `pos`; false when any is not a digit.
-template <typename Text> bool digits(const Text& text, qsizetype pos, int count, unsigned& value) {
+template <typename Text>
+Q_ALWAYS_INLINE bool digits(const Text& text, qsizetype pos, int count, unsigned& value) {
     value = 0;
     for (int i = 0; i < count; ++i) {
         const char16_t c = text.at(pos + i).unicode();
@@ -75,7 +76,7 @@ template <typename Text> bool digits(const Text& text, qsizetype pos, int count,
     return true;
 }
 
-template <typename Text> bool literal(const Text& text, qsizetype pos, char16_t c) {
+template <typename Text> Q_ALWAYS_INLINE bool literal(const Text& text, qsizetype pos, char16_t c) {
     return text.at(pos).unicode() == c;
 }
 

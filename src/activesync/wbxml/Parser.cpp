@@ -56,59 +56,9 @@ quint64 load64(const char* bytes) {
     return word;
 }
 
-bool isAscii(const char* bytes, qsizetype length);
-
-// An inline string: where its terminating NUL is (null when there is none) and whether the bytes
-// before it are all ASCII.
-struct InlineString {
-    const char* nul;
-    bool ascii;
-};
-
-// Looked at in place, sixteen bytes at a time, for the NUL and for bytes beyond ASCII together: one
-// pass over the string, whatever its length (a body of kilobytes is read once, not once for its end
-// and again for its bytes). The last fewer than sixteen bytes before the end of the buffer are left
-// to memchr.
-InlineString scanInlineString(const char* from, const char* end) {
-    unsigned high = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    // One block of sixteen bytes at `at`: the string when its NUL is there, else its bytes beyond
-    // ASCII noted in `high`.
-    const auto block = [&](const char* at) -> std::optional<InlineString> {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const auto nulMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
-        const auto highMask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-        if (nulMask) {
-            const unsigned beforeNul = (nulMask & (0u - nulMask)) - 1;
-            return InlineString{at + __builtin_ctz(nulMask), (high | (highMask & beforeNul)) == 0};
-        }
-        high |= highMask;
-        return std::nullopt;
-    };
-    // Short strings, most of them: their NUL is in the first block or two.
-    for (int first = 0; first < 2 && end - from >= 16; ++first, from += 16) {
-        if (const auto found = block(from))
-            return *found;
-    }
-    // Longer ones, 32 bytes a step: a NUL in either half shows as a zero in their minimum, a byte
-    // beyond ASCII as a high bit in their union.
-    __m128i any = _mm_setzero_si128();
-    for (; end - from >= 32; from += 32) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, b), zero)))
-            break; // the NUL is in these 32 bytes: found below
-        any = _mm_or_si128(any, _mm_or_si128(a, b));
-    }
-    high |= static_cast<unsigned>(_mm_movemask_epi8(any));
-    for (; end - from >= 16; from += 16) {
-        if (const auto found = block(from))
-            return *found;
-    }
-#endif
-    const auto* nul = static_cast<const char*>(std::memchr(from, 0, static_cast<size_t>(end - from)));
-    return {nul, nul && high == 0 && isAscii(from, nul - from)};
+// Where the NUL that ends an inline string starting at `from` is; null when there is none.
+const char* inlineStringEnd(const char* from, const char* end) {
+    return static_cast<const char*>(std::memchr(from, 0, static_cast<size_t>(end - from)));
 }
 
 bool isAscii(const char* bytes, qsizetype length) {
@@ -217,7 +167,8 @@ Parser::Parser(QByteArray data)
     , bytes_(data_.constData())
     , size_(data_.size())
     , knownTokens_(knownTokenMasks().data())
-    , pageTokens_(knownTokens_[0]) {
+    , pageTokens_(knownTokens_[0])
+    , ownsBytes_(data_.data_ptr().isMutable()) {
     static_assert(kPages == Tags::kPageCount && kSwitchPage == kTokenSwitchPage);
     // Header: version, then public identifier, character set and string-table length as multi-byte
     // integers. A string table is skipped: this format never refers into one.
@@ -290,7 +241,7 @@ quint32 Parser::readMultiByteInteger() {
 
 void Parser::readInlineString(Content content) {
     const char* start = bytes_ + pos_;
-    const auto [nul, ascii] = scanInlineString(start, bytes_ + size_);
+    const char* nul = inlineStringEnd(start, bytes_ + size_);
     if (!nul) {
         TVN_LOG(TVNLOG_ERROR,
                 u"Read EOF_BYTE from stream attempting to read inline string - throwing ParserException");
@@ -299,18 +250,35 @@ void Parser::readInlineString(Content content) {
     const qsizetype length = nul - start;
     pos_ += length + 1;
     if (content == Content::Keep)
-        value_ = Value{Value::Text, start, length, ascii};
+        value_ = Value{Value::Text, start, length};
 }
 
-QString Parser::textOf(const char* bytes, qsizetype length, bool ascii) {
-    if (length == 0 || length > kMaxSharedTextLength || !ascii)
-        return decodeUtf8(bytes, length, ascii);
+// Inlined into its callers, with the shared text's path; a text made goes through newText().
+Q_ALWAYS_INLINE QString Parser::textOf(const char* bytes, qsizetype length) {
+    if (length == 0 || length > kMaxSharedTextLength)
+        return decodeUtf8(bytes, length, isAscii(bytes, length));
     RecentText& recent = recentTexts_[hashOfBytes(bytes, length) % recentTexts_.size()];
-    if (recent.text.size() != length || !sameBytes(recent.bytes, bytes, length)) {
-        recent.text = QString::fromLatin1(bytes, length);
+    // The slot's text is ASCII: the same bytes are too.
+    if (recent.text.size() == length && sameBytes(recent.bytes, bytes, length)) {
+        recent.used = true;
+        return recent.text;
+    }
+    return newText(recent, bytes, length);
+}
+
+QString Parser::newText(RecentText& recent, const char* bytes, qsizetype length) {
+    if (!isAscii(bytes, length))
+        return decodeUtf8(bytes, length, false);
+    QString text = QString::fromLatin1(bytes, length);
+    // A text that was shared since it was made keeps its slot once against a new one: a text seen
+    // once (an item's own id or subject) does not push out one that comes again in every item.
+    if (recent.used) {
+        recent.used = false;
+    } else {
+        recent.text = text;
         recent.bytes = bytes;
     }
-    return recent.text;
+    return text;
 }
 
 // Inlined into its callers: it runs once per token.
@@ -369,7 +337,7 @@ Q_ALWAYS_INLINE void Parser::step(Content content) {
             throw ParserException(kEndOfStream);
         }
         if (content == Content::Keep)
-            value_ = Value{Value::OpaqueData, bytes_ + pos_, static_cast<qsizetype>(length), false};
+            value_ = Value{Value::OpaqueData, bytes_ + pos_, static_cast<qsizetype>(length)};
         pos_ += length;
         type_ = Opaque;
     }
@@ -438,10 +406,10 @@ Q_ALWAYS_INLINE bool Parser::readSimpleValue(Value& value) {
     const unsigned first = static_cast<unsigned char>(*p);
     if (first == kTokenStrI) {
         const char* start = p + 1;
-        const auto [nul, ascii] = scanInlineString(start, end);
+        const char* nul = inlineStringEnd(start, end);
         if (!nul || nul + 1 >= end || static_cast<unsigned char>(nul[1]) != kTokenEnd)
             return false;
-        value = Value{Value::Text, start, nul - start, ascii};
+        value = Value{Value::Text, start, nul - start};
         next = nul + 2;
         type_ = EndTagEvent;
     } else if (first == kTokenOpaque) {
@@ -458,7 +426,7 @@ Q_ALWAYS_INLINE bool Parser::readSimpleValue(Value& value) {
         }
         if (length >= static_cast<quint64>(end - q) || static_cast<unsigned char>(q[length]) != kTokenEnd)
             return false;
-        value = Value{Value::OpaqueData, q, static_cast<qsizetype>(length), false};
+        value = Value{Value::OpaqueData, q, static_cast<qsizetype>(length)};
         next = q + length + 1;
         type_ = Opaque;
     } else {
@@ -496,7 +464,7 @@ Parser::Value Parser::readValueTokenByToken(const char* what) {
 inline QString Parser::textOf(const Value& value) {
     switch (value.kind) {
     case Value::Text:
-        return textOf(value.bytes, value.length, value.ascii);
+        return textOf(value.bytes, value.length);
     case Value::OpaqueData:
         return QString();
     case Value::Empty:
@@ -505,8 +473,70 @@ inline QString Parser::textOf(const Value& value) {
     return QStringLiteral("");
 }
 
+ReplyText Parser::textInReply(const char* bytes, qsizetype length) const {
+    if (length == 0)
+        return ReplyText(QStringLiteral(""));
+    if (!ownsBytes_)
+        return ReplyText(decodeUtf8(bytes, length, isAscii(bytes, length)));
+    return ReplyText(data_, bytes, length);
+}
+
+// The common shape of a text value, an inline string right after the start tag and then the
+// element's END, read at once (as readSimpleValue() reads it, without its Value): its bytes, or
+// false with nothing consumed.
+Q_ALWAYS_INLINE bool Parser::readInlineText(const char*& text, qsizetype& length) {
+    if (noContent_ || depth_ == 0 || size_ - pos_ < 3 ||
+        static_cast<unsigned char>(bytes_[pos_]) != kTokenStrI)
+        return false;
+    const char* start = bytes_ + pos_ + 1;
+    const char* end = bytes_ + size_;
+    const char* nul = inlineStringEnd(start, end);
+    if (!nul || end - nul < 2 || static_cast<unsigned char>(nul[1]) != kTokenEnd)
+        return false;
+    pos_ = nul + 2 - bytes_;
+    --depth_;
+    type_ = EndTagEvent;
+    text = start;
+    length = nul - start;
+    return true;
+}
+
 QString Parser::getStringValue() {
+    const char* text = nullptr;
+    qsizetype length = 0;
+    if (readInlineText(text, length))
+        return textOf(text, length);
     return textOf(readValue("string"));
+}
+
+ReplyText Parser::getTextValue() {
+    // Whether the text is ASCII is looked at when it is read.
+    const char* text = nullptr;
+    qsizetype length = 0;
+    if (readInlineText(text, length))
+        return textInReply(text, length);
+    const Value value = readValue("string");
+    if (value.kind == Value::Text)
+        return textInReply(value.bytes, value.length);
+    return ReplyText(textOf(value));
+}
+
+QString ReplyText::toString() const {
+    if (reply_.isNull())
+        return text_;
+    return decodeUtf8(bytes_, length_, isAscii(bytes_, length_));
+}
+
+bool ReplyText::isNull() const {
+    if (reply_.isNull())
+        return text_.isNull();
+    return !isAscii(bytes_, length_) && toString().isNull();
+}
+
+bool ReplyText::isEmpty() const {
+    if (reply_.isNull())
+        return text_.isEmpty();
+    return !isAscii(bytes_, length_) && toString().isEmpty(); // a text in the reply has bytes
 }
 
 qint64 Parser::getIntValue() {
@@ -595,14 +625,15 @@ QByteArray Parser::getDataValueFromBase64String() {
 
 QByteArray Parser::getDataValueFromBytes() {
     const Value value = readValue("string");
-    if (value.kind == Value::OpaqueData || (value.kind == Value::Text && value.ascii && value.length > 0))
+    if (value.kind == Value::OpaqueData ||
+        (value.kind == Value::Text && value.length > 0 && isAscii(value.bytes, value.length)))
         return QByteArray(value.bytes, value.length); // ASCII text is its own UTF-8
     return textOf(value).toUtf8();
 }
 
 QByteArrayView Parser::getDataValueView() {
     const Value value = readValue("string");
-    if (value.kind == Value::OpaqueData || (value.kind == Value::Text && value.ascii))
+    if (value.kind == Value::OpaqueData || (value.kind == Value::Text && isAscii(value.bytes, value.length)))
         return QByteArrayView(value.bytes, value.length); // ASCII text is its own UTF-8
     valueUtf8_ = textOf(value).toUtf8();
     return valueUtf8_;
@@ -622,7 +653,7 @@ std::optional<fnd::Date> Parser::readDate(ParseText parseText, ParseLatin1 parse
     // Opaque content has no text; an element without content gives "": neither is a date.
     if (value.kind != Value::Text || value.length == 0)
         return std::nullopt;
-    if (value.ascii)
+    if (isAscii(value.bytes, value.length))
         return parseLatin1(QLatin1StringView(value.bytes, value.length));
     return parseText(decodeUtf8(value.bytes, value.length, false));
 }

@@ -21,10 +21,44 @@
 #include <QtCore/QString>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace fnd {
 class DateFormatter;
 }
+
+// A text value of a reply, kept as its bytes in the reply and made into a QString only when read
+// (toString(), or the conversion to QString): a value that is read once into the store, if at all
+// (a mail's body, which can be the largest value of an item by far), costs no string of its own
+// while the reply's objects are made. It reads as Parser::getStringValue() reads the same value:
+// null for text that is not valid UTF-8 and for opaque content, "" for an element without content.
+// A text in the reply shares the reply's bytes (they stay alive while it does, without a copy); one
+// made from a QString holds that string. A text in the reply is decoded anew on every read: nothing
+// is cached, so a const text is safe to read from several threads; read it once and keep the string.
+class ReplyText {
+public:
+    ReplyText() = default;
+    ReplyText(QString text) // implicit: a text is set as a QString is
+        : text_(std::move(text)) {}
+
+    QString toString() const;
+    operator QString() const { return toString(); }
+    bool isNull() const;
+    bool isEmpty() const;
+    friend bool operator==(const ReplyText& text, const QString& other) { return text.toString() == other; }
+
+private:
+    friend class Parser;
+    // `length` bytes at `bytes`, inside `reply`.
+    ReplyText(const QByteArray& reply, const char* bytes, qsizetype length)
+        : reply_(reply)
+        , bytes_(bytes)
+        , length_(length) {}
+    QString text_;     // when made from a QString
+    QByteArray reply_; // the reply's bytes while the text is still in them, else null
+    const char* bytes_ = nullptr;
+    qsizetype length_ = 0;
+};
 
 class Parser {
 public:
@@ -67,6 +101,8 @@ public:
     std::optional<bool> getBoolNumberValue();
     double getDoubleValue();
     std::optional<double> getDoubleNumberValue();
+    // The same text as getStringValue(), left in the reply until it is read (ReplyText).
+    ReplyText getTextValue();
     // Null when the text is not Base64.
     QByteArray getDataValueFromBase64String();
     // The opaque content (an inline string gives its UTF-8 bytes).
@@ -101,12 +137,11 @@ private:
     static constexpr char kSwitchPage = 0x00;
     static constexpr qint64 kPages = 26; // the pages of the tag tables (Tags::kPageCount)
     // A value as read, its bytes still in the reply: an element without content, an inline string
-    // (with whether it is all ASCII) or opaque data.
+    // or opaque data.
     struct Value {
         enum Kind { Empty, Text, OpaqueData } kind = Empty;
         const char* bytes = nullptr;
         qsizetype length = 0;
-        bool ascii = true;
     };
     // Whether step() notes where an inline string or opaque data lies (value_) or passes over it.
     enum class Content { Skip, Keep };
@@ -147,12 +182,19 @@ private:
     // Reads the value of the element whose start tag was just read, and its end.
     Value readValue(const char* what);
     bool readSimpleValue(Value& value);
+    bool readInlineText(const char*& text, qsizetype& length);
     Value readValueTokenByToken(const char* what);
     // The text of an inline string (strict UTF-8: null when it is not); short ASCII texts seen
     // recently are shared.
-    QString textOf(const char* bytes, qsizetype length, bool ascii);
+    QString textOf(const char* bytes, qsizetype length);
+    struct RecentText;
+    // A short text not in its slot `recent`, made (and kept there, if the slot's text allows).
+    QString newText(RecentText& recent, const char* bytes, qsizetype length);
     // A value's text: "" without content, null for opaque data.
     QString textOf(const Value& value);
+    // The text of an inline string's bytes, left in the reply (made at once when the reply's bytes
+    // are not its own, as QByteArray::fromRawData's are: they may not outlive the reader).
+    ReplyText textInReply(const char* bytes, qsizetype length) const;
     template <typename ParseText, typename ParseLatin1>
     std::optional<fnd::Date> readDate(ParseText parseText, ParseLatin1 parseLatin1);
 
@@ -169,15 +211,18 @@ private:
     qint64 tag_ = 0;
     qint64 type_ = 0;
     bool noContent_ = false;
-    Value value_;          // what step() last kept
-    QByteArray valueUtf8_; // for getDataValueView(): a text value as UTF-8
+    bool ownsBytes_ = false; // data_ holds bytes of its own (not QByteArray::fromRawData's)
+    Value value_;            // what step() last kept
+    QByteArray valueUtf8_;   // for getDataValueView(): a text value as UTF-8
     // Short texts repeat through a reply (message and content classes, code pages, the account's
-    // own address and name): the last one made per slot, by a hash of its bytes, is shared rather
-    // than made again.
+    // own address and name): one made is kept in a slot, by a hash of its bytes, and shared rather
+    // than made again. A new text takes the slot unless the slot's text was shared since it came
+    // (that one keeps it, once: texts seen once, as each item's id and subject, pass it by).
     static constexpr qsizetype kMaxSharedTextLength = 64;
     struct RecentText {
         QString text;
         const char* bytes = nullptr; // where in the reply it was read
+        bool used = false;           // shared since it was made, or since it last kept its slot
     };
     std::array<RecentText, 128> recentTexts_;
 };
