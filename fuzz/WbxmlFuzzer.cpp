@@ -87,7 +87,9 @@ const std::vector<Reader>& readers() {
             // malformed part too.
             std::vector<ReplyText> texts;
             try {
-                Parser parser(data);
+                // A copy of its own that nothing else holds: only the texts keep it once the reader
+                // goes.
+                Parser parser(QByteArray(data.constData(), data.size()));
                 int counter = 0;
                 walk(parser, 0, counter, texts);
             } catch (const ParserException&) {

@@ -394,7 +394,8 @@ TEST(WbxmlReader, EveryValueShapeThroughEveryGetter) {
     auto readAll = [&](auto read, auto check) {
         std::vector<decltype(read(std::declval<Parser&>(), elements[0]))> values;
         {
-            Parser p(document);
+            // A copy of its own that nothing else holds: only the texts keep it once the reader goes.
+            Parser p(QByteArray(document.constData(), document.size()));
             ASSERT_EQ(p.nextTag(0), astag::SyncSync);
             for (const Element& e : elements) {
                 ASSERT_EQ(p.nextTag(astag::SyncSync), astag::SyncStatus);
@@ -484,7 +485,8 @@ TEST(WbxmlReader, TextLeftInTheReplyOutlivesTheReadersBytes) {
         ReplyText inRawBytes;
         QString asString;
         {
-            Parser own(document);
+            // A copy of its own that nothing else holds: only the texts keep it once the reader goes.
+            Parser own(QByteArray(document.constData(), document.size()));
             ASSERT_EQ(own.nextTag(0), astag::SyncSync);
             ASSERT_EQ(own.nextTag(astag::SyncSync), astag::SyncStatus);
             asString = own.getStringValue();

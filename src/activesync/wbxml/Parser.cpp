@@ -94,6 +94,10 @@ QString decodeUtf8(const char* bytes, qsizetype length, bool ascii) {
     return text;
 }
 
+QString decodeUtf8(const char* bytes, qsizetype length) {
+    return decodeUtf8(bytes, length, isAscii(bytes, length));
+}
+
 // The bytes of a short text (fewer than eight) as one word, read with two loads that may overlap
 // rather than byte by byte: for a given length, each byte lands somewhere in the word, so two texts
 // of the same length are equal exactly when their words are.
@@ -256,7 +260,7 @@ void Parser::readInlineString(Content content) {
 // Inlined into its callers, with the shared text's path; a text made goes through newText().
 Q_ALWAYS_INLINE QString Parser::textOf(const char* bytes, qsizetype length) {
     if (length == 0 || length > kMaxSharedTextLength)
-        return decodeUtf8(bytes, length, isAscii(bytes, length));
+        return decodeUtf8(bytes, length);
     RecentText& recent = recentTexts_[hashOfBytes(bytes, length) % recentTexts_.size()];
     // The slot's text is ASCII: the same bytes are too.
     if (recent.text.size() == length && sameBytes(recent.bytes, bytes, length)) {
@@ -393,6 +397,26 @@ void Parser::skipTag() {
     }
 }
 
+// The common shape of a text value, an inline string right after the start tag and then the
+// element's END, read at once (readSimpleValue() reads its texts so): its bytes, or false with
+// nothing consumed.
+Q_ALWAYS_INLINE bool Parser::readInlineText(const char*& text, qsizetype& length) {
+    if (noContent_ || depth_ == 0 || size_ - pos_ < 3 ||
+        static_cast<unsigned char>(bytes_[pos_]) != kTokenStrI)
+        return false;
+    const char* start = bytes_ + pos_ + 1;
+    const char* end = bytes_ + size_;
+    const char* nul = inlineStringEnd(start, end);
+    if (!nul || end - nul < 2 || static_cast<unsigned char>(nul[1]) != kTokenEnd)
+        return false;
+    pos_ = nul + 2 - bytes_;
+    --depth_;
+    type_ = EndTagEvent;
+    text = start;
+    length = nul - start;
+    return true;
+}
+
 // The common shapes of a value, read in one go: an inline string or opaque data right after the
 // start tag, followed directly by the element's END. Anything else (no content, a page switch in
 // between, a missing END, content cut off) is left to the general path, which reads it token by
@@ -402,38 +426,34 @@ Q_ALWAYS_INLINE bool Parser::readSimpleValue(Value& value) {
         return false;
     const char* p = bytes_ + pos_;
     const char* end = bytes_ + size_;
-    const char* next = nullptr; // just past the END
     const unsigned first = static_cast<unsigned char>(*p);
     if (first == kTokenStrI) {
-        const char* start = p + 1;
-        const char* nul = inlineStringEnd(start, end);
-        if (!nul || nul + 1 >= end || static_cast<unsigned char>(nul[1]) != kTokenEnd)
+        const char* text = nullptr;
+        qsizetype length = 0;
+        if (!readInlineText(text, length))
             return false;
-        value = Value{Value::Text, start, nul - start};
-        next = nul + 2;
-        type_ = EndTagEvent;
-    } else if (first == kTokenOpaque) {
-        // The length: a multi-byte integer of one to five bytes.
-        quint64 length = 0;
-        const char* q = p + 1;
-        for (int i = 0;; ++i) {
-            if (q >= end || i == 5)
-                return false;
-            const unsigned byte = static_cast<unsigned char>(*q++);
-            length = (length << 7) | (byte & 0x7F);
-            if (!(byte & 0x80))
-                break;
-        }
-        if (length >= static_cast<quint64>(end - q) || static_cast<unsigned char>(q[length]) != kTokenEnd)
-            return false;
-        value = Value{Value::OpaqueData, q, static_cast<qsizetype>(length)};
-        next = q + length + 1;
-        type_ = Opaque;
-    } else {
-        return false;
+        value = Value{Value::Text, text, length};
+        return true;
     }
-    pos_ = next - bytes_;
+    if (first != kTokenOpaque)
+        return false;
+    // The length: a multi-byte integer of one to five bytes.
+    quint64 length = 0;
+    const char* q = p + 1;
+    for (int i = 0;; ++i) {
+        if (q >= end || i == 5)
+            return false;
+        const unsigned byte = static_cast<unsigned char>(*q++);
+        length = (length << 7) | (byte & 0x7F);
+        if (!(byte & 0x80))
+            break;
+    }
+    if (length >= static_cast<quint64>(end - q) || static_cast<unsigned char>(q[length]) != kTokenEnd)
+        return false;
+    value = Value{Value::OpaqueData, q, static_cast<qsizetype>(length)};
+    pos_ = q + length + 1 - bytes_;
     --depth_;
+    type_ = Opaque;
     return true;
 }
 
@@ -477,28 +497,8 @@ ReplyText Parser::textInReply(const char* bytes, qsizetype length) const {
     if (length == 0)
         return ReplyText(QStringLiteral(""));
     if (!ownsBytes_)
-        return ReplyText(decodeUtf8(bytes, length, isAscii(bytes, length)));
+        return ReplyText(decodeUtf8(bytes, length));
     return ReplyText(data_, bytes, length);
-}
-
-// The common shape of a text value, an inline string right after the start tag and then the
-// element's END, read at once (as readSimpleValue() reads it, without its Value): its bytes, or
-// false with nothing consumed.
-Q_ALWAYS_INLINE bool Parser::readInlineText(const char*& text, qsizetype& length) {
-    if (noContent_ || depth_ == 0 || size_ - pos_ < 3 ||
-        static_cast<unsigned char>(bytes_[pos_]) != kTokenStrI)
-        return false;
-    const char* start = bytes_ + pos_ + 1;
-    const char* end = bytes_ + size_;
-    const char* nul = inlineStringEnd(start, end);
-    if (!nul || end - nul < 2 || static_cast<unsigned char>(nul[1]) != kTokenEnd)
-        return false;
-    pos_ = nul + 2 - bytes_;
-    --depth_;
-    type_ = EndTagEvent;
-    text = start;
-    length = nul - start;
-    return true;
 }
 
 QString Parser::getStringValue() {
@@ -524,7 +524,7 @@ ReplyText Parser::getTextValue() {
 QString ReplyText::toString() const {
     if (reply_.isNull())
         return text_;
-    return decodeUtf8(bytes_, length_, isAscii(bytes_, length_));
+    return decodeUtf8(bytes_, length_);
 }
 
 bool ReplyText::isNull() const {
@@ -711,7 +711,7 @@ QString Parser::getUIdFromGlobalObjId() {
 QString Parser::stringWithBytes(const char* bytes, qsizetype length) {
     if (!bytes || length <= 0)
         return QStringLiteral("");
-    const QString utf8 = decodeUtf8(bytes, length, isAscii(bytes, length));
+    const QString utf8 = decodeUtf8(bytes, length);
     if (!utf8.isNull())
         return utf8;
     // Windows-1252 leaves 81, 8D, 8F, 90 and 9D undefined; ICU's table maps them to C1 controls.
