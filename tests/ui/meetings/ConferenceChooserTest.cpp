@@ -203,8 +203,7 @@ protected:
             << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
         uitest::tap(*cell->infoButton());
     }
-    template <typename Screen>
-    std::shared_ptr<Screen> waitForDetails(ExternalMeetingsListViewController& chooser) {
+    template <typename Screen> std::shared_ptr<Screen> waitForDetails() {
         std::shared_ptr<Screen> screen;
         EXPECT_TRUE(testsupport::waitUntil(
             [&] {
@@ -280,7 +279,7 @@ TEST_F(ConferenceChooser, OnlineMeetingsSignInFirstThenAddEditDeleteAtTheService
 
     // Add New: the details screen with the event's subject, a new title typed, recurring switched on.
     tapRow(*chooser, {Model::AddNew, 0});
-    auto add = waitForDetails<PLNExternalMeetingDetailsViewController>(*chooser);
+    auto add = waitForDetails<PLNExternalMeetingDetailsViewController>();
     ASSERT_TRUE(add);
     EXPECT_EQ(add->title(), u"Add"_s);
     EXPECT_EQ(add->tableView()
@@ -313,7 +312,7 @@ TEST_F(ConferenceChooser, OnlineMeetingsSignInFirstThenAddEditDeleteAtTheService
 
     // Its information button: the details screen for editing, then Delete Meeting confirmed.
     tapInfo(*chooser, newRow);
-    auto edit = waitForDetails<PLNExternalMeetingDetailsViewController>(*chooser);
+    auto edit = waitForDetails<PLNExternalMeetingDetailsViewController>();
     ASSERT_TRUE(edit);
     EXPECT_EQ(edit->title(), u"Edit"_s);
     EXPECT_EQ(edit->meetingId(), newId);
@@ -338,7 +337,7 @@ TEST_F(ConferenceChooser, OnlineMeetingsSignInFirstThenAddEditDeleteAtTheService
         30.0));
 
     tapInfo(*chooser, *rowWithText(*chooser, subject + u" (moved)"_s));
-    auto doomed = waitForDetails<PLNExternalMeetingDetailsViewController>(*chooser);
+    auto doomed = waitForDetails<PLNExternalMeetingDetailsViewController>();
     ASSERT_TRUE(doomed);
     window->layoutIfNeeded();
     uitest::tap(
@@ -358,7 +357,7 @@ TEST_F(ConferenceChooser, OnlineMeetingsSignInFirstThenAddEditDeleteAtTheService
     MeetingPeer::shared().setPlan(
         {{u"create"_s, QJsonObject{{u"json"_s, QJsonObject{{u"err"_s, u"ServerUnavailable"_s}}}}}});
     tapRow(*chooser, {Model::AddNew, 0});
-    auto refused = waitForDetails<PLNExternalMeetingDetailsViewController>(*chooser);
+    auto refused = waitForDetails<PLNExternalMeetingDetailsViewController>();
     ASSERT_TRUE(refused);
     tapItem(refused->navigationItem().rightBarButtonItem());
     ASSERT_TRUE(testsupport::waitUntil([] { return !ui::AlertView::visibleAlertViews().empty(); }, 20.0));
@@ -417,7 +416,7 @@ TEST_F(ConferenceChooser, UserConferencesAreKeptInTheStoreAndTheMarkedOneIsHande
     EXPECT_EQ(chooser->model().numberOfRows(Model::Second), 0);
 
     tapRow(*chooser, {Model::AddNew, 0});
-    auto add = waitForDetails<CustomExternalMeetingDetailsViewController>(*chooser);
+    auto add = waitForDetails<CustomExternalMeetingDetailsViewController>();
     ASSERT_TRUE(add);
     EXPECT_EQ(add->title(), u"Add"_s);
     EXPECT_EQ(add->subject(), u"Teku Mail Custom Conference"_s);
@@ -461,7 +460,7 @@ TEST_F(ConferenceChooser, TheChooserAndTheDetailsScreensInEveryLook) {
         ASSERT_TRUE(waitForRows(*chooser));
         saveScreenshot(u"conference_chooser_online_"_s + wanted.name());
         tapInfo(*chooser, *rowWithText(*chooser, u"Seeded planning"_s));
-        auto edit = waitForDetails<PLNExternalMeetingDetailsViewController>(*chooser);
+        auto edit = waitForDetails<PLNExternalMeetingDetailsViewController>();
         ASSERT_TRUE(edit);
         saveScreenshot(u"meeting_details_edit_"_s + wanted.name());
         tapItem(edit->navigationItem().leftBarButtonItem());
@@ -472,7 +471,7 @@ TEST_F(ConferenceChooser, TheChooserAndTheDetailsScreensInEveryLook) {
         auto custom = present(kConferenceTypeCustom);
         ASSERT_TRUE(waitForRows(*custom));
         tapRow(*custom, {Model::AddNew, 0});
-        auto add = waitForDetails<CustomExternalMeetingDetailsViewController>(*custom);
+        auto add = waitForDetails<CustomExternalMeetingDetailsViewController>();
         ASSERT_TRUE(add);
         saveScreenshot(u"custom_conference_details_"_s + wanted.name());
         tapItem(add->navigationItem().leftBarButtonItem());

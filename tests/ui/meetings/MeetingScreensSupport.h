@@ -71,7 +71,7 @@ inline void clickUntil(ui::WebEngineView& view, const QString& selector, const s
     for (;;) {
         clickElement(view, selector);
         if (testing::Test::HasFatalFailure() || testsupport::waitUntil(done, 3.0) ||
-            elapsed.elapsed() > qint64(seconds * 1000) || !elementCentre(view, selector))
+            elapsed.elapsed() > qint64(seconds * 1000) || !elementCentre(view, selector) || done())
             return;
     }
 }
