@@ -106,6 +106,21 @@ protected:
         }
         return row;
     }
+    // Swipes the message's row and taps the title in its sheet. Other binaries' mail comes into the
+    // shared Inbox at any moment and moves the rows: when the sheet lacks the title and the row is
+    // no longer where the finger went, the sheet was another message's, and the swipe is made again
+    // (a sheet that lacks the title of a row that stayed put fails the case).
+    void swipeAndTap(const QString& subject, const QString& title) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const qsizetype row = shownRow(subject);
+            ASSERT_GE(row, 0) << subject.toStdString();
+            maillist_driving::swipeRow(*window, table(), row);
+            if (maillist_driving::sheetTitles(*window).contains(title) || rowOf(subject) == row)
+                break;
+            maillist_driving::tapSheet(*window, QString());
+        }
+        maillist_driving::tapSheet(*window, title);
+    }
     MessageCell* cellOf(const QString& subject) {
         const qsizetype row = shownRow(subject);
         return row < 0 ? nullptr : dynamic_cast<MessageCell*>(table().cellForRowAtIndexPath({0, row}));
@@ -278,21 +293,17 @@ TEST_F(MailListSogo, APullSyncsTheRowsShowTheServersStatesAndSwipeChoicesReachTh
     EXPECT_EQ(column(second, u"isFlagged"_s), u"1"_s);
     uitest::saveScreenshot(*window, u"mail_list_sogo_inbox"_s);
 
-    maillist_driving::swipeRow(*window, table(), shownRow(first));
-    maillist_driving::tapSheet(*window, u"Mark As Read"_s);
+    swipeAndTap(first, u"Mark As Read"_s);
     // The choice runs once the sheet has gone, and may run after the sheet reports it gone.
     // Store effects wait longer than a screen's: a sync's save may hold the store's write lock meanwhile.
     EXPECT_TRUE(testsupport::waitUntil([&] { return column(first, u"isRead"_s) == u"1"_s; }, 30));
-    maillist_driving::swipeRow(*window, table(), shownRow(second));
-    maillist_driving::tapSheet(*window, u"Clear Flag"_s);
+    swipeAndTap(second, u"Clear Flag"_s);
     EXPECT_TRUE(testsupport::waitUntil([&] { return column(second, u"isFlagged"_s) == u"0"_s; }, 30));
-    maillist_driving::swipeRow(*window, table(), shownRow(third));
-    maillist_driving::tapSheet(*window, u"Delete"_s);
+    swipeAndTap(third, u"Delete"_s);
     ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(third) < 0; }, 30));
 
     // Move: the folder selector lists the server's new folder; a tap on it moves the message there.
-    maillist_driving::swipeRow(*window, table(), shownRow(fourth));
-    maillist_driving::tapSheet(*window, u"Move"_s);
+    swipeAndTap(fourth, u"Move"_s);
     ASSERT_NO_FATAL_FAILURE(chooseCaseFolderInSelector(u"mail_list_sogo_move_selector"_s));
     ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(fourth) < 0; }, 30));
 
@@ -472,13 +483,11 @@ TEST_F(MailListSogo, ARefusedReplyFailsInTheOutboxRetriesFromItsRowAndKeepsItsSo
     list->showFolderInNavigationController(*navigation, inboxId, MessageFolderViewController::ViewTypeFolder);
     window->layoutIfNeeded();
     ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(source) >= 0; }));
-    maillist_driving::swipeRow(*window, table(), shownRow(source));
-    maillist_driving::tapSheet(*window, u"Delete"_s);
+    swipeAndTap(source, u"Delete"_s);
     ASSERT_TRUE(waitForAlert());
     EXPECT_EQ(alertTitle(), u"Can't Delete Message"_s);
     closeAlert();
-    maillist_driving::swipeRow(*window, table(), shownRow(source));
-    maillist_driving::tapSheet(*window, u"Move"_s);
+    swipeAndTap(source, u"Move"_s);
     ASSERT_NO_FATAL_FAILURE(chooseCaseFolderInSelector());
     ASSERT_TRUE(waitForAlert());
     EXPECT_EQ(alertTitle(), u"Can't Move Message"_s);
