@@ -9,8 +9,8 @@
 #include "../reports/ReportTools.h"
 #include "AutodiscoverPeers.h"
 #include "DiagnosticsTestSupport.h"
-#include "PeerProcess.h"
 #include "SogoAccount.h"
+#include "SogoMailFixture.h"
 #include "SogoPeer.h"
 #include "diagnostics/engine/ConnectivityProbe.h"
 #include "diagnostics/engine/PushRegistrationSwitch.h"
@@ -59,12 +59,9 @@ QStringList peerLogLinesForDevice(const QString& deviceId) {
 // from the client).
 bool serverHoldsMailWithSubject(const QString& subject) {
     const QString sentOn = subject.section(u" - Sent on "_s, 1);
-    const auto result = testsupport::runProgram(
-        {u"/usr/bin/python3"_s, QStringLiteral(VESQUOR_CONTROLLER_MAILBOX_SCRIPT), u"state"_s, sentOn}, 120);
-    EXPECT_TRUE(result && result->exitCode == 0) << (result ? result->errors.toStdString() : "did not run");
-    if (!result || result->exitCode != 0)
-        return false;
-    for (const QJsonValue& message : QJsonDocument::fromJson(result->output).array()) {
+    const QByteArray found =
+        sogomail::pythonTool(QStringLiteral(VESQUOR_CONTROLLER_MAILBOX_SCRIPT), {u"state"_s, sentOn});
+    for (const QJsonValue& message : QJsonDocument::fromJson(found).array()) {
         if (message.toObject().value(u"subject"_s).toString() == subject)
             return true;
     }
