@@ -273,7 +273,7 @@ void HQHTTPRequest::resumeAfterChallenge(Side sideName) {
                                            proxy ? u"Failed to apply proxy credentials to request"_s
                                                  : u"Failed to apply credentials to request"_s);
     };
-    const auto resume = [&](std::unique_lock<std::recursive_mutex>* delegateLock) {
+    const auto resume = [&](std::unique_lock<fnd::RecursiveLock>* delegateLock) {
         if (delegateLock)
             delegateLock->unlock();
         lock.unlock();

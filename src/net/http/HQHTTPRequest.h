@@ -32,6 +32,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/RecursiveLock.h"
 #include "platform/foundation/Url.h"
 #include "platform/net/HttpCookie.h"
 #include "platform/net/HttpMessage.h"
@@ -420,7 +421,7 @@ private:
     void finishedDownloadingPACFile(const HQHTTPRequestPtr& pacRequest);
     void performThrottling();
 
-    mutable std::recursive_mutex cancelledLock_;
+    mutable fnd::RecursiveLock cancelledLock_;
     HQHTTPRequestSettings settings_;
     HQHTTPRequestStatus status_;
     std::weak_ptr<HQHTTPRequest> mainRequest_;

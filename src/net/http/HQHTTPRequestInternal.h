@@ -30,11 +30,11 @@
 // Lock order: a request's own lock first, then these; none of them is held while a request's lock
 // is taken.
 struct HQClassState {
-    std::recursive_mutex activityLock; // the running transfers and the activity indicator
-    std::mutex queueWidthLock;         // the shared queue's width, one more while a PAC file downloads
-    std::recursive_mutex progressLock;
-    std::recursive_mutex sessionCookiesLock;
-    std::recursive_mutex delegateAuthenticationLock;
+    fnd::RecursiveLock activityLock; // the running transfers and the activity indicator
+    std::mutex queueWidthLock;       // the shared queue's width, one more while a PAC file downloads
+    fnd::RecursiveLock progressLock;
+    fnd::RecursiveLock sessionCookiesLock;
+    fnd::RecursiveLock delegateAuthenticationLock;
     std::mutex bandwidthThrottlingLock;
     std::mutex classLock;
 
