@@ -61,14 +61,15 @@ void HQHTTPRequest::releaseConnectionOnFailure() {
 
 void HQHTTPRequest::applyKeepAliveRule(const net::HttpResponseHead& head) {
     std::lock_guard lock(cancelledLock_);
-    const QString connection = head.value(fnd::literal(u"Connection")).value_or(QString());
+    const QByteArrayView connection = head.valueBytes(fnd::literal(u"Connection")).value_or(QByteArrayView());
     const bool keepAliveAsked = net::sameIgnoringCase(connection, fnd::literal(u"keep-alive"));
     const bool closeAsked = net::sameIgnoringCase(connection, fnd::literal(u"close"));
     const bool httpOne = head.httpVersion == fnd::literal(u"HTTP/1.0");
     if ((httpOne && !keepAliveAsked) || closeAsked)
         return;
-    if (const auto keepAlive = head.value(fnd::literal(u"Keep-Alive"))) {
-        QStringView text(*keepAlive);
+    if (const auto keepAliveBytes = head.valueBytes(fnd::literal(u"Keep-Alive"))) {
+        const QString keepAlive = QString::fromLatin1(*keepAliveBytes);
+        QStringView text(keepAlive);
         auto readNumber = [](QStringView from) {
             qsizetype end = 0;
             while (end < from.size() && from.at(end).isDigit())

@@ -126,23 +126,7 @@ void HQHTTPRequest::readResponseHeaders() {
     if (!willRedirect()) {
         auto main = mainRequest_.lock();
         HQHTTPRequest* target = main ? main.get() : this;
-        const auto lengthText = responseHeaders_.value(fnd::literal(u"Content-Length"));
-        // Decimal digits only: "010" is ten, and anything else (a value past 64 bits included) is no
-        // length at all.
-        std::optional<quint64> length;
-        if (lengthText) {
-            const QStringView digits = QStringView(*lengthText).trimmed();
-            quint64 value = 0;
-            bool ok = !digits.isEmpty();
-            for (qsizetype i = 0; ok && i < digits.size(); ++i) {
-                const char16_t c = digits[i].unicode();
-                const quint64 digit = static_cast<quint64>(c - u'0');
-                ok = c >= u'0' && c <= u'9' && value <= (std::numeric_limits<quint64>::max() - digit) / 10;
-                value = value * 10 + digit;
-            }
-            if (ok)
-                length = value;
-        }
+        const std::optional<quint64> length = responseHeaders_.contentLength();
         if (length) {
             if (main && settings_.allowCompressedResponse && *length == 20 &&
                 settings_.showAccurateProgress && settings_.shouldResetDownloadProgress) {
@@ -171,9 +155,14 @@ void HQHTTPRequest::readResponseHeaders() {
 
 void HQHTTPRequest::parseStringEncodingFromHeaders() {
     fnd::StringEncoding encoding = 0;
-    QString mimeType;
-    parseMimeTypeAndResponseEncodingFromContentType(
-        &mimeType, &encoding, responseHeaders_.value(fnd::literal(u"Content-Type")).value_or(QString()));
+    // Only a type with parameters ("text/plain; charset=...") names a character set: a type without
+    // them (most replies) is not made a text to find none.
+    constexpr QStringView kContentType = fnd::literal(u"Content-Type");
+    if (responseHeaders_.valueContains(kContentType, ";"_L1)) {
+        QString mimeType;
+        parseMimeTypeAndResponseEncodingFromContentType(
+            &mimeType, &encoding, responseHeaders_.value(kContentType).value_or(QString()));
+    }
     responseEncoding_ = encoding != 0 ? encoding : settings_.defaultResponseEncoding;
 }
 

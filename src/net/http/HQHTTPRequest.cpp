@@ -15,6 +15,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeDatabase>
 #include <cmath>
+#include <limits>
 #include <map>
 using namespace Qt::StringLiterals;
 
@@ -128,9 +129,10 @@ std::optional<QString> hqHeaderValue(const HQHeaderMap& headers, QStringView nam
     return std::nullopt;
 }
 
-void HQHTTPRequest::ResponseFields::setFromHead(const net::HttpResponseHead& head) {
+void HQHTTPRequest::ResponseFields::setFromHead(const net::HttpResponseHead& from) {
     map.reset();
-    fields = head.mergedFields();
+    fields.clear();
+    head = from;
 }
 
 void HQHTTPRequest::ResponseFields::setFromMap(const HQHeaderMap& headers) {
@@ -142,6 +144,9 @@ void HQHTTPRequest::ResponseFields::setFromMap(const HQHeaderMap& headers) {
 }
 
 std::optional<QString> HQHTTPRequest::ResponseFields::value(QStringView name) const {
+    // A head's fields of one name are one field (names of one spelling or another).
+    if (head)
+        return head->mergedValue(name);
     // The field spelt as asked wins over one spelt otherwise; one walk finds either.
     const QString* caseBlind = nullptr;
     for (const auto& [key, value] : fields) {
@@ -157,11 +162,59 @@ std::optional<QString> HQHTTPRequest::ResponseFields::value(QStringView name) co
     return std::nullopt;
 }
 
+bool HQHTTPRequest::ResponseFields::valueContains(QStringView name, QLatin1StringView text) const {
+    if (head) {
+        // A value joined from several holds the text when one of them does: the ", " between
+        // them is in no text searched for here.
+        const QByteArrayView needle(text.data(), text.size());
+        return head->anyValueBytes(name, [&](QByteArrayView value) { return value.contains(needle); });
+    }
+    const auto value = this->value(name);
+    return value && value->contains(text);
+}
+
+namespace {
+// Decimal digits only: "010" is ten, and anything else (a value past 64 bits included) is no
+// length at all. `at` gives the text's characters.
+template <typename Text> std::optional<quint64> decimalDigits(const Text& text) {
+    if (text.isEmpty())
+        return std::nullopt;
+    quint64 value = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+        const quint64 digit = static_cast<quint64>(c - u'0');
+        if (c < u'0' || c > u'9' || value > (std::numeric_limits<quint64>::max() - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+} // namespace
+
+std::optional<quint64> HQHTTPRequest::ResponseFields::contentLength() const {
+    constexpr QStringView kName = fnd::literal(u"Content-Length");
+    if (head) {
+        // Several values are joined with ", ": no length.
+        bool several = false;
+        const auto bytes = head->onlyValueBytes(kName, &several);
+        return bytes ? decimalDigits(*bytes) : std::nullopt; // trimmed as received
+    }
+    const auto text = value(kName);
+    if (!text)
+        return std::nullopt;
+    // A cached map's value: its characters are Latin-1 as received, any other is no digit.
+    const QStringView trimmed = QStringView(*text).trimmed();
+    for (const QChar c : trimmed)
+        if (c.unicode() > 0xFF)
+            return std::nullopt;
+    return decimalDigits(trimmed.toLatin1());
+}
+
 const HQHeaderMap& HQHTTPRequest::ResponseFields::asMap() const {
     if (!map) {
         // Built whole and handed over: one map, no copy on write per field. The names are distinct.
         std::map<QString, QString> built;
-        for (const auto& [name, value] : fields)
+        for (const auto& [name, value] : head ? head->mergedFields() : fields)
             built.emplace(name, value);
         map = HQHeaderMap(std::move(built));
     }
@@ -462,8 +515,7 @@ std::optional<fnd::Error> HQHTTPRequest::error() const {
 
 bool HQHTTPRequest::isResponseCompressed() const {
     std::lock_guard lock(cancelledLock_);
-    const auto encoding = responseHeaders_.value(fnd::literal(u"Content-Encoding"));
-    return encoding && encoding->contains(u"gzip"_s);
+    return responseHeaders_.valueContains(fnd::literal(u"Content-Encoding"), "gzip"_L1);
 }
 
 std::optional<QByteArray> HQHTTPRequest::responseData() const {

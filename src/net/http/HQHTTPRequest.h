@@ -439,13 +439,17 @@ private:
     bool callerSetAuthorization_ = false;
     bool haveBuiltRequestHeaders_ = false;
     // The response's fields: one per name (names compared ignoring case), repeated ones joined with
-    // ", " under the name as first received; and the map of them, made only when somebody asks for
-    // it (responseHeaders, the headers callbacks).
+    // ", " under the name as first received. From a response they are its head, kept as received
+    // (a copy sharing the stream's bytes) and made texts only when asked for; from the cache they
+    // are its map's. The map of them is made only when somebody asks for it (responseHeaders, the
+    // headers callbacks).
     struct ResponseFields {
+        std::optional<net::HttpResponseHead> head;
         std::vector<std::pair<QString, QString>> fields;
         mutable std::optional<HQHeaderMap> map;
 
         void clear() {
+            head.reset();
             fields.clear();
             map.reset();
         }
@@ -453,6 +457,12 @@ private:
         void setFromMap(const HQHeaderMap& headers);
         // The field spelt as asked, else one spelt otherwise.
         std::optional<QString> value(QStringView name) const;
+        // Whether a value of the field holds `text` (as QString::contains, case and all): a
+        // response's head is searched as received, without a text made of its value.
+        bool valueContains(QStringView name, QLatin1StringView text) const;
+        // Content-Length's decimal digits; nothing when there is no such field or it holds anything
+        // else (a value past 64 bits, several values).
+        std::optional<quint64> contentLength() const;
         const HQHeaderMap& asMap() const;
     };
     ResponseFields responseHeaders_;

@@ -34,40 +34,9 @@ std::optional<QString> HttpMessage::headerFieldValue(const QString& name) const 
     return std::nullopt;
 }
 
-std::optional<QString> HttpResponseHead::value(QStringView name) const {
-    for (const auto& [fieldName, fieldValue] : fields) {
-        if (sameFieldName(fieldName, name))
-            return fieldValue;
-    }
-    return std::nullopt;
-}
-
-QStringList HttpResponseHead::values(QStringView name) const {
-    QStringList result;
-    for (const auto& [fieldName, fieldValue] : fields) {
-        if (sameFieldName(fieldName, name))
-            result.append(fieldValue);
-    }
-    return result;
-}
-
-std::vector<std::pair<QString, QString>> HttpResponseHead::mergedFields() const {
-    std::vector<std::pair<QString, QString>> merged;
-    merged.reserve(fields.size());
-    for (const auto& field : fields) {
-        auto it = std::find_if(merged.begin(), merged.end(),
-                               [&](const auto& seen) { return sameFieldName(seen.first, field.first); });
-        if (it == merged.end())
-            merged.push_back(field);
-        else
-            it->second += QStringLiteral(", ") + field.second;
-    }
-    return merged;
-}
-
 namespace {
 // What QString::trimmed takes off the ends, for Latin-1 bytes (the no-break space and NEL included).
-bool isLatin1Space(char c) {
+[[gnu::always_inline]] inline bool isLatin1Space(char c) {
     const auto u = static_cast<unsigned char>(c);
     // Most bytes are printable ASCII: one comparison tells them.
     if (u > ' ' && u < 0x80)
@@ -75,7 +44,7 @@ bool isLatin1Space(char c) {
     return u == ' ' || (u >= '\t' && u <= '\r') || u == 0x85 || u == 0xA0;
 }
 
-QByteArrayView trimmedLatin1(QByteArrayView text) {
+[[gnu::always_inline]] inline QByteArrayView trimmedLatin1(QByteArrayView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isLatin1Space(text[begin]))
@@ -85,9 +54,9 @@ QByteArrayView trimmedLatin1(QByteArrayView text) {
     return text.sliced(begin, end - begin);
 }
 
-// The names received in most heads, spelt as servers usually send them, are not made afresh for
-// every response: a name spelt exactly so is the one shared text (null for any other spelling, kept
-// as sent). Only the known names of the line's length are compared, byte by byte.
+// The names received in most heads, spelt as servers usually send them, are not made afresh every
+// time a head's fields are made texts: a name spelt exactly so is the one shared text (null for any
+// other spelling, made as sent). Only the known names of the name's length are compared.
 const QString* knownFieldName(QByteArrayView name) {
     using namespace Qt::StringLiterals;
     struct Known {
@@ -116,7 +85,7 @@ const QString* knownFieldName(QByteArrayView name) {
         {"Transfer-Encoding"_L1, u"Transfer-Encoding"_s},
         {"Proxy-Authenticate"_L1, u"Proxy-Authenticate"_s},
     };
-    // The table is in order of length: its names of the line's length are one run of it, found by
+    // The table is in order of length: its names of the name's length are one run of it, found by
     // the length at once (no known name is longer than kLongest).
     constexpr qsizetype kLongest = 63;
     struct Run {
@@ -148,6 +117,12 @@ const QString* knownFieldName(QByteArrayView name) {
     return nullptr;
 }
 
+QString fieldNameText(QByteArrayView name) {
+    if (const QString* known = knownFieldName(name))
+        return *known;
+    return QString::fromLatin1(name);
+}
+
 // The same for the versions of the status line.
 QString httpVersionText(QStringView version) {
     using namespace Qt::StringLiterals;
@@ -159,9 +134,7 @@ QString httpVersionText(QStringView version) {
         return kHttp10;
     return version.toString();
 }
-} // namespace
 
-namespace {
 // `text` written over with `latin1` where nobody else holds it (its memory then reused when large
 // enough), else a text of its own.
 void assignLatin1(QString& text, QByteArrayView latin1) {
@@ -173,57 +146,7 @@ void assignLatin1(QString& text, QByteArrayView latin1) {
     std::atomic_thread_fence(std::memory_order_acquire);
     text = QLatin1StringView(latin1);
 }
-} // namespace
 
-void HttpResponseHead::reuseStorageOf(HttpResponseHead&& old) {
-    old.spareFieldsOfThisHead();
-    if (spare_.fields.empty()) {
-        spare_.fields.swap(old.spare_.fields);
-        spare_.used = 0;
-    } else {
-        for (auto& field : old.spare_.fields)
-            spare_.fields.push_back(std::move(field));
-        old.spare_.fields.clear();
-    }
-    if (fields.empty())
-        fields.swap(old.fields); // empty, with its room
-    if (spare_.statusLine.isNull())
-        spare_.statusLine = std::move(old.statusLine);
-    old.statusCode = 0;
-    old.statusLine = QString();
-    old.httpVersion = QString();
-    old.fields.clear();
-    old.spare_ = Spare();
-    old.spare_.used = 0;
-}
-
-void HttpResponseHead::clearKeepingStorage() {
-    spareFieldsOfThisHead();
-    if (spare_.statusLine.isNull())
-        spare_.statusLine = std::move(statusLine);
-    statusLine = QString();
-    statusCode = 0;
-    httpVersion = QString(); // one of the shared texts of the versions, or the status line's
-}
-
-void HttpResponseHead::spareFieldsOfThisHead() {
-    if (spare_.used == spare_.fields.size()) {
-        // Every spare text was taken (the usual case): the fields are the spare ones now, and the
-        // emptied entries left are the room of the fields to come.
-        spare_.fields.swap(fields);
-        fields.clear();
-    } else {
-        // Only the spare texts left and the fields stay.
-        spare_.fields.erase(spare_.fields.begin(),
-                            spare_.fields.begin() + static_cast<std::ptrdiff_t>(spare_.used));
-        for (auto& field : fields)
-            spare_.fields.push_back(std::move(field));
-        fields.clear();
-    }
-    spare_.used = 0;
-}
-
-namespace {
 // The status code of a status line's rest ("200 OK"): up to three digits before a space or the end;
 // 0 when it is anything else.
 int statusCodeOf(QStringView rest) {
@@ -239,26 +162,192 @@ int statusCodeOf(QStringView rest) {
     const int code = digits.toInt(&ok);
     return ok ? code : 0;
 }
+
+// Two names as received (Latin-1 bytes) that are the same name.
+bool sameReceivedName(QByteArrayView a, QByteArrayView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return sameFieldName(QString::fromLatin1(a), QString::fromLatin1(b));
+        const unsigned char lower = x | 0x20;
+        if (lower != (y | 0x20) || lower < 'a' || lower > 'z')
+            return false;
+    }
+    return true;
+}
 } // namespace
+
+bool sameFieldNameSlowly(QByteArrayView latin1, QStringView name) {
+    for (qsizetype i = 0; i < latin1.size(); ++i) {
+        const char16_t x = static_cast<unsigned char>(latin1[i]);
+        const char16_t y = name[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return sameFieldName(QString::fromLatin1(latin1), name);
+        const char16_t lower = x | 0x20;
+        if (lower != (y | 0x20) || lower < u'a' || lower > u'z')
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::pair<QString, QString>> HttpResponseHead::fields() const {
+    std::vector<std::pair<QString, QString>> result;
+    result.reserve(index_.size());
+    for (const Field& field : index_)
+        result.emplace_back(fieldNameText(nameOf(field)), QString::fromLatin1(valueOf(field)));
+    return result;
+}
+
+std::optional<QString> HttpResponseHead::value(QStringView name) const {
+    if (const auto bytes = valueBytes(name))
+        return QString::fromLatin1(*bytes);
+    return std::nullopt;
+}
+
+std::optional<QByteArrayView> HttpResponseHead::valueBytes(QStringView name) const {
+    for (const Field& field : index_) {
+        if (field.nameLength == name.size() && sameFieldName(nameOf(field), name))
+            return valueOf(field);
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArrayView> HttpResponseHead::onlyValueBytes(QStringView name, bool* several) const {
+    std::optional<QByteArrayView> found;
+    *several = false;
+    for (const Field& field : index_) {
+        if (field.nameLength != name.size() || !sameFieldName(nameOf(field), name))
+            continue;
+        if (found) {
+            *several = true;
+            return std::nullopt;
+        }
+        found = valueOf(field);
+    }
+    return found;
+}
+
+QStringList HttpResponseHead::values(QStringView name) const {
+    QStringList result;
+    for (const Field& field : index_) {
+        if (field.nameLength == name.size() && sameFieldName(nameOf(field), name))
+            result.append(QString::fromLatin1(valueOf(field)));
+    }
+    return result;
+}
+
+std::vector<std::pair<QString, QString>> HttpResponseHead::mergedFields() const {
+    // Each name's first field, and the fields joined into it.
+    std::vector<std::pair<const Field*, QString>> merged;
+    merged.reserve(index_.size());
+    for (const Field& field : index_) {
+        auto it = std::find_if(merged.begin(), merged.end(), [&](const auto& seen) {
+            return sameReceivedName(nameOf(*seen.first), nameOf(field));
+        });
+        if (it == merged.end())
+            merged.emplace_back(&field, QString::fromLatin1(valueOf(field)));
+        else
+            it->second += QStringLiteral(", ") + QString::fromLatin1(valueOf(field));
+    }
+    std::vector<std::pair<QString, QString>> result;
+    result.reserve(merged.size());
+    for (auto& [field, value] : merged)
+        result.emplace_back(fieldNameText(nameOf(*field)), std::move(value));
+    return result;
+}
+
+std::optional<QString> HttpResponseHead::mergedValue(QStringView name) const {
+    std::optional<QString> result;
+    for (const Field& field : index_) {
+        if (field.nameLength != name.size() || !sameFieldName(nameOf(field), name))
+            continue;
+        if (result)
+            *result += QStringLiteral(", ") + QString::fromLatin1(valueOf(field));
+        else
+            result = QString::fromLatin1(valueOf(field));
+    }
+    return result;
+}
+
+void HttpResponseHead::startBytes() {
+    index_.clear();
+    used_ = 0;
+    if (bytes_.isDetached() && bytes_.size() > 0) {
+        // The last other holder let go on its own thread: its reads of the bytes come before the
+        // writes.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return;
+    }
+    bytes_ = QByteArray(512, Qt::Uninitialized); // a usual head's names and values without growing
+}
+
+void HttpResponseHead::appendBytes(QByteArrayView more) {
+    if (more.isEmpty())
+        return;
+    if (used_ + more.size() > bytes_.size()) [[unlikely]]
+        bytes_.resize(std::max(bytes_.size() * 2, used_ + more.size()));
+    // Written where nobody else holds the array (data() makes it this head's own first).
+    std::memcpy(bytes_.data() + used_, more.data(), static_cast<size_t>(more.size()));
+    used_ += more.size();
+}
+
+void HttpResponseHead::reuseStorageOf(HttpResponseHead&& old) {
+    if (index_.empty() && (!bytes_.isDetached() || bytes_.isEmpty()) && old.bytes_.isDetached()) {
+        bytes_.swap(old.bytes_);
+        used_ = 0;
+    }
+    if (index_.capacity() == 0) {
+        old.index_.clear();
+        index_.swap(old.index_);
+    }
+    if (spareStatusLine_.text.isNull())
+        spareStatusLine_.text = std::move(old.statusLine);
+    old.statusCode = 0;
+    old.statusLine = QString();
+    old.httpVersion = QString();
+    old.bytes_ = QByteArray();
+    old.used_ = 0;
+    old.index_.clear();
+    old.spareStatusLine_.text = QString();
+}
+
+void HttpResponseHead::clearKeepingStorage() {
+    if (spareStatusLine_.text.isNull())
+        spareStatusLine_.text = std::move(statusLine);
+    statusLine = QString();
+    statusCode = 0;
+    httpVersion = QString(); // one of the shared texts of the versions, or the status line's
+    index_.clear();
+}
 
 bool HttpResponseHead::addLine(QByteArrayView line) {
     if (line.isEmpty())
         return true;
     if (line.size() >= 5 && std::memcmp(line.data(), "HTTP/", 5) == 0) {
-        // The fields of an earlier head (an interim one, an authentication leg's) become spare
-        // texts for this one.
-        spareFieldsOfThisHead();
-        fields.reserve(16); // a usual head's fields without growing
+        // The fields of an earlier head (an interim one, an authentication leg's) go: this head's
+        // are written over their bytes.
+        startBytes();
         if (statusLine.isNull())
-            statusLine = std::move(spare_.statusLine);
+            statusLine = std::move(spareStatusLine_.text);
         assignLatin1(statusLine, trimmedLatin1(line));
         const qsizetype space = statusLine.indexOf(u' ');
         httpVersion = space < 0 ? statusLine : httpVersionText(QStringView(statusLine).left(space));
         statusCode = space < 0 ? 0 : statusCodeOf(QStringView(statusLine).mid(space + 1));
         return false;
     }
-    if ((line.front() == ' ' || line.front() == '\t') && !fields.empty()) {
-        fields.back().second += u' ' + QString::fromLatin1(trimmedLatin1(line));
+    if ((line.front() == ' ' || line.front() == '\t') && !index_.empty()) {
+        // A folded line continues the last field's value, which ends the bytes.
+        const QByteArrayView more = trimmedLatin1(line);
+        appendBytes(" ");
+        appendBytes(more);
+        index_.back().valueLength += 1 + more.size();
         return false;
     }
     const auto* colonAt =
@@ -268,18 +357,17 @@ bool HttpResponseHead::addLine(QByteArrayView line) {
         return false;
     const QByteArrayView name = trimmedLatin1(line.first(colon));
     const QByteArrayView value = trimmedLatin1(line.sliced(colon + 1));
-    if (spare_.used < spare_.fields.size()) {
-        auto field = std::move(spare_.fields[spare_.used++]);
-        if (const QString* known = knownFieldName(name))
-            field.first = *known;
-        else
-            assignLatin1(field.first, name);
-        assignLatin1(field.second, value);
-        fields.push_back(std::move(field));
-        return false;
-    }
-    const QString* known = knownFieldName(name);
-    fields.emplace_back(known ? *known : QString::fromLatin1(name), QString::fromLatin1(value));
+    if (index_.empty())
+        index_.reserve(16); // a usual head's fields without growing
+    // The name, the colon and the value as they stand in the line: one copy.
+    const QByteArrayView kept(name.data(), value.data() + value.size() - name.data());
+    Field field;
+    field.nameAt = used_;
+    field.nameLength = name.size();
+    field.valueAt = used_ + (value.data() - name.data());
+    field.valueLength = value.size();
+    appendBytes(kept);
+    index_.push_back(field);
     return false;
 }
 

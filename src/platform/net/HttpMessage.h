@@ -91,50 +91,107 @@ private:
     std::optional<TransportCredentials> proxyCredentials_;
 };
 
+// Whether a header field name as received (ISO Latin-1 bytes) and a name as text are the same
+// name: byte by byte where both are ASCII, with Qt's comparison only for other letters. Names of
+// other lengths, or whose first letters differ otherwise than in ASCII case, are told apart here.
+bool sameFieldNameSlowly(QByteArrayView latin1, QStringView name);
+inline bool sameFieldName(QByteArrayView latin1, QStringView name) {
+    if (latin1.size() != name.size())
+        return false;
+    if (latin1.isEmpty())
+        return true;
+    const char16_t first = static_cast<unsigned char>(latin1.front());
+    const char16_t other = name.front().unicode();
+    if (first != other && first < 0x80 && other < 0x80 && (first | 0x20) != (other | 0x20))
+        return false;
+    return sameFieldNameSlowly(latin1, name);
+}
+// The same for a token as received and one as text ("keep-alive", "close").
+inline bool sameIgnoringCase(QByteArrayView latin1, QStringView text) {
+    return sameFieldName(latin1, text);
+}
+
+// The head is kept as the bytes it arrived in: each field's name and value (trimmed, folded lines
+// joined) back to back in one array with their places beside it. Texts of them are made only when
+// asked for (value, values, fields, mergedFields), so a response whose fields are read by few
+// look-ups costs no text per field. A copy shares the bytes; a head parsed anew writes over its
+// bytes only where no copy holds them.
 class HttpResponseHead {
 public:
     int statusCode = 0;
     QString statusLine;  // "HTTP/1.1 200 OK", without the line end
     QString httpVersion; // "HTTP/1.1"
-    // Every field in the order received.
-    std::vector<std::pair<QString, QString>> fields;
 
+    // Every field in the order received.
+    std::vector<std::pair<QString, QString>> fields() const;
+    qsizetype fieldCount() const { return static_cast<qsizetype>(index_.size()); }
     // The first value of a field (names compared ignoring case).
     std::optional<QString> value(QStringView name) const;
+    // The same as received, without a text made of it: valid until the head changes.
+    std::optional<QByteArrayView> valueBytes(QStringView name) const;
+    // The value when exactly one field has the name; nothing when none has, or several have
+    // (`several` then says which).
+    std::optional<QByteArrayView> onlyValueBytes(QStringView name, bool* several) const;
+    // Whether `test` holds for the bytes of one of the field's values (in order, until it does).
+    template <typename Test> bool anyValueBytes(QStringView name, Test test) const {
+        for (const Field& field : index_) {
+            if (field.nameLength == name.size() && sameFieldName(nameOf(field), name) && test(valueOf(field)))
+                return true;
+        }
+        return false;
+    }
     // Every value of a field, in order.
     QStringList values(QStringView name) const;
     // One value per name, repeated fields joined with ", " (Set-Cookie values included), under the
     // name as first received.
     std::vector<std::pair<QString, QString>> mergedFields() const;
+    // The value mergedFields has for the name: every value of it joined with ", ".
+    std::optional<QString> mergedValue(QStringView name) const;
 
     // Parses one header line (without the line end, ISO Latin-1 bytes as on the wire) into the head:
     // a status line starts a new head. Returns true for the empty line that ends the head.
     bool addLine(QByteArrayView line);
 
-    // Takes `old`'s texts to be written over by the lines of the heads parsed next, instead of
-    // fresh memory for every field (a text another holder still shares is never written over).
-    // The head keeps what it holds; `old` is left empty.
+    // Takes `old`'s memory to be written over by the lines of the heads parsed next, instead of
+    // fresh memory for every head (memory a copy still shares is never written over). The head
+    // keeps what it holds; `old` is left empty.
     void reuseStorageOf(HttpResponseHead&& old);
-    // No status and no fields any more, its texts kept to be written over by the next head's lines
+    // No status and no fields any more, its memory kept to be written over by the next head's lines
     // (as reuseStorageOf keeps another head's): a stream's head before its next transfer.
     void clearKeepingStorage();
 
 private:
-    // Texts of an earlier head, taken by the fields parsed next in order. Never copied with the
-    // head: a copy is made to be read, not to parse into.
-    struct Spare {
-        std::vector<std::pair<QString, QString>> fields;
-        QString statusLine;
-        std::size_t used = 0; // fields taken so far
-        Spare() = default;
-        Spare(const Spare&) {}
-        Spare& operator=(const Spare&) { return *this; } // keeps its own texts and their count
-        Spare(Spare&&) = default;
-        Spare& operator=(Spare&&) = default;
+    struct Field {
+        qsizetype nameAt = 0;
+        qsizetype nameLength = 0;
+        qsizetype valueAt = 0;
+        qsizetype valueLength = 0;
     };
-    Spare spare_;
-    // The fields become spare texts (after those left), and the head has none.
-    void spareFieldsOfThisHead();
+    QByteArrayView nameOf(const Field& field) const {
+        return QByteArrayView(bytes_).sliced(field.nameAt, field.nameLength);
+    }
+    QByteArrayView valueOf(const Field& field) const {
+        return QByteArrayView(bytes_).sliced(field.valueAt, field.valueLength);
+    }
+    // Room for a new head's bytes: the array written over where nobody else holds it.
+    void startBytes();
+    void appendBytes(QByteArrayView more);
+
+    // The names and values in bytes_'s first used_ bytes (the array is kept at its full size).
+    QByteArray bytes_;
+    qsizetype used_ = 0;
+    std::vector<Field> index_;
+    // An earlier head's status line, to be written over by the next one (never copied with the head:
+    // a copy is made to be read, not to parse into).
+    struct SpareText {
+        QString text;
+        SpareText() = default;
+        SpareText(const SpareText&) {}
+        SpareText& operator=(const SpareText&) { return *this; }
+        SpareText(SpareText&&) = default;
+        SpareText& operator=(SpareText&&) = default;
+    };
+    SpareText spareStatusLine_;
 };
 
 } // namespace net

@@ -142,18 +142,79 @@ TEST(HttpUtilities, ResponseHeadParsedOverAnEarlierHeadsTexts) {
         net::HttpResponseHead head;
         head.reuseStorageOf(std::move(earlier));
         EXPECT_EQ(earlier.statusCode, 0) << c.name;
-        EXPECT_TRUE(earlier.fields.empty()) << c.name;
+        EXPECT_TRUE(earlier.fields().empty()) << c.name;
         parse(head, c.lines);
         EXPECT_EQ(head.statusCode, c.status) << c.name;
         EXPECT_EQ(head.statusLine, c.statusLine) << c.name;
-        EXPECT_EQ(head.fields, c.fields) << c.name;
+        EXPECT_EQ(head.fields(), c.fields) << c.name;
         // A copy of the head reads the same.
-        EXPECT_EQ(net::HttpResponseHead(head).fields, c.fields) << c.name;
+        EXPECT_EQ(net::HttpResponseHead(head).fields(), c.fields) << c.name;
         earlier = std::move(head);
     }
     EXPECT_EQ(kept, QString(300, u'a'));
     EXPECT_EQ(first.value(u"X-Long"), QString(300, u'a'));
     EXPECT_EQ(first.value(u"Set-Cookie"), u"a=1"_s);
+}
+
+// A stream's head is cleared and parsed again for the next response on its connection: the next head
+// holds only its own fields, while a copy taken before (a request's) still reads the earlier ones;
+// look-ups find names in any case, the first value, every value or all of them joined.
+TEST(HttpUtilities, ResponseHeadClearedForTheNextResponseLeavesCopiesAlone) {
+    const auto parse = [](net::HttpResponseHead& head, const std::vector<QByteArray>& lines) {
+        for (const QByteArray& line : lines)
+            head.addLine(line);
+    };
+    net::HttpResponseHead head;
+    parse(head, {"HTTP/1.1 200 OK", "Content-Type: text/plain", "Set-Cookie: a=1", "set-cookie: b=2",
+                 "X-Folded: one", "\ttwo", "Content-Length: 6", ""});
+    const net::HttpResponseHead kept = head;
+
+    struct Case {
+        const char* name;
+        bool copyHeld;
+        std::vector<QByteArray> lines;
+        std::vector<std::pair<QString, QString>> fields;
+    };
+    const std::vector<Case> cases{
+        {"a copy holds the earlier bytes",
+         true,
+         {"HTTP/1.1 404 Not Found", "Content-Length: 9", ""},
+         {{u"Content-Length"_s, u"9"_s}}},
+        {"nobody holds them: written over",
+         false,
+         {"HTTP/1.1 200 OK", "X-Long: " + QByteArray(1000, 'x'), "Vary: *", ""},
+         {{u"X-Long"_s, QString(1000, u'x')}, {u"Vary"_s, u"*"_s}}},
+        {"no fields at all", false, {"HTTP/1.1 204 No Content", ""}, {}},
+    };
+    for (const Case& c : cases) {
+        std::optional<net::HttpResponseHead> held;
+        if (c.copyHeld)
+            held = head;
+        head.clearKeepingStorage();
+        EXPECT_EQ(head.statusCode, 0) << c.name;
+        EXPECT_EQ(head.fieldCount(), 0) << c.name;
+        parse(head, c.lines);
+        EXPECT_EQ(head.fields(), c.fields) << c.name;
+        EXPECT_EQ(head.value(u"Set-Cookie"), std::nullopt) << c.name;
+        if (held)
+            EXPECT_EQ(held->value(u"content-type"), u"text/plain"_s) << c.name;
+    }
+    EXPECT_EQ(kept.statusCode, 200);
+    EXPECT_EQ(kept.value(u"SET-COOKIE"), u"a=1"_s);
+    EXPECT_EQ(kept.values(u"Set-Cookie"), (QStringList{u"a=1"_s, u"b=2"_s}));
+    EXPECT_EQ(kept.mergedValue(u"set-cookie"), u"a=1, b=2"_s);
+    EXPECT_EQ(kept.value(u"X-Folded"), u"one two"_s);
+    EXPECT_EQ(kept.valueBytes(u"content-length"), QByteArrayView("6"));
+    bool several = false;
+    EXPECT_EQ(kept.onlyValueBytes(u"Set-Cookie", &several), std::nullopt);
+    EXPECT_TRUE(several);
+    EXPECT_EQ(kept.onlyValueBytes(u"Content-Type", &several), QByteArrayView("text/plain"));
+    EXPECT_FALSE(several);
+    EXPECT_EQ(kept.mergedFields(),
+              (std::vector<std::pair<QString, QString>>{{u"Content-Type"_s, u"text/plain"_s},
+                                                        {u"Set-Cookie"_s, u"a=1, b=2"_s},
+                                                        {u"X-Folded"_s, u"one two"_s},
+                                                        {u"Content-Length"_s, u"6"_s}}));
 }
 
 TEST(HttpUtilities, ExpiryFromCacheControlWins) {
