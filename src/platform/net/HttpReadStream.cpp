@@ -178,6 +178,8 @@ struct ConfiguredHandle {
         freeLists();
         options.reset();
         sourceUrl.clear();
+        stream = nullptr;
+        maximumBodyBytes = -1;
     }
 
     CURL* easy;
@@ -185,6 +187,10 @@ struct ConfiguredHandle {
     HttpResponseHead spareHead;
     std::optional<ConnectionOptions> options;
     QString sourceUrl;
+    // The stream whose pointers (its callbacks' data, its error buffer) the handle has, and the body
+    // bound it was given: set again only when they differ.
+    const void* stream = nullptr;
+    curl_off_t maximumBodyBytes = -1;
     std::vector<std::pair<QString, QString>> headerFields;
     curl_slist* headers = nullptr;
     curl_slist* connectToList = nullptr;
@@ -624,20 +630,29 @@ bool HttpReadStream::configure() {
         setConnectionOptions(easy);
     }
 
-    // This stream's own: where libcurl reports to, the bound, the body.
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    // A reused handle keeps the options of its last transfer: the bound is always set.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maximumBodyBytes_));
-    if (body_ && bodyLength_ > 0) {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodyLength_));
-        curl_easy_setopt(easy, CURLOPT_READDATA, this);
-        curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
+    // This stream's own: where libcurl reports to, the bound, the body. A reused handle keeps the
+    // options of its last transfer: they are set when they differ from those (a restarted stream's
+    // handle has its pointers already).
+    const bool hasBody = body_ && bodyLength_ > 0;
+    if (handle_->stream != this) {
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        if (hasBody) {
+            curl_easy_setopt(easy, CURLOPT_READDATA, this);
+            curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
+        }
+        if (handle_->options->hasTlsContextCallback)
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+        handle_->stream = this;
     }
-    if (handle_->options->hasTlsContextCallback)
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+    if (handle_->maximumBodyBytes != static_cast<curl_off_t>(maximumBodyBytes_)) {
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maximumBodyBytes_));
+        handle_->maximumBodyBytes = static_cast<curl_off_t>(maximumBodyBytes_);
+    }
+    if (hasBody)
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodyLength_));
 
     // The URL without user information: credentials are the request's business.
     if (handle_->sourceUrl.isNull() || handle_->sourceUrl != url.absoluteString()) {

@@ -479,8 +479,9 @@ TEST_F(HttpTest, KeepAliveHeaderDecidesReuse) {
 
 // Requests in a row on one kept-alive connection carry on with the stream of the one before: each
 // reads its own head and body whatever the last one had (more fields, fewer, a HEAD's), fields an
-// earlier request kept stay as they were, and after a cancelled or failed exchange the next request
-// on that host gets its whole reply.
+// earlier request kept stay as they were (they share the bytes the stream received them in), a
+// reply's size bound is its request's only, and after a cancelled or failed exchange the next
+// request on that host gets its whole reply.
 TEST_F(HttpTest, RequestsInARowOnOneConnectionEachReadTheirOwnReply) {
     const auto fields = [](const QString& list, const QString& method = u"GET"_s) {
         auto request = HQHTTPRequest::requestWithURL(
@@ -506,6 +507,26 @@ TEST_F(HttpTest, RequestsInARowOnOneConnectionEachReadTheirOwnReply) {
     EXPECT_EQ(afterHead->responseHeaderValue(u"X-Head"_s), std::nullopt);
     EXPECT_EQ(afterHead->responseHeaderValue(u"X-After"_s), u"1"_s);
     EXPECT_EQ(afterHead->responseString(), u"fields"_s);
+
+    // A bound on the size of one reply is that request's only: the next request on the connection
+    // takes a longer reply without one, and one after that is held to a bound of its own.
+    const auto bounded = [&](const QString& path, qint64 bound) {
+        auto request = HQHTTPRequest::requestWithURL(httpUrl(path));
+        request->changeSettings(
+            [bound](HQHTTPRequestSettings& settings) { settings.maximumResponseBytes = bound; });
+        runAsync(request);
+        return request;
+    };
+    auto withinItsBound = bounded(u"/fields?f=X-Bound:6"_s, 6);
+    EXPECT_FALSE(withinItsBound->error());
+    EXPECT_EQ(withinItsBound->responseString(), u"fields"_s);
+    auto unbounded = bounded(u"/echo"_s, 0);
+    EXPECT_EQ(unbounded->connectionID(), first->connectionID());
+    ASSERT_FALSE(unbounded->error());
+    EXPECT_GT(unbounded->responseString().size(), 6);
+    auto pastItsBound = bounded(u"/echo"_s, 10);
+    ASSERT_TRUE(pastItsBound->error());
+    EXPECT_EQ(pastItsBound->error()->code(), HQResponseTooLargeErrorType);
 
     // Cancelled on the wire, then failed by the server's closing without a reply: each time the next
     // request gets its own reply.
