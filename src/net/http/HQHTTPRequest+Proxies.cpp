@@ -220,9 +220,8 @@ void HQHTTPRequest::incrementBandwidthUsedInLastSecond(quint64 bytes) {
     hqState().bandwidthUsedInLastSecond += bytes;
 }
 
-void HQHTTPRequest::measureBandwidthUsage() {
-    std::lock_guard lock(hqState().bandwidthThrottlingLock);
-    auto& state = hqState();
+namespace {
+void measureBandwidthUsageLocked(HQClassState& state) {
     if (!state.bandwidthMeasurementDate || *state.bandwidthMeasurementDate < fnd::Date::now())
         recordBandwidthUsageLocked(state);
     // A limit of 0 never throttles (it would hold streams for good).
@@ -233,6 +232,12 @@ void HQHTTPRequest::measureBandwidthUsage() {
             static_cast<double>(state.maxBandwidthPerSecond);
         state.throttleWakeUpTime = state.bandwidthMeasurementDate->addingTimeInterval(over);
     }
+}
+} // namespace
+
+void HQHTTPRequest::measureBandwidthUsage() {
+    std::lock_guard lock(hqState().bandwidthThrottlingLock);
+    measureBandwidthUsageLocked(hqState());
 }
 
 quint64 HQHTTPRequest::maxUploadReadLength() {
@@ -255,11 +260,12 @@ void HQHTTPRequest::performThrottling() {
     std::lock_guard lock(cancelledLock_);
     if (!readStream_)
         return;
-    measureBandwidthUsage();
     std::optional<fnd::Date> wakeUp;
     bool throttled = false;
     {
+        // Measured and read under one taking of the lock.
         std::lock_guard throttle(hqState().bandwidthThrottlingLock);
+        measureBandwidthUsageLocked(hqState());
         throttled = throttledLocked(hqState()) && hqState().maxBandwidthPerSecond > 0;
         wakeUp = hqState().throttleWakeUpTime;
     }

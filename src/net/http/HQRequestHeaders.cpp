@@ -18,6 +18,8 @@ HQRequestHeaders::Fields::const_iterator HQRequestHeaders::find(QStringView name
 }
 
 void HQRequestHeaders::set(const QString& name, const QString& value) {
+    if (fields_.empty())
+        fields_.reserve(4); // a usual request's few fields without growing one by one
     remove(name);
     // Where a map would keep the spelling: after every spelling that sorts before it.
     const auto at = std::lower_bound(fields_.begin(), fields_.end(), name,
