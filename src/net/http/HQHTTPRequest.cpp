@@ -197,7 +197,8 @@ std::optional<quint64> HQHTTPRequest::ResponseFields::contentLength() const {
         // Several values are joined with ", ": no length.
         bool several = false;
         const auto bytes = head->onlyValueBytes(kName, &several);
-        return bytes ? decimalDigits(*bytes) : std::nullopt; // trimmed as received
+        // A folded value was joined with a space, and a blank continuation adds one: trimmed again.
+        return bytes ? decimalDigits(bytes->trimmed()) : std::nullopt;
     }
     const auto text = value(kName);
     if (!text)
@@ -214,8 +215,14 @@ const HQHeaderMap& HQHTTPRequest::ResponseFields::asMap() const {
     if (!map) {
         // Built whole and handed over: one map, no copy on write per field. The names are distinct.
         std::map<QString, QString> built;
-        for (const auto& [name, value] : head ? head->mergedFields() : fields)
-            built.emplace(name, value);
+        const auto add = [&built](const std::vector<std::pair<QString, QString>>& from) {
+            for (const auto& [name, value] : from)
+                built.emplace(name, value);
+        };
+        if (head)
+            add(head->mergedFields());
+        else
+            add(fields);
         map = HQHeaderMap(std::move(built));
     }
     return *map;
