@@ -6,6 +6,10 @@
 
 #include <QtCore/QRegularExpression>
 #include <algorithm>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +19,20 @@ namespace {
 bool isSpaceChar(QChar c) {
     return static_cast<char16_t>(c.unicode() - 0x21) >= 0x5e && c.isSpace();
 }
+
+#if defined(__SSE2__)
+// The eight characters at `from` copied to `to` (both have room for them), and how many of them,
+// from the first on, are printable ASCII (a run's characters, none of them white space).
+int copyPrintableAscii8(const QChar* from, QChar* to) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), units);
+    // unit - 0x21 below 0x5e, unsigned: compared signed with the sign bit flipped on both sides.
+    const __m128i flipped =
+        _mm_xor_si128(_mm_sub_epi16(units, _mm_set1_epi16(0x21)), _mm_set1_epi16(static_cast<short>(0x8000)));
+    const __m128i printable = _mm_cmplt_epi16(flipped, _mm_set1_epi16(static_cast<short>(0x5e - 0x8000)));
+    return std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(printable))) / 2;
+}
+#endif
 
 // Named entities a body's text commonly holds, besides numeric ones.
 QString decodedEntity(const QString& name) {
@@ -108,10 +126,10 @@ QString BodyItem::preview() const {
 QString BodyItem::previewOfText(QStringView text) {
     // The text simplified (white space trimmed, runs of it one space) and cut, made only as far as
     // the cut: a body of any length costs no more than its first few hundred characters. Runs of
-    // characters without white space are copied at once into a buffer of the largest size the
-    // text can reach (one character past the cut).
-    QString out(kPreviewLength + 1, Qt::Uninitialized);
-    QChar* const buffer = out.data();
+    // characters without white space are copied as they are read (printable ASCII eight at a time)
+    // into a buffer of the largest size the text can reach (one character past the cut).
+    QString preview(kPreviewLength + 1, Qt::Uninitialized);
+    QChar* const buffer = preview.data();
     qsizetype size = 0;
     bool pendingSpace = false;
     const QChar* p = text.begin();
@@ -126,21 +144,31 @@ QString BodyItem::previewOfText(QStringView text) {
             buffer[size++] = u' ';
             pendingSpace = false;
         }
-        const QChar* const run = p;
         const qsizetype room = kPreviewLength + 1 - size;
         const QChar* const stop = end - p > room ? p + room : end;
+        QChar* out = buffer + size;
+#if defined(__SSE2__)
+        // Printable ASCII, most of a run, eight characters at a time (the buffer has room for
+        // them: it holds `room` more).
+        while (stop - p >= 8) {
+            const int copied = copyPrintableAscii8(p, out);
+            p += copied;
+            out += copied;
+            if (copied < 8)
+                break;
+        }
+#endif
         while (p != stop && !isSpaceChar(*p))
-            ++p;
-        std::copy(run, p, buffer + size);
-        size += p - run;
+            *out++ = *p++;
+        size = out - buffer;
     }
     if (size > kPreviewLength) {
         size = kPreviewLength;
         if (buffer[size - 1].isHighSurrogate())
             --size;
     }
-    out.truncate(size);
-    return out;
+    preview.truncate(size);
+    return preview;
 }
 
 QString BodyItem::bodyAsHtml() const {

@@ -140,7 +140,7 @@ void MessageItem::replaceRecipients(int recipientType, const Addresses& addresse
 
 QString MessageItem::populateMessageRecipientInformationFromActiveSync(
     const QString& addressList, int recipientType, const store::ManagedObjectContextPtr& context) {
-    if (addressList.trimmed().isEmpty())
+    if (QStringView(addressList).trimmed().isEmpty())
         return {};
     QList<EasRecipient> recipients = StringMailUtils::recipientsFromRfc822AddressString(addressList);
     recipients.removeIf(

@@ -47,6 +47,21 @@ bool closesQuotedName(const QString& text, qsizetype index) {
     return false;
 }
 
+// The characters with a meaning of their own in an address list's plain text.
+bool startsAddressPart(QChar c) {
+    switch (c.unicode()) {
+    case u' ':
+    case u'"':
+    case u'(':
+    case u'<':
+    case u',':
+    case u';':
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 std::optional<QString> subjectForNilInitialSubjectAndMessageType(int messageType) {
@@ -141,14 +156,12 @@ QList<EasRecipient> recipientsFromRfc822AddressString(const QString& text) {
     bool afterQuotedName = false;
 
     auto addRecipient = [&] {
-        std::optional<EasRecipient> recipient;
-        if (!address.isEmpty())
-            recipient = EasRecipient(name, address);
-        else if (!name.isEmpty())
-            recipient = EasRecipient(name, name);
-        // A name of nothing but spaces and tabs makes no recipient.
-        if (recipient && !recipient->emailAddress().isEmpty())
-            recipients.append(*recipient);
+        if (!address.isEmpty() || !name.isEmpty()) {
+            EasRecipient recipient(name, address.isEmpty() ? name : address);
+            // A name of nothing but spaces and tabs makes no recipient.
+            if (!recipient.emailAddress().isEmpty())
+                recipients.append(std::move(recipient));
+        }
         name.clear();
         address.clear();
         comment.clear();
@@ -225,7 +238,7 @@ QList<EasRecipient> recipientsFromRfc822AddressString(const QString& text) {
         } else {
             // The run of characters up to the next one with a meaning here, at once.
             qsizetype end = i + 1;
-            while (end < size && !QStringView(u" \"(<,;").contains(text.at(end)))
+            while (end < size && !startsAddressPart(text.at(end)))
                 ++end;
             name += view.sliced(i, end - i);
             i = end;

@@ -601,6 +601,8 @@ TEST(BodyPreview, EqualsTheWholeTextSimplifiedThenCut) {
         QString(n - 1, u'a') + pair,
         u"   "_s + QString(n + 40, u'c') + u"   "_s,
         (u"word \t "_s).repeated(400),
+        (u"caf\u00E9-au-lait\u0001and~more-than-eight "_s).repeated(30),
+        QString(n - 5, u'a') + u"\u00E9bcdefghijkl"_s,
     };
     for (const QString& text : cases)
         EXPECT_EQ(BodyItem::previewOfText(text), reference(text)) << qPrintable(text.left(40));

@@ -27,11 +27,13 @@
 #include "platform/store/ObjectID.h"
 #include "platform/store/Predicate.h"
 
+#include <QtCore/QVarLengthArray>
 #include <QtCore/QVariantMap>
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -72,6 +74,112 @@ struct ObjectKeyHash {
         x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
         return static_cast<size_t>(x ^ (x >> 31));
     }
+};
+// The keys of a relationship set's members, in the order they came (a set is read sorted where an
+// order matters). A few are held in place, found by looking at each: most sets hold one or two (a
+// new message's recipients, a body's or an address's message), and a set of hashed nodes cost each
+// of them two blocks. From kIndexedSize on, an index of the keys' places finds them.
+class KeySet {
+public:
+    using const_iterator = const ObjectKey*;
+
+    KeySet() = default;
+    KeySet(const KeySet& other)
+        : keys_(other.keys_) {
+        if (other.index_)
+            index_ = std::make_unique<Index>(*other.index_);
+    }
+    KeySet& operator=(const KeySet& other) {
+        if (this != &other) {
+            keys_ = other.keys_;
+            index_ = other.index_ ? std::make_unique<Index>(*other.index_) : nullptr;
+        }
+        return *this;
+    }
+    KeySet(KeySet&&) noexcept = default;
+    KeySet& operator=(KeySet&&) noexcept = default;
+
+    const_iterator begin() const { return keys_.data(); }
+    const_iterator end() const { return keys_.data() + keys_.size(); }
+    size_t size() const { return static_cast<size_t>(keys_.size()); }
+    bool empty() const { return keys_.isEmpty(); }
+    size_t count(const ObjectKey& key) const { return find(key) < keys_.size() ? 1 : 0; }
+
+    // Whether the key was added (it was not there).
+    bool insert(const ObjectKey& key) {
+        if (find(key) < keys_.size())
+            return false;
+        keys_.append(key);
+        if (index_)
+            index_->emplace(key, keys_.size() - 1);
+        else if (keys_.size() >= kIndexedSize)
+            makeIndex();
+        return true;
+    }
+    size_t erase(const ObjectKey& key) {
+        const qsizetype at = find(key);
+        if (at >= keys_.size())
+            return 0;
+        eraseAt(at);
+        return 1;
+    }
+    // Removes the key at `it`; the last key takes its place, so `it` is where the walk goes on.
+    const_iterator erase(const_iterator it) {
+        const qsizetype at = it - begin();
+        eraseAt(at);
+        return begin() + at;
+    }
+    void clear() {
+        keys_.clear();
+        index_.reset();
+    }
+    // Each key passed to `change`, which may give it another value that no other key has.
+    template <typename Change> void rekey(Change&& change) {
+        for (qsizetype i = 0; i < keys_.size(); ++i) {
+            const ObjectKey before = keys_[i];
+            change(keys_[i]);
+            if (index_ && keys_[i] != before) {
+                index_->erase(before);
+                index_->emplace(keys_[i], i);
+            }
+        }
+    }
+
+private:
+    static constexpr qsizetype kIndexedSize = 16;
+    using Index = std::unordered_map<ObjectKey, qsizetype, ObjectKeyHash>;
+
+    qsizetype find(const ObjectKey& key) const {
+        if (index_) {
+            const auto it = index_->find(key);
+            return it == index_->end() ? keys_.size() : it->second;
+        }
+        for (qsizetype i = 0; i < keys_.size(); ++i) {
+            if (keys_[i] == key)
+                return i;
+        }
+        return keys_.size();
+    }
+    void eraseAt(qsizetype at) {
+        const qsizetype last = keys_.size() - 1;
+        if (index_)
+            index_->erase(keys_[at]);
+        if (at != last) {
+            keys_[at] = keys_[last];
+            if (index_)
+                (*index_)[keys_[at]] = at;
+        }
+        keys_.removeLast();
+    }
+    void makeIndex() {
+        index_ = std::make_unique<Index>();
+        index_->reserve(static_cast<size_t>(keys_.size()));
+        for (qsizetype i = 0; i < keys_.size(); ++i)
+            index_->emplace(keys_[i], i);
+    }
+
+    QVarLengthArray<ObjectKey, 2> keys_;
+    std::unique_ptr<Index> index_;
 };
 } // namespace detail
 
@@ -206,10 +314,10 @@ private:
 
     struct SetState {
         bool loaded = false;
-        std::unordered_set<detail::ObjectKey, detail::ObjectKeyHash> members;
+        detail::KeySet members;
         // Join-table relationships: the members as saved, kept while changed.
         bool dirty = false;
-        std::unordered_set<detail::ObjectKey, detail::ObjectKeyHash> committed;
+        detail::KeySet committed;
     };
     // A changed attribute or Column to-one and its value as saved.
     struct Committed {

@@ -178,6 +178,54 @@ TEST_F(StoreTest, ManyToManyRelationshipsAreKeptFromBothSides) {
     EXPECT_EQ(refetch<_Tag>(newContext(), work)->messagesSet().count(), 1);
 }
 
+// Sets of a few members and of many (past the size from which a set indexes its keys): members
+// added while new, removed before and after a save (a removal moves the last member into the
+// removed one's place), and their new keys after the save, as the file and another context see them.
+TEST_F(StoreTest, SetsOfFewAndManyMembersKeepThemThroughRemovalsAndSaves) {
+    for (const int size : {1, 3, 15, 16, 17, 40}) {
+        SCOPED_TRACE(size);
+        auto context = newContext();
+        Tree t = makeTree(context);
+        auto tag = _Tag::insertInManagedObjectContext(context);
+        tag->setName(QStringLiteral("tag%1").arg(size));
+        std::vector<std::shared_ptr<Message>> added;
+        for (int i = 0; i < size; ++i) {
+            auto m = Message::insertInManagedObjectContext(context);
+            m->setSubject(QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')));
+            m->setFolder(t.sent);
+            tag->addMessagesObject(m);
+            tag->addMessagesObject(m); // a member added twice is there once
+            added.push_back(m);
+        }
+        QStringList expected;
+        for (int i = 0; i < size; ++i) {
+            if (i % 3 == 1)
+                tag->removeMessagesObject(added[static_cast<size_t>(i)]);
+            else
+                expected << added[static_cast<size_t>(i)]->subject();
+        }
+        EXPECT_EQ(names(tag->messages(), &Message::subject), expected);
+        ASSERT_TRUE(context->save().ok());
+        EXPECT_EQ(rowCount(path_, QStringLiteral("_join_Message_tags")), expected.size());
+        EXPECT_EQ(names(refetch<_Tag>(newContext(), tag)->messages(), &Message::subject), expected);
+
+        // After the save the members hold their new keys: each is found, and removed, by them.
+        for (const auto& m : added)
+            EXPECT_EQ(tag->messagesSet().contains(m), expected.contains(m->subject()))
+                << m->subject().toStdString();
+        tag->removeMessagesObject(added.front());
+        expected.removeAll(added.front()->subject());
+        EXPECT_EQ(t.sent->messagesSet().count(), size);
+        ASSERT_TRUE(context->save().ok());
+        EXPECT_EQ(names(refetch<_Tag>(newContext(), tag)->messages(), &Message::subject), expected);
+        EXPECT_EQ(refetch<Folder>(newContext(), t.sent)->messagesSet().count(), size);
+        context->deleteObject(tag);
+        for (const auto& m : added)
+            context->deleteObject(m);
+        ASSERT_TRUE(context->save().ok());
+    }
+}
+
 // The sets of a new object that it never used (a to-many kept by the inverse's column, the far side
 // of a one-to-one, a join table) read as empty once it is saved, also while another context's save
 // that filled them is not merged; the merge announces them and they are read again.

@@ -336,20 +336,8 @@ fnd::Status ContextCore::saveOnce() {
             for (auto& s : o->sets_) {
                 if (!s)
                     continue;
-                for (auto* set : {&s->members, &s->committed}) {
-                    // Members with temporary keys are keyed again in place: their nodes move to
-                    // their new buckets, nothing is allocated. A node moved ahead is seen again,
-                    // permanent by then.
-                    for (auto it = set->begin(); it != set->end();) {
-                        if (!it->isTemporary() || !permanentKeys.count(it->value)) {
-                            ++it;
-                            continue;
-                        }
-                        auto node = set->extract(it++);
-                        remap(node.value());
-                        set->insert(std::move(node));
-                    }
-                }
+                s->members.rekey(remap);
+                s->committed.rekey(remap);
             }
         }
     }

@@ -17,6 +17,22 @@ namespace store::detail {
 
 namespace {
 
+// A text appended to `json` as a JSON string: one of printable ASCII that needs no escape (an item
+// id, mostly) as it is, any other through the escaping function.
+void appendJsonString(QString& json, const QString& text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x20 && u < 0x7f && u != u'"' && u != u'\\' && u != u'<';
+    });
+    if (!plain) {
+        json += fnd::javaScriptStringLiteral(text);
+        return;
+    }
+    json += u'"';
+    json += text;
+    json += u'"';
+}
+
 constexpr int kMaxInlineListSize = 500;
 
 fnd::Error queryError(const QString& text) {
@@ -244,7 +260,8 @@ fnd::Result<CompiledNode> compilePredicate(const Predicate& predicate, const Ent
     node.path = std::move(path).value();
     node.op = predicate.comparisonOperator();
     node.options = predicate.options();
-    const QString text = predicate.predicateFormat();
+    // The predicate's text, for an error only: a list of a thousand values makes a long one.
+    const auto text = [&predicate] { return predicate.predicateFormat(); };
     const QVariant& value = predicate.value();
 
     const PropertyDescription* terminal = node.path.steps.empty() ? nullptr : node.path.steps.back();
@@ -254,7 +271,7 @@ fnd::Result<CompiledNode> compilePredicate(const Predicate& predicate, const Ent
 
     if (node.op == ComparisonOperator::In) {
         if (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QStringList)
-            return queryError(QStringLiteral("IN needs a list: %1").arg(text));
+            return queryError(QStringLiteral("IN needs a list: %1").arg(text()));
         for (const QVariant& element : value.toList()) {
             if (isNilValue(element))
                 continue;
@@ -263,20 +280,20 @@ fnd::Result<CompiledNode> compilePredicate(const Predicate& predicate, const Ent
                 auto key = objectOperand(element, dest, storeIdentifier);
                 if (!key)
                     return queryError(
-                        QStringLiteral("IN on a relationship needs objects or ids: %1").arg(text));
+                        QStringLiteral("IN on a relationship needs objects or ids: %1").arg(text()));
                 node.keys.push_back(*key);
             } else {
                 const AttributeType type =
                     node.path.count ? AttributeType::Integer64 : terminal->attributeType();
                 auto operand = operandFor(type, element, false);
                 if (!operand)
-                    return queryError(QStringLiteral("A value of the wrong type in %1").arg(text));
+                    return queryError(QStringLiteral("A value of the wrong type in %1").arg(text()));
                 node.list.push_back(*operand);
             }
         }
         if (node.options &&
             (objectTerminal || node.path.count || terminal->attributeType() != AttributeType::String))
-            return queryError(QStringLiteral("Options apply to texts only: %1").arg(text));
+            return queryError(QStringLiteral("Options apply to texts only: %1").arg(text()));
         return node;
     }
 
@@ -284,31 +301,31 @@ fnd::Result<CompiledNode> compilePredicate(const Predicate& predicate, const Ent
         node.nilOperand = true;
         if (node.op != ComparisonOperator::EqualTo && node.op != ComparisonOperator::NotEqualTo &&
             !isOrdered(node.op) && !isTextOperator(node.op))
-            return queryError(QStringLiteral("Unsupported comparison with nil: %1").arg(text));
+            return queryError(QStringLiteral("Unsupported comparison with nil: %1").arg(text()));
         return node;
     }
     if (objectTerminal) {
         if (node.op != ComparisonOperator::EqualTo && node.op != ComparisonOperator::NotEqualTo)
-            return queryError(QStringLiteral("Objects compare only with == and !=: %1").arg(text));
+            return queryError(QStringLiteral("Objects compare only with == and !=: %1").arg(text()));
         const EntityDescription& dest = node.path.self ? entity : *terminal->destinationEntity();
         auto key = objectOperand(value, dest, storeIdentifier);
         if (!key)
-            return queryError(QStringLiteral("A relationship compares with an object or id: %1").arg(text));
+            return queryError(QStringLiteral("A relationship compares with an object or id: %1").arg(text()));
         node.key = *key;
         return node;
     }
     const AttributeType type = node.path.count ? AttributeType::Integer64 : terminal->attributeType();
     if (terminal && !node.path.count && terminal->isTransient())
-        return queryError(QStringLiteral("Fetches cannot test the transient attribute in %1").arg(text));
+        return queryError(QStringLiteral("Fetches cannot test the transient attribute in %1").arg(text()));
     const bool textOp = isTextOperator(node.op);
     auto operand = operandFor(type, value, textOp);
     if (!operand)
-        return queryError(QStringLiteral("A value of the wrong type in %1").arg(text));
+        return queryError(QStringLiteral("A value of the wrong type in %1").arg(text()));
     if (node.options && type != AttributeType::String)
-        return queryError(QStringLiteral("Options apply to texts only: %1").arg(text));
+        return queryError(QStringLiteral("Options apply to texts only: %1").arg(text()));
     if (type == AttributeType::Binary && node.op != ComparisonOperator::EqualTo &&
         node.op != ComparisonOperator::NotEqualTo)
-        return queryError(QStringLiteral("Data compares only with == and !=: %1").arg(text));
+        return queryError(QStringLiteral("Data compares only with == and !=: %1").arg(text()));
     node.operand = *operand;
     return node;
 }
@@ -447,7 +464,7 @@ public:
                 for (const auto& v : node.list) {
                     if (json.size() > 1)
                         json += u',';
-                    json += fnd::javaScriptStringLiteral(*static_cast<const QString*>(v.constData()));
+                    appendJsonString(json, *static_cast<const QString*>(v.constData()));
                 }
                 json += u']';
                 return QStringLiteral("%1 IN (SELECT value FROM json_each(%2))").arg(expr, bind(json));
