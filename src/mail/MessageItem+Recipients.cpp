@@ -16,19 +16,38 @@ namespace {
 
 using AddressList = MessageItem::Addresses;
 
-// The list without entries lacking an address and without repeated addresses (ignoring case),
-// first kept, order kept.
+// Tells the addresses a list keeps once: those with an address, the first of each (ignoring case).
+class FirstOfEachAddress {
+public:
+    // A list of one needs no record of what it kept.
+    explicit FirstOfEachAddress(size_t count)
+        : single_(count == 1) {}
+    bool keeps(const MessageEmailAddress& address) {
+        const QString trimmed = address.emailAddress().trimmed();
+        if (trimmed.isEmpty())
+            return false;
+        if (single_)
+            return true;
+        const QString key = trimmed.toLower();
+        if (seen_.contains(key))
+            return false;
+        seen_.insert(key);
+        return true;
+    }
+
+private:
+    bool single_;
+    QSet<QString> seen_;
+};
+
+// The list without entries lacking an address and without repeated addresses, first kept, order
+// kept.
 AddressList withoutRepeatedAddresses(const AddressList& addresses) {
-    if (addresses.size() == 1 && !addresses.front()->emailAddress().trimmed().isEmpty())
-        return addresses;
+    FirstOfEachAddress filter(addresses.size());
     AddressList result;
-    QSet<QString> seen;
     for (const auto& address : addresses) {
-        const QString key = address->emailAddress().trimmed().toLower();
-        if (key.isEmpty() || seen.contains(key))
-            continue;
-        seen.insert(key);
-        result.push_back(address);
+        if (filter.keeps(*address))
+            result.push_back(address);
     }
     return result;
 }
@@ -56,10 +75,25 @@ void append(AddressList& to, const AddressList& from) {
 
 MessageItem::Addresses MessageItem::uniqueRecipients() const {
     AddressList all;
-    append(all, toRecipients());
-    append(all, ccRecipients());
-    append(all, bccRecipients());
-    return withoutRepeatedAddresses(all);
+    forEachUniqueRecipient([&all](const store::ManagedObjectPtr& address) {
+        all.push_back(std::static_pointer_cast<MessageEmailAddress>(address));
+    });
+    return all;
+}
+
+void MessageItem::forEachUniqueRecipient(
+    const std::function<void(const store::ManagedObjectPtr&)>& visit) const {
+    // Read from the lists as they are held, not copied into one list.
+    const std::vector<store::ManagedObjectPtr> lists[] = {toManyValue(kIndex_toRecipients),
+                                                          toManyValue(kIndex_ccRecipients),
+                                                          toManyValue(kIndex_bccRecipients)};
+    FirstOfEachAddress filter(lists[0].size() + lists[1].size() + lists[2].size());
+    for (const auto& list : lists) {
+        for (const auto& object : list) {
+            if (filter.keeps(static_cast<const MessageEmailAddress&>(*object)))
+                visit(object);
+        }
+    }
 }
 
 MessageItem::Addresses MessageItem::recipientsOfType(int recipientType, int forMessageType) const {

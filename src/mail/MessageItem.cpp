@@ -350,33 +350,9 @@ void MessageItem::updateRecipientSearchFields() {
     if (const auto address = from())
         append(sender, *address);
     setFromSearchString(sender);
-    // The recipients uniqueRecipients() gives (each with an address, a repeated address once,
-    // ignoring case), read from the lists as they are held rather than copied into one list.
-    const std::vector<store::ManagedObjectPtr> lists[] = {toManyValue(kIndex_toRecipients),
-                                                          toManyValue(kIndex_ccRecipients),
-                                                          toManyValue(kIndex_bccRecipients)};
-    const size_t count = lists[0].size() + lists[1].size() + lists[2].size();
     QString recipients;
-    if (count == 1) {
-        for (const auto& list : lists) {
-            for (const auto& object : list) {
-                const auto& address = static_cast<const MessageEmailAddress&>(*object);
-                if (!address.emailAddress().trimmed().isEmpty())
-                    append(recipients, address);
-            }
-        }
-    } else if (count > 1) {
-        QSet<QString> seen;
-        for (const auto& list : lists) {
-            for (const auto& object : list) {
-                const auto& address = static_cast<const MessageEmailAddress&>(*object);
-                const QString key = address.emailAddress().trimmed().toLower();
-                if (key.isEmpty() || seen.contains(key))
-                    continue;
-                seen.insert(key);
-                append(recipients, address);
-            }
-        }
-    }
+    forEachUniqueRecipient([&](const store::ManagedObjectPtr& address) {
+        append(recipients, static_cast<const MessageEmailAddress&>(*address));
+    });
     setRecipientSearchString(recipients);
 }

@@ -15,6 +15,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -250,6 +251,8 @@ public:
     // ---- MessageItem(Recipients) ----
     // To, Cc and Bcc without repeated addresses (ignoring case), in that order.
     Addresses uniqueRecipients() const;
+    // The same recipients in the same order, each passed to `visit` (an address object) as found.
+    void forEachUniqueRecipient(const std::function<void(const store::ManagedObjectPtr&)>& visit) const;
     // The recipients of type 0 To, 1 Cc, 2 Bcc for a compose message type (ComposeMessageType).
     Addresses recipientsOfType(int recipientType, int forMessageType) const;
     void populateToRecipientsFromCalendarItem(const store::ManagedObjectID& calendarItem);

@@ -97,7 +97,9 @@ public:
         return *this;
     }
     KeySet(KeySet&&) noexcept = default;
-    KeySet& operator=(KeySet&&) noexcept = default;
+    // Not given: Qt 6.4's move assignment of the array takes the other's block of keys without
+    // freeing its own (a set of more than two keys would leak it).
+    KeySet& operator=(KeySet&&) = delete;
 
     const_iterator begin() const { return keys_.data(); }
     const_iterator end() const { return keys_.data() + keys_.size(); }
