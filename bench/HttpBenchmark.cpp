@@ -12,6 +12,12 @@
 // the TLS settings), run two ways: blocking on this thread (curl_easy_perform) and through a multi
 // handle the way the run loop drives a transfer (add, perform, wait, read the messages, remove).
 // Their ratios to the bare handle show what the way of driving libcurl costs apart from the class.
+//
+// `--only=bare` or `--only=class` runs one side alone (the bare handle, or the class at ERROR), its
+// rounds' times printed and no ratio, each round's time a request split into the thread's time on
+// a processor, waiting for one and asleep (the server's turn): for counting what that side does per
+// request on its own, its system calls (strace -f -c), context switches, faults or cache misses
+// (perf stat).
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
 #include "net/http/HQHTTPRequest.h"
@@ -49,6 +55,9 @@ Summary gAtError;
 Summary gAtInfo;
 Summary gBlocking;
 Summary gMulti;
+
+enum class Only { Both, Bare, Class };
+Only gOnly = Only::Both;
 
 Summary summarise(std::vector<double> seconds) {
     std::sort(seconds.begin(), seconds.end());
@@ -223,6 +232,47 @@ std::optional<double> throughTheClass(int logLevel) {
     return throughTheClass(TVNLOG_INFO);
 }
 
+// The calling thread's time on a processor and waiting for one, in nanoseconds (the kernel's
+// scheduler statistics; zeros where it keeps none).
+struct ThreadTimes {
+    double running = 0, runnable = 0;
+};
+ThreadTimes threadTimes() {
+    ThreadTimes times;
+    if (std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r")) {
+        if (std::fscanf(file, "%lf %lf", &times.running, &times.runnable) != 2)
+            times = {};
+        std::fclose(file);
+    }
+    return times;
+}
+
+// One side alone (`--only=`): its rounds' median and fastest, and each round's split of its time
+// per request (on a processor, ready but waiting for one, asleep until the server's answer came).
+void BM_OneSide(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<double> rounds;
+        for (int round = 0; round < kRounds; ++round) {
+            const ThreadTimes before = threadTimes();
+            const auto seconds =
+                gOnly == Only::Bare ? std::optional<double>(throughBareLibcurl()) : classRoundAtError();
+            const ThreadTimes after = threadTimes();
+            if (!seconds) {
+                state.SkipWithError("request failed");
+                return;
+            }
+            rounds.push_back(*seconds);
+            const double running = (after.running - before.running) / 1e3 / kRequests;
+            const double runnable = (after.runnable - before.runnable) / 1e3 / kRequests;
+            std::printf("round %d: %.1f us a request, of which %.1f running, %.1f waiting for a processor, "
+                        "%.1f asleep\n",
+                        round + 1, *seconds * 1e6 / kRequests, running, runnable,
+                        *seconds * 1e6 / kRequests - running - runnable);
+        }
+        (gOnly == Only::Bare ? gBare : gAtError) = summarise(rounds);
+    }
+}
+
 void BM_InterleavedRounds(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<double> bare, atError, atInfo, blocking, multi;
@@ -253,10 +303,34 @@ void BM_InterleavedRounds(benchmark::State& state) {
         state.counters["ratio_info"] = gAtInfo.median / gBare.median;
     }
 }
-BENCHMARK(BM_InterleavedRounds)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
+    // `--only=bare|class`, taken out before the benchmark library sees the arguments.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (!argument.startsWith("--only="))
+            continue;
+        const QByteArray side = argument.mid(7);
+        if (side != "bare" && side != "class") {
+            std::fprintf(stderr, "--only takes bare or class, not %s\n", side.constData());
+            return 2;
+        }
+        gOnly = side == "bare" ? Only::Bare : Only::Class;
+        std::copy(argv + i + 1, argv + argc + 1, argv + i);
+        --argc;
+        break;
+    }
+    if (gOnly == Only::Both)
+        benchmark::RegisterBenchmark("BM_InterleavedRounds", BM_InterleavedRounds)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    else
+        benchmark::RegisterBenchmark(gOnly == Only::Bare ? "BM_BareOnly" : "BM_ClassAtErrorOnly", BM_OneSide)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     QTemporaryDir directory;
     // nginx's workers run as another user when started by root: they must enter the folder of the
     // document root (entered by anyone, listed by its owner only).
@@ -287,7 +361,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (gPort > 0) {
         benchmark::RunSpecifiedBenchmarks();
-        if (gBare.median > 0) {
+        if (gOnly != Only::Both) {
+            const Summary& side = gOnly == Only::Bare ? gBare : gAtError;
+            std::printf("\n%d keep-alive GETs, %s alone, median (fastest) of %d rounds: %.1f ms (%.1f)\n",
+                        kRequests, gOnly == Only::Bare ? "the bare handle" : "the class at ERROR", kRounds,
+                        side.median * 1000, side.fastest * 1000);
+        } else if (gBare.median > 0) {
             std::printf("\n%d keep-alive GETs, median (fastest) of %d interleaved rounds:\n", kRequests,
                         kRounds);
             std::printf("  one reused bare libcurl easy handle  %8.1f ms (%.1f)\n", gBare.median * 1000,

@@ -31,6 +31,12 @@ struct CurrentLoop {
     }
 };
 thread_local CurrentLoop tCurrentLoop;
+
+// Whether a source's or timer's mode is `mode`: the same text shared (a mode is copied from one
+// text) before comparing the characters.
+bool sameMode(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
 } // namespace
 
 std::shared_ptr<RunLoop> RunLoop::current() {
@@ -55,6 +61,7 @@ void RunLoop::perform(std::function<void()> block) {
         std::lock_guard lock(performMutex_);
         if (!threadEnded_) {
             performs_.push_back(std::move(block));
+            hasPerforms_.store(true, std::memory_order_release);
             curl_multi_wakeup(multi_);
             return;
         }
@@ -74,6 +81,7 @@ void RunLoop::threadEnded() {
                 return;
             }
             batch.swap(performs_);
+            hasPerforms_.store(false, std::memory_order_relaxed);
         }
         for (auto& block : batch)
             block();
@@ -102,10 +110,14 @@ void RunLoop::removeSource(RunLoopSource* source) {
 }
 
 bool RunLoop::runPerforms() {
+    // A block queued after this load wakes the loop's wait, and the next pass runs it.
+    if (!hasPerforms_.load(std::memory_order_acquire))
+        return false;
     std::vector<std::function<void()>> batch;
     {
         std::lock_guard lock(performMutex_);
         batch.swap(performs_);
+        hasPerforms_.store(false, std::memory_order_relaxed);
     }
     for (auto& block : batch)
         block();
@@ -117,7 +129,7 @@ bool RunLoop::fireTimers(const QString& mode) {
     const fnd::Date now = fnd::Date::now();
     std::vector<std::uint64_t> due;
     for (const auto& [id, timer] : timers_) {
-        if (timer.mode == mode && timer.fireDate <= now)
+        if (timer.fireDate <= now && sameMode(timer.mode, mode))
             due.push_back(id);
     }
     for (const std::uint64_t id : due) {
@@ -177,7 +189,7 @@ bool RunLoop::deliverEvents(const QString& mode) {
     for (RunLoopSource* source : snapshot) {
         if (std::find(sources_.begin(), sources_.end(), source) == sources_.end())
             continue;
-        if (source->runLoopMode() != mode || !source->hasPendingEvent())
+        if (!sameMode(source->runLoopMode(), mode) || !source->hasPendingEvent())
             continue;
         source->deliverPendingEvent();
         delivered = true;
@@ -185,15 +197,14 @@ bool RunLoop::deliverEvents(const QString& mode) {
     return delivered;
 }
 
-int RunLoop::waitMilliseconds(const QString& mode, fnd::Date deadline) const {
-    const fnd::Date now = fnd::Date::now();
+int RunLoop::waitMilliseconds(const QString& mode, fnd::Date now, fnd::Date deadline) const {
     fnd::Date wake = deadline;
     for (const auto& [id, timer] : timers_) {
-        if (timer.mode == mode && timer.fireDate < wake)
+        if (timer.fireDate < wake && sameMode(timer.mode, mode))
             wake = timer.fireDate;
     }
     for (RunLoopSource* source : sources_) {
-        if (source->runLoopMode() == mode && source->hasPendingEvent())
+        if (sameMode(source->runLoopMode(), mode) && source->hasPendingEvent())
             return 0;
     }
     const double ms = wake.timeIntervalSinceDate(now) * 1000.0;
@@ -217,9 +228,11 @@ RunLoop::RunResult RunLoop::runInMode(const QString& mode, fnd::TimeInterval sec
             result = RunResult::HandledSource;
             break;
         }
-        if (fnd::Date::now() >= deadline)
+        // One reading of the clock for the deadline and the wait.
+        const fnd::Date now = fnd::Date::now();
+        if (now >= deadline)
             break;
-        const int waitMs = waitMilliseconds(mode, deadline);
+        const int waitMs = waitMilliseconds(mode, now, deadline);
         if (waitMs > 0)
             curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
     }

@@ -14,6 +14,7 @@
 #include "platform/foundation/Date.h"
 
 #include <QtCore/QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -71,7 +72,7 @@ private:
     bool fireTimers(const QString& mode);
     bool deliverEvents(const QString& mode);
     void driveTransfers();
-    int waitMilliseconds(const QString& mode, fnd::Date deadline) const;
+    int waitMilliseconds(const QString& mode, fnd::Date now, fnd::Date deadline) const;
 
     struct TimerEntry {
         fnd::Date fireDate;
@@ -85,6 +86,8 @@ private:
     CURLM* multi_ = nullptr;
     std::mutex performMutex_;
     std::vector<std::function<void()>> performs_;
+    // Whether performs_ has blocks, read without the lock: most passes of the loop have none.
+    std::atomic<bool> hasPerforms_{false};
     bool threadEnded_ = false;
     // Serialises the blocks performed after the thread ended.
     std::recursive_mutex endedWorkMutex_;
