@@ -175,15 +175,14 @@ bool HQHTTPRequest::ResponseFields::valueContains(QStringView name, QLatin1Strin
 
 namespace {
 // Decimal digits only: "010" is ten, and anything else (a value past 64 bits included) is no
-// length at all. `at` gives the text's characters.
-template <typename Text> std::optional<quint64> decimalDigits(const Text& text) {
+// length at all.
+std::optional<quint64> decimalDigits(QByteArrayView text) {
     if (text.isEmpty())
         return std::nullopt;
     quint64 value = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
-        const quint64 digit = static_cast<quint64>(c - u'0');
-        if (c < u'0' || c > u'9' || value > (std::numeric_limits<quint64>::max() - digit) / 10)
+    for (const char c : text) {
+        const quint64 digit = static_cast<quint64>(static_cast<unsigned char>(c) - '0');
+        if (c < '0' || c > '9' || value > (std::numeric_limits<quint64>::max() - digit) / 10)
             return std::nullopt;
         value = value * 10 + digit;
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 namespace net {
 
@@ -163,38 +164,40 @@ int statusCodeOf(QStringView rest) {
     return ok ? code : 0;
 }
 
-// Two names as received (Latin-1 bytes) that are the same name.
-bool sameReceivedName(QByteArrayView a, QByteArrayView b) {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (x == y)
-            continue;
-        if (x >= 0x80 || y >= 0x80)
-            return sameFieldName(QString::fromLatin1(a), QString::fromLatin1(b));
-        const unsigned char lower = x | 0x20;
-        if (lower != (y | 0x20) || lower < 'a' || lower > 'z')
-            return false;
-    }
-    return true;
-}
-} // namespace
-
-bool sameFieldNameSlowly(QByteArrayView latin1, QStringView name) {
+// Whether a name as received (Latin-1 bytes) and another of the same length, as received or as
+// text, are the same name: unit by unit where both are ASCII, Qt's comparison of texts only for
+// other letters.
+template <typename Other> bool sameNameByUnits(QByteArrayView latin1, Other other) {
     for (qsizetype i = 0; i < latin1.size(); ++i) {
         const char16_t x = static_cast<unsigned char>(latin1[i]);
-        const char16_t y = name[i].unicode();
+        char16_t y = 0;
+        if constexpr (std::is_same_v<Other, QByteArrayView>)
+            y = static_cast<unsigned char>(other[i]);
+        else
+            y = other[i].unicode();
         if (x == y)
             continue;
-        if (x >= 0x80 || y >= 0x80)
-            return sameFieldName(QString::fromLatin1(latin1), name);
+        if (x >= 0x80 || y >= 0x80) {
+            if constexpr (std::is_same_v<Other, QByteArrayView>)
+                return sameFieldName(QString::fromLatin1(latin1), QString::fromLatin1(other));
+            else
+                return sameFieldName(QString::fromLatin1(latin1), other);
+        }
         const char16_t lower = x | 0x20;
         if (lower != (y | 0x20) || lower < u'a' || lower > u'z')
             return false;
     }
     return true;
+}
+
+// Two names as received that are the same name.
+bool sameReceivedName(QByteArrayView a, QByteArrayView b) {
+    return a.size() == b.size() && sameNameByUnits(a, b);
+}
+} // namespace
+
+bool sameFieldNameSlowly(QByteArrayView latin1, QStringView name) {
+    return sameNameByUnits(latin1, name);
 }
 
 std::vector<std::pair<QString, QString>> HttpResponseHead::fields() const {
