@@ -17,6 +17,7 @@ and icalendar.
 import datetime
 import imaplib
 import json
+import os
 import smtplib
 import sys
 import email
@@ -26,6 +27,9 @@ from email.message import EmailMessage
 
 import caldav
 import icalendar
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import imap_messages  # noqa: E402
 
 HOST = "127.0.0.1"
 SMTP_PORT = 20025
@@ -166,14 +170,10 @@ def mails(user, subject):
     imap = connect(user)
     found = []
     typ, _ = imap.select("INBOX")
-    typ, data = imap.uid("SEARCH", None, "SUBJECT", f'"{subject}"')
-    for uid in (data[0].split() if data and data[0] else []):
-        typ, fetched = imap.uid("FETCH", uid, "(BODY.PEEK[])")
-        # A message expunged since the search (another process purging its own) answers nothing.
-        parts = [part for part in (fetched or []) if isinstance(part, tuple)]
-        if typ != "OK" or not parts:
+    for uid in imap_messages.uids(imap, "SUBJECT", f'"{subject}"'):
+        raw = imap_messages.whole_message(imap, uid)
+        if raw is None:
             continue
-        raw = parts[0][1]
         message = email.message_from_bytes(raw, policy=policy.default)
         body = message.get_body(preferencelist=("plain", "html"))
         found.append({"subject": str(make_header(decode_header(message.get("Subject", "")))),

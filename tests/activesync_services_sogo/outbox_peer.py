@@ -33,6 +33,9 @@ from email.message import EmailMessage
 from email.parser import BytesParser
 from email.utils import getaddresses
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import imap_messages  # noqa: E402
+
 HOST = "127.0.0.1"
 SMTP_PORT = 20025
 IMAP_PORT = 20143
@@ -84,8 +87,7 @@ def uids_with_subject(imap, mailbox, subject, *criterion):
     typ, _ = imap.select('"%s"' % mailbox)
     if typ != "OK":
         return []
-    _, data = imap.uid("SEARCH", "CHARSET", "UTF-8", *(criterion or ("SUBJECT",)), '"%s"' % subject)
-    return data[0].split() if data and data[0] else []
+    return imap_messages.uids(imap, *(criterion or ("SUBJECT",)), '"%s"' % subject, charset="UTF-8")
 
 
 HEADERS = ("in-reply-to", "references", "importance", "priority", "x-priority", "bcc", "x-protective-marking")
@@ -139,8 +141,9 @@ def raw(user, subject):
     found = []
     for mailbox in mailboxes(imap):
         for uid in uids_with_subject(imap, mailbox, subject):
-            _, fetched = imap.uid("FETCH", uid, "(BODY.PEEK[])")
-            found.extend(base64.b64encode(part[1]).decode() for part in fetched if isinstance(part, tuple))
+            message = imap_messages.whole_message(imap, uid)
+            if message is not None:
+                found.append(base64.b64encode(message).decode())
     imap.logout()
     print(json.dumps(found))
 
@@ -150,10 +153,9 @@ def read(user, subject, *criterion):
     found = []
     for mailbox in (["INBOX"] if criterion else mailboxes(imap)):
         for uid in uids_with_subject(imap, mailbox, subject, *criterion):
-            _, fetched = imap.uid("FETCH", uid, "(BODY.PEEK[])")
-            for part in fetched:
-                if isinstance(part, tuple):
-                    found.append(summary(part[1], mailbox))
+            message = imap_messages.whole_message(imap, uid)
+            if message is not None:
+                found.append(summary(message, mailbox))
     imap.logout()
     print(json.dumps(found))
 

@@ -5,7 +5,11 @@ import email.policy
 import html.parser
 import imaplib
 import json
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import imap_messages  # noqa: E402
 
 HOST, IMAP_PORT = "127.0.0.1", 20143
 USER, PASSWORD = "alice", "alice-secret-1"
@@ -24,11 +28,12 @@ def main(tag):
     imap = imaplib.IMAP4(HOST, IMAP_PORT)
     imap.login(USER, PASSWORD)
     imap.select("INBOX", readonly=True)
-    typ, data = imap.search("UTF-8", "SUBJECT", tag.encode())
     found = []
-    for number in (data[0] or b"").split():
-        typ, parts = imap.fetch(number, "(BODY.PEEK[])")
-        message = email.message_from_bytes(parts[0][1], policy=email.policy.default)
+    for uid in imap_messages.uids(imap, "SUBJECT", tag.encode(), charset="UTF-8"):
+        raw = imap_messages.whole_message(imap, uid)
+        if raw is None:
+            continue
+        message = email.message_from_bytes(raw, policy=email.policy.default)
         body = message.get_body(preferencelist=("html", "plain"))
         content = body.get_content() if body else ""
         if body is not None and body.get_content_type() == "text/html":

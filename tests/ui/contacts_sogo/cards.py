@@ -23,7 +23,9 @@ import urllib.error
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "activesync_controller_sogo"))
 sys.path.insert(0, os.path.join(HERE, "..", "contacts"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "support"))
 import dav  # noqa: E402
+import imap_messages  # noqa: E402
 import vcards  # noqa: E402
 
 IMAP = ("127.0.0.1", 20143)
@@ -42,11 +44,12 @@ def mailed(user, subject):
     imap = imaplib.IMAP4(*IMAP)
     imap.login(user, USERS[user])
     imap.select("INBOX", readonly=True)
-    _, data = imap.search("UTF-8", "SUBJECT", subject.encode())
     found = []
-    for number in (data[0] or b"").split():
-        _, parts = imap.fetch(number, "(BODY.PEEK[])")
-        message = email.message_from_bytes(parts[0][1], policy=email.policy.default)
+    for uid in imap_messages.uids(imap, "SUBJECT", subject.encode(), charset="UTF-8"):
+        raw = imap_messages.whole_message(imap, uid)
+        if raw is None:
+            continue
+        message = email.message_from_bytes(raw, policy=email.policy.default)
         described = []
         for part in message.walk():
             if part.get_content_maintype() == "multipart":
@@ -66,9 +69,8 @@ def purge_mail(subject):
         imap = imaplib.IMAP4(*IMAP)
         imap.login(user, password)
         imap.select("INBOX")
-        _, data = imap.search("UTF-8", "SUBJECT", subject.encode())
-        for number in (data[0] or b"").split():
-            imap.store(number, "+FLAGS", "\\Deleted")
+        for uid in imap_messages.uids(imap, "SUBJECT", subject.encode(), charset="UTF-8"):
+            imap.uid("STORE", uid, "+FLAGS", "\\Deleted")
         imap.expunge()
         imap.logout()
 

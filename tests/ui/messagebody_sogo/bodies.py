@@ -10,6 +10,7 @@ port (python3's smtplib and email), and their text as the email package reads it
 """
 import imaplib
 import json
+import os
 import smtplib
 import struct
 import sys
@@ -17,6 +18,9 @@ import zlib
 from email import message_from_bytes, policy
 from email.message import EmailMessage
 from html.parser import HTMLParser
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import imap_messages  # noqa: E402
 
 HOST = "127.0.0.1"
 SMTP_PORT = 20025
@@ -109,13 +113,12 @@ def text(tag):
     imap = imaplib.IMAP4(HOST, IMAP_PORT)
     imap.login(USER, PASSWORD)
     imap.select("INBOX", readonly=True)
-    typ, data = imap.search(None, "SUBJECT", f'"{tag} hostile"')
-    numbers = data[0].split()
-    if not numbers:
-        sys.exit("the hostile message is not in the Inbox")
-    typ, data = imap.fetch(numbers[-1], "(BODY.PEEK[])")
+    found = imap_messages.uids(imap, "SUBJECT", f'"{tag} hostile"')
+    raw = imap_messages.whole_message(imap, found[-1]) if found else None
     imap.logout()
-    parsed = message_from_bytes(data[0][1], policy=policy.default)
+    if raw is None:
+        sys.exit("the hostile message is not in the Inbox")
+    parsed = message_from_bytes(raw, policy=policy.default)
     html = parsed.get_body(preferencelist=("html",)).get_content()
     parser = Paragraphs()
     parser.feed(html)

@@ -38,6 +38,7 @@ def load(name, path):
 bodies = load("bodies", "../messagebody_sogo/bodies.py")
 HOST, SMTP_PORT, Paragraphs, png = bodies.HOST, bodies.SMTP_PORT, bodies.Paragraphs, bodies.png
 connect = load("controller_mailbox", "../../activesync_controller_sogo/mailbox.py").connect
+imap_messages = load("imap_messages", "../../support/imap_messages.py")
 
 FROM = "Bob Builder <bob@example.test>"
 TO = "Alice <alice@example.test>"
@@ -160,13 +161,12 @@ def smime(tag, pki):
 def text(subject):
     imap = connect()
     imap.select("INBOX", readonly=True)
-    typ, data = imap.search(None, "SUBJECT", f'"{subject}"')
-    numbers = data[0].split()
-    if not numbers:
-        sys.exit(f"no message {subject} in the Inbox")
-    typ, data = imap.fetch(numbers[-1], "(BODY.PEEK[])")
+    found = imap_messages.uids(imap, "SUBJECT", f'"{subject}"')
+    raw = imap_messages.whole_message(imap, found[-1]) if found else None
     imap.logout()
-    parsed = message_from_bytes(data[0][1], policy=policy.default)
+    if raw is None:
+        sys.exit(f"no message {subject} in the Inbox")
+    parsed = message_from_bytes(raw, policy=policy.default)
     html = parsed.get_body(preferencelist=("html",))
     if html is not None:
         parser = Paragraphs()

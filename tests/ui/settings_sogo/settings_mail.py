@@ -15,9 +15,13 @@ import email
 import email.policy
 import imaplib
 import json
+import os
 import smtplib
 import sys
 from email.message import EmailMessage
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import imap_messages  # noqa: E402
 
 HOST = "127.0.0.1"
 SMTP_PORT = 20025
@@ -47,12 +51,10 @@ def messages(imap, mailbox, tag):
     typ, _ = imap.select(f'"{mailbox}"')
     if typ != "OK":
         return
-    typ, data = imap.search(None, "TEXT", f'"{tag}"')
-    for number in (data[0].split() if data and data[0] else []):
-        # PEEK: a plain fetch would mark every message of the shared Inbox read for the other tests.
-        typ, fetched = imap.fetch(number, "(BODY.PEEK[])")
-        if typ == "OK" and fetched and isinstance(fetched[0], tuple):
-            yield number, email.message_from_bytes(fetched[0][1], policy=email.policy.default)
+    for uid in imap_messages.uids(imap, "TEXT", f'"{tag}"'):
+        raw = imap_messages.whole_message(imap, uid)
+        if raw is not None:
+            yield uid, email.message_from_bytes(raw, policy=email.policy.default)
 
 
 def exported(tag):
@@ -93,13 +95,13 @@ def purge(tag):
         names = [line.decode().rsplit(' "/" ', 1)[-1].strip().strip('"') for line in data or []]
         for name in names:
             doomed = []
-            for number, message in messages(imap, name, tag):
+            for uid, message in messages(imap, name, tag):
                 part = settings_part(message)
                 content = (part.get_payload(decode=True) or b"") if part is not None else b""
                 if tag in str(message["Subject"] or "") or tag.encode() in content:
-                    doomed.append(number)
-            for number in doomed:
-                imap.store(number, "+FLAGS", "\\Deleted")
+                    doomed.append(uid)
+            for uid in doomed:
+                imap.uid("STORE", uid, "+FLAGS", "\\Deleted")
             if doomed:
                 imap.expunge()
     finally:
