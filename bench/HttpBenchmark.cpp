@@ -1,11 +1,18 @@
 // 1,000 sequential small GETs over one keep-alive connection to a local nginx: through HQHTTPRequest
 // and through a bare libcurl easy handle. Reported as ratios, never asserted.
 //
-// The three measures run in interleaved rounds (the bare handle, the class with the log level at
-// ERROR, the class at the default INFO level, where each request also writes its status lines; the
-// logger's own cost is measured by bench_logging), so that a change in the machine's load falls on
-// all of them alike; the median and the fastest round of each are printed, the ratios from the
-// medians.
+// Both sides send the same request: the bare handle is given the class's fields of a plain GET (its
+// encoding and agent, libcurl's Accept blanked), nothing else, so that both put the same bytes on
+// the wire and nginx answers both alike. Each field libcurl adds to a request costs it about 2,000
+// instructions (its checks of the list and its own formatting), as much as the class's whole
+// head parsing; the handle with libcurl's own fields only (one Accept) is shown beside, with the
+// class's ratio to it.
+//
+// The measures run in interleaved rounds (the bare handle, the bare handle with libcurl's own
+// fields, the class with the log level at ERROR, the class at the default INFO level, where each
+// request also writes its status lines; the logger's own cost is measured by bench_logging), so
+// that a change in the machine's load falls on all of them alike; the median and the fastest round
+// of each are printed, the ratios from the medians.
 //
 // Beside them, libcurl alone with a handle set up as the request class's transport sets its own
 // (no signals, a share of connections and names, its header callback and field list, the bound,
@@ -51,6 +58,7 @@ struct Summary {
     double fastest = 0;
 };
 Summary gBare;
+Summary gBareOwnFields;
 Summary gAtError;
 Summary gAtInfo;
 Summary gBlocking;
@@ -76,19 +84,37 @@ QByteArray smallUrl() {
     return QStringLiteral("http://127.0.0.1:%1/small.txt").arg(gPort).toUtf8();
 }
 
-// Not inlined: instruction counts can be taken of it alone (--toggle-collect='*throughBareLibcurl*').
-[[gnu::noinline]] double throughBareLibcurl() {
+// The class's fields of a plain GET in its order: its encoding and agent, libcurl's Accept blanked.
+curl_slist* classRequestFields() {
+    const QByteArray agent = "User-Agent: " + HQHTTPRequest::defaultUserAgentString().toUtf8();
+    curl_slist* fields = curl_slist_append(nullptr, "Accept-Encoding: gzip");
+    fields = curl_slist_append(fields, agent.constData());
+    return curl_slist_append(fields, "Accept:");
+}
+
+double throughReusedHandle(curl_slist* fields) {
     const QByteArray url = smallUrl();
     const auto start = std::chrono::steady_clock::now();
     CURL* easy = curl_easy_init();
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    if (fields)
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, fields);
     for (int i = 0; i < kRequests; ++i) {
         curl_easy_setopt(easy, CURLOPT_URL, url.constData());
         curl_easy_perform(easy);
     }
     curl_easy_cleanup(easy);
+    curl_slist_free_all(fields);
     return secondsSince(start);
+}
+// Not inlined: instruction counts can be taken of each alone (--toggle-collect='*throughBareLibcurl*',
+// '*throughHandleWithItsOwnFields*').
+[[gnu::noinline]] double throughBareLibcurl() {
+    return throughReusedHandle(classRequestFields());
+}
+[[gnu::noinline]] double throughHandleWithItsOwnFields() {
+    return throughReusedHandle(nullptr);
 }
 
 // The transport's own set-up of a handle, for the two ways of driving libcurl alone.
@@ -133,11 +159,7 @@ struct TransportLikeHandle {
         curl_easy_setopt(easy, CURLOPT_SHARE, share);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errors);
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(0));
-        // The class's fields of a plain GET: its agent and encoding, libcurl's Accept blanked.
-        const QByteArray agent = "User-Agent: " + HQHTTPRequest::defaultUserAgentString().toUtf8();
-        fields = curl_slist_append(fields, agent.constData());
-        fields = curl_slist_append(fields, "Accept-Encoding: gzip");
-        fields = curl_slist_append(fields, "Accept:");
+        fields = classRequestFields();
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, fields);
         curl_easy_setopt(easy, CURLOPT_URL, url.constData());
     }
@@ -275,9 +297,10 @@ void BM_OneSide(benchmark::State& state) {
 
 void BM_InterleavedRounds(benchmark::State& state) {
     for (auto _ : state) {
-        std::vector<double> bare, atError, atInfo, blocking, multi;
+        std::vector<double> bare, ownFields, atError, atInfo, blocking, multi;
         for (int round = 0; round < kRounds; ++round) {
             bare.push_back(throughBareLibcurl());
+            ownFields.push_back(throughHandleWithItsOwnFields());
             const auto error = classRoundAtError();
             const auto info = classRoundAtInfo();
             const auto alone = throughLibcurlAlone(true);
@@ -292,6 +315,7 @@ void BM_InterleavedRounds(benchmark::State& state) {
             multi.push_back(*driven);
         }
         gBare = summarise(bare);
+        gBareOwnFields = summarise(ownFields);
         gAtError = summarise(atError);
         gAtInfo = summarise(atInfo);
         gBlocking = summarise(blocking);
@@ -371,6 +395,10 @@ int main(int argc, char** argv) {
                         kRounds);
             std::printf("  one reused bare libcurl easy handle  %8.1f ms (%.1f)\n", gBare.median * 1000,
                         gBare.fastest * 1000);
+            std::printf(
+                "  the same, libcurl's own fields only  %8.1f ms (%.1f)  (the class at ERROR %.2f of it)\n",
+                gBareOwnFields.median * 1000, gBareOwnFields.fastest * 1000,
+                gAtError.median / gBareOwnFields.median);
             std::printf("  HQHTTPRequest, log level ERROR       %8.1f ms (%.1f)  ratio %.2f\n",
                         gAtError.median * 1000, gAtError.fastest * 1000, gAtError.median / gBare.median);
             std::printf("  HQHTTPRequest, log level INFO        %8.1f ms (%.1f)  ratio %.2f\n",
