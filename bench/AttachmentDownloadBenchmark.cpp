@@ -286,11 +286,11 @@ int main(int argc, char** argv) {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    char python[] = "python3";
+    char python[] = "/usr/bin/python3";
     QByteArray script = QByteArrayLiteral(VESQUOR_EAS_STUB_SCRIPT);
     char* stubArgs[] = {python, script.data(), nullptr};
     pid_t stub = 0;
-    if (posix_spawnp(&stub, "python3", &actions, nullptr, stubArgs, environ) != 0)
+    if (posix_spawn(&stub, python, &actions, nullptr, stubArgs, environ) != 0)
         return 1;
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);

@@ -368,13 +368,13 @@ int main(int argc, char** argv) {
     TvnLogManager::TvnLoggerInitialize();
     // File only: the console copy of the INFO run's lines would drown the report.
     TvnLogManager::sharedLogger()->setLoggingMode(1);
-    char python[] = "python3";
+    char python[] = "/usr/bin/python3";
     QByteArray script = QByteArrayLiteral(VESQUOR_HTTP_PEERS_SCRIPT);
     QByteArray kind = "nginx";
     QByteArray dir = directory.path().toLocal8Bit();
     char* args[] = {python, script.data(), kind.data(), dir.data(), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "python3", nullptr, nullptr, args, environ) != 0)
+    if (posix_spawn(&pid, python, nullptr, nullptr, args, environ) != 0)
         return 1;
     QFile portFile(directory.filePath(QStringLiteral("nginx.port")));
     for (int i = 0; i < 600 && !portFile.exists(); ++i)
