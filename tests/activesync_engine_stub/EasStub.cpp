@@ -37,7 +37,7 @@ Server& server() {
             // It prints "PORT <n>" once it listens and serves until its standard input closes.
             instance.process = std::make_unique<testsupport::PeerProcess>(
                 u"scripted ActiveSync server"_s,
-                QStringList{u"python3"_s, QStringLiteral(VESQUOR_EAS_STUB_SCRIPT)}, log);
+                QStringList{u"/usr/bin/python3"_s, QStringLiteral(VESQUOR_EAS_STUB_SCRIPT)}, log);
             instance.port = instance.process
                                 ->waitUntilReady([&]() -> std::optional<QString> {
                                     QFile file(log);

@@ -36,7 +36,7 @@ ScriptedPeer::ScriptedPeer() {
     const QString portFile = directory + QStringLiteral("/port");
     try {
         process_ = std::make_unique<PeerProcess>(QStringLiteral("scripted HTTP peer"),
-                                                 QStringList{QStringLiteral("python3"),
+                                                 QStringList{QStringLiteral("/usr/bin/python3"),
                                                              QStringLiteral(VESQUOR_SCRIPTED_PEER), directory,
                                                              QStringLiteral(VESQUOR_TEST_DATA_DIR)},
                                                  directory + QStringLiteral("/peer.log"));

@@ -32,7 +32,7 @@ using Probe = EASTestMainViewController::ProbeState;
 class LoopbackPeer {
 public:
     explicit LoopbackPeer(const QStringList& arguments)
-        : process_(u"loopback peer"_s, QStringList{u"python3"_s, u"-u"_s} + arguments, QString()) {
+        : process_(u"loopback peer"_s, QStringList{u"/usr/bin/python3"_s, u"-u"_s} + arguments, QString()) {
         for (int i = 0; i < 20 && port_.isEmpty(); ++i) {
             const auto line = process_.readLine(10);
             if (!line)

@@ -75,8 +75,8 @@ PeerSet::PeerSet(const QString& anchor) {
     shared_ = !directory_.isEmpty();
     if (shared_)
         return;
-    const auto made =
-        testsupport::runProgram({QStringLiteral("python3"), script(), QStringLiteral("private-up"), folder});
+    const auto made = testsupport::runProgram(
+        {QStringLiteral("/usr/bin/python3"), script(), QStringLiteral("private-up"), folder});
     directory_ = fileText(folder + QStringLiteral("/state"));
     if (!made || made->exitCode != 0 || directory_.isEmpty())
         setUpError_ = "the HTTP peers' folder could not be made (peers.py private-up " +
@@ -108,7 +108,8 @@ QString PeerSet::start(const QString& kind, const QStringList& extra) {
         throw testsupport::PeerError(it->second);
     const QString portPath = directory_ + u'/' + name + QStringLiteral(".port");
     const QString logPath = directory_ + u'/' + name + QStringLiteral(".log");
-    const QStringList arguments = QStringList{QStringLiteral("python3"), script(), kind, directory_} + extra;
+    const QStringList arguments =
+        QStringList{QStringLiteral("/usr/bin/python3"), script(), kind, directory_} + extra;
     try {
         std::optional<FolderLock> folderLock;
         testsupport::PeerProcess* process = nullptr;
@@ -143,7 +144,7 @@ QString PeerSet::certificatesDirectory() {
     if (!QFile::exists(directory_ + QStringLiteral("/done"))) {
         testsupport::PeerProcess maker(
             QStringLiteral("test certificates"),
-            {QStringLiteral("python3"), script(), QStringLiteral("certs"), directory_},
+            {QStringLiteral("/usr/bin/python3"), script(), QStringLiteral("certs"), directory_},
             directory_ + QStringLiteral("/certs.log"));
         maker.waitUntilReady([&]() -> std::optional<QString> {
             if (QFile::exists(directory_ + QStringLiteral("/done")))

@@ -7,8 +7,11 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <csignal>
 
 namespace http_peers_test {
 
@@ -17,12 +20,50 @@ using namespace Qt::StringLiterals;
 namespace {
 // Runs "peers.py <command> <anchor>" as the ctest fixture does; its error output when it fails.
 QString runPeersScript(const QString& command, const QString& anchor) {
-    const auto result = testsupport::runProgram({u"python3"_s, peers::script(), command, anchor});
+    const auto result = testsupport::runProgram({u"/usr/bin/python3"_s, peers::script(), command, anchor});
     if (!result)
         return u"python3 did not run"_s;
     return result->exitCode == 0 ? QString() : QString::fromUtf8(result->errors);
 }
+
+// Whether the process runs (a zombie no longer does).
+bool running(qint64 pid) {
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && line.mid(end + 2, 1) != "Z";
+}
 } // namespace
+
+// A test or benchmark killed before it stops its private peer (a time-out, a crash) must not leave
+// the peer serving: it stops once the process that started it is gone.
+TEST_F(HttpTest, APrivatePeerStopsWhenTheProcessThatStartedItIsGone) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QProcess starter; // starts the peer and waits, as a test process holding its peer does
+    starter.start(u"/bin/sh"_s,
+                  {u"-c"_s, u"/usr/bin/python3 \"$0\" http \"$1\" >/dev/null 2>&1 & echo $!; sleep 60"_s,
+                   peers::script(), folder.path()});
+    ASSERT_TRUE(starter.waitForReadyRead(10000));
+    const qint64 peer = starter.readLine().trimmed().toLongLong();
+    ASSERT_GT(peer, 0);
+    auto stopPeer = qScopeGuard([&] {
+        if (running(peer))
+            ::kill(static_cast<pid_t>(peer), SIGKILL);
+    });
+    for (int i = 0; i < 200 && !QFileInfo::exists(folder.filePath(u"http.port"_s)); ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFileInfo::exists(folder.filePath(u"http.port"_s))) << "the peer did not start";
+    EXPECT_TRUE(running(peer));
+
+    starter.kill();
+    ASSERT_TRUE(starter.waitForFinished(5000));
+    for (int i = 0; i < 100 && running(peer); ++i)
+        QThread::msleep(50);
+    EXPECT_FALSE(running(peer)) << "the peer serves on after its starter was killed";
+}
 
 TEST_F(HttpTest, PeersServeFromACloneOtherUsersCannotEnter) {
     for (const bool shared : {true, false}) {

@@ -142,7 +142,7 @@ TEST_F(MailComposer, SendWritesAMessageThatAMailParserReads) {
 
     // Python's e-mail package reads the message back.
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
 import sys, email
 from email import policy
 m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=policy.default)
@@ -153,7 +153,7 @@ for part in m.iter_parts():
 print(m.get_body(('html',)).get_content().strip())
 print('X-Injected' in m)
 )"),
-                                             path});
+                                                      path});
     ASSERT_TRUE(python.waitForFinished(20000));
     const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n');
     ASSERT_GE(lines.size(), 6) << python.readAllStandardError().toStdString();

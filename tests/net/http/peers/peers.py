@@ -20,7 +20,8 @@
 
 Each peer writes "<dir>/<name>.pid" and, once it accepts connections, "<dir>/<name>.port" (nginx:
 "http https expired"), and runs in the foreground until it is killed. In a shared folder (one with a
-"shared" file) a peer also stops by itself when that file goes or changes, and after two hours.
+"shared" file) a peer also stops by itself when that file goes or changes, and after two hours;
+elsewhere when the process that started it is gone.
 
 Started by root, nginx's workers run as www-data and squid as proxy (squid refuses to run as root):
 they must reach the document root and the password files. The tests' own folders may lie where no
@@ -64,20 +65,29 @@ def run_child(args, **kwargs):
         sys.exit(0)
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
-    watch_shared(SHARED_DIR[0], lambda: os.kill(os.getpid(), signal.SIGTERM))
+    watch_run(SHARED_DIR[0], lambda: os.kill(os.getpid(), signal.SIGTERM))
     return proc
 
 
 SHARED_LIFETIME = 2 * 3600
 
 
-def watch_shared(directory, on_stop):
-    """In a shared folder: calls on_stop once the run that started this peer is over."""
+def watch_run(directory, on_stop):
+    """Calls on_stop once the peer is no longer wanted: in a shared folder once the run that started
+    it is over, elsewhere once the process that started it is gone (a test or benchmark killed
+    before it could stop its peer: the peer is handed to another parent and would serve on)."""
     marker = os.path.join(directory, "shared")
     try:
         with open(marker) as f:
             token = f.read()
     except OSError:
+        parent = os.getppid()
+
+        def orphaned():
+            while os.getppid() == parent:
+                time.sleep(0.5)
+            on_stop()
+        threading.Thread(target=orphaned, daemon=True).start()
         return
     started = time.time()
 
@@ -528,7 +538,7 @@ def gzip_zeros(mib):
 
 
 def run_http(directory):
-    watch_shared(directory, lambda: os._exit(0))
+    watch_run(directory, lambda: os._exit(0))
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     server.ntlm_challenges = {}
