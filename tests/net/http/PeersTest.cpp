@@ -7,7 +7,6 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
@@ -42,12 +41,14 @@ bool running(qint64 pid) {
 TEST_F(HttpTest, APrivatePeerStopsWhenTheProcessThatStartedItIsGone) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    QProcess starter; // starts the peer and waits, as a test process holding its peer does
-    starter.start(u"/bin/sh"_s,
-                  {u"-c"_s, u"/usr/bin/python3 \"$0\" http \"$1\" >/dev/null 2>&1 & echo $!; sleep 60"_s,
-                   peers::script(), folder.path()});
-    ASSERT_TRUE(starter.waitForReadyRead(10000));
-    const qint64 peer = starter.readLine().trimmed().toLongLong();
+    // Starts the peer and waits, as a test process holding its peer does (spawned, not forked: the
+    // ThreadSanitizer tree runs this case too).
+    testsupport::PeerProcess starter(
+        u"peer starter"_s,
+        {u"/bin/sh"_s, u"-c"_s, u"/usr/bin/python3 \"$0\" http \"$1\" >/dev/null 2>&1 & echo $!; sleep 60"_s,
+         peers::script(), folder.path()},
+        QString());
+    const qint64 peer = starter.readLine(10).value_or(QByteArray()).trimmed().toLongLong();
     ASSERT_GT(peer, 0);
     auto stopPeer = qScopeGuard([&] {
         if (running(peer))
@@ -58,8 +59,10 @@ TEST_F(HttpTest, APrivatePeerStopsWhenTheProcessThatStartedItIsGone) {
     ASSERT_TRUE(QFileInfo::exists(folder.filePath(u"http.port"_s))) << "the peer did not start";
     EXPECT_TRUE(running(peer));
 
-    starter.kill();
-    ASSERT_TRUE(starter.waitForFinished(5000));
+    ::kill(starter.pid(), SIGKILL);
+    for (int i = 0; i < 100 && starter.running(); ++i)
+        QThread::msleep(50);
+    ASSERT_FALSE(starter.running());
     for (int i = 0; i < 100 && running(peer); ++i)
         QThread::msleep(50);
     EXPECT_FALSE(running(peer)) << "the peer serves on after its starter was killed";
