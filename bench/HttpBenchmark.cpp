@@ -92,6 +92,7 @@ curl_slist* classRequestFields() {
     return curl_slist_append(fields, "Accept:");
 }
 
+// One reused handle sending `fields` (none: libcurl's own), which it frees at the end.
 double throughReusedHandle(curl_slist* fields) {
     const QByteArray url = smallUrl();
     const auto start = std::chrono::steady_clock::now();

@@ -216,7 +216,7 @@ std::optional<QString> HttpResponseHead::value(QStringView name) const {
 
 std::optional<QByteArrayView> HttpResponseHead::valueBytes(QStringView name) const {
     for (const Field& field : index_) {
-        if (field.nameLength == name.size() && sameFieldName(nameOf(field), name))
+        if (named(field, name))
             return valueOf(field);
     }
     return std::nullopt;
@@ -226,7 +226,7 @@ std::optional<QByteArrayView> HttpResponseHead::onlyValueBytes(QStringView name,
     std::optional<QByteArrayView> found;
     *several = false;
     for (const Field& field : index_) {
-        if (field.nameLength != name.size() || !sameFieldName(nameOf(field), name))
+        if (!named(field, name))
             continue;
         if (found) {
             *several = true;
@@ -240,7 +240,7 @@ std::optional<QByteArrayView> HttpResponseHead::onlyValueBytes(QStringView name,
 QStringList HttpResponseHead::values(QStringView name) const {
     QStringList result;
     for (const Field& field : index_) {
-        if (field.nameLength == name.size() && sameFieldName(nameOf(field), name))
+        if (named(field, name))
             result.append(QString::fromLatin1(valueOf(field)));
     }
     return result;
@@ -269,7 +269,7 @@ std::vector<std::pair<QString, QString>> HttpResponseHead::mergedFields() const 
 std::optional<QString> HttpResponseHead::mergedValue(QStringView name) const {
     std::optional<QString> result;
     for (const Field& field : index_) {
-        if (field.nameLength != name.size() || !sameFieldName(nameOf(field), name))
+        if (!named(field, name))
             continue;
         if (result)
             *result += QStringLiteral(", ") + QString::fromLatin1(valueOf(field));

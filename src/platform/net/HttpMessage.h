@@ -135,7 +135,7 @@ public:
     // Whether `test` holds for the bytes of one of the field's values (in order, until it does).
     template <typename Test> bool anyValueBytes(QStringView name, Test test) const {
         for (const Field& field : index_) {
-            if (field.nameLength == name.size() && sameFieldName(nameOf(field), name) && test(valueOf(field)))
+            if (named(field, name) && test(valueOf(field)))
                 return true;
         }
         return false;
@@ -172,6 +172,10 @@ private:
     }
     QByteArrayView valueOf(const Field& field) const {
         return QByteArrayView(bytes_).sliced(field.valueAt, field.valueLength);
+    }
+    // Whether the field has the name (names compared ignoring case; another length at once).
+    bool named(const Field& field, QStringView name) const {
+        return field.nameLength == name.size() && sameFieldName(nameOf(field), name);
     }
     // Room for a new head's bytes: the array written over where nobody else holds it.
     void startBytes();
