@@ -1,5 +1,6 @@
 // One server test of the diagnostics tool against the real ActiveSync server on loopback (SOGo,
-// started by tests/peers/sogo/start.sh, which returns at once when it runs), without push: the wall
+// started by tests/peers/sogo/start.sh, which returns at once when it runs; stopped at the end when
+// this run started it, unless kept running as the tests' fixture keeps it), without push: the wall
 // time of the run from "Diagnose" to its completion against the sum of the times of the HTTP
 // exchanges the transport ran meanwhile (each from the moment the request started running to its
 // end), as a ratio. What the ratio shows above 1 is the run's own work between exchanges: set-up
@@ -14,6 +15,7 @@
 #include "store/StoreStack.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 #include <QtWidgets/QApplication>
@@ -22,6 +24,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -81,6 +86,35 @@ Round runOnce(ExchangeTimes& times) {
     return round;
 }
 
+// Whether the server's front (nginx, port 20080) takes a connection on loopback.
+bool serverAnswers() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(20080);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return answers;
+}
+
+// Stops the server when it goes, if this run started it and nothing asks to keep it running (several
+// checkouts testing against the one server set either).
+struct ServerStartedHere {
+    bool started = false;
+    ~ServerStartedHere() {
+        if (!started || !qEnvironmentVariableIsEmpty("VESQUOR_SOGO_KEEP_RUNNING") ||
+            QFileInfo::exists(QStringLiteral("/run/sogo-peer.keep-running")))
+            return;
+        const QByteArray stop =
+            QByteArray("bash ") + QByteArray(VESQUOR_SOGO_PEER_DIR) + QByteArray("/stop.sh >/dev/null 2>&1");
+        if (std::system(stop.constData()) != 0)
+            std::fprintf(stderr, "the ActiveSync server (tests/peers/sogo) did not stop\n");
+    }
+};
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -94,6 +128,8 @@ int main(int argc, char** argv) {
     qputenv("VESQUOR_KEYCHAIN", "file");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    ServerStartedHere server;
+    server.started = !serverAnswers();
     const QByteArray start =
         QByteArray("bash ") + QByteArray(VESQUOR_SOGO_PEER_DIR) + QByteArray("/start.sh >/dev/null 2>&1");
     if (std::system(start.constData()) != 0) {
