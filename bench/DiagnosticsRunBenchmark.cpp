@@ -34,7 +34,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kRounds = 5;
-const QString kServer = u"http://127.0.0.1:20080/Microsoft-Server-ActiveSync"_s;
+constexpr quint16 kServerPort = 20080; // the server's front, nginx
+const QString kServer = u"http://127.0.0.1:%1/Microsoft-Server-ActiveSync"_s.arg(kServerPort);
 
 struct ExchangeTimes {
     std::mutex mutex;
@@ -86,14 +87,14 @@ Round runOnce(ExchangeTimes& times) {
     return round;
 }
 
-// Whether the server's front (nginx, port 20080) takes a connection on loopback.
+// Whether the server's front takes a connection on loopback.
 bool serverAnswers() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(20080);
+    address.sin_port = htons(kServerPort);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
