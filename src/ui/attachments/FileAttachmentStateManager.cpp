@@ -88,7 +88,11 @@ void FileAttachmentStateManager::startPurgingExpiredOfflineAttachments() {
 }
 
 void FileAttachmentStateManager::waitUntilCleanupsAreDone() {
-    operationQueue_.waitUntilAllOperationsAreFinished();
+    // A clean-up's save is merged into the main context on the main thread: waiting there serves it.
+    if (fnd::DispatchQueue::isMainThread())
+        fnd::MainLoop::runUntil([this] { return operationQueue_.operationCount() == 0; }, 60);
+    else
+        operationQueue_.waitUntilAllOperationsAreFinished();
 }
 
 std::vector<std::shared_ptr<FileAttachment>>

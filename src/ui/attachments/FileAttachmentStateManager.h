@@ -48,7 +48,8 @@ public:
     // The purge of expired files now (when the store is there) and whenever the application
     // becomes active.
     void startPurgingExpiredOfflineAttachments();
-    // Waits until the clean-ups queued so far have run (tests).
+    // Waits until the clean-ups queued so far have run (tests); on the main thread it serves the main
+    // loop meanwhile (for at most a minute).
     void waitUntilCleanupsAreDone();
 
     // The attachments a clean-up takes from `context`'s logged-on account.

@@ -125,6 +125,10 @@ TEST_F(AttachmentOfflineFilesSogo, PoliciesAndTheCleanUpOfExpiredFilesOnBecoming
             EXPECT_NEAR(expiration.timeIntervalSinceDate(fnd::Date::now()), -86400.0 * c.daysBack, 3600 * 2);
     }
 
+    // Saves are merged into the main context as in the application: the clean-ups' saves wait for
+    // the main thread while the case waits for the clean-ups there.
+    const auto stack = StoreStack::sharedInstance();
+    stack->registerForSaveMerges();
     const auto context = ManagedObjectContextUtils::createContext();
     const auto message = sentAndSynced(context);
     ASSERT_TRUE(message);
@@ -152,7 +156,6 @@ TEST_F(AttachmentOfflineFilesSogo, PoliciesAndTheCleanUpOfExpiredFilesOnBecoming
     const auto orphanId = orphan->objectID();
 
     const auto stateAfterBecomingActive = [&] {
-        const auto stack = StoreStack::sharedInstance();
         ASSERT_TRUE(stack && stack->havePersistentStoreCoordinator());
         fnd::NotificationCenter::defaultCenter().post(
             fnd::Notification{QString::fromUtf16(fnd::kApplicationDidBecomeActiveNotification)});
@@ -189,6 +192,7 @@ TEST_F(AttachmentOfflineFilesSogo, PoliciesAndTheCleanUpOfExpiredFilesOnBecoming
     stateAfterBecomingActive();
     EXPECT_EQ(offline(byName[u"photo.png"_s]->objectID()), std::optional<bool>(false));
     EXPECT_EQ(offline(byName[u"data.bin"_s]->objectID()), std::optional<bool>(true));
+    stack->unregisterForSaveMerges();
 }
 
 TEST_F(AttachmentOfflineFilesSogo, MarkingChecksThePolicyAndTheSpaceAndUnmarkingAsksForOrphans) {
