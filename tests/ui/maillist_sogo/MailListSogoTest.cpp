@@ -108,8 +108,9 @@ protected:
     }
     // Swipes the message's row and taps the title in its sheet. Other binaries' mail comes into the
     // shared Inbox at any moment and moves the rows: when the sheet lacks the title and the row is
-    // no longer where the finger went, the sheet was another message's, and the swipe is made again
-    // (a sheet that lacks the title of a row that stayed put fails the case).
+    // no longer where the finger went, the sheet was another message's (or none, when the rows
+    // moved under the finger and ended the swipe), and the swipe is made again (a row that stayed
+    // put without a sheet with the title fails the case).
     void swipeAndTap(const QString& subject, const QString& title) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             const qsizetype row = shownRow(subject);
@@ -117,7 +118,8 @@ protected:
             maillist_driving::swipeRow(*window, table(), row);
             if (maillist_driving::sheetTitles(*window).contains(title) || rowOf(subject) == row)
                 break;
-            maillist_driving::tapSheet(*window, QString());
+            if (maillist_driving::shownSheet(*window))
+                maillist_driving::tapSheet(*window, QString());
         }
         maillist_driving::tapSheet(*window, title);
     }
