@@ -5,6 +5,7 @@
 // exchanges the transport ran meanwhile (each from the moment the request started running to its
 // end), as a ratio. What the ratio shows above 1 is the run's own work between exchanges: set-up
 // steps, store writes, the waits of the status machine. Reported, never asserted.
+#include "SogoPeer.h"
 #include "diagnostics/engine/AppSingleton.h"
 #include "diagnostics/engine/EASTestManager.h"
 #include "logging/TvnLog.h"
@@ -15,7 +16,6 @@
 #include "store/StoreStack.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 #include <QtWidgets/QApplication>
@@ -34,8 +34,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kRounds = 5;
-constexpr quint16 kServerPort = 20080; // the server's front, nginx
-const QString kServer = u"http://127.0.0.1:%1/Microsoft-Server-ActiveSync"_s.arg(kServerPort);
+const QString kServer = u"http://127.0.0.1:%1/Microsoft-Server-ActiveSync"_s.arg(sogo::kHttpPort);
 
 struct ExchangeTimes {
     std::mutex mutex;
@@ -94,11 +93,18 @@ bool serverAnswers() {
         return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(kServerPort);
+    address.sin_port = htons(sogo::kHttpPort);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return answers;
+}
+
+// Runs one of the server's scripts (start.sh, stop.sh) quietly; true when it succeeded.
+bool runPeerScript(const char* name) {
+    const QByteArray command =
+        QByteArray("bash ") + QByteArray(VESQUOR_SOGO_PEER_DIR) + '/' + name + QByteArray(" >/dev/null 2>&1");
+    return std::system(command.constData()) == 0;
 }
 
 // Stops the server when it goes, if this run started it and nothing asks to keep it running (several
@@ -106,12 +112,9 @@ bool serverAnswers() {
 struct ServerStartedHere {
     bool started = false;
     ~ServerStartedHere() {
-        if (!started || !qEnvironmentVariableIsEmpty("VESQUOR_SOGO_KEEP_RUNNING") ||
-            QFileInfo::exists(QStringLiteral("/run/sogo-peer.keep-running")))
+        if (!started || sogo::keptRunning())
             return;
-        const QByteArray stop =
-            QByteArray("bash ") + QByteArray(VESQUOR_SOGO_PEER_DIR) + QByteArray("/stop.sh >/dev/null 2>&1");
-        if (std::system(stop.constData()) != 0)
+        if (!runPeerScript("stop.sh"))
             std::fprintf(stderr, "the ActiveSync server (tests/peers/sogo) did not stop\n");
     }
 };
@@ -131,9 +134,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ServerStartedHere server;
     server.started = !serverAnswers();
-    const QByteArray start =
-        QByteArray("bash ") + QByteArray(VESQUOR_SOGO_PEER_DIR) + QByteArray("/start.sh >/dev/null 2>&1");
-    if (std::system(start.constData()) != 0) {
+    if (!runPeerScript("start.sh")) {
         std::fprintf(stderr, "the ActiveSync server (tests/peers/sogo) did not start\n");
         return 1;
     }

@@ -46,9 +46,7 @@ public:
         }
     }
     void TearDown() override {
-        if (qEnvironmentVariableIsSet("VESQUOR_SOGO_SHARED") ||
-            qEnvironmentVariableIsSet("VESQUOR_SOGO_KEEP_RUNNING") ||
-            QFile::exists(u"/run/sogo-peer.keep-running"_s))
+        if (qEnvironmentVariableIsSet("VESQUOR_SOGO_SHARED") || sogo::keptRunning())
             return;
         try {
             runScript(u"stop.sh"_s, 120);
@@ -69,8 +67,6 @@ const QString kPassword = u"alice-secret-1"_s;
 const QString kAddress = u"alice@example.test"_s;
 const QString kSecondUser = u"bob"_s;
 const QString kSecondPassword = u"bob-secret-2"_s;
-const quint64 kHttpPort = 20080;
-const quint64 kHttpsPort = 20443;
 const QString kCertificatePath = u"/etc/sogo-peer/tls/cert.pem"_s;
 
 } // namespace sogo
