@@ -351,6 +351,44 @@ def browser_marks():
                                      (stroke([(7, 14.2), (14, 14.2)], 1.6), WHITE)])
 
 
+def diagnostics_marks():
+    """The diagnostics tool's bar items and rows: the back chevron, the add button (normal and
+    pressed), the report list's disclosure chevron, the browser globe, the white send arrow of the
+    mailing screens' send button, and the launch images (the tablet's background behind the test
+    screen)."""
+    save("ico_back", 13, 22, [(stroke([(10.5, 2.5), (2.5, 11), (10.5, 19.5)], 2.6), PURPLE)])
+    for suffix, colour in (("", PURPLE), ("_press", PURPLE_DARK)):
+        save("ico_plus" + suffix, 22, 22, [(stroke([(11, 3), (11, 19)], 2.2), colour),
+                                           (stroke([(3, 11), (19, 11)], 2.2), colour)])
+    save("icon_disclose", 8, 13, [(stroke([(1.5, 1.5), (6.5, 6.5), (1.5, 11.5)], 1.6), GREY)])
+    meridian = lambda x, y: abs(math.hypot((x - 11) / 4.5, (y - 11) / 9.5) - 1) <= 0.09
+    save("ico_browser", 22, 22, [(ring(11, 11, 9.5, 1.5), PURPLE), (meridian, PURPLE),
+                                 (stroke([(1.5, 11), (20.5, 11)], 1.3), PURPLE),
+                                 (stroke([(3.5, 6.5), (18.5, 6.5)], 1.1), PURPLE),
+                                 (stroke([(3.5, 15.5), (18.5, 15.5)], 1.1), PURPLE)])
+    save("ico_send", 20, 20, [(polygon([(1.5, 8.5), (18.5, 1.5), (11.5, 18.5), (9, 11)]), WHITE)])
+    # The launch images (the tablet shows its own behind the test screen): a quiet vertical gradient
+    # towards the tool's green, in pixels for each screen they are named for.
+    for name, width, height in (("LaunchImage-700-Portrait~ipad.png", 768, 1024),
+                                ("LaunchImage-700-Portrait@2x~ipad.png", 1536, 2048),
+                                ("LaunchImage-700@2x.png", 640, 960),
+                                ("LaunchImage-700-568h@2x.png", 640, 1136),
+                                ("LaunchImage-800-667h@2x.png", 750, 1334),
+                                ("LaunchImage-800-Portrait-736h@3x.png", 1242, 2208)):
+        gradient(name, width, height, (0xF6, 0xF6, 0xF6), (0xDD, 0xE6, 0xC8))
+
+
+def gradient(file_name, width, height, top, bottom):
+    """A PNG file of a vertical gradient from `top` to `bottom` (opaque)."""
+    rows = []
+    for y in range(height):
+        t = y / max(1, height - 1)
+        pixel = bytes(round(a + (b - a) * t) for a, b in zip(top, bottom)) + b"\xff"
+        rows.append(pixel * width)
+    with open(file_name, "wb") as f:
+        f.write(png(width, height, b"".join(rows)))
+
+
 if __name__ == "__main__":
     toolbar_icons()
     navigation_arrows()
@@ -364,3 +402,4 @@ if __name__ == "__main__":
     meeting_buttons()
     sort_marks()
     browser_marks()
+    diagnostics_marks()

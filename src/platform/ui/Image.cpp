@@ -32,7 +32,8 @@ NamedImages& namedImages() {
     return cache;
 }
 
-// The look-up itself: the name as given, then each scale in the folder and its "images" folder.
+// The look-up itself: a file name with its extension as given, else the name at each scale; in the
+// resources folder, then its "images" folder.
 Image lookUpNamed(const QString& name, const fnd::Bundle& bundle, int preferred) {
     const QFileInfo info(name);
     auto load = [](const QString& path) -> Image {
@@ -47,8 +48,13 @@ Image lookUpNamed(const QString& name, const fnd::Bundle& bundle, int preferred)
         return image.isNull() ? Image() : Image(image, scale);
     };
     if (!info.suffix().isEmpty() &&
-        (info.suffix() == u"png" || info.suffix() == u"jpg" || info.suffix() == u"jpeg"))
-        return load(bundle.pathForResource(info.completeBaseName(), info.suffix()));
+        (info.suffix() == u"png" || info.suffix() == u"jpg" || info.suffix() == u"jpeg")) {
+        for (const QString& folder : {QString(), QStringLiteral("images/")}) {
+            if (Image image = load(bundle.pathForResource(folder + info.completeBaseName(), info.suffix())))
+                return image;
+        }
+        return {};
+    }
     std::vector<int> scales{preferred};
     for (int s : {3, 2, 1})
         if (s != preferred)
