@@ -8,6 +8,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
 
+#include <utility>
+
 namespace {
 
 constexpr qint64 kRepeatCountRows = 6;
@@ -74,8 +76,14 @@ void EASTestRepeatCountViewController::viewDidLoad() {
 }
 
 void EASTestRepeatCountViewController::onBack() {
+    if (std::exchange(reported_, true))
+        return;
     if (completion_)
         completion_(repeatCount_);
+}
+
+void EASTestRepeatCountViewController::onClose() {
+    onBack();
 }
 
 qsizetype EASTestRepeatCountViewController::numberOfRowsInSection(ui::TableView&, qsizetype) {
@@ -142,8 +150,14 @@ void EASTestOptionsViewController::viewDidLoad() {
 }
 
 void EASTestOptionsViewController::back() {
+    if (std::exchange(reported_, true))
+        return;
     if (auto target = delegate_.lock())
         target->easTestOptionsViewControllerDidSelectedIndex(*this, currentSelectedIndex_, entries_);
+}
+
+void EASTestOptionsViewController::onClose() {
+    back();
 }
 
 qsizetype EASTestOptionsViewController::numberOfRowsInSection(ui::TableView&, qsizetype) {
@@ -255,10 +269,14 @@ void EASTestClientOSSelectionViewController::viewDidLoad() {
 }
 
 void EASTestClientOSSelectionViewController::back() {
+    if (std::exchange(reported_, true))
+        return;
     if (auto target = delegate_.lock())
         target->clientOSSelectionViewControllerDidFinishWithSettings(*this, testSettings_);
-    if (onFinish)
-        onFinish(testSettings_);
+}
+
+void EASTestClientOSSelectionViewController::onClose() {
+    back();
 }
 
 QString EASTestClientOSSelectionViewController::osValue() const {

@@ -9,6 +9,10 @@
 // All are grouped tables with an empty footer, the tool's back item, and one check-mark image view
 // per screen that moves to the selected row. Cells are new for every row. They edit only their own
 // state and the settings object they were given; nothing is stored here. Main thread only.
+//
+// However the user leaves a screen (its back item, the navigation bar's own back button, a back key:
+// every pop of the navigation controller asks the top screen's onClose), it reports back once, so a
+// choice is never lost on the way out.
 #pragma once
 
 #include "diagnostics/engine/EASTestStorageManager.h"
@@ -36,8 +40,10 @@ public:
 
     qint64 repeatCount() const { return repeatCount_; }
     qint64 selectedIndex() const { return selectedIndex_; }
-    // Runs the completion with the repeat count.
+    // Runs the completion with the repeat count (once: a later back or pop reports nothing more).
     void onBack();
+    // A pop that did not come from onBack hands the count back all the same.
+    void onClose() override;
     std::shared_ptr<ui::BarButtonItem> backBarButtonItem() const { return backItem_; }
 
     void viewDidLoad() override;
@@ -54,6 +60,7 @@ private:
     std::shared_ptr<ui::BarButtonItem> backItem_;
     qint64 selectedIndex_;
     std::shared_ptr<ui::ImageView> checkmark_;
+    bool reported_ = false;
 };
 
 class EASTestOptionsViewController;
@@ -84,8 +91,9 @@ public:
 
     // The alert "Add <title>" with a text field, "Cancel" and "OK"; OK appends a non-blank entry.
     std::shared_ptr<ui::AlertController> add();
-    // Tells the delegate the marked index and the entries.
+    // Tells the delegate the marked index and the entries (once).
     void back();
+    void onClose() override;
 
     void viewDidLoad() override;
     qsizetype numberOfRowsInSection(ui::TableView& tableView, qsizetype section) override;
@@ -108,6 +116,7 @@ private:
     std::shared_ptr<ui::ImageView> checkmark_;
     std::shared_ptr<ui::BarButtonItem> backItem_;
     std::shared_ptr<ui::BarButtonItem> addItem_;
+    bool reported_ = false;
 };
 
 class EASTestClientOSSelectionViewController;
@@ -131,10 +140,9 @@ public:
     const std::shared_ptr<EASTestSettings>& testSettings() const { return testSettings_; }
     std::optional<ui::IndexPath> currentIndexPath() const { return currentIndexPath_; }
     std::shared_ptr<ui::BarButtonItem> backBarButtonItem() const { return backItem_; }
-    // Tells the delegate (and the finish handler, when set) the settings.
+    // Tells the delegate the settings (once).
     void back();
-    // Runs on Back besides the delegate (for a caller that keeps no delegate object).
-    std::function<void(const std::shared_ptr<EASTestSettings>&)> onFinish;
+    void onClose() override;
 
     // The three detail values shown now (OS, version, device type).
     QString osValue() const;
@@ -162,4 +170,5 @@ private:
     std::shared_ptr<ui::BarButtonItem> backItem_;
     std::shared_ptr<ui::ImageView> checkmark_;
     std::optional<ui::IndexPath> currentIndexPath_;
+    bool reported_ = false;
 };

@@ -4,8 +4,10 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MotionEvent.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>
 
@@ -104,6 +106,29 @@ bool Window::event(QEvent* event) {
         break;
     }
     return true;
+}
+
+bool Window::isBackKey(const QKeyEvent& event) {
+    return event.matches(QKeySequence::Back) || event.key() == Qt::Key_Back;
+}
+
+bool Window::goBack() {
+    ViewController* front = root_ ? root_->topmostViewController() : nullptr;
+    NavigationController* navigation = front ? front->navigationController() : nullptr;
+    if (!navigation || navigation->viewControllers().size() < 2 || front->navigationItem().hidesBackButton())
+        return false;
+    const std::shared_ptr<View> keep = sharedView();
+    navigation->popViewControllerAnimated(true);
+    return true;
+}
+
+void Window::keyPressEvent(QKeyEvent* event) {
+    if (isBackKey(*event)) {
+        goBack();
+        event->accept();
+        return;
+    }
+    View::keyPressEvent(event);
 }
 
 void Window::resizeEvent(QResizeEvent* event) {

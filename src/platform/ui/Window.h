@@ -17,12 +17,18 @@
 // Views that a screen adds to the window itself (a full-window progress overlay) stay above
 // everything added before them. Device motions (MotionEvent) reach the motion handlers, which do
 // nothing here; subclasses override them.
+//
+// A back key (the platform's Back shortcut, Alt+Left here, or a keyboard's Back key) that no view
+// took goes back: the screen in front is popped from its navigation controller as by the bar's back
+// button (so it is asked shouldAllowClose and onClose first), unless its item hides the back button.
 #pragma once
 
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 
 #include <QtGui/QImage>
+
+class QKeyEvent;
 
 namespace ui {
 
@@ -64,6 +70,12 @@ public:
     // screen's), the controllers hear of it, and the window lays out.
     void resizeFromDesktop(const QSizeF& size);
 
+    // What a back key does; false when the screen in front has nothing to go back to (it is a
+    // navigation root, an alert, or hides its back button).
+    bool goBack();
+    // Whether the key event is one of the back keys.
+    static bool isBackKey(const QKeyEvent& event);
+
     // Device motions sent to the window (see MotionEvent).
     virtual void motionBegan(EventSubtype subtype, const MotionEvent& event);
     virtual void motionEnded(EventSubtype subtype, const MotionEvent& event);
@@ -71,6 +83,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

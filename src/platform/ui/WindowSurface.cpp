@@ -4,6 +4,7 @@
 #include "platform/ui/Window.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>
@@ -196,6 +197,18 @@ bool WindowSurface::eventFilter(QObject* watched, QEvent* event) {
     QCoreApplication::sendEvent(target, &forwarded);
     forwarding_ = false;
     return true;
+}
+
+void WindowSurface::keyPressEvent(QKeyEvent* event) {
+    if (!Window::isBackKey(*event)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const std::vector<Window*> stacked = windows();
+    for (auto it = stacked.rbegin(); it != stacked.rend(); ++it)
+        if ((*it)->isVisibleWindow() && (*it)->goBack())
+            break;
+    event->accept();
 }
 
 void WindowSurface::resizeEvent(QResizeEvent* event) {

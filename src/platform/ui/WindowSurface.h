@@ -9,7 +9,8 @@
 // interaction) are skipped as usual. A touch that nothing below takes is dropped.
 //
 // When the desktop resizes the surface, the windows that covered it follow (Window::resizeFromDesktop);
-// the others keep their frames.
+// the others keep their frames. A back key that no window took goes back in the frontmost window
+// that can (Window::goBack).
 //
 // Windows stay owned by their holders; the surface is only their Qt parent while they are in it and
 // lets them go when it is destroyed. Main thread only.
@@ -61,6 +62,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Entry;

@@ -13,15 +13,15 @@ void ConnectivityAddressProbe::probe(const QString& address, std::function<void(
 
 std::shared_ptr<ui::ViewController>
 EASTestMainViewController::makeClientOSSelectionScreen(const EASTestSettings& settings) {
-    auto screen = std::make_shared<EASTestClientOSSelectionViewController>(
+    return std::make_shared<EASTestClientOSSelectionViewController>(
         std::make_shared<EASTestSettings>(settings),
-        std::weak_ptr<EASTestClientOSSelectionViewControllerDelegate>());
-    std::weak_ptr<EASTestMainViewController> weakSelf = sharedAs<EASTestMainViewController>();
-    screen->onFinish = [weakSelf](const std::shared_ptr<EASTestSettings>& chosen) {
-        if (auto self = weakSelf.lock())
-            self->clientOSSelectionDidFinishWithSettings(*chosen);
-    };
-    return screen;
+        weakAs<EASTestClientOSSelectionViewControllerDelegate>());
+}
+
+void EASTestMainViewController::clientOSSelectionViewControllerDidFinishWithSettings(
+    EASTestClientOSSelectionViewController&, const std::shared_ptr<EASTestSettings>& settings) {
+    if (settings)
+        clientOSSelectionDidFinishWithSettings(*settings);
 }
 
 std::shared_ptr<ui::ViewController> EASTestMainViewController::makeRepeatCountScreen() {

@@ -42,6 +42,7 @@
 
 #include "diagnostics/engine/EASTestServerRows.h"
 #include "diagnostics/engine/ServerAddressValidator.h"
+#include "diagnostics/ui/EASTestOptionScreens.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/TextField.h"
 
@@ -66,7 +67,9 @@ class Button;
 class Switch;
 } // namespace ui
 
-class EASTestMainViewController : public ui::TableViewController, public ui::TextFieldDelegate {
+class EASTestMainViewController : public ui::TableViewController,
+                                  public ui::TextFieldDelegate,
+                                  public EASTestClientOSSelectionViewControllerDelegate {
 public:
     // The entry that stands for the input row at the end of servers().
     static constexpr auto kEmptyCellMarker = u"##EMPTY_CELL##";
@@ -143,6 +146,10 @@ public:
     void onTriggeringAllServerTest();
     void infoButtonClicked(qsizetype tableRow);
     void clientOSSelectionDidFinishWithSettings(const EASTestSettings& settings);
+    // The client settings screen's Back: its settings applied, the screen popped.
+    void clientOSSelectionViewControllerDidFinishWithSettings(
+        EASTestClientOSSelectionViewController& controller,
+        const std::shared_ptr<EASTestSettings>& settings) override;
     // Enabled states of Reset and Diagnose.
     void changeReset();
     void changeDiagnosis();
@@ -197,7 +204,7 @@ private:
     bool isActiveTextFieldHasDuplicateEntry();
     bool isActiveTextFieldHoldingInvalidAddress();
     // Refuses a text that cannot be an address: the alert (unless this text was refused last and
-    // `alertAgain` is NO); the text stays in the field.
+    // `alertAgain` is NO).
     void refuseInvalidAddress(const QString& text, const ServerAddressValidator::Verdict& verdict,
                               bool alertAgain);
     void handleDuplicationWithOldLocation(qsizetype position);
