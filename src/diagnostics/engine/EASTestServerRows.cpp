@@ -113,7 +113,11 @@ Outcome EASTestServerRows::commitRow(quint64 id, const QString& typed) {
         return outcome;
     }
     if (ServerAddressValidator::Verdict verdict = ServerAddressValidator::check(text); !verdict.isValid()) {
+        // The row keeps its address, and the screen shows it again: the text refused no longer
+        // counts as typed.
+        noteTyped(id, rows_[size_t(ownIndex)].address);
         outcome.kind = Outcome::Kind::Refused;
+        outcome.index = ownIndex;
         outcome.verdict = std::move(verdict);
         return outcome;
     }

@@ -10,7 +10,8 @@
 // - Committing a typed text (trimmed) for the input row or an existing row returns what happened:
 //   a row inserted at an index, a row edited, a row deleted (an emptied row), a duplicate of another
 //   row's address (any letter case; an existing row holding it is deleted), a text refused by
-//   ServerAddressValidator, or nothing changed.
+//   ServerAddressValidator (an existing row keeps its address, which the screen shows again, so a
+//   run never tests an address the screen does not show), or nothing changed.
 // - Probes: probeStarted marks a row Running and counts it in flight; probeEnded records the
 //   outcome unless a Reset came in between (its generation is stale), never letting the count go
 //   below 0. The scheme a probe succeeded with is kept for the row (ServerTestAddresses).
@@ -47,8 +48,8 @@ public:
     struct CommitOutcome {
         enum class Kind { Unchanged, Inserted, Edited, Deleted, Duplicate, Refused };
         Kind kind = Kind::Unchanged;
-        // Inserted, Edited: the row's index. Deleted (and Duplicate when the committed row was
-        // removed): the index the row had; -1 otherwise.
+        // Inserted, Edited, Refused (an existing row's edit): the row's index. Deleted (and Duplicate
+        // when the committed row was removed): the index the row had; -1 otherwise.
         qsizetype index = -1;
         // The table row the removed row had (the information row counted), -1 when none was removed.
         qsizetype removedTableRow = -1;

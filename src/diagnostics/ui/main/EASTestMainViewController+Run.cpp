@@ -8,6 +8,7 @@
 #include "diagnostics/ui/main/EASTestDriver.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 #include "diagnostics/ui/main/EASTestScreenPolicies.h"
+#include "logging/TvnLog.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/NavigationController.h"
@@ -188,6 +189,8 @@ void EASTestMainViewController::runTestForServer(quint64 id, qint64 iterationsPe
         testNextServerAfter(id);
         return;
     }
+    TVN_LOG(TVNLOG_INFO, u"Testing %@: run %ld of %ld", rows_.addressForTest(id),
+            long(currentRepeatCount_ - iterationsPending + 1), long(currentRepeatCount_));
     testManager_->setCallerViewController(sharedAs<EASTestMainViewController>());
     std::weak_ptr<EASTestMainViewController> weakSelf = sharedAs<EASTestMainViewController>();
     testManager_->testServer(

@@ -352,7 +352,14 @@ void EASTestMainViewController::applyCommit(ui::TextField& field,
                                             bool returnKeyTapped) {
     using Kind = EASTestServerRows::CommitOutcome::Kind;
     if (outcome.kind == Kind::Refused) {
-        refuseInvalidAddress(field.text().trimmed(), outcome.verdict, returnKeyTapped);
+        const QString refused = field.text().trimmed();
+        // A server row's refused edit shows the row's address again: what the screen shows is what
+        // a run tests. The input row keeps the text for the user to mend.
+        if (const std::optional<quint64> id = rows_.idAtIndex(outcome.index); id && !wasInputRow) {
+            field.setText(rows_.rowWithId(*id)->address);
+            changeReset();
+        }
+        refuseInvalidAddress(refused, outcome.verdict, returnKeyTapped);
         return;
     }
     if (!field.text().trimmed().isEmpty())
