@@ -1,7 +1,8 @@
 // The one harness of the screen tests: a window fixture with a root screen, the looks every screen
 // is checked in (phone, tablet, right to left, largest text), and screenshots saved into one folder
 // per test run. Touches and typing are the real Qt events of UiTestSupport.h (tap, drag, Finger,
-// typeText); the recording fakes of the injected services are in ServiceFakes.h.
+// typeText); `activate` finds a control as a person does (by name or text, visible and uncovered)
+// and taps it; the recording fakes of the injected services are in ServiceFakes.h.
 //
 // Screenshots go to $VESQUOR_SCREENSHOT_DIR when it is set (scripts/test.sh gives every run a
 // folder of its own under build/test/screenshots/), else to build/test/screenshots/latest, which
@@ -13,8 +14,11 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -22,6 +26,7 @@
 #include <QtCore/QDir>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -80,6 +85,111 @@ inline bool waitForPaintedText(ui::Window& window, double top, double seconds = 
             return false;
         },
         seconds);
+}
+
+// ---- Controls as a person finds them ----
+//
+// A control is found in the window by its accessibility identifier, else its accessibility label,
+// else the text it shows (a button's title, a label's text, a text field's text or placeholder). It
+// counts only where a person could see it: shown with its superviews, not transparent, inside the
+// window and its clipping superviews, and not covered (the touch at the middle of its visible part
+// reaches it, something inside it, or a superview that takes touches for it). Exactly one such
+// control may match (a button and the label showing its title count once); otherwise the case
+// fails with what was found.
+
+// The visible part of a view, in window points (empty when none shows).
+inline QRectF visibleRectInWindow(ui::View& view, ui::Window& window) {
+    QRectF rect(QPointF(view.mapTo(&window, QPoint(0, 0))), QSizeF(view.size()));
+    for (QWidget* above = view.parentWidget(); above && above != &window; above = above->parentWidget())
+        rect &= QRectF(QPointF(above->mapTo(&window, QPoint(0, 0))), QSizeF(above->size()));
+    return rect & QRectF(QPointF(), QSizeF(window.size()));
+}
+
+// Why the view cannot be seen or touched where it is painted, or empty when it can.
+inline QString whyNotVisible(ui::View& view, ui::Window& window) {
+    if (!window.isVisible())
+        return QStringLiteral("its window is not shown");
+    if (view.window() != &window || !view.isVisibleTo(&window))
+        return QStringLiteral("it is hidden or not in the window");
+    if (view.effectiveAlpha() < 0.01)
+        return QStringLiteral("it is transparent");
+    const QRectF visible = visibleRectInWindow(view, window);
+    if (visible.width() < 1 || visible.height() < 1)
+        return QStringLiteral("it lies outside the window or its superviews");
+    QWidget* hit = widgetAt(window, visible.center());
+    if (hit != &view && !view.isAncestorOf(hit) && !hit->isAncestorOf(&view))
+        return QStringLiteral("it is covered by %1 \"%2\"")
+            .arg(QString::fromLatin1(hit->metaObject()->className()), hit->objectName());
+    return {};
+}
+
+// The text a view shows, for finding it by text.
+inline QString shownText(ui::View& view) {
+    if (auto* button = dynamic_cast<ui::Button*>(&view))
+        return button->currentTitle();
+    if (auto* label = dynamic_cast<ui::Label*>(&view))
+        return label->text();
+    if (auto* field = dynamic_cast<ui::TextField*>(&view))
+        return field->text().isEmpty() ? field->placeholder() : field->text();
+    return {};
+}
+
+// The one visible view named `name` (see above); null with the reason in `why`.
+inline ui::View* findVisible(ui::Window& window, const QString& name, QString* why = nullptr) {
+    window.layoutIfNeeded();
+    const QList<ui::View*> views = window.findChildren<ui::View*>();
+    QStringList hidden;
+    for (auto matches : {+[](ui::View&v, const QString&n) { return v.accessibilityIdentifier() == n; },
+                         +[](ui::View&v, const QString&n) { return v.accessibilityLabel() == n; },
+                         +[](ui::View&v, const QString&n) { return shownText(v) == n; }}) {
+        std::vector<ui::View*> shown;
+        for (ui::View* view : views) {
+            if (!matches(*view, name))
+                continue;
+            if (const QString reason = whyNotVisible(*view, window); reason.isEmpty())
+                shown.push_back(view);
+            else
+                hidden << QStringLiteral("a %1 (%2)")
+                              .arg(QString::fromLatin1(view->metaObject()->className()), reason);
+        }
+        // A control and the label inside it that shows its title are one control.
+        std::erase_if(shown, [&](ui::View* view) {
+            return std::any_of(shown.begin(), shown.end(),
+                               [&](ui::View* other) { return other != view && other->isAncestorOf(view); });
+        });
+        if (shown.size() == 1)
+            return shown.front();
+        if (shown.size() > 1) {
+            if (why)
+                *why = QStringLiteral("%1 visible views are named \"%2\"").arg(shown.size()).arg(name);
+            return nullptr;
+        }
+    }
+    if (why)
+        *why = hidden.isEmpty() ? QStringLiteral("nothing in the window is named \"%1\"").arg(name)
+                                : QStringLiteral("\"%1\" cannot be seen: %2").arg(name, hidden.join(u"; "));
+    return nullptr;
+}
+
+// A person's tap on the control named `name`: found as above, then a press and release at the
+// middle of its visible part, delivered to what lies there.
+inline ::testing::AssertionResult activate(ui::Window& window, const QString& name) {
+    QString why;
+    ui::View* view = findVisible(window, name, &why);
+    if (!view)
+        return ::testing::AssertionFailure() << why.toStdString();
+    tapAt(window, visibleRectInWindow(*view, window).center());
+    window.layoutIfNeeded();
+    return ::testing::AssertionSuccess();
+}
+
+// A key pressed as on a keyboard: to the window's focused widget, else the window itself (where
+// keys that no view takes end up).
+inline void pressKey(ui::Window& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* target = focus && (focus == &window || window.isAncestorOf(focus)) ? focus : &window;
+    QTest::keyClick(target, key, modifiers);
+    window.layoutIfNeeded();
 }
 
 // A look a screen is checked in.

@@ -17,6 +17,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPlainTextEdit>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace uitest {
@@ -44,11 +45,15 @@ inline void tapAt(ui::Window& window, const QPointF& point) {
     QTest::mouseRelease(target, Qt::LeftButton, {}, local);
 }
 
-// A tap in the middle of a view (which must be in the window).
+// A tap in the middle of a view, which must be in a window (a view that is not fails the case:
+// nobody can tap it).
 inline void tap(ui::View& view) {
     ui::Window* window = view.window();
-    if (!window)
+    if (!window) {
+        ADD_FAILURE() << "tapped a " << view.metaObject()->className() << " \""
+                      << view.accessibilityIdentifier().toStdString() << "\" that is in no window";
         return;
+    }
     window->layoutIfNeeded();
     tapAt(*window, view.convertPointToView(view.bounds().center(), nullptr));
 }

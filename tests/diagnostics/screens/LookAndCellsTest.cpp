@@ -72,13 +72,21 @@ TEST_F(LookAndCells, LaunchImageByScreenHeightOrScale) {
         Screen::mainScreen().setScale(c.scale);
         EXPECT_EQ(launchImageName(), QString::fromUtf16(c.name)) << c.screen.height() << " " << c.scale;
     }
-    // The artwork holds the 667-point phone image only: it shows there, and nothing elsewhere.
+    // The application has artwork for every name: an image where a name is given, none elsewhere.
+    for (const Case& c : cases) {
+        Device::currentDevice().setUserInterfaceIdiom(c.idiom);
+        Screen::mainScreen().setBounds(c.screen);
+        Screen::mainScreen().setScale(c.scale);
+        EXPECT_EQ(launchImageView()->image().isNull(), c.name[0] == u'\0')
+            << c.screen.height() << " " << c.scale;
+        EXPECT_EQ(launchImage().isNull(), c.name[0] == u'\0');
+    }
     Device::currentDevice().setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
     Screen::mainScreen().setBounds(QSizeF(375, 667));
-    EXPECT_FALSE(launchImageView()->image().isNull());
-    Screen::mainScreen().setBounds(QSizeF(375, 812));
-    EXPECT_TRUE(launchImage().isNull());
-    EXPECT_TRUE(launchImageView()->image().isNull());
+    Screen::mainScreen().setScale(1);
+    for (const Image& image : {addButtonImage(), backButtonImage(), checkmarkImage(), discloseImage(),
+                               errorImage(), browserImage(), infoButtonImage()})
+        EXPECT_FALSE(image.isNull());
     EXPECT_FALSE(checkmarkImageView()->image().isNull());
     EXPECT_FALSE(errorImageView()->image().isNull());
 }
@@ -104,12 +112,14 @@ TEST_F(LookAndCells, HairlineIsOnePixelInTheAccentColour) {
 
 TEST_F(LookAndCells, TextAndImageBarButtons) {
     int taps = 0;
-    auto item = tvnCreateBarButtonItemWithTitle(QString(), BarButtonItemStyle::Plain, [&] { ++taps; });
-    auto* button = dynamic_cast<Button*>(item->customView().get());
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->buttonType(), ButtonType::Custom);
-    EXPECT_EQ(button->titleForState(ControlStateNormal), QString());
-    EXPECT_EQ(button->titleColorForState(ControlStateNormal), easTestGenericColor());
+    auto empty = tvnCreateBarButtonItemWithTitle(QString(), BarButtonItemStyle::Plain, [] {});
+    auto* emptyButton = dynamic_cast<Button*>(empty->customView().get());
+    ASSERT_NE(emptyButton, nullptr);
+    EXPECT_EQ(emptyButton->buttonType(), ButtonType::Custom);
+    EXPECT_EQ(emptyButton->titleForState(ControlStateNormal), QString());
+    EXPECT_EQ(emptyButton->titleColorForState(ControlStateNormal), easTestGenericColor());
+    auto item =
+        tvnCreateBarButtonItemWithTitle(QStringLiteral("Close"), BarButtonItemStyle::Plain, [&] { ++taps; });
     root->navigationItem().setLeftBarButtonItem(item);
     root->navigationItem().setRightBarButtonItem(tvnCreateBarButtonItemWithTitle(
         QStringLiteral("Diagnose"), BarButtonItemStyle::Done, [&] { taps += 10; }));
@@ -119,9 +129,9 @@ TEST_F(LookAndCells, TextAndImageBarButtons) {
     ASSERT_NE(diagnose, nullptr);
     EXPECT_GT(diagnose->frame().width(), 40); // sized to its title
     EXPECT_DOUBLE_EQ(diagnose->titleLabel()->font().pointSize(), 17);
-    uitest::tap(*diagnose);
+    ASSERT_TRUE(uitest::activate(*window, QStringLiteral("Diagnose")));
     EXPECT_EQ(taps, 10);
-    button->sendActionsForControlEvents(ControlEventTouchUpInside);
+    ASSERT_TRUE(uitest::activate(*window, QStringLiteral("Close")));
     EXPECT_EQ(taps, 11);
 
     // Image items need both images.
@@ -132,10 +142,11 @@ TEST_F(LookAndCells, TextAndImageBarButtons) {
     auto* backButton = dynamic_cast<Button*>(back->customView().get());
     EXPECT_EQ(backButton->frame(), QRectF(QPointF(0, 0), backButtonImage().size()));
     EXPECT_EQ(backButton->imageForState(ControlStateHighlighted), checkmarkImage());
+    back->setAccessibilityIdentifier(QStringLiteral("ImageItem"));
     root->navigationItem().setLeftBarButtonItem(back);
     navigation->updateBars();
     window->layoutIfNeeded();
-    uitest::tap(*backButton);
+    ASSERT_TRUE(uitest::activate(*window, QStringLiteral("ImageItem")));
     EXPECT_EQ(taps, 111);
 }
 

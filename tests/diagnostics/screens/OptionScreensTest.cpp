@@ -10,6 +10,7 @@
 #include "platform/ui/TextField.h"
 
 #include <QtWidgets/QLineEdit>
+#include <functional>
 
 namespace option_screens_test {
 
@@ -36,7 +37,7 @@ public:
 };
 
 class OptionScreens : public ScreenFixture {
-protected:
+public:
     void push(const std::shared_ptr<ViewController>& screen) {
         navigation->pushViewController(screen, false);
         window->layoutIfNeeded();
@@ -50,18 +51,10 @@ protected:
         }
         return -1;
     }
-    void tapRow(TableView& table, qsizetype section, qsizetype row) {
-        window->layoutIfNeeded();
-        TableViewCell* cell = table.cellForRowAtIndexPath({section, row});
-        ASSERT_NE(cell, nullptr);
-        uitest::tap(*cell);
-        window->layoutIfNeeded();
-    }
-    void tapBack(ViewController& screen) {
-        auto item = screen.navigationItem().leftBarButtonItem();
-        ASSERT_NE(item, nullptr);
-        uitest::tap(*item->customView());
-    }
+    // A person's tap on what the window shows under that name or text.
+    void tapOn(const QString& name) { ASSERT_TRUE(uitest::activate(*window, name)); }
+    // The screen's painted back item (the tool's own image).
+    void tapBack() { tapOn(u"EASTestBack"_qs); }
     std::shared_ptr<Reports> reports = std::make_shared<Reports>();
 };
 
@@ -79,7 +72,7 @@ TEST_F(OptionScreens, RepeatCountMarksItsRowAndReportsTheLastChoice) {
         ASSERT_EQ(table.numberOfRowsInSection(0), 6);
         EXPECT_EQ(table.cellForRowAtIndexPath({0, 3})->textLabel()->text(), u"15");
         EXPECT_EQ(markedRow(table), c.marked) << c.count;
-        tapBack(*screen);
+        tapBack();
         EXPECT_EQ(reported, std::vector<qint64>{c.count}); // nothing chosen: the initial count
         navigation->popToRootViewControllerAnimated(false);
     }
@@ -91,13 +84,13 @@ TEST_F(OptionScreens, RepeatCountMarksItsRowAndReportsTheLastChoice) {
     });
     push(screen);
     EXPECT_EQ(navigation->navigationBar()->displayedTitle(), u"Repeat Count");
-    tapRow(*screen->tableView(), 0, 4);
-    tapRow(*screen->tableView(), 0, 3);
+    tapOn(u"20"_qs);
+    tapOn(u"15"_qs);
     EXPECT_EQ(markedRow(*screen->tableView()), 3);
     EXPECT_EQ(screen->repeatCount(), 15);
     EXPECT_FALSE(screen->tableView()->indexPathForSelectedRow().has_value()); // deselected again
     saveScreenshot(QStringLiteral("diagnostics-repeat-count"));
-    tapBack(*screen);
+    tapBack();
     EXPECT_EQ(reported, std::vector<qint64>{15});
     EXPECT_EQ(navigation->topViewController(), root.get());
 }
@@ -119,7 +112,7 @@ TEST_F(OptionScreens, OptionsListAddsDeletesAndReportsItsEntries) {
         const char* button;
     };
     for (const Add& a : {Add{u"  Galaxy Tab  "_qs, "OK"}, Add{u"   "_qs, "OK"}, Add{u"Nexus"_qs, "Cancel"}}) {
-        uitest::tap(*list->addBarButtonItem()->customView());
+        tapOn(u"EASTestOptionsAdd"_qs);
         ASSERT_TRUE(testsupport::waitUntil(
             [&] { return dynamic_cast<AlertController*>(navigation->presentedViewController()); }));
         auto* alert = dynamic_cast<AlertController*>(navigation->presentedViewController());
@@ -130,10 +123,7 @@ TEST_F(OptionScreens, OptionsListAddsDeletesAndReportsItsEntries) {
             saveScreenshot(QStringLiteral("diagnostics-options-add-alert"));
         uitest::tap(*alert->textFields().front());
         QTest::keyClicks(alert->textFields().front()->editor(), a.typed);
-        auto* button =
-            window->findChild<Button*>(QStringLiteral("AlertAction:") + QString::fromLatin1(a.button));
-        ASSERT_NE(button, nullptr);
-        uitest::tap(*button);
+        tapOn(QStringLiteral("AlertAction:") + QString::fromLatin1(a.button));
         ASSERT_TRUE(testsupport::waitUntil([&] { return !navigation->presentedViewController(); }));
         window->layoutIfNeeded();
     }
@@ -157,12 +147,12 @@ TEST_F(OptionScreens, OptionsListAddsDeletesAndReportsItsEntries) {
     EXPECT_EQ(markedRow(table), 1);
 
     // Choosing another row moves the mark; choosing the marked one changes nothing.
-    tapRow(table, 0, 3);
-    tapRow(table, 0, 3);
+    tapOn(u"Galaxy Tab"_qs);
+    tapOn(u"Galaxy Tab"_qs);
     EXPECT_EQ(list->currentSelectedIndex(), 3);
     EXPECT_EQ(markedRow(table), 3);
     saveScreenshot(QStringLiteral("diagnostics-options-list"));
-    tapBack(*list);
+    tapBack();
     ASSERT_EQ(reports->lists.size(), 1u);
     EXPECT_EQ(reports->lists[0].first, 3);
     EXPECT_EQ(reports->lists[0].second, list->entries());
@@ -200,11 +190,11 @@ TEST_F(OptionScreens, ClientSettingsSwitchModesAndPickDetails) {
     EXPECT_EQ(value(2), EASTestSettings::defaultDeviceType());
     EXPECT_FALSE(screen->shouldHighlightRowAtIndexPath(table, {1, 0}));
     EXPECT_EQ(table.cellForRowAtIndexPath({1, 1})->accessoryType(), TableViewCellAccessoryType::None);
-    tapRow(table, 1, 0);
+    tapOn(u"OS"_qs);
     EXPECT_EQ(navigation->topViewController(), screen.get());
 
     // Custom: the iOS values at their indexes, with disclosure.
-    tapRow(table, 0, 1);
+    tapOn(u"Custom"_qs);
     EXPECT_EQ(settings->clientSelectionMode, 1);
     EXPECT_EQ(markedRow(table, 0), 1);
     EXPECT_EQ(value(0), u"iOS");
@@ -215,7 +205,7 @@ TEST_F(OptionScreens, ClientSettingsSwitchModesAndPickDetails) {
     saveScreenshot(QStringLiteral("diagnostics-client-settings"));
 
     // OS list: choosing Android switches the version and device rows to Android's lists.
-    tapRow(table, 1, 0);
+    tapOn(u"OS"_qs);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return dynamic_cast<EASTestOptionsViewController*>(navigation->topViewController()); }));
     auto* os = dynamic_cast<EASTestOptionsViewController*>(navigation->topViewController());
@@ -223,8 +213,8 @@ TEST_F(OptionScreens, ClientSettingsSwitchModesAndPickDetails) {
     EXPECT_EQ(os->currentSelectedIndex(), 0);
     EXPECT_FALSE(os->addNewEntries());
     window->layoutIfNeeded();
-    tapRow(*os->tableView(), 0, 1);
-    tapBack(*os);
+    tapOn(u"Android"_qs);
+    tapBack();
     ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topViewController() == screen.get(); }));
     window->layoutIfNeeded();
     EXPECT_EQ(settings->clientPlatformType, 1u);
@@ -233,13 +223,13 @@ TEST_F(OptionScreens, ClientSettingsSwitchModesAndPickDetails) {
     EXPECT_EQ(value(2), u"Galaxy");
 
     // Version list: an added version stays in the list even though another one is chosen.
-    tapRow(table, 1, 1);
+    tapOn(u"Version"_qs);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return dynamic_cast<EASTestOptionsViewController*>(navigation->topViewController()); }));
     auto* versions = dynamic_cast<EASTestOptionsViewController*>(navigation->topViewController());
     EXPECT_TRUE(versions->addNewEntries());
     EXPECT_EQ(versions->windowTitle(), u"Version");
-    versions->add();
+    tapOn(u"EASTestOptionsAdd"_qs);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return dynamic_cast<AlertController*>(navigation->presentedViewController()); }));
     auto* alert = dynamic_cast<AlertController*>(navigation->presentedViewController());
@@ -247,11 +237,11 @@ TEST_F(OptionScreens, ClientSettingsSwitchModesAndPickDetails) {
     uitest::tap(*alert->textFields().front());
     QTest::keyClicks(alert->textFields().front()->editor(), u"8.0"_qs);
     EXPECT_EQ(alert->textFields().front()->text(), u"8.0");
-    uitest::tap(*window->findChild<Button*>(QStringLiteral("AlertAction:OK")));
+    tapOn(u"AlertAction:OK"_qs);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !navigation->presentedViewController(); }));
     window->layoutIfNeeded();
-    tapRow(*versions->tableView(), 0, 1);
-    tapBack(*versions);
+    tapOn(u"7.1"_qs);
+    tapBack();
     ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topViewController() == screen.get(); }));
     window->layoutIfNeeded();
     EXPECT_EQ(settings->androidVersionsList, (QStringList{u"6.0"_qs, u"7.1"_qs, u"8.0"_qs}));
@@ -261,9 +251,76 @@ TEST_F(OptionScreens, ClientSettingsSwitchModesAndPickDetails) {
               (QStringList{u"9.3"_qs, u"10.2"_qs})); // the other platform's untouched
 
     // Back hands the same settings object over.
-    tapBack(*screen);
+    tapBack();
     ASSERT_EQ(reports->settings.size(), 1u);
     EXPECT_EQ(reports->settings[0], settings);
+}
+
+// However a person leaves an option screen, its choice comes back: the painted back item (the tool's
+// own image), the back keys the window maps (Alt+Left, a keyboard's Back key) and, should the item be
+// missing, the navigation bar's own back button. Each way is tried on the repeat count, on the client
+// settings and on an options list above them; each screen reports once and is gone.
+TEST_F(OptionScreens, EveryWayOutHandsTheChoiceBack) {
+    struct Way {
+        const char* name;
+        std::function<void(OptionScreens&, ViewController&)> leave;
+    };
+    const Way ways[] = {
+        {"the painted back item", [](OptionScreens& t, ViewController&) { t.tapBack(); }},
+        {"Alt+Left", [](OptionScreens& t,
+                        ViewController&) { uitest::pressKey(*t.window, Qt::Key_Left, Qt::AltModifier); }},
+        {"the Back key",
+         [](OptionScreens& t, ViewController&) { uitest::pressKey(*t.window, Qt::Key_Back); }},
+        {"the bar's own back button",
+         [](OptionScreens& t, ViewController& screen) {
+             screen.navigationItem().setLeftBarButtonItem(nullptr);
+             t.window->layoutIfNeeded();
+             t.tapOn(u"NavigationBarBackButton"_qs);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        // The repeat count, popped by its completion as the main screen does.
+        std::vector<qint64> counts;
+        auto repeat = std::make_shared<EASTestRepeatCountViewController>(1, [&](qint64 n) {
+            counts.push_back(n);
+            navigation->popViewControllerAnimated(false);
+        });
+        push(repeat);
+        ASSERT_NE(repeat->backBarButtonItem(), nullptr) << "the application's back image";
+        tapOn(u"10"_qs);
+        way.leave(*this, *repeat);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topViewController() == root.get(); }));
+        EXPECT_EQ(counts, std::vector<qint64>{10});
+
+        // The client settings, and a device list pushed above them.
+        auto settings = std::make_shared<EASTestSettings>();
+        settings->iOSDeviceList = {u"iPhone"_qs, u"iPad"_qs};
+        settings->iOSVersionsList = {u"10.2"_qs};
+        reports->settings.clear();
+        auto client = std::make_shared<EASTestClientOSSelectionViewController>(settings, reports);
+        push(client);
+        tapOn(u"Custom"_qs);
+        tapOn(u"Device Type"_qs);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return dynamic_cast<EASTestOptionsViewController*>(navigation->topViewController()); }));
+        auto* devices = navigation->topViewController();
+        window->layoutIfNeeded();
+        tapOn(u"iPad"_qs);
+        way.leave(*this, *devices);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topViewController() == client.get(); }));
+        window->layoutIfNeeded();
+        EXPECT_EQ(settings->currentiOSDeviceIndex, 1);
+        EXPECT_EQ(client->deviceTypeValue(), u"iPad"_qs);
+        way.leave(*this, *client);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topViewController() == root.get(); }));
+        ASSERT_EQ(reports->settings.size(), 1u);
+        EXPECT_EQ(reports->settings[0]->clientSelectionMode, 1);
+        EXPECT_EQ(reports->settings[0]->currentiOSDeviceIndex, 1);
+    }
+    // A back key on the navigation root goes nowhere.
+    uitest::pressKey(*window, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(navigation->topViewController(), root.get());
 }
 
 } // namespace option_screens_test

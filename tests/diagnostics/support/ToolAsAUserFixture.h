@@ -45,6 +45,8 @@ protected:
         ASSERT_TRUE(field.isFirstResponder());
         uitest::typeText(field.editor(), text);
     }
+    // A person's tap on what the window shows under that name or text.
+    void tapOn(const QString& name) { ASSERT_TRUE(uitest::activate(*delegate->window(), name)); }
     QImage saveScreenshot(const QString& name) {
         auto window = delegate->window();
         return uitest::saveScreenshot(*window, name);
@@ -152,7 +154,6 @@ protected:
             [&] { return screen->navigationController()->presentedViewController() == nullptr; }, 60));
     }
 
-    diagnostics_screen::ScopedDiagnosticsArtwork artwork;
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<EASTestMainViewController> screen;
 };

@@ -111,8 +111,20 @@ struct MainScreen : ::testing::Test {
         return text;
     }
     QImage saveScreenshot(const QString& name) { return uitest::saveScreenshot(*window, name); }
+    // A person's tap on what the window shows under that name or text.
+    void tapOn(const QString& name) { ASSERT_TRUE(uitest::activate(*window, name)); }
+    // Scrolls the table until the row shows, as a person scrolls to it.
+    void scrollTo(qsizetype section, qsizetype row) {
+        table().scrollToRowAtIndexPath(ui::IndexPath{section, row}, ui::TableViewScrollPosition::Middle,
+                                       false);
+        window->layoutIfNeeded();
+    }
+    // Waits until the navigation holds `depth` screens.
+    void waitForDepth(size_t depth) {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == depth; }));
+        window->layoutIfNeeded();
+    }
 
-    diagnostics_screen::ScopedDiagnosticsArtwork artwork;
     std::shared_ptr<ScriptedDriver> driver;
     std::shared_ptr<RecordingProbe> probe;
     std::shared_ptr<FixedPolicies> policies;
@@ -331,7 +343,7 @@ TEST_F(MainScreen, RowsAreProbedThroughTheGivenProbeAndTheRunUsesTheirSchemes) {
     const Probe states[] = {Probe::Answered, Probe::Answered, Probe::Failed, Probe::Answered};
     for (qsizetype row = 0; row < 4; ++row)
         EXPECT_EQ(screen->probeStateAtRow(row), states[row]) << row;
-    screen->onTriggeringAllServerTest();
+    tapOn(QString::fromUtf16(EASTestMainViewController::kDiagnoseIdentifier));
     ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 10));
     EXPECT_EQ(driver->tested(),
               (QStringList{u"http://a.example.test"_qs, u"https://mail.xn--bcher-kva.test"_qs,
@@ -375,12 +387,6 @@ TEST_F(MainScreen, ThePoliciesItIsGivenShapeCredentialsDiagnoseAndRecommendation
 // credentials; then each row runs up to the repeat count while it passes, a failing row is recorded
 // and the run goes on.
 TEST_F(MainScreen, DiagnoseRunsEveryRowUpToTheRepeatCount) {
-    auto tapDiagnose = [&] {
-        window->layoutIfNeeded();
-        auto* button = window->findChild<ui::View*>(u"Diagnose"_qs);
-        ASSERT_NE(button, nullptr);
-        uitest::tap(*button);
-    };
     // Disabled buttons do not act: the alerts are reached through the action itself.
     screen->onTriggeringAllServerTest();
     EXPECT_EQ(takeAlert(), u"Empty Server list|Please enter a server address."_qs);
@@ -396,7 +402,7 @@ TEST_F(MainScreen, DiagnoseRunsEveryRowUpToTheRepeatCount) {
     driver->script = [](const QString& address, int run) { return !(address.startsWith(u'b') && run == 1); };
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 30));
     ASSERT_TRUE(screen->diagnoseButtonItem().isEnabled());
-    tapDiagnose();
+    tapOn(QString::fromUtf16(EASTestMainViewController::kDiagnoseIdentifier));
     ASSERT_TRUE(testsupport::waitUntil([&] { return driver->tested().size() == 8; }, 10));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->currentServerUnderTest(); }));
     EXPECT_EQ(driver->tested(), (QStringList{u"a.example.test"_qs, u"a.example.test"_qs, u"a.example.test"_qs,
@@ -439,7 +445,7 @@ TEST_F(MainScreen, ARowDeletedWhilePendingIsNeitherProbedNorTested) {
     ASSERT_TRUE(swiped && swiped->deleteConfirmationButton());
     uitest::tap(*swiped->deleteConfirmationButton());
     ASSERT_EQ(screen->servers(), (QStringList{u"a.example.test"_qs, u"##EMPTY_CELL##"_qs}));
-    screen->onTriggeringAllServerTest();
+    tapOn(QString::fromUtf16(EASTestMainViewController::kDiagnoseIdentifier));
     EXPECT_EQ(screen->semaphoreValue(), 0) << "no probe for the deleted row";
     ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 10));
     EXPECT_EQ(driver->tested(), QStringList{u"a.example.test"_qs});
@@ -496,11 +502,8 @@ TEST_F(MainScreen, TextsThatCannotBeAddressesAreRefusedWithTheProblemNamed) {
     EXPECT_TRUE(takeAlert().isEmpty());
     EXPECT_EQ(input->text(), u"https:/mail.example.test"_qs);
     type(*input, QString());
-    window->layoutIfNeeded();
-    auto* diagnose =
-        window->findChild<ui::View*>(QString::fromUtf16(EASTestMainViewController::kDiagnoseIdentifier));
-    ASSERT_NE(diagnose, nullptr);
-    uitest::tap(*diagnose);
+    const QString diagnose = QString::fromUtf16(EASTestMainViewController::kDiagnoseIdentifier);
+    tapOn(diagnose);
     EXPECT_TRUE(takeAlert().contains(u"the scheme must be followed by"_qs));
     EXPECT_TRUE(driver->tested().isEmpty());
 
@@ -542,10 +545,52 @@ TEST_F(MainScreen, TextsThatCannotBeAddressesAreRefusedWithTheProblemNamed) {
         QString::fromUtf16(ui::kContentSizeCategoryLarge));
     window->setFrame(QRectF(0, 0, 375, 812));
     window->layoutIfNeeded();
-    uitest::tap(*diagnose);
+    tapOn(diagnose);
     ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 10));
     EXPECT_EQ(driver->tested(),
               (QStringList{u"mail.xn--bcher-kva.invalid"_qs, u"jörg@xn--80a1acny.xn--p1ai"_qs}));
+    ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
+}
+
+// An edit of a server row that cannot be an address is refused and the row's address shows again,
+// so Diagnose tests what the screen shows: typed, Tab, edited to a text with a space, Tab, the alert
+// answered with OK, Diagnose.
+TEST_F(MainScreen, ARefusedEditShowsTheTestedAddressAgain) {
+    typeCredentials();
+    const QString address = u"https://127.0.0.1:20080"_qs;
+    ui::TextField* input = screen->serverTextFieldAtRow(0);
+    ASSERT_NE(input, nullptr);
+    type(*input, address);
+    QTest::keyClick(input->editor(), Qt::Key_Tab);
+    window->layoutIfNeeded();
+    ASSERT_EQ(screen->servers(), (QStringList{address, u"##EMPTY_CELL##"_qs}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 30));
+
+    ui::TextField* row = screen->serverTextFieldAtRow(0);
+    ASSERT_NE(row, nullptr);
+    type(*row, QString());
+    QTest::keyClick(row->editor(), Qt::Key_A, Qt::ControlModifier);
+    uitest::typeText(row->editor(), u"htp:/x y"_qs);
+    QTest::keyClick(row->editor(), Qt::Key_Tab);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return dynamic_cast<ui::AlertController*>(navigation->presentedViewController()) != nullptr;
+    }));
+    auto* alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController());
+    EXPECT_EQ(alert->title(), u"Invalid Server Address"_qs);
+    EXPECT_TRUE(alert->message().startsWith(u"\"htp:/x y\""_qs)) << alert->message().toStdString();
+    saveScreenshot(u"diagnostics-main-refused-edit"_qs);
+    tapOn(u"OK"_qs);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
+    window->layoutIfNeeded();
+
+    row = screen->serverTextFieldAtRow(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(), address) << "the address a run tests";
+    EXPECT_EQ(screen->servers(), (QStringList{address, u"##EMPTY_CELL##"_qs}));
+    tapOn(QString::fromUtf16(EASTestMainViewController::kDiagnoseIdentifier));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 10));
+    EXPECT_EQ(driver->tested(), QStringList{address});
+    EXPECT_EQ(screen->serverTextFieldAtRow(0)->text(), address);
     ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
 }
 
@@ -560,7 +605,7 @@ TEST_F(MainScreen, ManagementFailureEndsTheRunAndAFailedRowIsPassedOver) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 30));
     driver->script = [](const QString& address, int) { return !address.startsWith(u'a'); };
     driver->zulFailures = QStringList{u"b.example.test"_qs};
-    screen->onTriggeringAllServerTest();
+    tapOn(QString::fromUtf16(EASTestMainViewController::kDiagnoseIdentifier));
     ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 2; }, 10));
     EXPECT_EQ(driver->tested(), (QStringList{u"a.example.test"_qs, u"b.example.test"_qs}));
     EXPECT_EQ(screen->serverTestsFailed().size(), 1u);
@@ -568,15 +613,17 @@ TEST_F(MainScreen, ManagementFailureEndsTheRunAndAFailedRowIsPassedOver) {
     saveScreenshot(u"diagnostics-main-policy-failure"_qs);
 
     navigation->popViewControllerAnimated(false);
+    waitForDepth(1);
     driver->zulFailures.clear();
-    screen->onTriggeringAllServerTest();
+    tapOn(QString::fromUtf16(EASTestMainViewController::kDiagnoseIdentifier));
     ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 10));
     EXPECT_EQ(driver->tested().mid(2), (QStringList{u"b.example.test"_qs, u"c.example.test"_qs}));
 }
 
-// The client identity and repeat-count rows open their screens with real taps; what those screens
-// hand back shows on the main screen: custom Android identity (OS, version and device from the
-// Android lists at their indices, the driver's agent for it), and the chosen repeat count.
+// The client identity and repeat-count rows open their screens with real taps, and what a person
+// chooses there comes back however they leave (the painted back item or Alt+Left): a custom Android
+// identity (OS, version and device from the Android lists, the driver's agent for it) and the repeat
+// count, which the run then keeps (each server tested that often).
 TEST_F(MainScreen, CustomIdentityAndRepeatCountComeBackFromTheirScreens) {
     EASTestSettings lists = driver->clientSettings();
     lists.androidDeviceList = QStringList{u"SAMSUNGGTN7100"_qs, u"SAMSUNGGTN7000"_qs};
@@ -584,33 +631,34 @@ TEST_F(MainScreen, CustomIdentityAndRepeatCountComeBackFromTheirScreens) {
     lists.iOSDeviceList = QStringList{u"iPad"_qs, u"iPhone"_qs};
     lists.iOSVersionsList = QStringList{u"8.1"_qs, u"8.0"_qs};
     driver->setClientSettings(lists);
-    auto tapRow = [&](qsizetype section, qsizetype row) {
-        table().scrollToRowAtIndexPath(ui::IndexPath{section, row}, ui::TableViewScrollPosition::Middle,
-                                       false);
-        window->layoutIfNeeded();
-        ui::TableViewCell* cell = table().cellForRowAtIndexPath(ui::IndexPath{section, row});
-        ASSERT_NE(cell, nullptr);
-        uitest::tap(*cell);
-    };
-    auto tapBack = [&](const std::shared_ptr<ui::BarButtonItem>& item) {
-        ASSERT_TRUE(item && item->customView());
-        window->layoutIfNeeded();
-        uitest::tap(*item->customView());
-    };
+    const QString back = u"EASTestBack"_qs;
+    auto altLeft = [&] { uitest::pressKey(*window, Qt::Key_Left, Qt::AltModifier); };
 
-    tapRow(EASTestMainViewController::ClientInfoSection, 0);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 2; }));
-    auto* identity = dynamic_cast<EASTestClientOSSelectionViewController*>(navigation->topViewController());
-    ASSERT_NE(identity, nullptr);
-    identity->testSettings()->clientSelectionMode = 1;
-    identity->testSettings()->clientPlatformType = 1;
-    identity->testSettings()->currentAndroidVersionIndex = 2;
-    identity->testSettings()->currentAndroidDeviceIndex = 1;
-    tapBack(identity->backBarButtonItem());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 1; }));
+    scrollTo(EASTestMainViewController::ClientInfoSection, 0);
+    tapOn(u"Automatic"_qs);
+    ASSERT_NO_FATAL_FAILURE(waitForDepth(2));
+    ASSERT_NE(dynamic_cast<EASTestClientOSSelectionViewController*>(navigation->topViewController()),
+              nullptr);
+    tapOn(u"Custom"_qs);
+    tapOn(u"OS"_qs);
+    ASSERT_NO_FATAL_FAILURE(waitForDepth(3));
+    tapOn(u"Android"_qs);
+    tapOn(back);
+    ASSERT_NO_FATAL_FAILURE(waitForDepth(2));
+    tapOn(u"Version"_qs);
+    ASSERT_NO_FATAL_FAILURE(waitForDepth(3));
+    tapOn(u"Android 4.2"_qs);
+    altLeft();
+    ASSERT_NO_FATAL_FAILURE(waitForDepth(2));
+    tapOn(u"Device Type"_qs);
+    ASSERT_NO_FATAL_FAILURE(waitForDepth(3));
+    tapOn(u"SAMSUNGGTN7000"_qs);
+    tapOn(back);
+    ASSERT_NO_FATAL_FAILURE(waitForDepth(2));
+    altLeft();
+    ASSERT_NO_FATAL_FAILURE(waitForDepth(1));
     EXPECT_EQ(driver->clientSettings().clientSelectionMode, 1);
     EXPECT_EQ(driver->clientSettings().clientPlatformType, 1u);
-    window->layoutIfNeeded();
     table().scrollToRowAtIndexPath(ui::IndexPath{EASTestMainViewController::ClientInfoSection, 2},
                                    ui::TableViewScrollPosition::Bottom, false);
     window->layoutIfNeeded();
@@ -625,27 +673,34 @@ TEST_F(MainScreen, CustomIdentityAndRepeatCountComeBackFromTheirScreens) {
     EXPECT_EQ(driver->computedUserAgent(), u"Custom/Android"_qs);
     saveScreenshot(u"diagnostics-main-custom-identity"_qs);
 
-    tapRow(EASTestMainViewController::RepeatCountSection, 0);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 2; }));
-    auto* repeat = dynamic_cast<EASTestRepeatCountViewController*>(navigation->topViewController());
-    ASSERT_NE(repeat, nullptr);
-    window->layoutIfNeeded();
-    const qsizetype row = EASTestRepeatCountViewController::rowForRepeatCount(5);
-    ui::TableViewCell* five = repeat->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, row});
-    ASSERT_NE(five, nullptr);
-    uitest::tap(*five);
-    tapBack(repeat->backBarButtonItem());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 1; }));
-    EXPECT_EQ(screen->currentRepeatCount(), 5);
-    window->layoutIfNeeded();
-    table().scrollToRowAtIndexPath(ui::IndexPath{EASTestMainViewController::RepeatCountSection, 0},
-                                   ui::TableViewScrollPosition::Bottom, false);
-    window->layoutIfNeeded();
-    ui::TableViewCell* count =
-        table().cellForRowAtIndexPath(ui::IndexPath{EASTestMainViewController::RepeatCountSection, 0});
-    ASSERT_NE(count, nullptr);
-    EXPECT_EQ(count->detailTextLabel()->text(), u"5"_qs);
+    // The repeat count, left once by its painted back item and once by the back key.
+    for (const qint64 count : {5, 10}) {
+        scrollTo(EASTestMainViewController::RepeatCountSection, 0);
+        tapOn(u"Repeat Count"_qs);
+        ASSERT_NO_FATAL_FAILURE(waitForDepth(2));
+        tapOn(QString::number(count));
+        if (count == 5)
+            tapOn(back);
+        else
+            altLeft();
+        ASSERT_NO_FATAL_FAILURE(waitForDepth(1));
+        EXPECT_EQ(screen->currentRepeatCount(), count);
+        scrollTo(EASTestMainViewController::RepeatCountSection, 0);
+        ui::TableViewCell* shown =
+            table().cellForRowAtIndexPath(ui::IndexPath{EASTestMainViewController::RepeatCountSection, 0});
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->detailTextLabel()->text(), QString::number(count));
+    }
     saveScreenshot(u"diagnostics-main-repeat-count"_qs);
+
+    // Diagnose tests the one server ten times, as the screen says.
+    typeCredentials();
+    addServer(u"a.example.test"_qs);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 30));
+    tapOn(QString::fromUtf16(EASTestMainViewController::kDiagnoseIdentifier));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 30));
+    EXPECT_EQ(driver->tested(), QStringList(10, u"a.example.test"_qs));
+    ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
 }
 
 } // namespace main_screen_test

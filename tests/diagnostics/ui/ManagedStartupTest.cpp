@@ -31,7 +31,6 @@ TEST(DiagnosticsUiManaged, PolicyRowsCredentialsAndTheMailComposeWarning) {
     bundle.install();
     ASSERT_TRUE(ZulManager::isAppManaged());
     fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWiFi);
-    diagnostics_screen::ScopedDiagnosticsArtwork artwork;
     ui::Device::currentDevice().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
     ui::Screen::mainScreen().setBounds(QSizeF(375, 667));
     fnd::UserDefaults::standardUserDefaults().setStringForKey(

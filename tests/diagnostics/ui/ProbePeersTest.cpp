@@ -118,7 +118,6 @@ struct ProbePeers : ::testing::Test {
     }
     QImage saveScreenshot(const QString& name) { return uitest::saveScreenshot(*window, name); }
 
-    diagnostics_screen::ScopedDiagnosticsArtwork artwork;
     std::shared_ptr<CountingProbe> probe = std::make_shared<CountingProbe>();
     std::shared_ptr<ScriptedDriver> driver;
     std::shared_ptr<EASTestMainViewController> screen;

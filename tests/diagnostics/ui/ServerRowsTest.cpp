@@ -89,7 +89,8 @@ TEST(ServerRows, CommitOutcomes) {
          1,
          Problem::None,
          {u"a.example.test"_s, u"b.example.test"_s}},
-        {"row refused: unsupported scheme", 2, u"ftp://c.example.test"_s, Kind::Refused, -1, 0,
+        // The row keeps its address (the screen shows it again): its index is named.
+        {"row refused: unsupported scheme", 2, u"ftp://c.example.test"_s, Kind::Refused, 2, 0,
          Problem::UnsupportedScheme, initial},
     };
     for (const Case& c : cases) {
@@ -258,6 +259,12 @@ TEST(ServerRows, EnabledStates) {
         {"a row added", [](EASTestServerRows& r) { r.commitInput(u"c.example.test"_s); }, true, true},
         {"a row deleted", [&](EASTestServerRows& r) { r.remove(id(r, 1)); }, true, true},
         {"a refused text", [](EASTestServerRows& r) { r.commitInput(u"x y"_s); }, false, true},
+        {"an initial row typed over, its edit refused (its address shown again)",
+         [&](EASTestServerRows& r) {
+             r.noteTyped(id(r, 0), u"htp:/x y"_s);
+             r.commitRow(id(r, 0), u"htp:/x y"_s);
+         },
+         false, true},
         {"a probe runs", [&](EASTestServerRows& r) { r.probeStarted(id(r, 0)); }, false, false},
         {"the probe ended",
          [&](EASTestServerRows& r) {

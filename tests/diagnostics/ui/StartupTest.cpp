@@ -61,7 +61,6 @@ struct Startup : ::testing::Test {
         return uitest::saveScreenshot(*window, name);
     }
 
-    diagnostics_screen::ScopedDiagnosticsArtwork artwork;
     std::shared_ptr<AppDelegate> delegate;
 };
 

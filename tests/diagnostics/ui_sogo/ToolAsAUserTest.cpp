@@ -31,6 +31,7 @@
 #include "management/credentials/SecureCredentialManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpReadStream.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Switch.h"
@@ -146,6 +147,48 @@ TEST_F(ToolAsAUser, TypesTheServerAndCredentialsTapsDiagnoseAndSeesTheReport) {
     EXPECT_EQ(passed.begin()->second->currentStage, EASTestStageCompletedWithoutPush);
     EXPECT_TRUE(screen->serverTestsFailed().empty());
     saveScreenshot(u"diagnostics-user-report"_s);
+}
+
+// What the screen shows is what the run tests, as often as the screen says: the address typed, an
+// edit of its row that cannot be an address refused with the address back on screen, a repeat count
+// of 5 chosen on its screen and left by the painted back item (the application's own artwork): the
+// real server is tested five times at the address shown.
+TEST_F(ToolAsAUser, TheRunTestsTheShownAddressAsOftenAsTheScreenSays) {
+    const QString address = serverAddress();
+    ASSERT_NO_FATAL_FAILURE(launchAndType({address}));
+    auto window = delegate->window();
+    ui::TextField* row = screen->serverTextFieldAtRow(0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NO_FATAL_FAILURE(replaceText(*row, u"htp:/x y"_s));
+    QTest::keyClick(row->editor(), Qt::Key_Tab);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return dynamic_cast<ui::AlertController*>(screen->navigationController()->presentedViewController());
+    }));
+    tapOn(u"OK"_s);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return screen->navigationController()->presentedViewController() == nullptr; }));
+    window->layoutIfNeeded();
+    EXPECT_EQ(screen->serverTextFieldAtRow(0)->text(), address);
+
+    screen->tableView()->scrollToRowAtIndexPath(
+        ui::IndexPath{EASTestMainViewController::RepeatCountSection, 0}, ui::TableViewScrollPosition::Middle,
+        false);
+    tapOn(u"Repeat Count"_s);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return screen->navigationController()->viewControllers().size() == 2; }));
+    tapOn(u"5"_s);
+    tapOn(u"EASTestBack"_s);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return screen->navigationController()->viewControllers().size() == 1; }));
+    EXPECT_EQ(screen->currentRepeatCount(), 5);
+    saveScreenshot(u"diagnostics-user-repeat-count-chosen"_s);
+
+    ASSERT_NO_FATAL_FAILURE(clickDiagnose());
+    ASSERT_NE(waitForThePassedReport(EASTestStageCompletedWithoutPush), nullptr);
+    EXPECT_EQ(screen->serverTestsPassed().begin()->second->inputEmailOrServerAddress, address);
+    EXPECT_EQ(testsupport::loggedLinesContaining(u"Testing "_s + address + u": run "_s).size(), 5u);
+    EXPECT_EQ(testsupport::loggedLinesContaining(u"Testing "_s + address + u": run 5 of 5"_s).size(), 1u);
+    EXPECT_TRUE(testsupport::loggedLinesContaining(u"htp:/x y"_s + u": run"_s).empty());
 }
 
 TEST_F(ToolAsAUser, ASelfSignedServerPassesWithAcceptAllAndSaysItWasNotChecked) {

@@ -517,7 +517,9 @@ TEST_F(ContactScreens, TheLabelChooserMovesAValueAndARowDeleteClearsOne) {
         uitest::tap(*options->cellForRowAtIndexPath({0, home}));
         auto chooser = std::dynamic_pointer_cast<SelectOptionsViewController>(options->delegate());
         ASSERT_TRUE(chooser && chooser->navigationItem().rightBarButtonItem());
-        tapBarItem(*chooser->navigationItem().rightBarButtonItem());
+        // The phone's list waits for Done; the tablet's popover takes the choice at once and closes.
+        if (wanted.idiom == ui::UserInterfaceIdiom::Phone)
+            tapBarItem(*chooser->navigationItem().rightBarButtonItem());
         QPointer<ui::TableView> gone(options);
         ASSERT_TRUE(testsupport::waitUntil([&] { return !gone || !gone->isVisibleTo(window.get()); }));
         ASSERT_TRUE(testsupport::waitUntil([] { return ui::Animation::runningCount() == 0; }));
