@@ -46,16 +46,8 @@ NotificationBus& NotificationBus::shared() {
 
 NotificationBus::NotificationBus() {
     try {
-        const QString socket = directory_.filePath(u"bus"_s);
-        address_ = u"unix:path="_s + socket;
-        bus_ = std::make_unique<testsupport::PeerProcess>(u"dbus-daemon"_s,
-                                                          QStringList{u"dbus-daemon"_s, u"--session"_s,
-                                                                      u"--nofork"_s, u"--nopidfile"_s,
-                                                                      u"--address="_s + address_},
-                                                          directory_.filePath(u"bus.log"_s));
-        bus_->waitUntilReady([&]() -> std::optional<QString> {
-            return QFile::exists(socket) ? std::optional<QString>(socket) : std::nullopt;
-        });
+        bus_ = std::make_unique<testsupport::PrivateSessionBus>();
+        address_ = bus_->address();
         qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
         monitor_ = std::make_unique<testsupport::PeerProcess>(
             u"dbus-monitor"_s,

@@ -1,10 +1,11 @@
-// A private session bus for the notification tests (dbus-daemon), with python3-dbusmock's
-// notification daemon on it and dbus-monitor watching the launcher-entry signal. Started once per
-// process before the first case, since the process's session-bus connection is made once; a bus or a
-// daemon that does not come up fails every case.
+// A private session bus for the notification tests (testsupport::PrivateSessionBus), with
+// python3-dbusmock's notification daemon on it and dbus-monitor watching the launcher-entry signal.
+// Started once per process before the first case, since the process's session-bus connection is made
+// once; a bus or a daemon that does not come up fails every case.
 #pragma once
 
 #include "PeerProcess.h"
+#include "PrivateSessionBus.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -61,7 +62,7 @@ private:
 
     QTemporaryDir directory_;
     QString address_;
-    std::unique_ptr<testsupport::PeerProcess> bus_;
+    std::unique_ptr<testsupport::PrivateSessionBus> bus_;
     std::unique_ptr<testsupport::PeerProcess> daemon_;
     std::unique_ptr<testsupport::PeerProcess> monitor_;
     std::string error_;

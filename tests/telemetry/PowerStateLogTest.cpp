@@ -1,6 +1,7 @@
 // The power-state log against UPower and power-profiles-daemon as python3-dbusmock's templates
 // play them, on a private bus that stands in for the system bus.
 #include "PeerProcess.h"
+#include "PrivateSessionBus.h"
 #include "TestSupport.h"
 #include "logging/TvnLogFileManager.h"
 #include "platform/foundation/FileManager.h"
@@ -54,16 +55,8 @@ public:
 private:
     PowerServices() {
         try {
-            const QString socket = directory_.filePath(u"bus"_s);
-            const QString address = u"unix:path="_s + socket;
-            bus_ = std::make_unique<testsupport::PeerProcess>(u"dbus-daemon"_s,
-                                                              QStringList{u"dbus-daemon"_s, u"--session"_s,
-                                                                          u"--nofork"_s, u"--nopidfile"_s,
-                                                                          u"--address="_s + address},
-                                                              directory_.filePath(u"bus.log"_s));
-            bus_->waitUntilReady([&]() -> std::optional<QString> {
-                return QFile::exists(socket) ? std::optional<QString>(socket) : std::nullopt;
-            });
+            bus_ = std::make_unique<testsupport::PrivateSessionBus>();
+            const QString address = bus_->address();
             qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
             const QStringList environment = {u"DBUS_SYSTEM_BUS_ADDRESS="_s + address};
             for (const auto& [template_, name] :
@@ -89,7 +82,7 @@ private:
     }
 
     QTemporaryDir directory_;
-    std::unique_ptr<testsupport::PeerProcess> bus_;
+    std::unique_ptr<testsupport::PrivateSessionBus> bus_;
     std::vector<std::unique_ptr<testsupport::PeerProcess>> mocks_;
     std::string error_;
 };

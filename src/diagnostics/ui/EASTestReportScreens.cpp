@@ -128,10 +128,10 @@ QString finalResult(bool notPerformed, bool failed) {
 
 ZULErrorViewController::ZULErrorViewController(EASTestResultPtr result,
                                                std::shared_ptr<ui::FileSavePanel> savePanel,
-                                               EASTestSendLogsFlow::ShowFolder showFolder)
+                                               desktop::ShowInFolder showInFolder)
     : result_(result ? std::move(result) : std::make_shared<EASTestResult>())
     , savePanel_(std::move(savePanel))
-    , showFolder_(std::move(showFolder)) {
+    , showInFolder_(std::move(showInFolder)) {
     detailsWebView_ = makePageWebView();
     htmlReport_ = htmlForWebView(*result_);
 }
@@ -249,7 +249,7 @@ void ZULErrorViewController::sendReportWithLogs(bool withLogs) {
         return EASTestResultManager().attachmentDataWithAddedReport(QStringLiteral("DiagnosticReport.html"),
                                                                     report);
     };
-    const EASTestSendLogsFlow flow(shared_from_this(), savePanel_, showFolder_);
+    const EASTestSendLogsFlow flow(shared_from_this(), savePanel_, showInFolder_);
     if (!ui::MailComposeViewController::canSendMail()) {
         flow.noMailClient(withLogs ? EASTestSendLogsFlow::Bundle(bundleWithReport)
                                    : EASTestSendLogsFlow::Bundle());
@@ -421,13 +421,13 @@ bool EASTestReportDetailViewController::shouldStartLoadWithRequest(ui::WebView& 
 EASTestDiagnosticReportViewController::EASTestDiagnosticReportViewController(
     QStringList servers, EASTestResultManager::ResultMap successfulServers,
     EASTestResultManager::ResultMap failedServers, std::function<void()> completion,
-    std::shared_ptr<ui::FileSavePanel> savePanel, EASTestSendLogsFlow::ShowFolder showFolder)
+    std::shared_ptr<ui::FileSavePanel> savePanel, desktop::ShowInFolder showInFolder)
     : resultManager_(std::make_shared<EASTestResultManager>(servers, std::move(successfulServers),
                                                             std::move(failedServers)))
     , servers_(std::move(servers))
     , completionBlock_(std::move(completion))
     , savePanel_(std::move(savePanel))
-    , showFolder_(std::move(showFolder)) {}
+    , showInFolder_(std::move(showInFolder)) {}
 
 ui::TableView* EASTestDiagnosticReportViewController::reportsTableView() {
     view();
@@ -568,7 +568,7 @@ void EASTestDiagnosticReportViewController::displayAlertBoxWithTitle(const QStri
 
 void EASTestDiagnosticReportViewController::sendReport(bool attachLogs) {
     std::shared_ptr<EASTestResultManager> manager = resultManager_;
-    const EASTestSendLogsFlow flow(shared_from_this(), savePanel_, showFolder_);
+    const EASTestSendLogsFlow flow(shared_from_this(), savePanel_, showInFolder_);
     if (!ui::MailComposeViewController::canSendMail()) {
         flow.noMailClient(attachLogs
                               ? EASTestSendLogsFlow::Bundle([manager] { return manager->attachmentData(); })

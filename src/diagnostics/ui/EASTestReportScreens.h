@@ -48,7 +48,7 @@ public:
 
     explicit ZULErrorViewController(EASTestResultPtr result,
                                     std::shared_ptr<ui::FileSavePanel> savePanel = {},
-                                    EASTestSendLogsFlow::ShowFolder showFolder = {});
+                                    desktop::ShowInFolder showInFolder = {});
 
     const EASTestResultPtr& result() const { return result_; }
     ui::WebView* detailsWebView() const { return detailsWebView_.get(); }
@@ -89,7 +89,7 @@ private:
     std::shared_ptr<ui::Button> sendLogsButton_;
     QString htmlReport_;
     std::shared_ptr<ui::FileSavePanel> savePanel_;
-    EASTestSendLogsFlow::ShowFolder showFolder_;
+    desktop::ShowInFolder showInFolder_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -133,7 +133,7 @@ public:
                                           EASTestResultManager::ResultMap failedServers,
                                           std::function<void()> completion,
                                           std::shared_ptr<ui::FileSavePanel> savePanel = {},
-                                          EASTestSendLogsFlow::ShowFolder showFolder = {});
+                                          desktop::ShowInFolder showInFolder = {});
 
     const EASTestResultManager& resultManager() const { return *resultManager_; }
     std::shared_ptr<ui::BarButtonItem> cancelButtonItem();
@@ -174,5 +174,5 @@ private:
     std::shared_ptr<ui::Button> sendLogsButton_;
     std::shared_ptr<ui::TableView> reportsTable_;
     std::shared_ptr<ui::FileSavePanel> savePanel_;
-    EASTestSendLogsFlow::ShowFolder showFolder_;
+    desktop::ShowInFolder showInFolder_;
 };

@@ -12,15 +12,20 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
-#include <QtCore/QUrl>
-#include <QtGui/QDesktopServices>
 
 namespace {
 
-bool showFolderOnDesktop(const QString& folder) {
-    if (!QFileInfo(folder).isDir())
-        return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+// How the result says which way showed the file, for the log.
+QString wayName(desktop::ShowInFolderResult::Way way) {
+    switch (way) {
+    case desktop::ShowInFolderResult::Way::FileManager:
+        return QStringLiteral("the file manager over D-Bus");
+    case desktop::ShowInFolderResult::Way::FolderOpener:
+        return QStringLiteral("xdg-open on its folder");
+    case desktop::ShowInFolderResult::Way::NotShown:
+        break;
+    }
+    return QStringLiteral("nothing");
 }
 
 std::shared_ptr<AlertButton> button(const QString& key, ui::AlertActionStyle style,
@@ -31,10 +36,11 @@ std::shared_ptr<AlertButton> button(const QString& key, ui::AlertActionStyle sty
 } // namespace
 
 EASTestSendLogsFlow::EASTestSendLogsFlow(const std::shared_ptr<ui::ViewController>& presenter,
-                                         std::shared_ptr<ui::FileSavePanel> savePanel, ShowFolder showFolder)
+                                         std::shared_ptr<ui::FileSavePanel> savePanel,
+                                         desktop::ShowInFolder showInFolder)
     : presenter_(presenter)
     , savePanel_(savePanel ? std::move(savePanel) : ui::FileSavePanel::desktop())
-    , showFolder_(showFolder ? std::move(showFolder) : ShowFolder(&showFolderOnDesktop)) {}
+    , showInFolder_(showInFolder ? std::move(showInFolder) : desktop::desktopShowInFolder()) {}
 
 void EASTestSendLogsFlow::composerFinished(ui::MailComposeViewController& composer,
                                            ui::MailComposeResult result,
@@ -125,13 +131,37 @@ void EASTestSendLogsFlow::writeBundle(const QByteArray& data, const QString& pat
             {});
         return;
     }
-    const QString folder = QFileInfo(path).absolutePath();
-    auto showFolder = showFolder_;
+    auto self = *this;
     EASTestAlerts::alertOnViewController(
         presenter.get(), fnd::localized(QStringLiteral("MailComposeLogsSavedAlertTitle")),
         fnd::format(fnd::localized(QStringLiteral("MailComposeLogsSavedAlertText")),
                     QDir::toNativeSeparators(path)),
         {button(QStringLiteral("MailComposeShowInFolder"), ui::AlertActionStyle::Default,
-                [showFolder, folder](ui::AlertAction&) { showFolder(folder); }),
+                [self, path](ui::AlertAction&) { self.showSavedBundle(path); }),
          button(QStringLiteral("EASTestAlertOK"), ui::AlertActionStyle::Cancel)});
+}
+
+void EASTestSendLogsFlow::showSavedBundle(const QString& path) const {
+    const std::weak_ptr<ui::ViewController> presenter = presenter_;
+    showInFolder_(path, [presenter, path](const desktop::ShowInFolderResult& result) {
+        if (result.shown()) {
+            if (result.busErrorName.isEmpty())
+                TVN_LOG(TVNLOG_INFO, u"The saved logs %@ were shown through %@", path, wayName(result.way));
+            else
+                TVN_LOG(TVNLOG_INFO, u"The saved logs %@ were shown through %@ (the file manager: %@: %@)",
+                        path, wayName(result.way), result.busErrorName, result.busErrorMessage);
+            return;
+        }
+        const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+        const QString reasons = result.failureDescription();
+        TVN_LOG(TVNLOG_WARNING, u"The folder %@ of the saved logs could not be shown: %@", folder, reasons);
+        auto strong = presenter.lock();
+        if (!strong)
+            return;
+        EASTestAlerts::alertOnViewController(
+            strong.get(), fnd::localized(QStringLiteral("MailComposeFolderNotShownAlertTitle")),
+            fnd::format(fnd::localized(QStringLiteral("MailComposeFolderNotShownAlertText")), folder,
+                        reasons),
+            {});
+    });
 }

@@ -1,10 +1,13 @@
 // What the report screens do with the mail composer's outcome, and the way out when the desktop
 // cannot take the mail: the composer is dismissed; when the hand-over failed (or no mail client is
 // set up) the user is told so and offered to save the log bundle where they choose (a save panel),
-// then to show the saved file in its folder. A file that cannot be written is reported with the
-// reason. Alerts are presented from the screen, which is held weakly. Main thread only.
+// then to show the saved file in its folder (the file selected). A file that cannot be written is
+// reported with the reason, and so is a folder the desktop could not show (its path, so that the
+// user can open it, and why). Alerts are presented from the screen, which is held weakly. Main
+// thread only.
 #pragma once
 
+#include "platform/desktop/ShowInFolder.h"
 #include "platform/foundation/Error.h"
 #include "platform/ui/MailComposeViewController.h"
 
@@ -21,17 +24,16 @@ class ViewController;
 
 class EASTestSendLogsFlow {
 public:
-    // Shows a folder in the desktop's file manager; true when it was handed over.
-    using ShowFolder = std::function<bool(const QString& folder)>;
     // The log bundle to save, built when the user asks for it (on a background queue).
     using Bundle = std::function<std::optional<QByteArray>()>;
 
     static constexpr auto kBundleFileName = u"Logs.zip";
 
-    // Empty arguments take the desktop's save panel and the file manager (through QDesktopServices:
-    // the URL opener hands no "file:" URL on, and this folder is one the user just chose).
+    // Empty arguments take the desktop's save panel and file manager (desktop::desktopShowInFolder:
+    // the URL opener hands no "file:" URL on, and this file is one the user just saved).
     EASTestSendLogsFlow(const std::shared_ptr<ui::ViewController>& presenter,
-                        std::shared_ptr<ui::FileSavePanel> savePanel = {}, ShowFolder showFolder = {});
+                        std::shared_ptr<ui::FileSavePanel> savePanel = {},
+                        desktop::ShowInFolder showInFolder = {});
 
     // The composer's didFinish: dismisses it; a failed hand-over is told and, when the mail carried
     // the bundle, saving it offered.
@@ -47,8 +49,9 @@ private:
     void alertWithSaveOffer(const QString& title, const QString& message, Bundle bundle) const;
     void chooseWhereToSave(const std::optional<QByteArray>& data) const;
     void writeBundle(const QByteArray& data, const QString& path) const;
+    void showSavedBundle(const QString& path) const;
 
     std::weak_ptr<ui::ViewController> presenter_;
     std::shared_ptr<ui::FileSavePanel> savePanel_;
-    ShowFolder showFolder_;
+    desktop::ShowInFolder showInFolder_;
 };

@@ -6,14 +6,20 @@
 // numbered advice the rich-text view shows line by line. "Send Logs" to the desktop through stand-in
 // xdg-email programs: the typed recipient and the bundle handed over; a desktop that cannot take the
 // mail (xdg-email failing, missing) told to the user, the bundle saved through the save panel (read
-// back with python3's zipfile) and no attachment copies left behind. Screenshots:
+// back with python3's zipfile) and no attachment copies left behind; the saved file asked to be shown
+// in its folder, and a desktop that can show it neither through a file manager (a private session
+// bus with none on it) nor through xdg-open (a failing stand-in) told to the user. Screenshots:
 // "diagnostics-report-list.png", "diagnostics-report-detail.png", "diagnostics-management-failure.png",
 // "diagnostics-link-alert.png", "diagnostics-no-mail-alert.png",
 // "diagnostics-report-list-warning{,-rtl,-tablet}.png", "diagnostics-report-warning-detail.png",
 // "diagnostics-report-recommendations.png", "diagnostics-mail-not-sent-alert-{phone,pad}.png",
-// "diagnostics-mail-composer-{phone,pad}.png", "diagnostics-logs-saved-alert.png".
+// "diagnostics-mail-composer-{phone,pad}.png", "diagnostics-logs-saved-alert.png",
+// "diagnostics-folder-not-shown-alert.png".
 #include "../reports/ReportTools.h"
 #include "DiagnosticsScreen.h"
+#include "LogCapture.h"
+#include "PrivateSessionBus.h"
+#include "ScopedEnvironment.h"
 #include "diagnostics/engine/EASPolicies.h"
 #include "diagnostics/ui/EASTestLook.h"
 #include "diagnostics/ui/EASTestReportScreens.h"
@@ -64,9 +70,11 @@ protected:
         ScreenFixture::TearDown();
     }
     // The report list presented as the main screen presents it: a run over two servers where the
-    // second passed its first iteration and failed its second.
+    // second passed its first iteration and failed its second. "Show in Folder" records the file it
+    // is asked to show (and answers that the file manager showed it), or with `desktopShowInFolder`
+    // goes to the desktop's.
     std::shared_ptr<EASTestDiagnosticReportViewController>
-    presentReport(std::shared_ptr<FileSavePanel> savePanel = {}) {
+    presentReport(std::shared_ptr<FileSavePanel> savePanel = {}, bool desktopShowInFolder = false) {
         EASTestResultManager::ResultMap passed{
             {fnd::IndexPath{0, 0}, result(u"mail.example.test"_qs, 19, 1, true)},
             {fnd::IndexPath{0, 1}, result(u"bob@example.test"_qs, 19, 1, true)}};
@@ -75,10 +83,13 @@ protected:
         auto report = std::make_shared<EASTestDiagnosticReportViewController>(
             QStringList{u"mail.example.test"_qs, u"bob@example.test"_qs, QString()}, passed, failed,
             [this] { ++completions_; }, std::move(savePanel),
-            [this](const QString& folder) {
-                shownFolders_ << folder;
-                return true;
-            });
+            desktopShowInFolder ? desktop::ShowInFolder()
+                                : [this](const QString& file, const desktop::ShowInFolderDone& done) {
+                                      shownFiles_ << file;
+                                      desktop::ShowInFolderResult shown;
+                                      shown.way = desktop::ShowInFolderResult::Way::FileManager;
+                                      done(shown);
+                                  });
         reportNavigation_ = std::make_shared<NavigationController>(report);
         navigation->presentViewController(reportNavigation_, false);
         window->layoutIfNeeded();
@@ -132,9 +143,12 @@ protected:
         uitest::tap(*action);
     }
     // A stand-in xdg-email (a shell script, `body` after the "#!/bin/sh" line) alone on PATH.
-    void installDesktopMail(const QByteArray& body) {
+    void installDesktopMail(const QByteArray& body) { installProgram(QStringLiteral("xdg-email"), body); }
+    // A stand-in program `name` (a shell script, `body` after the "#!/bin/sh" line) in bin(), which
+    // alone is on PATH.
+    void installProgram(const QString& name, const QByteArray& body) {
         QDir().mkpath(bin());
-        QFile script(QDir(bin()).filePath(QStringLiteral("xdg-email")));
+        QFile script(QDir(bin()).filePath(name));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\n" + body);
         script.close();
@@ -168,7 +182,7 @@ protected:
     QTemporaryDir outbox_;
     std::shared_ptr<NavigationController> reportNavigation_;
     int completions_ = 0;
-    QStringList shownFolders_;
+    QStringList shownFiles_;
     const QByteArray oldPath_ = qgetenv("PATH");
 };
 
@@ -594,11 +608,11 @@ TEST_F(ReportScreens, DesktopThatCannotTakeTheMailIsToldAndTheBundleSaved) {
         const QStringList inside = names(listing.value(QStringLiteral("names")));
         EXPECT_TRUE(inside.contains(u"SuccessReports/Server1.html"_qs)) << inside.join(u", ").toStdString();
         EXPECT_FALSE(inside.filter(QRegularExpression(QStringLiteral("\\.csv$"))).isEmpty());
-        // Then its folder can be shown.
-        shownFolders_.clear();
+        // Then it can be shown in its folder: the saved file is asked for.
+        shownFiles_.clear();
         tapAlertAction(u"Show in Folder"_qs);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return !shownFolders_.isEmpty(); }));
-        EXPECT_EQ(shownFolders_, QStringList{folder});
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !shownFiles_.isEmpty(); }));
+        EXPECT_EQ(shownFiles_, QStringList{target});
         ASSERT_TRUE(
             testsupport::waitUntil([&] { return navigation->topmostViewController() == report.get(); }));
         closeReport();
@@ -668,6 +682,52 @@ TEST_F(ReportScreens, BundleThatCannotBeWrittenIsTold) {
     EXPECT_TRUE(alert->message().startsWith(*panel->answer + u" could not be written: "_qs))
         << alert->message().toStdString();
     EXPECT_FALSE(QFile::exists(*panel->answer));
+}
+
+TEST_F(ReportScreens, AFolderTheDesktopCannotShowIsToldWithItsPathAndTheReasons) {
+    // The desktop's way, on a private session bus with no file manager on it, and an xdg-open that
+    // records its arguments and fails as it does where no handler takes folders.
+    testsupport::PrivateSessionBus bus;
+    testsupport::ScopedEnvironment environment{"DBUS_SESSION_BUS_ADDRESS"};
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    const QString record = outbox_.filePath(QStringLiteral("xdg-open-args.txt"));
+    installProgram(QStringLiteral("xdg-open"),
+                   QStringLiteral("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\n"
+                                  "/bin/mv '%1.tmp' '%1'\n"
+                                  "echo 'xdg-open: no method available for opening' >&2\nexit 3\n")
+                       .arg(record)
+                       .toUtf8());
+    const QString folder = outbox_.filePath(QStringLiteral("Saved Logs"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto panel = std::make_shared<AnsweringSavePanel>();
+    panel->answer = QDir(folder).filePath(QStringLiteral("Logs.zip"));
+    auto report = presentReport(panel, true);
+    uitest::tap(*window->findChild<Button*>(
+        QString::fromUtf16(EASTestDiagnosticReportViewController::kSendButtonIdentifier)));
+    ASSERT_NE(waitForAlert(u"No Mail Account"_qs), nullptr); // no xdg-email on PATH
+    tapAlertAction(u"Save Logs…"_qs);
+    ASSERT_NE(waitForAlert(u"Logs Saved"_qs), nullptr);
+    ASSERT_TRUE(QFile::exists(*panel->answer));
+
+    tapAlertAction(u"Show in Folder"_qs);
+    AlertController* alert = waitForAlert(u"Folder Not Shown"_qs);
+    ASSERT_NE(alert, nullptr);
+    const QString message = alert->message();
+    EXPECT_TRUE(message.startsWith(u"The folder "_qs + folder + u" could not be shown. Open it yourself"_qs))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(u"xdg-open ended with exit status 3."_qs)) << message.toStdString();
+    EXPECT_TRUE(message.contains(u"org.freedesktop.DBus.Error.ServiceUnknown"_qs)) << message.toStdString();
+    saveScreenshot(QStringLiteral("diagnostics-folder-not-shown-alert"));
+    // xdg-open was given the folder, and the outcome was logged.
+    QFile arguments(record);
+    ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(arguments.readAll()), folder + u'\n');
+    EXPECT_FALSE(
+        testsupport::loggedLinesContaining(u"could not be shown: xdg-open ended with exit status 3"_qs)
+            .empty());
+    ASSERT_EQ(alert->actions().size(), 1u);
+    tapAlertAction(u"OK"_qs);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topmostViewController() == report.get(); }));
 }
 
 } // namespace report_screens_test

@@ -1,0 +1,189 @@
+#include "platform/desktop/ShowInFolder.h"
+
+#include "platform/foundation/Dispatch.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QStringList>
+#include <QtCore/QTimer>
+#include <QtCore/QUrl>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusError>
+#include <QtDBus/QDBusMessage>
+#include <atomic>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace desktop {
+
+namespace {
+
+constexpr auto kFileManagerService = u"org.freedesktop.FileManager1";
+constexpr auto kFileManagerPath = u"/org/freedesktop/FileManager1";
+constexpr auto kFileManagerInterface = u"org.freedesktop.FileManager1";
+constexpr auto kFolderOpener = u"xdg-open";
+
+// `text` ending in a full stop.
+QString sentence(QString text) {
+    text = text.trimmed();
+    if (!text.isEmpty() && !text.endsWith(u'.'))
+        text += u'.';
+    return text;
+}
+
+struct BusError {
+    QString name;
+    QString message;
+};
+
+// ShowItems on a connection of its own to the session bus at `address` (the standard session bus
+// when empty): the process's shared session-bus connection is made once and would keep talking to
+// the bus of its start. Blocks for at most `timeoutMs` once connected, so it runs on a worker.
+// Nothing when the file manager answered.
+std::optional<BusError> askFileManager(const QString& address, const QString& uri, int timeoutMs) {
+    static std::atomic<int> connections{0};
+    const QString name = u"vesquor-show-in-folder-"_s + QString::number(++connections);
+    std::optional<BusError> error;
+    {
+        QDBusConnection bus = address.isEmpty()
+                                  ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
+                                  : QDBusConnection::connectToBus(address, name);
+        if (!bus.isConnected()) {
+            const QDBusError why = bus.lastError();
+            error = BusError{why.isValid() ? why.name() : u"org.freedesktop.DBus.Error.Disconnected"_s,
+                             why.isValid() ? why.message() : u"No session bus could be reached."_s};
+        } else {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QString::fromUtf16(kFileManagerService), QString::fromUtf16(kFileManagerPath),
+                QString::fromUtf16(kFileManagerInterface), u"ShowItems"_s);
+            call << QStringList{uri} << QString();
+            const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
+            if (reply.type() == QDBusMessage::ErrorMessage)
+                error = BusError{reply.errorName(), reply.errorMessage()};
+            else if (reply.type() != QDBusMessage::ReplyMessage)
+                error = BusError{u"org.freedesktop.DBus.Error.NoReply"_s, u"No reply came."_s};
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return error;
+}
+
+// One run of xdg-open on a folder. Lives beside the application object, so that a run still going
+// when its caller went is neither cut short nor left without a reaper; deletes itself when xdg-open
+// ends. `done` gets the outcome once: its exit status, or why there is none.
+class FolderOpenerRun : public QObject {
+public:
+    using Done = std::function<void(std::optional<int> exitStatus, QString error)>;
+
+    FolderOpenerRun(const QString& folder, int boundMs, Done done)
+        : QObject(QCoreApplication::instance())
+        , done_(std::move(done)) {
+        process_.setProgram(QString::fromUtf16(kFolderOpener));
+        process_.setArguments({folder});
+        // The handler xdg-open starts inherits these: no pipe it could find closed later.
+        process_.setStandardInputFile(QProcess::nullDevice());
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            report(std::nullopt, sentence(u"xdg-open could not be started: "_s + process_.errorString()));
+            deleteLater();
+        });
+        connect(&process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+            if (status == QProcess::NormalExit)
+                report(code, code == 0 ? QString() : u"xdg-open ended with exit status %1."_s.arg(code));
+            else
+                report(std::nullopt, u"xdg-open ended abnormally."_s);
+            deleteLater();
+        });
+        bound_.setSingleShot(true);
+        connect(&bound_, &QTimer::timeout, this, [this, boundMs] {
+            report(std::nullopt, u"xdg-open did not end within %1 ms."_s.arg(boundMs));
+            process_.kill(); // finished follows and deletes the run
+        });
+        bound_.start(boundMs);
+        process_.start();
+    }
+
+private:
+    void report(std::optional<int> exitStatus, const QString& error) {
+        bound_.stop();
+        if (auto done = std::exchange(done_, {}))
+            done(exitStatus, error);
+    }
+
+    QProcess process_;
+    QTimer bound_;
+    Done done_;
+};
+
+} // namespace
+
+QString ShowInFolderResult::failureDescription() const {
+    if (shown())
+        return {};
+    if (!pathError.isEmpty())
+        return pathError;
+    QStringList reasons;
+    if (!folderOpenerError.isEmpty())
+        reasons << folderOpenerError;
+    if (!busErrorName.isEmpty() || !busErrorMessage.isEmpty()) {
+        const QString message = sentence(busErrorMessage);
+        reasons << u"The file manager could not be asked over D-Bus: "_s + busErrorName +
+                       (message.isEmpty() ? u"."_s : u": "_s + message);
+    }
+    return reasons.join(u' ');
+}
+
+void showInFileManager(const QString& filePath, ShowInFolderDone done, ShowInFolderBounds bounds) {
+    const QFileInfo file(filePath);
+    if (filePath.isEmpty() || !file.exists()) {
+        ShowInFolderResult result;
+        result.pathError =
+            filePath.isEmpty() ? u"No file was named."_s : u"%1 does not exist."_s.arg(filePath);
+        fnd::DispatchQueue::main()->async([done = std::move(done), result] {
+            if (done)
+                done(result);
+        });
+        return;
+    }
+    const QString path = file.absoluteFilePath();
+    const QString folder = file.absolutePath();
+    const QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    fnd::DispatchQueue::global(fnd::DispatchQoS::UserInitiated)
+        ->async([address, uri, folder, bounds, done = std::move(done)] {
+            const std::optional<BusError> busError = askFileManager(address, uri, bounds.fileManagerMs);
+            fnd::DispatchQueue::main()->async([busError, folder, bounds, done] {
+                ShowInFolderResult result;
+                if (!busError) {
+                    result.way = ShowInFolderResult::Way::FileManager;
+                    if (done)
+                        done(result);
+                    return;
+                }
+                result.busErrorName = busError->name;
+                result.busErrorMessage = busError->message;
+                new FolderOpenerRun(
+                    folder, bounds.folderOpenerMs,
+                    [result, done](std::optional<int> exitStatus, const QString& error) mutable {
+                        result.folderOpenerExitStatus = exitStatus;
+                        result.folderOpenerError = error;
+                        if (exitStatus == 0)
+                            result.way = ShowInFolderResult::Way::FolderOpener;
+                        if (done)
+                            done(result);
+                    });
+            });
+        });
+}
+
+ShowInFolder desktopShowInFolder() {
+    return
+        [](const QString& filePath, ShowInFolderDone done) { showInFileManager(filePath, std::move(done)); };
+}
+
+} // namespace desktop
