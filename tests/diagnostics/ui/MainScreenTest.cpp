@@ -690,6 +690,11 @@ TEST_F(MainScreen, CustomIdentityAndRepeatCountComeBackFromTheirScreens) {
             table().cellForRowAtIndexPath(ui::IndexPath{EASTestMainViewController::RepeatCountSection, 0});
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->detailTextLabel()->text(), QString::number(count));
+        QString why;
+        EXPECT_EQ(uitest::findVisible(*window, QString::number(count), &why), shown->detailTextLabel())
+            << "the count is shown: " << why.toStdString();
+        ui::Label& label = *shown->detailTextLabel();
+        EXPECT_GE(label.frame().width(), label.sizeThatFits(QSizeF(1000, 1000)).width()) << "not cut off";
     }
     saveScreenshot(u"diagnostics-main-repeat-count"_qs);
 

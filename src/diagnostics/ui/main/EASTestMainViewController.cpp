@@ -463,8 +463,11 @@ void EASTestMainViewController::showRepeatCountScreen() {
 
 void EASTestMainViewController::repeatCountChosen(qint64 count) {
     currentRepeatCount_ = count;
-    if (ui::TableViewCell* cell = tableView()->cellForRowAtIndexPath(ui::IndexPath{RepeatCountSection, 0}))
+    // The cell lays its labels out again for the new text (a wider count would be cut off).
+    if (ui::TableViewCell* cell = tableView()->cellForRowAtIndexPath(ui::IndexPath{RepeatCountSection, 0})) {
         cell->detailTextLabel()->setText(QString::number(count));
+        cell->setNeedsLayout();
+    }
     if (ui::NavigationController* navigation = navigationController())
         navigation->popViewControllerAnimated(true);
 }
@@ -495,10 +498,14 @@ void EASTestMainViewController::clientOSSelectionDidFinishWithSettings(const EAS
 
 void EASTestMainViewController::updateClientInfoSection() {
     ui::TableView* table = tableView();
-    if (ui::TableViewCell* cell = table->cellForRowAtIndexPath(ui::IndexPath{ClientInfoSection, 0}))
+    if (ui::TableViewCell* cell = table->cellForRowAtIndexPath(ui::IndexPath{ClientInfoSection, 0})) {
         cell->textLabel()->setText(clientSettingsModeTitle());
-    if (ui::TableViewCell* cell = table->cellForRowAtIndexPath(ui::IndexPath{ClientInfoSection, 1}))
+        cell->setNeedsLayout();
+    }
+    if (ui::TableViewCell* cell = table->cellForRowAtIndexPath(ui::IndexPath{ClientInfoSection, 1})) {
         cell->textLabel()->setText(clientSettingsDetails());
+        cell->setNeedsLayout();
+    }
     if (userAgentCell_)
         userAgentCell_->textField()->setText(testManager_->computedUserAgent());
 }
