@@ -138,9 +138,7 @@ protected:
         return alert && alert->title() == title ? alert : nullptr;
     }
     void tapAlertAction(const QString& title) {
-        auto* action = window->findChild<Button*>(u"AlertAction:"_qs + title);
-        ASSERT_NE(action, nullptr) << title.toStdString();
-        uitest::tap(*action);
+        ASSERT_TRUE(uitest::activate(*window, u"AlertAction:"_qs + title));
     }
     // A stand-in xdg-email (a shell script, `body` after the "#!/bin/sh" line) alone on PATH.
     void installDesktopMail(const QByteArray& body) { installProgram(QStringLiteral("xdg-email"), body); }
@@ -214,7 +212,7 @@ TEST_F(ReportScreens, ListOpensReportsAndBackReturnsToTheList) {
         testsupport::waitUntil([&] { return detail->detailsWebView()->plainText().contains(u"FAILED"); }));
     EXPECT_TRUE(detail->detailsWebView()->plainText().contains(u"Cannot connect to ActiveSync Server."));
     saveScreenshot(QStringLiteral("diagnostics-report-detail"));
-    uitest::tap(*detail->backButtonItem()->customView());
+    ASSERT_TRUE(uitest::activate(*window, u"EASTestBack"_qs));
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return reportNavigation_->topViewController() == report.get(); }));
     EXPECT_EQ(navigation->presentedViewController(), reportNavigation_.get()); // still over the main screen
@@ -280,7 +278,7 @@ TEST_F(ReportScreens, ARowWithAWarningShowsItUnderItsText) {
     }));
     EXPECT_TRUE(detail->detailsWebView()->plainText().contains(notChecked));
     saveScreenshot(u"diagnostics-report-warning-detail"_qs);
-    uitest::tap(*detail->backButtonItem()->customView());
+    ASSERT_TRUE(uitest::activate(*window, u"EASTestBack"_qs));
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return reportNavigation_->topViewController() == report.get(); }));
 }
@@ -372,21 +370,22 @@ TEST_F(ReportScreens, NoMailAccountShowsTheAlertAndBuildsNothing) {
     ASSERT_FALSE(MailComposeViewController::canSendMail());
     auto report = presentReport();
     window->layoutIfNeeded();
-    uitest::tap(*window->findChild<Button*>(
-        QString::fromUtf16(EASTestDiagnosticReportViewController::kSendButtonIdentifier)));
+    ASSERT_TRUE(uitest::activate(
+        *window, QString::fromUtf16(EASTestDiagnosticReportViewController::kSendButtonIdentifier)));
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return dynamic_cast<AlertController*>(navigation->topmostViewController()); }));
     auto* alert = dynamic_cast<AlertController*>(navigation->topmostViewController());
     EXPECT_EQ(alert->title(), u"No Mail Account");
     saveScreenshot(QStringLiteral("diagnostics-no-mail-alert"));
-    uitest::tap(*window->findChild<Button*>(QStringLiteral("AlertAction:OK")));
+    ASSERT_TRUE(uitest::activate(*window, QStringLiteral("AlertAction:OK")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topmostViewController() == report.get(); }));
 }
 
 TEST_F(ReportScreens, CancelRestartsTheProbeThenRunsTheCompletion) {
     ClientCertDetect::setClientCertProbeAddress(QStringLiteral("127.0.0.1:9"));
     auto report = presentReport();
-    uitest::tap(*report->cancelButtonItem()->customView());
+    ASSERT_TRUE(uitest::activate(
+        *window, QString::fromUtf16(EASTestDiagnosticReportViewController::kCancelIdentifier)));
     ASSERT_TRUE(testsupport::waitUntil([&] { return completions_ == 1; }, 30));
 }
 
@@ -422,7 +421,7 @@ TEST_F(ReportScreens, ManagementFailurePageMailsItselfAndAsksBeforeLinks) {
     ASSERT_EQ(ask->actions().size(), 2u);
     EXPECT_EQ(ask->actions()[0]->title(), u"Load Here");
     saveScreenshot(QStringLiteral("diagnostics-link-alert"));
-    uitest::tap(*window->findChild<Button*>(QStringLiteral("AlertAction:Cancel")));
+    ASSERT_TRUE(uitest::activate(*window, QStringLiteral("AlertAction:Cancel")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topmostViewController() == screen.get(); }));
     EXPECT_TRUE(screen->detailsWebView()->plainText().contains(u"ZUL Policy Test Summary"));
 
@@ -442,7 +441,7 @@ TEST_F(ReportScreens, ManagementFailurePageMailsItselfAndAsksBeforeLinks) {
                     .contains(u"DiagnosticReport.html"_qs));
 
     // Back returns to the root.
-    uitest::tap(*screen->backButtonItem()->customView());
+    ASSERT_TRUE(uitest::activate(*window, u"EASTestBack"_qs));
     ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topViewController() == root.get(); }));
 }
 
@@ -463,7 +462,7 @@ TEST_F(ReportScreens, DefaultBrowserIsOfferedWhenOneIsRegistered) {
     auto* ask = dynamic_cast<AlertController*>(navigation->topmostViewController());
     ASSERT_EQ(ask->actions().size(), 3u);
     EXPECT_EQ(ask->actions()[0]->title(), u"Default Browser");
-    uitest::tap(*window->findChild<Button*>(QStringLiteral("AlertAction:Default Browser")));
+    ASSERT_TRUE(uitest::activate(*window, QStringLiteral("AlertAction:Default Browser")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(opened, QStringList{u"https://docs.example.test/a"_qs});
     fnd::UrlOpener::setHandlers({}, {});
@@ -483,8 +482,8 @@ TEST_F(ReportScreens, SendLogsHandsTheTypedRecipientAndTheBundleToTheDesktop) {
         QFile::remove(record);
         useIdiom(idiom);
         presentReport();
-        uitest::tap(*window->findChild<Button*>(
-            QString::fromUtf16(EASTestDiagnosticReportViewController::kSendButtonIdentifier)));
+        ASSERT_TRUE(uitest::activate(
+            *window, QString::fromUtf16(EASTestDiagnosticReportViewController::kSendButtonIdentifier)));
         MailComposeViewController* composer = waitForComposer();
         ASSERT_NE(composer, nullptr);
         window->layoutIfNeeded();
@@ -503,7 +502,7 @@ TEST_F(ReportScreens, SendLogsHandsTheTypedRecipientAndTheBundleToTheDesktop) {
         ASSERT_TRUE(testsupport::waitUntil([&] { return body->plainText().contains(u"DIAGNOSIS SUMMARY"); }));
         saveScreenshot(u"diagnostics-mail-composer-"_qs + name);
 
-        uitest::tap(*window->findChild<Button*>(QStringLiteral("MailComposeSend")));
+        ASSERT_TRUE(uitest::activate(*window, QStringLiteral("MailComposeSend")));
         ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(record); }, 20));
         QFile file(record);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -563,13 +562,13 @@ TEST_F(ReportScreens, DesktopThatCannotTakeTheMailIsToldAndTheBundleSaved) {
         const QString folder = outbox_.filePath(QStringLiteral("chosen-%1").arg(++n));
         ASSERT_TRUE(QDir().mkpath(folder));
         auto report = presentReport(FileSavePanel::desktop(folder));
-        uitest::tap(*window->findChild<Button*>(
-            QString::fromUtf16(EASTestDiagnosticReportViewController::kSendButtonIdentifier)));
+        ASSERT_TRUE(uitest::activate(
+            *window, QString::fromUtf16(EASTestDiagnosticReportViewController::kSendButtonIdentifier)));
         if (c.clientAtStart) {
             ASSERT_NE(waitForComposer(), nullptr);
             if (!c.clientAtSend)
                 QFile::remove(QDir(bin()).filePath(QStringLiteral("xdg-email")));
-            uitest::tap(*window->findChild<Button*>(QStringLiteral("MailComposeSend")));
+            ASSERT_TRUE(uitest::activate(*window, QStringLiteral("MailComposeSend")));
         }
         AlertController* alert = waitForAlert(QString::fromUtf16(c.title));
         ASSERT_NE(alert, nullptr);
@@ -639,8 +638,7 @@ TEST_F(ReportScreens, ManagementFailurePageSavesItsReportWithTheLogs) {
         std::make_shared<ZULErrorViewController>(result(u"mail.example.test"_qs, 4, 46, false), panel);
     navigation->pushViewController(screen, false);
     window->layoutIfNeeded();
-    uitest::tap(
-        *window->findChild<Button*>(QString::fromUtf16(ZULErrorViewController::kSendButtonIdentifier)));
+    ASSERT_TRUE(uitest::activate(*window, QString::fromUtf16(ZULErrorViewController::kSendButtonIdentifier)));
     ASSERT_NE(waitForAlert(u"No Mail Account"_qs), nullptr);
     tapAlertAction(u"Save Logs…"_qs);
     ASSERT_NE(waitForAlert(u"Logs Saved"_qs), nullptr);
@@ -662,8 +660,8 @@ TEST_F(ReportScreens, BundleThatCannotBeWrittenIsTold) {
     auto panel = std::make_shared<AnsweringSavePanel>();
     auto report = presentReport(panel);
     auto sendLogs = [&] {
-        uitest::tap(*window->findChild<Button*>(
-            QString::fromUtf16(EASTestDiagnosticReportViewController::kSendButtonIdentifier)));
+        ASSERT_TRUE(uitest::activate(
+            *window, QString::fromUtf16(EASTestDiagnosticReportViewController::kSendButtonIdentifier)));
         ASSERT_NE(waitForAlert(u"No Mail Account"_qs), nullptr);
         tapAlertAction(u"Save Logs…"_qs);
     };
@@ -702,8 +700,8 @@ TEST_F(ReportScreens, AFolderTheDesktopCannotShowIsToldWithItsPathAndTheReasons)
     auto panel = std::make_shared<AnsweringSavePanel>();
     panel->answer = QDir(folder).filePath(QStringLiteral("Logs.zip"));
     auto report = presentReport(panel, true);
-    uitest::tap(*window->findChild<Button*>(
-        QString::fromUtf16(EASTestDiagnosticReportViewController::kSendButtonIdentifier)));
+    ASSERT_TRUE(uitest::activate(
+        *window, QString::fromUtf16(EASTestDiagnosticReportViewController::kSendButtonIdentifier)));
     ASSERT_NE(waitForAlert(u"No Mail Account"_qs), nullptr); // no xdg-email on PATH
     tapAlertAction(u"Save Logs…"_qs);
     ASSERT_NE(waitForAlert(u"Logs Saved"_qs), nullptr);

@@ -100,14 +100,8 @@ protected:
 
     // A real click on "Diagnose" (found by its object name), which must be enabled.
     void clickDiagnose() {
-        auto window = delegate->window();
-        window->layoutIfNeeded();
-        auto* diagnose = window->findChild<ui::View*>(u"Diagnose"_s);
-        ASSERT_NE(diagnose, nullptr);
         ASSERT_TRUE(screen->diagnoseButtonItem().isEnabled());
-        const QPointF at = diagnose->convertPointToView(diagnose->bounds().center(), nullptr);
-        QWidget* target = uitest::widgetAt(*window, at);
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window.get(), at.toPoint()));
+        tapOn(QString::fromUtf16(EASTestMainViewController::kDiagnoseIdentifier));
     }
 
     // Waits until the run ended and its report screen is presented over the main screen.
@@ -148,8 +142,7 @@ protected:
         auto* list =
             dynamic_cast<EASTestDiagnosticReportViewController*>(reportNavigation.topViewController());
         ASSERT_NE(list, nullptr);
-        delegate->window()->layoutIfNeeded();
-        uitest::tap(*list->cancelButtonItem()->customView());
+        tapOn(QString::fromUtf16(EASTestDiagnosticReportViewController::kCancelIdentifier));
         ASSERT_TRUE(testsupport::waitUntil(
             [&] { return screen->navigationController()->presentedViewController() == nullptr; }, 60));
     }
