@@ -142,21 +142,59 @@ TEST(Application, EverythingItKeepsIsOwnerOnly) {
     EXPECT_EQ(testsupport::permissionsOf(home.dataRoot()), 0700);
 }
 
-// Without a display and with no platform chosen, Qt would abort while making the application object:
-// it says in one line what it needs and ends with its own status, before writing anything.
-TEST(Application, WithoutADisplaySaysWhatItNeedsAndEndsWithItsStatus) {
-    const QString root = QDir(testsupport::dataRoot()).filePath(u"no-display"_s);
-    const auto run = testsupport::runProgram(
-        {QStringLiteral(VESQUOR_APPLICATION_PATH)}, 60,
-        {u"VESQUOR_DATA_ROOT="_s + root, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s});
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->exitCode, 69); // -1 when a signal (an abort) ended it
-    const QStringList lines = QString::fromLocal8Bit(run->errors).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 1) << run->errors.toStdString();
-    EXPECT_TRUE(lines.first().contains(u"needs a display"_s)) << lines.first().toStdString();
-    EXPECT_TRUE(lines.first().contains(u"QT_QPA_PLATFORM=offscreen"_s)) << lines.first().toStdString();
-    EXPECT_TRUE(run->output.isEmpty()) << run->output.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(root));
+// The first display number from `first` on that no X server has taken (no socket, no lock file).
+int freeDisplayNumber(int first) {
+    for (int number = first; number < first + 100; ++number) {
+        if (!QFileInfo::exists(u"/tmp/.X11-unix/X%1"_s.arg(number)) &&
+            !QFileInfo::exists(u"/tmp/.X%1-lock"_s.arg(number)))
+            return number;
+    }
+    return -1;
+}
+
+// Without a display it can use, Qt would abort while making the application object: with none at
+// all it says in one line what it needs; with one that cannot be opened (no server behind DISPLAY, a
+// platform that does not exist) it names it in one line. Either way it ends with its own status,
+// before writing anything.
+TEST(Application, WithoutADisplayItCanUseSaysWhyAndEndsWithItsStatus) {
+    const QString noServer = u":%1"_s.arg(freeDisplayNumber(90));
+    ASSERT_NE(noServer, u":-1"_s) << "every display number from 90 on is taken";
+    struct Case {
+        const char* what;
+        QStringList environment;
+        QStringList named; // what its one line says
+    };
+    const Case cases[] = {
+        {"no display at all", {}, {u"needs a display"_s, u"QT_QPA_PLATFORM=offscreen"_s}},
+        {"a display with no server",
+         {u"DISPLAY="_s + noServer},
+         {u"cannot open"_s, noServer + u" (DISPLAY)"_s}},
+        {"X11 chosen, its display with no server",
+         {u"QT_QPA_PLATFORM=xcb"_s, u"DISPLAY="_s + noServer},
+         {u"cannot open"_s, noServer + u" (DISPLAY)"_s}},
+        {"a platform that does not exist",
+         {u"QT_QPA_PLATFORM=no-such-platform"_s},
+         {u"cannot open"_s, u"\"no-such-platform\" (QT_QPA_PLATFORM)"_s, u"offscreen"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString root = QDir(testsupport::dataRoot()).filePath(u"no-display"_s);
+        const auto run = testsupport::runProgram({QStringLiteral(VESQUOR_APPLICATION_PATH)}, 60,
+                                                 QStringList{u"VESQUOR_DATA_ROOT="_s + root, u"DISPLAY"_s,
+                                                             u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s,
+                                                             u"XDG_SESSION_TYPE"_s} +
+                                                     c.environment);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->exitCode, 69); // -1 when a signal (an abort) ended it
+        const QStringList lines = QString::fromLocal8Bit(run->errors).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << run->errors.toStdString();
+        for (const QString& named : c.named)
+            EXPECT_TRUE(lines.first().contains(named))
+                << named.toStdString() << " in " << lines.first().toStdString();
+        EXPECT_FALSE(lines.first().contains(u"einstall"_s)) << lines.first().toStdString();
+        EXPECT_TRUE(run->output.isEmpty()) << run->output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(root));
+    }
 }
 
 } // namespace application_test
