@@ -13,6 +13,8 @@
 #include "platform/foundation/EndOfMain.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/ProcessHeap.h"
+#include "platform/foundation/SessionBus.h"
+#include "platform/security/Keychain.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "platform/webengine/WebEngineView.h"
@@ -331,6 +333,24 @@ private:
     }
 };
 
+// The log's line on the default keychain when it keeps secrets in its file store for want of the
+// Secret Service, said once, when the keychain is first used (the folder is no secret).
+void logDefaultKeychainChoice() {
+    sec::Keychain::whenDefaultKeychainChosen([](const sec::DefaultKeychainChoice& choice) {
+        using Reason = sec::DefaultKeychainChoice::Reason;
+        if (choice.reason == Reason::NoSessionBus)
+            TVN_LOG(TVNLOG_INFO,
+                    u"Keychain: no session bus, so no Secret Service; secrets are kept in the encrypted "
+                    u"file store in %@",
+                    choice.folder);
+        else if (choice.reason == Reason::SecretServiceUnavailable)
+            TVN_LOG(TVNLOG_INFO,
+                    u"Keychain: the Secret Service is not available (%@); secrets are kept in the "
+                    u"encrypted file store in %@",
+                    choice.why, choice.folder);
+    });
+}
+
 // A request to end (SIGTERM, SIGINT) reaches the main loop through a socket pair, so that the
 // application ends as if its window were closed: the log is flushed and the exit code is 0.
 int endRequestSockets[2] = {-1, -1};
@@ -421,6 +441,10 @@ int main(int argc, char** argv) {
                              "QT_QPA_PLATFORM=offscreen), or run it under a virtual display (xvfb-run).\n");
         return kExitNoDisplay;
     }
+    // Without a session bus, the first D-Bus user (Qt itself, the keychain, the notifications, the
+    // web engine) would have one launched that outlives the application: it goes without one, and
+    // so do the programs it starts. Set before anything can touch D-Bus.
+    const bool withoutSessionBus = fnd::SessionBus::disableAutoLaunch();
     fnd::ProcessHeap::configureForApplication();
     // The web layer's URL schemes (message parts, outside documents) must be known to the engine
     // before the application object exists.
@@ -463,6 +487,12 @@ int main(int argc, char** argv) {
     const fnd::Bundle& bundle = fnd::Bundle::mainBundle();
     TVN_LOG(TVNLOG_INFO, u"%@ %@ (%@) started", bundle.displayName(), bundle.shortVersion(),
             bundle.buildNumber());
+    if (withoutSessionBus)
+        TVN_LOG(TVNLOG_WARNING,
+                u"No session bus: the application goes without one (none is launched for it). The "
+                u"keychain keeps secrets in its encrypted file store, there are no desktop notifications, "
+                u"and files cannot be shown in the file manager over D-Bus");
+    logDefaultKeychainChoice();
 
     // A second start hands its URL or quick action to the running instance and ends.
     if (InstanceChannel::isInstanceRunning()) {
