@@ -13,6 +13,8 @@
 #include "platform/foundation/EndOfMain.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/ProcessHeap.h"
+#include "platform/foundation/SessionBus.h"
+#include "platform/security/Keychain.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "platform/webengine/WebEngineView.h"
@@ -53,10 +55,14 @@
 #include <QtWidgets/QApplication>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -152,7 +158,8 @@ MailListScreens mailListScreens() {
     return screens;
 }
 
-// No display to show the window on, and no platform chosen (sysexits' "service unavailable").
+// No display to show the window on, and no platform chosen, or the display or platform cannot be
+// opened (sysexits' "service unavailable").
 constexpr int kExitNoDisplay = 69;
 // The data folder cannot hold the application's files (sysexits' "cannot create").
 constexpr int kExitUnusableDataRoot = 73;
@@ -169,6 +176,179 @@ bool displayAvailable(int argc, char** argv) {
             return true;
     }
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// What Qt tries to open, for the line that says it cannot: each platform chosen by name (the
+// "-platform" argument, else QT_QPA_PLATFORM; a list separated by ";" is tried in turn), else the
+// displays it tries by itself: Wayland's WAYLAND_DISPLAY first in a Wayland session or when it is
+// set, then X11's DISPLAY.
+QString displayBeingOpened(int argc, char** argv) {
+    QString chosen = qEnvironmentVariable("QT_QPA_PLATFORM");
+    QString chosenBy = u"QT_QPA_PLATFORM"_s;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
+            chosen = QString::fromLocal8Bit(argv[i + 1]);
+            chosenBy = u"-platform"_s;
+        }
+    }
+    const auto x11 = [] {
+        const QString display = qEnvironmentVariable("DISPLAY");
+        return display.isEmpty() ? u"the X display (DISPLAY is not set)"_s
+                                 : u"the X display %1 (DISPLAY)"_s.arg(display);
+    };
+    const auto wayland = [] {
+        const QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+        return display.isEmpty() ? u"the Wayland display (WAYLAND_DISPLAY is not set)"_s
+                                 : u"the Wayland display %1 (WAYLAND_DISPLAY)"_s.arg(display);
+    };
+    QStringList names;
+    if (chosen.isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
+            names << wayland();
+        names << x11();
+    }
+    for (const QString& platform : chosen.split(u';', Qt::SkipEmptyParts)) {
+        // A platform's options follow its name after a ":".
+        const QString plugin = platform.section(u':', 0, 0);
+        if (plugin == u"xcb")
+            names << x11();
+        else if (plugin.startsWith(u"wayland"))
+            names << wayland();
+        else
+            names << u"the platform \"%1\" (%2)"_s.arg(plugin, chosenBy);
+    }
+    return names.join(u" or "_s);
+}
+
+// While the application object is made, Qt opens its platform, and when that fails (a DISPLAY with
+// no X server behind it, a QT_QPA_PLATFORM that names no platform) it prints the platform's messages
+// and advice that does not apply ("reinstalling the application"), then ends the process with an
+// abort. The up-front check (displayAvailable) cannot know whether a display named there answers
+// without opening it itself, so Qt's own attempt is watched instead: for the life of this object a
+// message handler keeps the messages of the platform layer (categories "qt.qpa.*") rather than
+// printing them, and turns Qt's fatal message into one line on standard error, naming what could not
+// be opened with the reason the platform gave, and the exit status kExitNoDisplay. std::_Exit ends
+// the process there, since a handler of a fatal message must not return (nothing has been begun that
+// needs an end: the data root is not touched before the application object exists). At the end of
+// the object the previous handler is back and gets the kept messages, so that nothing of a platform
+// that opened is lost; messages of other categories go to it at once.
+class PlatformOpeningWatch {
+public:
+    PlatformOpeningWatch(int argc, char** argv) {
+        const std::lock_guard lock(state().mutex);
+        state().opening = displayBeingOpened(argc, argv);
+        state().previous = qInstallMessageHandler(&PlatformOpeningWatch::handle);
+    }
+    ~PlatformOpeningWatch() {
+        std::vector<Kept> kept;
+        QtMessageHandler previous = nullptr;
+        {
+            const std::lock_guard lock(state().mutex);
+            qInstallMessageHandler(state().previous);
+            previous = state().previous;
+            kept = std::move(state().kept);
+        }
+        for (const Kept& message : kept) {
+            const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+            if (previous)
+                previous(message.type, context, message.text);
+        }
+    }
+    PlatformOpeningWatch(const PlatformOpeningWatch&) = delete;
+    PlatformOpeningWatch& operator=(const PlatformOpeningWatch&) = delete;
+
+private:
+    struct Kept {
+        QtMsgType type;
+        QByteArray category;
+        QString text;
+    };
+    struct State {
+        std::mutex mutex;
+        QtMessageHandler previous = nullptr;
+        QString opening;
+        std::vector<Kept> kept;
+    };
+    static State& state() {
+        static State watched;
+        return watched;
+    }
+
+    static bool isPlatformCategory(const char* category) {
+        return category && std::strncmp(category, "qt.qpa.", 7) == 0;
+    }
+
+    // The platform's reason in one line: its messages, each by its first line, without the empty
+    // plugin folder Qt names (` in ""`); without any, the fatal message's first sentence. When no
+    // plugin got as far as opening a display (only the plugin loader spoke), the plugins there are,
+    // from the fatal message, follow.
+    static QString condensedReason(const QString& fatal) {
+        const auto tidy = [](const QString& text) {
+            QString line = text.section(u'\n', 0, 0).trimmed();
+            line.replace(u" in \"\""_s, QString());
+            while (line.endsWith(u'.'))
+                line.chop(1);
+            return line;
+        };
+        QStringList parts;
+        bool pluginSpoke = false;
+        for (const Kept& message : state().kept) {
+            if (const QString line = tidy(message.text); !line.isEmpty() && !parts.contains(line))
+                parts << line;
+            pluginSpoke = pluginSpoke || message.category != "qt.qpa.plugin";
+        }
+        if (parts.isEmpty())
+            parts << tidy(fatal.section(u". "_s, 0, 0));
+        if (!pluginSpoke) {
+            for (const QString& line : fatal.split(u'\n', Qt::SkipEmptyParts)) {
+                if (line.trimmed().startsWith(u"Available platform plugins"))
+                    parts << tidy(line);
+            }
+        }
+        return parts.join(u"; "_s);
+    }
+
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        std::unique_lock lock(state().mutex);
+        // Qt's fatal message of a platform that could not be opened follows the platform's messages
+        // (unless logging rules silenced them; its text then says what it is about).
+        if (type == QtFatalMsg && (!state().kept.empty() || isPlatformCategory(context.category) ||
+                                   message.contains(u"platform plugin"))) {
+            std::fprintf(stderr,
+                         "Vesquor cannot start: it cannot open %s: %s. Point DISPLAY or WAYLAND_DISPLAY at a "
+                         "display that runs, or choose a platform with QT_QPA_PLATFORM (for example "
+                         "QT_QPA_PLATFORM=offscreen), or run it under a virtual display (xvfb-run).\n",
+                         qPrintable(state().opening), qPrintable(condensedReason(message)));
+            std::fflush(stderr);
+            std::_Exit(kExitNoDisplay);
+        }
+        if (isPlatformCategory(context.category)) {
+            state().kept.push_back({type, QByteArray(context.category), message});
+            return;
+        }
+        const QtMessageHandler previous = state().previous;
+        lock.unlock();
+        if (previous)
+            previous(type, context, message);
+    }
+};
+
+// The log's line on the default keychain when it keeps secrets in its file store for want of the
+// Secret Service, said once, when the keychain is first used (the folder is no secret).
+void logDefaultKeychainChoice() {
+    sec::Keychain::whenDefaultKeychainChosen([](const sec::DefaultKeychainChoice& choice) {
+        using Reason = sec::DefaultKeychainChoice::Reason;
+        if (choice.reason == Reason::NoSessionBus)
+            TVN_LOG(TVNLOG_INFO,
+                    u"Keychain: no session bus, so no Secret Service; secrets are kept in the encrypted "
+                    u"file store in %@",
+                    choice.folder);
+        else if (choice.reason == Reason::SecretServiceUnavailable)
+            TVN_LOG(TVNLOG_INFO,
+                    u"Keychain: the Secret Service is not available (%@); secrets are kept in the "
+                    u"encrypted file store in %@",
+                    choice.why, choice.folder);
+    });
 }
 
 // A request to end (SIGTERM, SIGINT) reaches the main loop through a socket pair, so that the
@@ -261,11 +441,17 @@ int main(int argc, char** argv) {
                              "QT_QPA_PLATFORM=offscreen), or run it under a virtual display (xvfb-run).\n");
         return kExitNoDisplay;
     }
+    // Without a session bus, the first D-Bus user (Qt itself, the keychain, the notifications, the
+    // web engine) would have one launched that outlives the application: it goes without one, and
+    // so do the programs it starts. Set before anything can touch D-Bus.
+    const bool withoutSessionBus = fnd::SessionBus::disableAutoLaunch();
     fnd::ProcessHeap::configureForApplication();
     // The web layer's URL schemes (message parts, outside documents) must be known to the engine
     // before the application object exists.
     ui::WebEngineView::prepareProcess();
+    std::optional<PlatformOpeningWatch> platformOpening(std::in_place, argc, argv);
     QApplication app(argc, argv);
+    platformOpening.reset();
     QCoreApplication::setApplicationName(QStringLiteral("Vesquor"));
     const auto request = requestFromArguments(QCoreApplication::arguments());
 
@@ -301,6 +487,12 @@ int main(int argc, char** argv) {
     const fnd::Bundle& bundle = fnd::Bundle::mainBundle();
     TVN_LOG(TVNLOG_INFO, u"%@ %@ (%@) started", bundle.displayName(), bundle.shortVersion(),
             bundle.buildNumber());
+    if (withoutSessionBus)
+        TVN_LOG(TVNLOG_WARNING,
+                u"No session bus: the application goes without one (none is launched for it). The "
+                u"keychain keeps secrets in its encrypted file store, there are no desktop notifications, "
+                u"and files cannot be shown in the file manager over D-Bus");
+    logDefaultKeychainChoice();
 
     // A second start hands its URL or quick action to the running instance and ends.
     if (InstanceChannel::isInstanceRunning()) {

@@ -12,8 +12,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace application_test {
 
@@ -24,15 +26,21 @@ std::optional<testsupport::ProgramResult> runApplication(const QString& dataRoot
                                    {u"VESQUOR_DATA_ROOT="_s + dataRoot, u"QT_QPA_PLATFORM=offscreen"_s});
 }
 
-// Whether a log file under the folder holds the text.
-bool logsContain(const QString& folder, const QString& text) {
+// How often the text occurs in the log files under the folder.
+qsizetype logOccurrences(const QString& folder, const QString& text) {
+    qsizetype count = 0;
     QDirIterator files(folder, {u"*"_s}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(text))
-            return true;
+        if (file.open(QIODevice::ReadOnly))
+            count += QString::fromUtf8(file.readAll()).count(text);
     }
-    return false;
+    return count;
+}
+
+// Whether a log file under the folder holds the text.
+bool logsContain(const QString& folder, const QString& text) {
+    return logOccurrences(folder, text) > 0;
 }
 
 // It starts into the diagnostics tool's window (once the client-certificate probe, pointed at a
@@ -142,21 +150,165 @@ TEST(Application, EverythingItKeepsIsOwnerOnly) {
     EXPECT_EQ(testsupport::permissionsOf(home.dataRoot()), 0700);
 }
 
-// Without a display and with no platform chosen, Qt would abort while making the application object:
-// it says in one line what it needs and ends with its own status, before writing anything.
-TEST(Application, WithoutADisplaySaysWhatItNeedsAndEndsWithItsStatus) {
-    const QString root = QDir(testsupport::dataRoot()).filePath(u"no-display"_s);
-    const auto run = testsupport::runProgram(
-        {QStringLiteral(VESQUOR_APPLICATION_PATH)}, 60,
-        {u"VESQUOR_DATA_ROOT="_s + root, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s});
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->exitCode, 69); // -1 when a signal (an abort) ended it
-    const QStringList lines = QString::fromLocal8Bit(run->errors).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 1) << run->errors.toStdString();
-    EXPECT_TRUE(lines.first().contains(u"needs a display"_s)) << lines.first().toStdString();
-    EXPECT_TRUE(lines.first().contains(u"QT_QPA_PLATFORM=offscreen"_s)) << lines.first().toStdString();
-    EXPECT_TRUE(run->output.isEmpty()) << run->output.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(root));
+// The first display number from `first` on that no X server has taken (no socket, no lock file).
+int freeDisplayNumber(int first) {
+    for (int number = first; number < first + 100; ++number) {
+        if (!QFileInfo::exists(u"/tmp/.X11-unix/X%1"_s.arg(number)) &&
+            !QFileInfo::exists(u"/tmp/.X%1-lock"_s.arg(number)))
+            return number;
+    }
+    return -1;
+}
+
+// Without a display it can use, Qt would abort while making the application object: with none at
+// all it says in one line what it needs; with one that cannot be opened (no server behind DISPLAY, a
+// platform that does not exist) it names it in one line. Either way it ends with its own status,
+// before writing anything.
+TEST(Application, WithoutADisplayItCanUseSaysWhyAndEndsWithItsStatus) {
+    const QString noServer = u":%1"_s.arg(freeDisplayNumber(90));
+    ASSERT_NE(noServer, u":-1"_s) << "every display number from 90 on is taken";
+    struct Case {
+        const char* what;
+        QStringList environment;
+        QStringList named; // what its one line says
+    };
+    const Case cases[] = {
+        {"no display at all", {}, {u"needs a display"_s, u"QT_QPA_PLATFORM=offscreen"_s}},
+        {"a display with no server",
+         {u"DISPLAY="_s + noServer},
+         {u"cannot open"_s, noServer + u" (DISPLAY)"_s}},
+        {"X11 chosen, its display with no server",
+         {u"QT_QPA_PLATFORM=xcb"_s, u"DISPLAY="_s + noServer},
+         {u"cannot open"_s, noServer + u" (DISPLAY)"_s}},
+        {"a platform that does not exist",
+         {u"QT_QPA_PLATFORM=no-such-platform"_s},
+         {u"cannot open"_s, u"\"no-such-platform\" (QT_QPA_PLATFORM)"_s, u"offscreen"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString root = QDir(testsupport::dataRoot()).filePath(u"no-display"_s);
+        const auto run = testsupport::runProgram({QStringLiteral(VESQUOR_APPLICATION_PATH)}, 60,
+                                                 QStringList{u"VESQUOR_DATA_ROOT="_s + root, u"DISPLAY"_s,
+                                                             u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s,
+                                                             u"XDG_SESSION_TYPE"_s} +
+                                                     c.environment);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->exitCode, 69); // -1 when a signal (an abort) ended it
+        const QStringList lines = QString::fromLocal8Bit(run->errors).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << run->errors.toStdString();
+        for (const QString& named : c.named)
+            EXPECT_TRUE(lines.first().contains(named))
+                << named.toStdString() << " in " << lines.first().toStdString();
+        EXPECT_FALSE(lines.first().contains(u"einstall"_s)) << lines.first().toStdString();
+        EXPECT_TRUE(run->output.isEmpty()) << run->output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(root));
+    }
+}
+
+// The processes whose environment holds `marker` ("NAME=value"), as "pid: command line".
+QStringList processesWithMarker(const QByteArray& marker) {
+    QStringList found;
+    for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid.toInt() <= 0)
+            continue;
+        QFile environ(u"/proc/%1/environ"_s.arg(pid));
+        if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains(marker))
+            continue;
+        QFile commandLine(u"/proc/%1/cmdline"_s.arg(pid));
+        const QByteArray command =
+            commandLine.open(QIODevice::ReadOnly) ? commandLine.readAll() : QByteArray();
+        found << pid + u": "_s + QString::fromLocal8Bit(QByteArray(command).replace('\0', ' ').trimmed());
+    }
+    return found;
+}
+
+// An X server of its own (Xvfb) on a free display number, stopped with the object. Throws PeerError
+// when none starts.
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(const QString& logPath) {
+        // Another program may take the number first: the next one is tried then.
+        for (int attempt = 0; attempt < 3 && !server_; ++attempt) {
+            const int number = freeDisplayNumber(140 + 10 * attempt);
+            if (number < 0)
+                break;
+            const QString socket = u"/tmp/.X11-unix/X%1"_s.arg(number);
+            auto server = std::make_unique<testsupport::PeerProcess>(
+                u"Xvfb"_s,
+                QStringList{u"Xvfb"_s, u":%1"_s.arg(number), u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s,
+                            u"1280x900x24"_s},
+                logPath);
+            try {
+                server->waitUntilReady([&]() -> std::optional<QString> {
+                    return QFileInfo::exists(socket) ? std::optional(socket) : std::nullopt;
+                });
+            } catch (const testsupport::PeerError&) {
+                if (attempt == 2)
+                    throw;
+                continue;
+            }
+            display_ = u":%1"_s.arg(number);
+            server_ = std::move(server);
+        }
+        if (!server_)
+            throw testsupport::PeerError("Xvfb: no free display number from 140 on");
+    }
+    const QString& display() const { return display_; }
+
+private:
+    std::unique_ptr<testsupport::PeerProcess> server_;
+    QString display_;
+};
+
+// On an X11 display without a session bus (none named, none in its runtime folder), with Qt's own
+// X11 platform: it goes without one and says so in its log, rather than have D-Bus launch one
+// (dbus-launch and a dbus-daemon) that outlives it. Every process it started ends with it: none is
+// left whose environment holds the marker it was given. (No OpenGL on the display: Mesa's driver,
+// unloaded before the leak check of the sanitizer build, leaves an allocation the check cannot
+// name.)
+TEST(Application, OnADisplayWithoutASessionBusLeavesNoProcessBehind) {
+    const QString root = testsupport::dataRoot();
+    const VirtualDisplay display(QDir(root).filePath(u"xvfb.log"_s));
+    fnd::UserDefaults::standardUserDefaults().setStringForKey(u"127.0.0.1:9"_s,
+                                                              u"VesquorClientCertProbeAddress"_s);
+    ASSERT_TRUE(fnd::UserDefaults::standardUserDefaults().synchronize());
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString marker = u"VESQUOR_TEST_MARKER="_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString logs = QDir(root).filePath(u"Documents"_s);
+    {
+        testsupport::PeerProcess app(u"vesquor"_s, {QStringLiteral(VESQUOR_APPLICATION_PATH)},
+                                     QDir(root).filePath(u"app-output.log"_s),
+                                     testsupport::PeerProcess::Mode::Child,
+                                     {u"VESQUOR_DATA_ROOT="_s + root, u"DISPLAY="_s + display.display(),
+                                      u"XDG_RUNTIME_DIR="_s + runtime.path(), u"DBUS_SESSION_BUS_ADDRESS"_s,
+                                      u"QT_QPA_PLATFORM"_s, u"WAYLAND_DISPLAY"_s, u"XDG_SESSION_TYPE"_s,
+                                      u"VESQUOR_KEYCHAIN"_s, u"QT_XCB_GL_INTEGRATION=none"_s, marker});
+        const bool shown = testsupport::waitUntil(
+            [&] { return logsContain(logs, u"Diagnostics window shown"_s) || !app.running(); }, 60);
+        ASSERT_TRUE(app.running()) << "it ended by itself";
+        EXPECT_TRUE(shown);
+        ::kill(app.pid(), SIGTERM);
+        EXPECT_EQ(app.waitForExit(30), 0);
+    }
+    // What it started ends with it (the web engine's processes a moment later); a bus launched for it
+    // would stay for ever.
+    QStringList left;
+    testsupport::waitUntil(
+        [&] {
+            left = processesWithMarker(marker.toUtf8());
+            return left.isEmpty();
+        },
+        10);
+    EXPECT_TRUE(left.isEmpty()) << "left running:\n" << left.join(u'\n').toStdString();
+    for (const QString& process : left)
+        ::kill(process.section(u':', 0, 0).toInt(), SIGKILL);
+    // Said once each: no bus, and where the keychain keeps secrets for want of one.
+    EXPECT_EQ(logOccurrences(logs, u"No session bus: the application goes without one"_s), 1);
+    EXPECT_EQ(logOccurrences(logs, u"Keychain: no session bus, so no Secret Service; secrets are kept in "
+                                   u"the encrypted file store in "_s +
+                                       fnd::Paths::join(root, u"Library/Keychains"_s)),
+              1);
 }
 
 } // namespace application_test

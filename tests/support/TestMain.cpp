@@ -4,6 +4,7 @@
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
 #include "platform/foundation/EndOfMain.h"
+#include "platform/foundation/SessionBus.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QtCore/QCoreApplication>
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
         qputenv("VESQUOR_KEYCHAIN", "file");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As in the application: without a session bus none is launched, by this process or the
+    // programs it starts (tests that need a bus start their own and name it in
+    // DBUS_SESSION_BUS_ADDRESS).
+    fnd::SessionBus::disableAutoLaunch();
 
     auto app = testsupport::createApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vesquor"));

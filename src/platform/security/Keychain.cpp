@@ -2,15 +2,16 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SessionBus.h"
 #include "platform/security/FileKeychain.h"
 #include "platform/security/KeychainChecks.h"
 #include "platform/security/SecretServiceKeychain.h"
 
-#include <QtCore/QFileInfo>
 #include <QtCore/QtGlobal>
 #include <array>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace sec {
@@ -49,7 +50,8 @@ private:
     fnd::Error error_;
 };
 
-std::unique_ptr<Keychain> chooseDefault() {
+// The default keychain and how it was chosen.
+std::unique_ptr<Keychain> chooseDefault(DefaultKeychainChoice& choice) {
     const QString forced = qEnvironmentVariable("VESQUOR_KEYCHAIN");
     if (forced == QStringLiteral("file"))
         return Keychain::openFileKeychain(Keychain::defaultFileKeychainFolder());
@@ -62,16 +64,29 @@ std::unique_ptr<Keychain> chooseDefault() {
         return std::make_unique<UnavailableKeychain>(opened.error());
     }
     // Only a bus that is already there: never have one launched for us.
-    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const bool sessionBus =
-        !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
-        (!runtimeDir.isEmpty() && QFileInfo(runtimeDir + QStringLiteral("/bus")).exists());
-    if (sessionBus) {
+    choice.reason = DefaultKeychainChoice::Reason::NoSessionBus;
+    if (fnd::SessionBus::addressKnown()) {
         auto opened = Keychain::openSecretServiceKeychain();
-        if (opened.ok())
+        if (opened.ok()) {
+            choice.reason = DefaultKeychainChoice::Reason::SecretService;
             return std::move(opened.value());
+        }
+        choice.reason = DefaultKeychainChoice::Reason::SecretServiceUnavailable;
+        choice.why = opened.error().localizedDescription();
     }
     return Keychain::openFileKeychain(Keychain::defaultFileKeychainFolder());
+}
+
+// How the default keychain was chosen (once it was), and who waits to hear of it.
+struct ChoiceNews {
+    std::mutex mutex;
+    std::optional<DefaultKeychainChoice> choice;
+    std::function<void(const DefaultKeychainChoice&)> observer;
+};
+
+ChoiceNews& choiceNews() {
+    static ChoiceNews news;
+    return news;
 }
 
 } // namespace
@@ -128,8 +143,36 @@ Keychain::~Keychain() = default;
 Keychain& Keychain::defaultKeychain() {
     static std::once_flag once;
     static std::unique_ptr<Keychain> keychain;
-    std::call_once(once, [] { keychain = chooseDefault(); });
+    std::call_once(once, [] {
+        DefaultKeychainChoice choice;
+        keychain = chooseDefault(choice);
+        choice.kind = keychain->kind();
+        if (choice.kind == QStringLiteral("file"))
+            choice.folder = defaultFileKeychainFolder();
+        std::function<void(const DefaultKeychainChoice&)> observer;
+        {
+            const std::lock_guard lock(choiceNews().mutex);
+            choiceNews().choice = choice;
+            observer = std::exchange(choiceNews().observer, nullptr);
+        }
+        if (observer)
+            observer(choice);
+    });
     return *keychain;
+}
+
+void Keychain::whenDefaultKeychainChosen(std::function<void(const DefaultKeychainChoice&)> observer) {
+    std::optional<DefaultKeychainChoice> choice;
+    {
+        const std::lock_guard lock(choiceNews().mutex);
+        if (!choiceNews().choice) {
+            choiceNews().observer = std::move(observer);
+            return;
+        }
+        choice = choiceNews().choice;
+    }
+    if (observer)
+        observer(*choice);
 }
 
 std::unique_ptr<Keychain> Keychain::openFileKeychain(const QString& folder) {

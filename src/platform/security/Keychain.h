@@ -8,7 +8,8 @@
 //   against.
 // The default keychain picks one at its first use: $VESQUOR_KEYCHAIN "file" or "secret-service"
 // forces the choice (a forced Secret Service that is not there makes every call fail); unset, the
-// Secret Service is used when the session bus has one, else the file store.
+// Secret Service is used when the session bus has one, else the file store. No bus is asked when
+// none is known (fnd::SessionBus): one is never launched for the keychain.
 //
 // Accessibility: items of the "when unlocked" classes can be read and written only while protected
 // data is available (fnd::Device::isProtectedDataAvailable); otherwise such calls fail with
@@ -25,6 +26,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,6 +66,20 @@ struct KeychainItemAttributes {
     fnd::Date modificationDate;
 };
 
+// How the default keychain was chosen, for the log: nothing secret in it.
+struct DefaultKeychainChoice {
+    enum class Reason {
+        Forced,                   // $VESQUOR_KEYCHAIN named the store
+        SecretService,            // the session bus offers the Secret Service
+        NoSessionBus,             // the file store: no session bus is known, so none was asked
+        SecretServiceUnavailable, // the file store: the Secret Service could not be opened
+    };
+    Reason reason = Reason::Forced;
+    QString kind;   // the chosen keychain's kind()
+    QString folder; // the file store's folder (defaultFileKeychainFolder()), when it is the file store
+    QString why;    // for SecretServiceUnavailable: what opening the Secret Service said
+};
+
 class Keychain {
 public:
     virtual ~Keychain();
@@ -76,6 +92,9 @@ public:
     static fnd::Result<std::unique_ptr<Keychain>> openSecretServiceKeychain();
     // Where the file store of the default keychain lives: Library/Keychains under the data root.
     static QString defaultFileKeychainFolder();
+    // Calls `observer` once with how the default keychain was chosen: at once when it already was,
+    // else at its first use (on that thread). A second observer replaces one not yet called.
+    static void whenDefaultKeychainChosen(std::function<void(const DefaultKeychainChoice&)> observer);
 
     // "file" or "secret-service".
     virtual QString kind() const = 0;
