@@ -546,8 +546,8 @@ int main(int argc, char** argv) {
     // The first-use sign-on screen behind the shell's factory.
     auto signOn = SignOnServices::standard();
     signOn.registerForBackgroundFetch = [weak = std::weak_ptr<AppDelegate>(delegate)] {
-        if (const auto app = weak.lock())
-            app->registerForBackgroundFetch();
+        if (const auto shell = weak.lock())
+            shell->registerForBackgroundFetch();
     };
     signOn.requestUserConsentForNotifications = [] {
         if (const auto& consent = ShellServices::shared().requestUserConsentForNotifications)
@@ -560,8 +560,8 @@ int main(int argc, char** argv) {
     };
     AppDelegate::setSignOnScreenFactory(signOnScreenFactory(std::move(signOn)));
     CalendarInterface::shared().setSwitchLock([weak = std::weak_ptr<AppDelegate>(delegate)](bool locked) {
-        if (const auto app = weak.lock())
-            app->setPreventSwitchBetweenNavigationControllers(locked);
+        if (const auto shell = weak.lock())
+            shell->setPreventSwitchBetweenNavigationControllers(locked);
     });
     InstanceChannel channel;
     channel.listen([delegate](const InstanceChannel::Request& handed) { handleRequest(delegate, handed); });
