@@ -1,6 +1,7 @@
 #include "platform/desktop/ShowInFolder.h"
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/SessionBus.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
@@ -43,6 +44,9 @@ struct BusError {
 // the bus of its start. Blocks for at most `timeoutMs` once connected, so it runs on a worker.
 // Nothing when the file manager answered.
 std::optional<BusError> askFileManager(const QString& address, const QString& uri, int timeoutMs) {
+    // Without a session bus (none known, so none may be launched) there is nobody to ask.
+    if (address == QLatin1String(fnd::SessionBus::kDisabledAddress))
+        return BusError{QString(), u"there is no session bus"_s};
     static std::atomic<int> connections{0};
     const QString name = u"vesquor-show-in-folder-"_s + QString::number(++connections);
     std::optional<BusError> error;
@@ -132,8 +136,10 @@ QString ShowInFolderResult::failureDescription() const {
         reasons << folderOpenerError;
     if (!busErrorName.isEmpty() || !busErrorMessage.isEmpty()) {
         const QString message = sentence(busErrorMessage);
-        reasons << u"The file manager could not be asked over D-Bus: "_s + busErrorName +
-                       (message.isEmpty() ? u"."_s : u": "_s + message);
+        QString why = busErrorName;
+        if (!message.isEmpty())
+            why += (why.isEmpty() ? QString() : u": "_s) + message;
+        reasons << u"The file manager could not be asked over D-Bus: "_s + sentence(why);
     }
     return reasons.join(u' ');
 }

@@ -142,7 +142,7 @@ TEST_F(ShowInFolder, TheFileManagerShowsTheFileElseXdgOpenItsFolderElseBothReaso
         const char16_t* answer;    // the file manager's (with Bus::FileManager)
         std::optional<int> opener; // the stand-in's exit status (-1: never ends); nothing: none on PATH
         ShowInFolderResult::Way way;
-        const char16_t* busError; // the D-Bus error's name; empty: none; "*": any
+        const char16_t* busError; // the D-Bus error's name; empty: none
         std::optional<int> openerExitStatus;
         const char16_t* description; // a part of failureDescription()
     };
@@ -157,9 +157,12 @@ TEST_F(ShowInFolder, TheFileManagerShowsTheFileElseXdgOpenItsFolderElseBothReaso
          ShowInFolderResult::Way::NotShown, u"org.freedesktop.DBus.Error.ServiceUnknown", 3,
          u"xdg-open ended with exit status 3. The file manager could not be asked over D-Bus: "
          u"org.freedesktop.DBus.Error.ServiceUnknown: "},
-        {"no bus at all", Bus::None, nullptr, 0, ShowInFolderResult::Way::FolderOpener, u"*", 0, u""},
-        {"no bus and no xdg-open", Bus::None, nullptr, std::nullopt, ShowInFolderResult::Way::NotShown, u"*",
-         std::nullopt, u"xdg-open could not be started"},
+        // No bus known: nobody is asked, and the reason says so.
+        {"no bus at all", Bus::None, nullptr, 0, ShowInFolderResult::Way::FolderOpener, u"", 0, u""},
+        {"no bus and no xdg-open", Bus::None, nullptr, std::nullopt, ShowInFolderResult::Way::NotShown, u"",
+         std::nullopt,
+         u"No such file or directory. The file manager could not be asked over D-Bus: there is no session "
+         u"bus."},
         {"a file manager that never answers and an xdg-open that never ends", Bus::FileManager, u"hang", -1,
          ShowInFolderResult::Way::NotShown, u"org.freedesktop.DBus.Error.NoReply", std::nullopt,
          u"xdg-open did not end within 2000 ms."},
@@ -188,12 +191,9 @@ TEST_F(ShowInFolder, TheFileManagerShowsTheFileElseXdgOpenItsFolderElseBothReaso
         EXPECT_EQ(result->way, c.way);
         EXPECT_EQ(result->shown(), c.way != ShowInFolderResult::Way::NotShown);
         const QString busError = QString::fromUtf16(c.busError);
-        if (busError == u"*") {
-            EXPECT_FALSE(result->busErrorName.isEmpty());
-            EXPECT_FALSE(result->busErrorMessage.isEmpty());
-        } else {
-            EXPECT_EQ(result->busErrorName, busError) << result->busErrorMessage.toStdString();
-        }
+        EXPECT_EQ(result->busErrorName, busError) << result->busErrorMessage.toStdString();
+        if (c.bus == Bus::None)
+            EXPECT_EQ(result->busErrorMessage, u"there is no session bus"_s);
         EXPECT_EQ(result->folderOpenerExitStatus, c.openerExitStatus);
         EXPECT_TRUE(result->pathError.isEmpty());
         if (result->shown())
