@@ -1,13 +1,11 @@
-// Process entry of the application: the application object, the delegate, and the launch that hands
-// over to the diagnostics tool.
+// Process entry of the application: the checks before the application object (a display, the data
+// folder), the application object, the hand-over to a running instance, the composition
+// (ApplicationComposition) and the launch into the diagnostics tool.
+#include "app/composition/ApplicationComposition.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InstanceChannel.h"
 #include "app/shell/RemoteNotificationPayload.h"
-#include "app/shell/ShellServices.h"
-#include "app/shell/XdgUrlOpener.h"
 #include "logging/TvnLog.h"
-#include "mail/MessageSecurityServices.h"
-#include "net/http/HQHTTPRequest.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/EndOfMain.h"
@@ -15,41 +13,8 @@
 #include "platform/foundation/ProcessHeap.h"
 #include "platform/foundation/SessionBus.h"
 #include "platform/security/Keychain.h"
-#include "platform/ui/Device.h"
-#include "platform/ui/Screen.h"
 #include "platform/webengine/WebEngineView.h"
-#include "store/Settings.h"
-#include "store/StoreStack.h"
 #include "telemetry/crashcapture/CrashCapture.h"
-#include "ui/attachments/AttachmentComposeEntries.h"
-#include "ui/attachments/FileAttachmentStateManager.h"
-#include "ui/attachments/FileAttachmentTableViewController.h"
-#include "ui/attachments/MessageAttachmentTable.h"
-#include "ui/attachments/OmbrelManager.h"
-#include "ui/attachments/PreviewAttachmentActions.h"
-#include "ui/calendar/CalendarInterface.h"
-#include "ui/compose/ComposeEntries.h"
-#include "ui/compose/ComposeServices.h"
-#include "ui/compose/NewMessageViewController.h"
-#include "ui/contacts/ContactFolderViewController.h"
-#include "ui/contacts/ContactsInterface.h"
-#include "ui/containers/AppNavigationController.h"
-#include "ui/eventdetails/EditCalendarItemViewController.h"
-#include "ui/eventdetails/EventDetailsViewController.h"
-#include "ui/eventdetails/InvitationBlock.h"
-#include "ui/home/MailInterface.h"
-#include "ui/home/MailPanes.h"
-#include "ui/maillist/MailListShell.h"
-#include "ui/messageview/MessageViewController.h"
-#include "ui/messageview/MessageViewListScreens.h"
-#include "ui/messageview/MessageViewServices.h"
-#include "ui/messageview/MessageViewShellServices.h"
-#include "ui/security/SMimeCertificateDetailsViewController.h"
-#include "ui/settings/SettingsExportImportManager.h"
-#include "ui/settings/SettingsViewController.h"
-#include "ui/settings/SignOnServices.h"
-#include "ui/support/SupportScreens.h"
-#include "ui/vipstrip/VIPContactBarViewController.h"
 
 #include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
@@ -84,79 +49,6 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 #endif
 
 namespace {
-// The contact list refetched for a new sort order (`sortOrder`), else redrawn for a new display order.
-void tellContactListOfNameOrder(bool sortOrder) {
-    if (const auto list = ContactsInterface::shared().contactFolderViewController()) {
-        if (sortOrder)
-            list->updateSortSettings();
-        else
-            list->updateTableViewDisplay();
-    }
-}
-
-// The screens of the menus' panes that the application has.
-class ApplicationPanes : public MailPanes {
-public:
-    std::shared_ptr<ui::ViewController> calendarNavigationController() override {
-        return CalendarInterface::shared().calendarNavigationController();
-    }
-    void triggerCalendarSyncFromServer() override {
-        CalendarInterface::shared().triggerCalendarSyncFromServer();
-    }
-    // The settings screen in its navigation, made once over the store's main context.
-    std::shared_ptr<ui::ViewController> settingsNavigationController() override {
-        if (!settingsNavigation_) {
-            settings_ = std::make_shared<SettingsViewController>(
-                StoreStack::sharedInstance()->managedObjectContext(), settingsScreens());
-            settingsNavigation_ = std::make_shared<AppNavigationController>(settings_);
-        }
-        return settingsNavigation_;
-    }
-    std::shared_ptr<ui::ViewController> settingsViewController() override { return settings_; }
-    void updateSettings() override {
-        if (settings_)
-            settings_->updateSettings();
-    }
-
-private:
-    // The standard screens and the other areas the rows reach.
-    static SettingsScreens settingsScreens() {
-        auto screens = SettingsScreens::standard();
-        screens.helpRequest.coreBodyText = SettingsFeedback::getCoreFeedbackMailBodyText;
-        screens.certificateDetailsScreen =
-            [](std::shared_ptr<CertificateWrapper> certificate) -> std::shared_ptr<ui::ViewController> {
-            return std::make_shared<SMimeCertificateDetailsViewController>(std::move(certificate));
-        };
-        screens.helpRequest.composeWithMessage =
-            [](const std::shared_ptr<MessageItem>& message,
-               const store::ManagedObjectContextPtr& context) -> std::shared_ptr<ui::ViewController> {
-            return NewMessageViewController::createForComposeWithMessage(message, context);
-        };
-        screens.helpRequest.presentationStyle =
-            NewMessageViewController::presentationStyleForNewMessageViewController();
-        screens.contactsOrderChanged = &tellContactListOfNameOrder;
-        screens.offlineFiles.allowed = &FileAttachmentStateManager::isOfflineDocumentAllowed;
-        screens.offlineFiles.purgeAll = [](std::function<void()> done) {
-            FileAttachmentStateManager::sharedInstance().purgeAllOfflineFilesWithCompletionBlock(
-                std::move(done));
-        };
-        return screens;
-    }
-
-    std::shared_ptr<SettingsViewController> settings_;
-    std::shared_ptr<ui::ViewController> settingsNavigation_;
-};
-
-using ScreenPtr = std::shared_ptr<ui::ViewController>;
-
-MailListScreens mailListScreens() {
-    MailListScreens screens;
-    MessageViewListScreens::install(screens);
-    compose::installMailListComposeScreen(screens);
-    FileAttachmentTableViewController::install(screens);
-    screens.vipContactStrip = VIPContactBarViewController::makerForMailList(nullptr);
-    return screens;
-}
 
 // No display to show the window on, and no platform chosen, or the display or platform cannot be
 // opened (sysexits' "service unavailable").
@@ -471,19 +363,6 @@ int main(int argc, char** argv) {
     // start.
     CrashCapture::install();
 
-    // The settings' display-dependent defaults follow the screens' idiom and size.
-    Settings::setDisplayFactsProvider([] {
-        return Settings::DisplayFacts{ui::Device::currentDevice().userInterfaceIdiom() ==
-                                          ui::UserInterfaceIdiom::Pad,
-                                      ui::Screen::mainScreen().bounds().size()};
-    });
-
-    // The mail model's S/MIME processing and rights-management licences.
-    installMessageSecurityServices();
-
-    // Only the application's counted indicator (MobileMail) drives the network-activity indicator.
-    HQHTTPRequest::setShouldUpdateNetworkActivityIndicator(false);
-
     const fnd::Bundle& bundle = fnd::Bundle::mainBundle();
     TVN_LOG(TVNLOG_INFO, u"%@ %@ (%@) started", bundle.displayName(), bundle.shortVersion(),
             bundle.buildNumber());
@@ -504,65 +383,8 @@ int main(int argc, char** argv) {
     }
 
     installEndRequestHandler();
-    XdgUrlOpener::install();
-    // The screen areas install the shell services they answer.
-    const auto panes = std::make_shared<ApplicationPanes>();
-    MailInterface::shared().setPanes(panes);
-    // An applied settings import reloads the settings screen (when it was made) and tells the contact
-    // list of a new name order.
-    SettingsExportImportManager::sharedInstance()->setImportFollowUps(
-        {[panes] {
-             if (const auto settings =
-                     std::dynamic_pointer_cast<SettingsViewController>(panes->settingsViewController()))
-                 settings->forceReloadTableView();
-         },
-         &tellContactListOfNameOrder});
-    MailInterface::shared().installShellServices(ShellServices::shared());
-    // The mail list behind the mail panes and the hand-overs that open mail, with the message and
-    // compose screens it opens, the attachments browser of its Attachments row and of compose.
-    compose::installMessageViewServices(MessageViewServices::shared());
-    MessageAttachmentTable::install();
-    PreviewAttachmentActions::install();
-    AttachmentComposeEntries::install(ComposeServices::shared());
-    // Expired offline files go at start and each time the application becomes active.
-    FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
-    OmbrelManager::install(ShellServices::shared());
-    installMailListScreens(ShellServices::shared(), mailListScreens());
-    MessageViewShellServices::install(ShellServices::shared());
-    CalendarInterface::shared().installShellServices(ShellServices::shared());
-    EventDetailsInstallation::install();
-    EventEditorInstallation::install();
-    InvitationBlock::install();
-    CalendarInterface::installDeviceCalendarAccessPrompt();
-    ContactsInterface::shared().installShellServices(ShellServices::shared());
-    compose::installShellServices(ShellServices::shared());
-    ShellServices::shared().exportSettingsUsingPopulatedMessageItem =
-        [](const std::shared_ptr<MessageItem>& message, const std::optional<fnd::Url>& successReturnUrl) {
-            SettingsExportImportManager::sharedInstance()->exportSettingsUsingPopulatedMessageItem(
-                message, successReturnUrl);
-        };
-    auto delegate = std::make_shared<AppDelegate>();
-    AppDelegate::setApplicationDelegate(delegate);
-    // The first-use sign-on screen behind the shell's factory.
-    auto signOn = SignOnServices::standard();
-    signOn.registerForBackgroundFetch = [weak = std::weak_ptr<AppDelegate>(delegate)] {
-        if (const auto shell = weak.lock())
-            shell->registerForBackgroundFetch();
-    };
-    signOn.requestUserConsentForNotifications = [] {
-        if (const auto& consent = ShellServices::shared().requestUserConsentForNotifications)
-            consent();
-    };
-    // On the tablet the mail list shows the new account's Inbox.
-    signOn.showInbox = [](const QString& inboxFolderId) {
-        if (const auto& show = ShellServices::shared().showInbox)
-            show(inboxFolderId);
-    };
-    AppDelegate::setSignOnScreenFactory(signOnScreenFactory(std::move(signOn)));
-    CalendarInterface::shared().setSwitchLock([weak = std::weak_ptr<AppDelegate>(delegate)](bool locked) {
-        if (const auto shell = weak.lock())
-            shell->setPreventSwitchBetweenNavigationControllers(locked);
-    });
+    ApplicationComposition composition = ApplicationComposition::compose();
+    const std::shared_ptr<AppDelegate> delegate = composition.delegate;
     InstanceChannel channel;
     channel.listen([delegate](const InstanceChannel::Request& handed) { handleRequest(delegate, handed); });
     fnd::DispatchQueue::main()->async([delegate, request] {
@@ -571,12 +393,7 @@ int main(int argc, char** argv) {
             handleRequest(delegate, *request);
     });
     const int status = QApplication::exec();
-    AppDelegate::setApplicationDelegate(nullptr);
-    delegate.reset();
-    // Its windows are widgets: gone before the application object.
-    CalendarInterface::shared().reset();
-    ContactsInterface::shared().reset();
-    MailInterface::shared().reset();
+    composition.tearDown();
     // Blocks still queued for the main thread may hold screens: dropped while the application object
     // stands (its end deletes queued events under a lock that a widget's end takes again, and hangs).
     QCoreApplication::removePostedEvents(nullptr);

@@ -100,6 +100,11 @@ std::vector<SettingsRow> SettingsRows::rowsForSection(SettingsSection section, c
     return {};
 }
 
+std::vector<SettingsRow> SettingsRows::rowsWithPushedScreens() {
+    return {SettingsRow::AutoRefresh,      SettingsRow::PersonalCalendar, SettingsRow::SendFeedback,
+            SettingsRow::DisabledFeatures, SettingsRow::LegalNotices,     SettingsRow::PrivacyPolicy};
+}
+
 QString SettingsRows::titleForRow(SettingsRow row) {
     static const std::map<SettingsRow, const char16_t*> titles{
         {SettingsRow::Account, u"Account"},

@@ -82,6 +82,9 @@ struct SettingsRows {
                                                    bool withSupport);
     static QString titleForRow(SettingsRow row);
     static bool isSwitchRow(SettingsRow row);
+    // The rows whose screen comes from SettingsScreens::pushed (the table makes or presents the
+    // others itself, or they hold a switch).
+    static std::vector<SettingsRow> rowsWithPushedScreens();
     // The header ("GENERAL" ...; empty for the export section).
     static QString headerForSection(qsizetype section);
 };

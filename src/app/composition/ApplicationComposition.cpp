@@ -1,0 +1,348 @@
+#include "app/composition/ApplicationComposition.h"
+
+#include "app/shell/AppDelegate.h"
+#include "app/shell/ShellServices.h"
+#include "app/shell/XdgUrlOpener.h"
+#include "mail/MessageSecurityServices.h"
+#include "net/http/HQHTTPRequest.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
+#include "store/Settings.h"
+#include "store/StoreStack.h"
+#include "ui/attachments/AttachmentComposeEntries.h"
+#include "ui/attachments/FileAttachmentStateManager.h"
+#include "ui/attachments/FileAttachmentTableViewController.h"
+#include "ui/attachments/MessageAttachmentTable.h"
+#include "ui/attachments/OmbrelManager.h"
+#include "ui/attachments/PreviewAttachmentActions.h"
+#include "ui/calendar/CalendarInterface.h"
+#include "ui/compose/ComposeEntries.h"
+#include "ui/compose/ComposeServices.h"
+#include "ui/compose/NewMessageViewController.h"
+#include "ui/contacts/ContactFolderViewController.h"
+#include "ui/contacts/ContactsInterface.h"
+#include "ui/containers/AppNavigationController.h"
+#include "ui/eventdetails/EditCalendarItemViewController.h"
+#include "ui/eventdetails/EventDetailsViewController.h"
+#include "ui/eventdetails/InvitationBlock.h"
+#include "ui/home/MailInterface.h"
+#include "ui/home/MailPanes.h"
+#include "ui/maillist/MailListShell.h"
+#include "ui/messageview/MessageViewController.h"
+#include "ui/messageview/MessageViewListScreens.h"
+#include "ui/messageview/MessageViewServices.h"
+#include "ui/messageview/MessageViewShellServices.h"
+#include "ui/security/SMimeCertificateDetailsViewController.h"
+#include "ui/settings/SettingsExportImportManager.h"
+#include "ui/settings/SettingsViewController.h"
+#include "ui/settings/SignOnServices.h"
+#include "ui/support/SupportScreens.h"
+#include "ui/vipstrip/VIPContactBarViewController.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// The contact list refetched for a new sort order (`sortOrder`), else redrawn for a new display order.
+void tellContactListOfNameOrder(bool sortOrder) {
+    if (const auto list = ContactsInterface::shared().contactFolderViewController()) {
+        if (sortOrder)
+            list->updateSortSettings();
+        else
+            list->updateTableViewDisplay();
+    }
+}
+
+// The settings screen's hooks: the standard screens and the other areas the rows reach.
+SettingsScreens settingsScreens() {
+    auto screens = SettingsScreens::standard();
+    screens.helpRequest.coreBodyText = SettingsFeedback::getCoreFeedbackMailBodyText;
+    screens.certificateDetailsScreen =
+        [](std::shared_ptr<CertificateWrapper> certificate) -> std::shared_ptr<ui::ViewController> {
+        return std::make_shared<SMimeCertificateDetailsViewController>(std::move(certificate));
+    };
+    screens.helpRequest.composeWithMessage =
+        [](const std::shared_ptr<MessageItem>& message,
+           const store::ManagedObjectContextPtr& context) -> std::shared_ptr<ui::ViewController> {
+        return NewMessageViewController::createForComposeWithMessage(message, context);
+    };
+    screens.helpRequest.presentationStyle =
+        NewMessageViewController::presentationStyleForNewMessageViewController();
+    screens.contactsOrderChanged = &tellContactListOfNameOrder;
+    screens.offlineFiles.allowed = &FileAttachmentStateManager::isOfflineDocumentAllowed;
+    screens.offlineFiles.purgeAll = [](std::function<void()> done) {
+        FileAttachmentStateManager::sharedInstance().purgeAllOfflineFilesWithCompletionBlock(std::move(done));
+    };
+    return screens;
+}
+
+// The screens of the menus' panes that the application has.
+class ApplicationPanes : public MailPanes {
+public:
+    std::shared_ptr<ui::ViewController> calendarNavigationController() override {
+        return CalendarInterface::shared().calendarNavigationController();
+    }
+    void triggerCalendarSyncFromServer() override {
+        CalendarInterface::shared().triggerCalendarSyncFromServer();
+    }
+    // The settings screen in its navigation, made once over the store's main context.
+    std::shared_ptr<ui::ViewController> settingsNavigationController() override {
+        if (!settingsNavigation_) {
+            settings_ = std::make_shared<SettingsViewController>(
+                StoreStack::sharedInstance()->managedObjectContext(), settingsScreens());
+            settingsNavigation_ = std::make_shared<AppNavigationController>(settings_);
+        }
+        return settingsNavigation_;
+    }
+    std::shared_ptr<ui::ViewController> settingsViewController() override { return settings_; }
+    void updateSettings() override {
+        if (settings_)
+            settings_->updateSettings();
+    }
+
+private:
+    std::shared_ptr<SettingsViewController> settings_;
+    std::shared_ptr<ui::ViewController> settingsNavigation_;
+};
+
+// The mail list's hooks: the message, compose and attachments screens it opens, the VIP strip.
+MailListScreens mailListScreens() {
+    MailListScreens screens;
+    MessageViewListScreens::install(screens);
+    compose::installMailListComposeScreen(screens);
+    FileAttachmentTableViewController::install(screens);
+    screens.vipContactStrip = VIPContactBarViewController::makerForMailList(nullptr);
+    return screens;
+}
+
+// The sign-on screen's hooks: the standard ones, and those that reach the delegate and the shell.
+SignOnServices signOnServices(const std::weak_ptr<AppDelegate>& delegate) {
+    auto signOn = SignOnServices::standard();
+    signOn.registerForBackgroundFetch = [delegate] {
+        if (const auto shell = delegate.lock())
+            shell->registerForBackgroundFetch();
+    };
+    signOn.requestUserConsentForNotifications = [] {
+        if (const auto& consent = ShellServices::shared().requestUserConsentForNotifications)
+            consent();
+    };
+    // On the tablet the mail list shows the new account's Inbox.
+    signOn.showInbox = [](const QString& inboxFolderId) {
+        if (const auto& show = ShellServices::shared().showInbox)
+            show(inboxFolderId);
+    };
+    return signOn;
+}
+
+} // namespace
+
+ApplicationComposition ApplicationComposition::compose() {
+    // 1. Process-wide services.
+    // The mail model's S/MIME processing and rights-management licences.
+    installMessageSecurityServices();
+    // The settings' display-dependent defaults follow the screens' idiom and size.
+    Settings::setDisplayFactsProvider([] {
+        return Settings::DisplayFacts{ui::Device::currentDevice().userInterfaceIdiom() ==
+                                          ui::UserInterfaceIdiom::Pad,
+                                      ui::Screen::mainScreen().bounds().size()};
+    });
+    // Only the application's counted indicator (MobileMail) drives the network-activity indicator.
+    HQHTTPRequest::setShouldUpdateNetworkActivityIndicator(false);
+    XdgUrlOpener::install();
+
+    // 2. The menus' panes and the settings import's follow-ups.
+    const auto panes = std::make_shared<ApplicationPanes>();
+    MailInterface::shared().setPanes(panes);
+    // An applied settings import reloads the settings screen (when it was made) and tells the contact
+    // list of a new name order.
+    SettingsExportImportManager::sharedInstance()->setImportFollowUps(
+        {[panes] {
+             if (const auto settings =
+                     std::dynamic_pointer_cast<SettingsViewController>(panes->settingsViewController()))
+                 settings->forceReloadTableView();
+         },
+         &tellContactListOfNameOrder});
+
+    // 3. The screen areas' shell services.
+    MailInterface::shared().installShellServices(ShellServices::shared());
+    // The mail list behind the mail panes and the hand-overs that open mail, with the message and
+    // compose screens it opens, the attachments browser of its Attachments row and of compose.
+    compose::installMessageViewServices(MessageViewServices::shared());
+    MessageAttachmentTable::install();
+    PreviewAttachmentActions::install();
+    AttachmentComposeEntries::install(ComposeServices::shared());
+    // Expired offline files go at start and each time the application becomes active.
+    FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
+    OmbrelManager::install(ShellServices::shared());
+    installMailListScreens(ShellServices::shared(), mailListScreens());
+    MessageViewShellServices::install(ShellServices::shared());
+    CalendarInterface::shared().installShellServices(ShellServices::shared());
+    EventDetailsInstallation::install();
+    EventEditorInstallation::install();
+    InvitationBlock::install();
+    CalendarInterface::installDeviceCalendarAccessPrompt();
+    ContactsInterface::shared().installShellServices(ShellServices::shared());
+    compose::installShellServices(ShellServices::shared());
+    ShellServices::shared().exportSettingsUsingPopulatedMessageItem =
+        [](const std::shared_ptr<MessageItem>& message, const std::optional<fnd::Url>& successReturnUrl) {
+            SettingsExportImportManager::sharedInstance()->exportSettingsUsingPopulatedMessageItem(
+                message, successReturnUrl);
+        };
+
+    // 4. The delegate and the hooks that reach it.
+    auto delegate = std::make_shared<AppDelegate>();
+    AppDelegate::setApplicationDelegate(delegate);
+    // The first-use sign-on screen behind the shell's factory.
+    AppDelegate::setSignOnScreenFactory(signOnScreenFactory(signOnServices(delegate)));
+    CalendarInterface::shared().setSwitchLock([weak = std::weak_ptr<AppDelegate>(delegate)](bool locked) {
+        if (const auto shell = weak.lock())
+            shell->setPreventSwitchBetweenNavigationControllers(locked);
+    });
+    return ApplicationComposition{delegate, panes};
+}
+
+void ApplicationComposition::tearDown() {
+    AppDelegate::setApplicationDelegate(nullptr);
+    delegate.reset();
+    panes.reset();
+    // Its windows are widgets: gone before the application object.
+    CalendarInterface::shared().reset();
+    ContactsInterface::shared().reset();
+    MailInterface::shared().reset();
+}
+
+// ---- The hooks, for the test that names every one left empty ----
+
+namespace {
+
+// Function and pointer members alike: filled when they test true.
+struct HookList {
+    std::vector<ApplicationComposition::Hook> hooks;
+    template <class Member> void add(const QString& name, const Member& member) {
+        hooks.push_back({name, static_cast<bool>(member)});
+    }
+};
+
+// Every member of the shell's services is a function: a member added there and not listed below
+// fails here.
+static_assert(sizeof(ShellServices) == 39 * sizeof(std::function<void()>),
+              "ShellServices changed: list its members in ApplicationComposition::hooks()");
+
+} // namespace
+
+std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const {
+    HookList list;
+    const ShellServices& shell = ShellServices::shared();
+    list.add(u"ShellServices.cancelAllLocalNotifications"_s, shell.cancelAllLocalNotifications);
+    list.add(u"ShellServices.cancelAllCurrentMailNotifications"_s, shell.cancelAllCurrentMailNotifications);
+    list.add(u"ShellServices.setBadgeNumber"_s, shell.setBadgeNumber);
+    list.add(u"ShellServices.unregisterForRemoteNotifications"_s, shell.unregisterForRemoteNotifications);
+    list.add(u"ShellServices.scheduleAllCalendarNotificationsForAccount"_s,
+             shell.scheduleAllCalendarNotificationsForAccount);
+    list.add(u"ShellServices.requestUserConsentForNotifications"_s, shell.requestUserConsentForNotifications);
+    list.add(u"ShellServices.handleLocalNotification"_s, shell.handleLocalNotification);
+    list.add(u"ShellServices.isPushNotificationEnabled"_s, shell.isPushNotificationEnabled);
+    list.add(u"ShellServices.pushNotificationParametersString"_s, shell.pushNotificationParametersString);
+    list.add(u"ShellServices.performDevicePushSubscription"_s, shell.performDevicePushSubscription);
+    list.add(u"ShellServices.unSubscribeForAccount"_s, shell.unSubscribeForAccount);
+    list.add(u"ShellServices.messageFolderNavigationController"_s, shell.messageFolderNavigationController);
+    list.add(u"ShellServices.calendarNavigationController"_s, shell.calendarNavigationController);
+    list.add(u"ShellServices.containerViewController"_s, shell.containerViewController);
+    list.add(u"ShellServices.hideSlideOutMenu"_s, shell.hideSlideOutMenu);
+    list.add(u"ShellServices.showMenuWindow"_s, shell.showMenuWindow);
+    list.add(u"ShellServices.showInbox"_s, shell.showInbox);
+    list.add(u"ShellServices.showCalendar"_s, shell.showCalendar);
+    list.add(u"ShellServices.resetAppUI"_s, shell.resetAppUI);
+    list.add(u"ShellServices.contactsNavigationController"_s, shell.contactsNavigationController);
+    list.add(u"ShellServices.contactsSplitViewController"_s, shell.contactsSplitViewController);
+    list.add(u"ShellServices.updateContactSortSettings"_s, shell.updateContactSortSettings);
+    list.add(u"ShellServices.updateContactTableViewDisplay"_s, shell.updateContactTableViewDisplay);
+    list.add(u"ShellServices.dismissTriageViewWithCompletion"_s, shell.dismissTriageViewWithCompletion);
+    list.add(u"ShellServices.presentNewMessage"_s, shell.presentNewMessage);
+    list.add(u"ShellServices.presentComposeMessage"_s, shell.presentComposeMessage);
+    list.add(u"ShellServices.presentReplyAllToMessage"_s, shell.presentReplyAllToMessage);
+    list.add(u"ShellServices.presentMessageWithContacts"_s, shell.presentMessageWithContacts);
+    list.add(u"ShellServices.presentSelectMessage"_s, shell.presentSelectMessage);
+    list.add(u"ShellServices.exportSettingsUsingPopulatedMessageItem"_s,
+             shell.exportSettingsUsingPopulatedMessageItem);
+    list.add(u"ShellServices.invokeOmbrelDelegateForUrl"_s, shell.invokeOmbrelDelegateForUrl);
+    list.add(u"ShellServices.showAlert"_s, shell.showAlert);
+    list.add(u"ShellServices.showMailInContainer"_s, shell.showMailInContainer);
+    list.add(u"ShellServices.selectMessageInContainer"_s, shell.selectMessageInContainer);
+    list.add(u"ShellServices.messageViewController"_s, shell.messageViewController);
+    list.add(u"ShellServices.replyViewController"_s, shell.replyViewController);
+    list.add(u"ShellServices.eventDetailsViewController"_s, shell.eventDetailsViewController);
+    list.add(u"ShellServices.displayCalendarItemInContainer"_s, shell.displayCalendarItemInContainer);
+    list.add(u"ShellServices.dismissEventList"_s, shell.dismissEventList);
+    const MessageViewServices messageView = MessageViewServices::standard();
+    list.add(u"MessageViewServices.composeNewMessage"_s, messageView.composeNewMessage);
+    list.add(u"MessageViewServices.composeReply"_s, messageView.composeReply);
+    list.add(u"MessageViewServices.composeReplyAll"_s, messageView.composeReplyAll);
+    list.add(u"MessageViewServices.composeForward"_s, messageView.composeForward);
+    list.add(u"MessageViewServices.composeWithMessage"_s, messageView.composeWithMessage);
+    list.add(u"MessageViewServices.chooseMoveTargetFolder"_s, messageView.chooseMoveTargetFolder);
+    list.add(u"MessageViewServices.showMoveRefusedByOutbox"_s, messageView.showMoveRefusedByOutbox);
+    list.add(u"MessageViewServices.showDeleteRefusedByOutbox"_s, messageView.showDeleteRefusedByOutbox);
+    list.add(u"MessageViewServices.contactScreen"_s, messageView.contactScreen);
+    list.add(u"MessageViewServices.attachmentTable"_s, messageView.attachmentTable);
+    list.add(u"MessageViewServices.meetingBlock"_s, messageView.meetingBlock);
+    list.add(u"MessageViewServices.calendarFileScreen"_s, messageView.calendarFileScreen);
+    const ComposeServices composeServices = ComposeServices::standard();
+    list.add(u"ComposeServices.directory"_s, composeServices.directory);
+    list.add(u"ComposeServices.hasOwnEncryptionCertificate"_s, composeServices.hasOwnEncryptionCertificate);
+    list.add(u"ComposeServices.send"_s, composeServices.send);
+    list.add(u"ComposeServices.drafts.promptForSaveDraft"_s, composeServices.drafts.promptForSaveDraft);
+    list.add(u"ComposeServices.drafts.promptForDeletingCancelMeetingDraft"_s,
+             composeServices.drafts.promptForDeletingCancelMeetingDraft);
+    list.add(u"ComposeServices.drafts.outboxActionSheet"_s, composeServices.drafts.outboxActionSheet);
+    list.add(u"ComposeServices.drafts.autoSaveTimerDidFire"_s, composeServices.drafts.autoSaveTimerDidFire);
+    list.add(u"ComposeServices.drafts.saveDraftNow"_s, composeServices.drafts.saveDraftNow);
+    list.add(u"ComposeServices.attachments.view"_s, composeServices.attachments.view);
+    list.add(u"ComposeServices.attachments.height"_s, composeServices.attachments.height);
+    list.add(u"ComposeServices.addAttachment"_s, composeServices.addAttachment);
+    list.add(u"ComposeServices.imagePicker"_s, composeServices.imagePicker);
+    list.add(u"ComposeServices.attachmentPreview"_s, composeServices.attachmentPreview);
+    list.add(u"ComposeServices.mailAttachmentsChooser"_s, composeServices.mailAttachmentsChooser);
+    list.add(u"ComposeServices.fileSharingLinks"_s, composeServices.fileSharingLinks);
+    list.add(u"ComposeServices.directoryPicker"_s, composeServices.directoryPicker);
+    const MailListScreens mailList = mailListScreens();
+    list.add(u"MailListScreens.messageScreen"_s, mailList.messageScreen);
+    list.add(u"MailListScreens.composeScreen"_s, mailList.composeScreen);
+    list.add(u"MailListScreens.triageScreen"_s, mailList.triageScreen);
+    list.add(u"MailListScreens.messagePane"_s, mailList.messagePane);
+    list.add(u"MailListScreens.showAttachments"_s, mailList.showAttachments);
+    list.add(u"MailListScreens.vipContactStrip"_s, mailList.vipContactStrip);
+    const SettingsScreens settings = settingsScreens();
+    list.add(u"SettingsScreens.accountScreen"_s, settings.accountScreen);
+    list.add(u"SettingsScreens.syncAutoUpdateFolders"_s, settings.syncAutoUpdateFolders);
+    list.add(u"SettingsScreens.notifications.tonePlayer"_s, settings.notifications.tonePlayer);
+    list.add(u"SettingsScreens.notifications.scheduleCalendarNotifications"_s,
+             settings.notifications.scheduleCalendarNotifications);
+    list.add(u"SettingsScreens.notifications.cancelCalendarNotifications"_s,
+             settings.notifications.cancelCalendarNotifications);
+    list.add(u"SettingsScreens.requestOutOfOffice"_s, settings.requestOutOfOffice);
+    list.add(u"SettingsScreens.outOfOfficeScreen"_s, settings.outOfOfficeScreen);
+    list.add(u"SettingsScreens.helpRequest.coreBodyText"_s, settings.helpRequest.coreBodyText);
+    list.add(u"SettingsScreens.helpRequest.composeWithMessage"_s, settings.helpRequest.composeWithMessage);
+    list.add(u"SettingsScreens.certificateDetailsScreen"_s, settings.certificateDetailsScreen);
+    list.add(u"SettingsScreens.contactsOrderChanged"_s, settings.contactsOrderChanged);
+    list.add(u"SettingsScreens.offlineFiles.allowed"_s, settings.offlineFiles.allowed);
+    list.add(u"SettingsScreens.offlineFiles.purgeAll"_s, settings.offlineFiles.purgeAll);
+    // The settings rows whose screens come from the map (the table makes the others itself).
+    for (const SettingsRow row : SettingsRows::rowsWithPushedScreens()) {
+        const auto made = settings.pushed.find(row);
+        list.add(u"SettingsScreens.pushed["_s + SettingsRows::titleForRow(row) + u']',
+                 made != settings.pushed.end() && made->second);
+    }
+    const SignOnServices signOn = signOnServices(delegate);
+    list.add(u"SignOnServices.isNetworkReachable"_s, signOn.isNetworkReachable);
+    list.add(u"SignOnServices.isPushNotificationEnabled"_s, signOn.isPushNotificationEnabled);
+    list.add(u"SignOnServices.changeEwsCredentials"_s, signOn.changeEwsCredentials);
+    list.add(u"SignOnServices.setEwsAcceptAllCertificates"_s, signOn.setEwsAcceptAllCertificates);
+    list.add(u"SignOnServices.startFirstDownload"_s, signOn.startFirstDownload);
+    list.add(u"SignOnServices.startMailServices"_s, signOn.startMailServices);
+    list.add(u"SignOnServices.requestUserConsentForNotifications"_s,
+             signOn.requestUserConsentForNotifications);
+    list.add(u"SignOnServices.showInbox"_s, signOn.showInbox);
+    list.add(u"SignOnServices.registerForBackgroundFetch"_s, signOn.registerForBackgroundFetch);
+    return list.hooks;
+}

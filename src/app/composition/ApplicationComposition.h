@@ -1,0 +1,47 @@
+// The application's composition: every service and hook the screens and the shell reach each other
+// through is made and installed here, once, in the order below. main() composes the application
+// after its application object exists (and after a second start handed its request over); the
+// end-to-end tests compose the same application, with no stand-in for anything installed here.
+//
+// The order, and why:
+//  1. Process-wide services the rest reads: the mail model's S/MIME and rights-management services,
+//     the settings' display facts, the URL opener, the network-activity indicator's owner.
+//  2. The menus' panes (the settings screen's navigation among them) and the settings import's
+//     follow-ups, before any area installs shell services that open panes.
+//  3. The shell services of each screen area (mail interface, message view, attachments, mail list,
+//     calendar, event details and editor, the invitation block, contacts, compose): areas fill
+//     their own members of the shared services structs; a later area may wrap what an earlier one
+//     installed (the mail list wraps the mail interface's panes), so this order is kept.
+//  4. The application delegate, and the hooks that reach it (the sign-on screen's factory, the
+//     calendar's switch lock).
+//
+// Main thread only.
+#pragma once
+
+#include <QtCore/QString>
+#include <memory>
+#include <vector>
+
+class AppDelegate;
+class MailPanes;
+
+struct ApplicationComposition {
+    std::shared_ptr<AppDelegate> delegate;
+    std::shared_ptr<MailPanes> panes;
+
+    // Composes the application as described above. Call once per process (tests: once per case, with
+    // tearDown between).
+    static ApplicationComposition compose();
+    // Undoes what compose() installed that holds screens or the delegate: the delegate is let go, the
+    // screen areas' registries emptied (their windows are widgets: gone before the application
+    // object).
+    void tearDown();
+
+    // A hook of the services structs the composition fills ("ShellServices.showAlert"), and whether
+    // it is filled now. hooks() lists every one, so that a test can name those left empty.
+    struct Hook {
+        QString name;
+        bool filled = false;
+    };
+    std::vector<Hook> hooks() const;
+};
