@@ -14,8 +14,8 @@ namespace composition_test {
 
 using namespace Qt::StringLiterals;
 
-// The allow-list: one hook a line, "<name>  <reason>" (two spaces between); blank lines and lines starting with "#" are
-// comments. An entry without a reason is refused.
+// The allow-list: one hook a line, "<name>  <reason>" (two spaces between); blank lines and lines starting
+// with "#" are comments. An entry without a reason is refused.
 QMap<QString, QString> allowedEmptyHooks() {
     QMap<QString, QString> allowed;
     QFile file(QStringLiteral(VESQUOR_EMPTY_HOOKS_FILE));
