@@ -12,6 +12,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/ProcessHeap.h"
 #include "platform/foundation/SessionBus.h"
+#include "platform/net/RunLoop.h"
 #include "platform/security/Keychain.h"
 #include "platform/webengine/WebEngineView.h"
 #include "telemetry/crashcapture/CrashCapture.h"
@@ -55,6 +56,8 @@ namespace {
 constexpr int kExitNoDisplay = 69;
 // The data folder cannot hold the application's files (sysexits' "cannot create").
 constexpr int kExitUnusableDataRoot = 73;
+// The running instance did not take a second start's request (sysexits' "temporary failure").
+constexpr int kExitRequestNotHandedOver = 75;
 
 // Whether Qt will find a display. Without one it ends the process with an abort while making the
 // application object, so this is asked first: a platform chosen by the user (QT_QPA_PLATFORM, or the
@@ -286,40 +289,6 @@ std::optional<InstanceChannel::Request> requestFromArguments(const QStringList& 
     return std::nullopt;
 }
 
-// A request from the command line or another start. The desktop names no sender, so every URL counts
-// as coming from any other application.
-void handleRequest(const std::shared_ptr<AppDelegate>& delegate, const InstanceChannel::Request& request) {
-    if (request.kind == InstanceChannel::Request::Kind::Action) {
-        TVN_LOG(TVNLOG_INFO, u"Quick action %@ received", request.value);
-        delegate->initializeUserState();
-        delegate->performActionForShortcutItem(request.value, {});
-        return;
-    }
-    if (request.kind == InstanceChannel::Request::Kind::RemoteNotification) {
-        fnd::Error error;
-        const auto userInfo = RemoteNotificationPayload::userInfoFromJson(request.value.toUtf8(), &error);
-        if (!userInfo) {
-            TVN_LOG(TVNLOG_WARNING, u"A remote notification was refused: %@", error.localizedDescription());
-            return;
-        }
-        delegate->didReceiveRemoteNotification(*userInfo, [](quint64 result) {
-            TVN_LOG(TVNLOG_INFO, u"Remote notification handled with fetch result %ld",
-                    static_cast<long>(result));
-        });
-        return;
-    }
-    std::optional<fnd::Url> url = fnd::Url::fromString(request.value);
-    // A plain path names a file.
-    if (request.value.startsWith(u'/'))
-        url = fnd::Url::fromFilePath(request.value);
-    if (!url) {
-        TVN_LOG(TVNLOG_WARNING, u"A start asked to open something that is no URL; ignored");
-        return;
-    }
-    delegate->initializeUserState();
-    delegate->openURL(*url, QString());
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -375,30 +344,41 @@ int main(int argc, char** argv) {
 
     // A second start hands its URL or quick action to the running instance and ends.
     if (InstanceChannel::isInstanceRunning()) {
-        const bool handed = request && InstanceChannel::sendToRunningInstance(*request);
+        if (request && !InstanceChannel::sendToRunningInstance(*request)) {
+            // Said, not kept silent: the request is lost unless the user starts it again.
+            TVN_LOG(TVNLOG_WARNING, u"Another instance is running but did not take the request");
+            TVNLOG_flush();
+            std::fprintf(stderr, "Vesquor: the running instance did not take the request; try again.\n");
+            return kExitRequestNotHandedOver;
+        }
         TVN_LOG(TVNLOG_INFO, u"Another instance is running; %@",
-                handed ? u"request handed over"_s : u"nothing to hand over"_s);
+                request ? u"request handed over"_s : u"nothing to hand over"_s);
         TVNLOG_flush();
         return 0;
     }
 
     installEndRequestHandler();
     ApplicationComposition composition = ApplicationComposition::compose();
-    const std::shared_ptr<AppDelegate> delegate = composition.delegate;
+    std::shared_ptr<AppDelegate> delegate = composition.delegate;
     InstanceChannel channel;
-    channel.listen([delegate](const InstanceChannel::Request& handed) { handleRequest(delegate, handed); });
-    fnd::DispatchQueue::main()->async([delegate, request] {
+    channel.listen(
+        [&composition](const InstanceChannel::Request& handed) { composition.handleRequest(handed); });
+    fnd::DispatchQueue::main()->async([&composition, delegate, request] {
         delegate->didFinishLaunchingWithOptions({});
         if (request)
-            handleRequest(delegate, *request);
+            composition.handleRequest(*request);
     });
     const int status = QApplication::exec();
+    // The end, in an order that leaves nothing posted to the main thread when the application object
+    // goes (its end deletes queued events under a lock that a widget's end takes again, and hangs):
+    // the composition lets its screens and windows go; the dispatch workers and the network thread
+    // stop (each bounded), so that nothing posts any more; then what they posted is dropped while the
+    // application object stands. A block left running past the bound ends the process below.
+    delegate.reset();
     composition.tearDown();
-    // Blocks still queued for the main thread may hold screens: dropped while the application object
-    // stands (its end deletes queued events under a lock that a widget's end takes again, and hangs).
-    QCoreApplication::removePostedEvents(nullptr);
-    TVNLOG_flush();
     fnd::stopDispatchWorkers();
+    net::stopNetworkThread();
+    QCoreApplication::removePostedEvents(nullptr);
     fnd::endProcessIfWorkLeftRunning(status);
     return status;
 }

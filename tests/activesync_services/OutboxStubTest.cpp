@@ -10,6 +10,7 @@
 #include "activesync/engine/AsyncRequests.h"
 #include "mail/FileAttachment.h"
 #include "management/features/FeatureManager.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "util/FileManagerUtils.h"
@@ -162,10 +163,19 @@ TEST_F(OutboxStub, TheFileIsWrittenOnceAndSentAgainAsItWas) {
     EXPECT_TRUE(testsupport::waitUntil([&] { return !QFile::exists(*path); }));
 }
 
+// A service takes the device's protected-data state when it is made: available, it writes and
+// sends what it is given at once (a service that started as "unavailable" held every message of a
+// process whose start-up never told it otherwise); unavailable, nothing is written and the scan
+// retries once it is told.
 TEST_F(OutboxStub, WithoutProtectedDataNothingIsWrittenAndTheScanRetries) {
     ASSERT_NO_FATAL_FAILURE(makeOutboxAccount());
     SendMailService::resetSharedInstanceForTesting();
+    EXPECT_TRUE(SendMailService::sharedInstance()->protectedDataAvailable()) << "the device's state";
+    SendMailService::resetSharedInstanceForTesting();
+    fnd::Device::setProtectedDataAvailable(false);
     service = SendMailService::sharedInstance(); // protected data is unavailable from creation
+    fnd::Device::setProtectedDataAvailable(true);
+    EXPECT_FALSE(service->protectedDataAvailable());
     const auto message = composeMessage(u"Locked"_s);
     EXPECT_EQ(submitAndWait(message), SendMailProtectedDataNotAvailable);
     EXPECT_TRUE(record(message).relativeFilePath.isEmpty());

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/EndOfMain.h"
 #include "platform/foundation/SessionBus.h"
 #include "platform/foundation/UserDefaults.h"
@@ -99,7 +100,10 @@ int main(int argc, char** argv) {
     // block was left running (it could still use them).
     TVNLOG_flush();
     // Work still queued for the main thread (a presentation's completion, say) may hold screens:
-    // dropped while the application object still stands, so that their widgets end normally.
+    // dropped while the application object still stands, so that their widgets end normally. The
+    // workers stop first (bounded), so that none posts more after the drop (a block released during
+    // the application object's end would take its event lock again and hang).
+    fnd::stopDispatchWorkers();
     QCoreApplication::removePostedEvents(nullptr);
     app.reset();
     root.remove();

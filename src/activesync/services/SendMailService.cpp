@@ -7,6 +7,7 @@
 #include "logging/TvnLog.h"
 #include "mail/MessageItem.h"
 #include "mail/OutboxItem.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/store/Predicate.h"
 #include "store/StoreLog.h"
@@ -54,7 +55,11 @@ public:
 
 } // namespace
 
-SendMailService::SendMailService() = default;
+// A service that took the protected data for unavailable until told otherwise held every message
+// that Send accepted in a process whose start-up never told it (one launched into the diagnostics
+// tool): the device's own state is the start.
+SendMailService::SendMailService()
+    : protectedDataAvailable_(fnd::Device::isProtectedDataAvailable()) {}
 
 SendMailService::~SendMailService() {
     if (timer_)

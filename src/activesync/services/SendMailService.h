@@ -46,6 +46,8 @@ public:
     void startSendMailProcessing();
     bool allowQueueAutoStart() const { return allowQueueAutoStart_.load(); }
     void setAllowQueueAutoStart(bool allow);
+    // Whether the outbox's files may be written: the device's state when the service is made (a
+    // desktop's protected data is available), then what the application tells it as the state changes.
     void setProtectedDataAvailable(bool available) { protectedDataAvailable_ = available; }
     bool protectedDataAvailable() const override { return protectedDataAvailable_.load(); }
     // The reachability object that reported a change.
@@ -147,7 +149,7 @@ private:
     void saveDispatchContext();
 
     std::atomic<bool> allowQueueAutoStart_{true};
-    std::atomic<bool> protectedDataAvailable_{false};
+    std::atomic<bool> protectedDataAvailable_;
     mutable std::mutex membersMutex_;
     std::shared_ptr<TKTimer> timer_;
     std::unique_ptr<fnd::OperationQueue> outboxOperationQueue_;

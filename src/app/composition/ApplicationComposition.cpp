@@ -1,8 +1,10 @@
 #include "app/composition/ApplicationComposition.h"
 
 #include "app/shell/AppDelegate.h"
+#include "app/shell/RemoteNotificationPayload.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/XdgUrlOpener.h"
+#include "logging/TvnLog.h"
 #include "mail/MessageSecurityServices.h"
 #include "net/http/HQHTTPRequest.h"
 #include "platform/ui/Device.h"
@@ -200,7 +202,43 @@ ApplicationComposition ApplicationComposition::compose() {
     return ApplicationComposition{delegate, panes};
 }
 
+void ApplicationComposition::handleRequest(const InstanceChannel::Request& request) {
+    if (request.kind == InstanceChannel::Request::Kind::Action) {
+        TVN_LOG(TVNLOG_INFO, u"Quick action %@ received", request.value);
+        delegate->initializeUserState();
+        delegate->enterMailClient();
+        delegate->performActionForShortcutItem(request.value, {});
+        return;
+    }
+    if (request.kind == InstanceChannel::Request::Kind::RemoteNotification) {
+        fnd::Error error;
+        const auto userInfo = RemoteNotificationPayload::userInfoFromJson(request.value.toUtf8(), &error);
+        if (!userInfo) {
+            TVN_LOG(TVNLOG_WARNING, u"A remote notification was refused: %@", error.localizedDescription());
+            return;
+        }
+        delegate->didReceiveRemoteNotification(*userInfo, [](quint64 result) {
+            TVN_LOG(TVNLOG_INFO, u"Remote notification handled with fetch result %ld",
+                    static_cast<long>(result));
+        });
+        return;
+    }
+    std::optional<fnd::Url> url = fnd::Url::fromString(request.value);
+    // A plain path names a file.
+    if (request.value.startsWith(u'/'))
+        url = fnd::Url::fromFilePath(request.value);
+    if (!url) {
+        TVN_LOG(TVNLOG_WARNING, u"A start asked to open something that is no URL; ignored");
+        return;
+    }
+    delegate->initializeUserState();
+    delegate->enterMailClient();
+    delegate->openURL(*url, QString());
+}
+
 void ApplicationComposition::tearDown() {
+    if (delegate)
+        delegate->stopMailClient();
     AppDelegate::setApplicationDelegate(nullptr);
     delegate.reset();
     panes.reset();
@@ -224,7 +262,7 @@ struct HookList {
 
 // Every member of the shell's services is a function: a member added there and not listed below
 // fails here.
-static_assert(sizeof(ShellServices) == 39 * sizeof(std::function<void()>),
+static_assert(sizeof(ShellServices) == 40 * sizeof(std::function<void()>),
               "ShellServices changed: list its members in ApplicationComposition::hooks()");
 
 } // namespace
@@ -247,6 +285,7 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"ShellServices.messageFolderNavigationController"_s, shell.messageFolderNavigationController);
     list.add(u"ShellServices.calendarNavigationController"_s, shell.calendarNavigationController);
     list.add(u"ShellServices.containerViewController"_s, shell.containerViewController);
+    list.add(u"ShellServices.setMainWindow"_s, shell.setMainWindow);
     list.add(u"ShellServices.hideSlideOutMenu"_s, shell.hideSlideOutMenu);
     list.add(u"ShellServices.showMenuWindow"_s, shell.showMenuWindow);
     list.add(u"ShellServices.showInbox"_s, shell.showInbox);

@@ -18,6 +18,8 @@
 // Main thread only.
 #pragma once
 
+#include "app/shell/InstanceChannel.h"
+
 #include <QtCore/QString>
 #include <memory>
 #include <vector>
@@ -36,6 +38,13 @@ struct ApplicationComposition {
     // screen areas' registries emptied (their windows are widgets: gone before the application
     // object).
     void tearDown();
+
+    // A request from the command line or another start (a quick action, a push payload, a URL or a
+    // file). A quick action or a URL enters the mail client first (AppDelegate::enterMailClient: with
+    // a logged-on account its start-up runs, once), then reaches the delegate's entry point, which
+    // drops a quick action without accounts and answers a URL without a logged-on account with its
+    // alert. The desktop names no sender, so every URL counts as coming from any other application.
+    void handleRequest(const InstanceChannel::Request& request);
 
     // A hook of the services structs the composition fills ("ShellServices.showAlert"), and whether
     // it is filled now. hooks() lists every one, so that a test can name those left empty.

@@ -51,6 +51,7 @@
 #include "util/StringUtils.h"
 
 #include <QtCore/QCoreApplication>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -134,6 +135,33 @@ void AppDelegate::startMailClientWithOptions(const QVariantMap& launchOptions) {
         return;
     }
     performApplicationInitializationWithOptions(launchOptions);
+}
+
+bool AppDelegate::enterMailClient() {
+    if (mailClientStarted_)
+        return true;
+    if (databaseUpgradeInProgress_)
+        return false;
+    initializeUserState();
+    if (TKUserManager::sharedInstance().loggedOnAccountId().isEmpty()) {
+        TVN_LOG(TVNLOG_INFO, u"No logged-on account: the mail client does not start");
+        return false;
+    }
+    TVN_LOG(TVNLOG_INFO, u"Entering the mail client: its start-up runs beside the diagnostics window");
+    mailClientStarted_ = true;
+    // The chain makes the mail client's window its own; the diagnostics window is kept open.
+    if (window_)
+        diagnosticsWindow_ = std::exchange(window_, nullptr);
+    startMailClientWithOptions({});
+    return true;
+}
+
+void AppDelegate::stopMailClient() {
+    if (!mailClientStarted_)
+        return;
+    ASController::sharedInstance().cancelPingForAccountId(
+        TKUserManager::sharedInstance().loggedOnAccountId());
+    ClientChangePushService::sharedInstance().stopClientChangePushService();
 }
 
 bool AppDelegate::isFirstTimeAppLaunch() {
@@ -262,6 +290,7 @@ void AppDelegate::performCoreAppInitializationWithOptions(const QVariantMap& lau
     dynamicTypeNotificationController_ = std::make_shared<DynamicTypeNotificationController>();
     DateParser::createSharedInstance();
     setWindow(appWindow());
+    callIfSet(ShellServices::shared().setMainWindow, window_);
 
     auto& users = TKUserManager::sharedInstance();
     const QString accountId = users.loggedOnAccountId();

@@ -113,6 +113,20 @@ public:
     // is of an older release) or the initialisation directly; the start-up failure alert when the
     // store could not be attached.
     void startMailClientWithOptions(const QVariantMap& launchOptions);
+    // An entry into the mail client (a quick action, a URL) in a process that launched into the
+    // diagnostics tool: with a logged-on account (a passed run set one up), the mail client's start-up
+    // chain runs, once, beside the diagnostics window, which stays open: the account's engines, the
+    // outbox and the other background services, the protected-data state, the mail client's own
+    // window with its root. The screen the entry opens then works, and what its Send accepts goes out.
+    // Without a logged-on account nothing starts (the entry says so itself). Whether the mail client
+    // runs now.
+    bool enterMailClient();
+    bool isMailClientStarted() const { return mailClientStarted_; }
+    // At the end of the process: the mail client's long-running work stops (the account's ping is
+    // cancelled, the client-change push stopped), so the end does not wait for it.
+    void stopMailClient();
+    // The diagnostics tool's window once the mail client has its own (null before).
+    std::shared_ptr<ui::Window> diagnosticsWindow() const { return diagnosticsWindow_; }
     void performApplicationInitializationWithOptions(const QVariantMap& launchOptions);
     void performCoreAppInitializationWithOptions(const QVariantMap& launchOptions);
     void cleanupPersistedSearchResults();
@@ -328,6 +342,8 @@ private:
     void installAppRootViewController(const std::shared_ptr<ui::ViewController>& controller);
 
     std::shared_ptr<ui::Window> window_;
+    std::shared_ptr<ui::Window> diagnosticsWindow_;
+    bool mailClientStarted_ = false;
     std::shared_ptr<CrashReportingService> crashReportingService_;
     std::shared_ptr<EASTestManager> testManager_;
     std::shared_ptr<EASTestMainViewController> testViewController_;

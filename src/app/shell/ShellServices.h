@@ -24,6 +24,7 @@ class TKExchangeAccount;
 
 namespace ui {
 class ViewController;
+class Window;
 } // namespace ui
 
 struct ShellServices {
@@ -53,6 +54,9 @@ struct ShellServices {
     std::function<std::shared_ptr<ui::ViewController>()> messageFolderNavigationController;
     std::function<std::shared_ptr<ui::ViewController>()> calendarNavigationController;
     std::function<std::shared_ptr<ui::ViewController>()> containerViewController;
+    // The mail client's main window, once the start-up chain made it (the phone's menu window is
+    // stacked above it in one surface, touches falling through to it).
+    std::function<void(const std::shared_ptr<ui::Window>& window)> setMainWindow;
     // The slide-out menu: hide it; bring the menu window up.
     std::function<void()> hideSlideOutMenu;
     std::function<void()> showMenuWindow;

@@ -117,6 +117,9 @@ void MailInterface::installShellServices(ShellServices& services) {
         const auto main = context();
         return main ? MailInterface::shared().containerViewController(main) : nullptr;
     };
+    services.setMainWindow = [](const std::shared_ptr<ui::Window>& window) {
+        MailInterface::shared().setMainWindow(window);
+    };
     services.hideSlideOutMenu = [] { MailInterface::shared().hideSlideOutMenu(); };
     services.showMenuWindow = [context] {
         auto& shell = MailInterface::shared();

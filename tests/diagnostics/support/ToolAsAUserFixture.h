@@ -53,7 +53,7 @@ protected:
     }
 
     // Starts the application as a launch does and waits for the main screen's window.
-    void launch() {
+    virtual void launch() {
         delegate = std::make_shared<AppDelegate>();
         ASSERT_TRUE(delegate->didFinishLaunchingWithOptions({}));
         ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->window() != nullptr; }, 60));
