@@ -155,9 +155,11 @@ ApplicationComposition ApplicationComposition::compose() {
     // An applied settings import reloads the settings screen (when it was made) and tells the contact
     // list of a new name order.
     SettingsExportImportManager::sharedInstance()->setImportFollowUps(
-        {[panes] {
-             if (const auto settings =
-                     std::dynamic_pointer_cast<SettingsViewController>(panes->settingsViewController()))
+        {[weakPanes = std::weak_ptr<ApplicationPanes>(panes)] {
+             const auto panes = weakPanes.lock();
+             if (const auto settings = panes ? std::dynamic_pointer_cast<SettingsViewController>(
+                                                   panes->settingsViewController())
+                                             : nullptr)
                  settings->forceReloadTableView();
          },
          &tellContactListOfNameOrder});
@@ -201,6 +203,7 @@ ApplicationComposition ApplicationComposition::compose() {
 }
 
 void ApplicationComposition::tearDown() {
+    SettingsExportImportManager::sharedInstance()->setImportFollowUps({});
     AppDelegate::setApplicationDelegate(nullptr);
     delegate.reset();
     panes.reset();

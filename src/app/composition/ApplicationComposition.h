@@ -33,8 +33,8 @@ struct ApplicationComposition {
     // tearDown between).
     static ApplicationComposition compose();
     // Undoes what compose() installed that holds screens or the delegate: the delegate is let go, the
-    // screen areas' registries emptied (their windows are widgets: gone before the application
-    // object).
+    // screen areas' registries and the settings import's follow-ups emptied (their windows are
+    // widgets: gone before the application object).
     void tearDown();
 
     // A hook of the services structs the composition fills ("ShellServices.showAlert"), and whether
