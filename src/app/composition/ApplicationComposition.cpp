@@ -195,9 +195,9 @@ ApplicationComposition ApplicationComposition::compose() {
     // list of a new name order.
     SettingsExportImportManager::sharedInstance()->setImportFollowUps(
         {[weakPanes = std::weak_ptr<ApplicationPanes>(panes)] {
-             const auto panes = weakPanes.lock();
-             if (const auto settings = panes ? std::dynamic_pointer_cast<SettingsViewController>(
-                                                   panes->settingsViewController())
+             const auto shown = weakPanes.lock();
+             if (const auto settings = shown ? std::dynamic_pointer_cast<SettingsViewController>(
+                                                   shown->settingsViewController())
                                              : nullptr)
                  settings->forceReloadTableView();
          },

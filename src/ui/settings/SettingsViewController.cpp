@@ -7,6 +7,7 @@
 #include "activesync/services/BackgroundMailServices.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "logging/TvnLog.h"
+#include "mail/AllowedInlineSender.h"
 #include "mail/FileAttachment.h"
 #include "management/analytics/AnalyticsManager.h"
 #include "management/bridge/ZulManager.h"
