@@ -6,7 +6,10 @@
 #include "app/shell/XdgUrlOpener.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageSecurityServices.h"
+#include "management/features/FeatureManager.h"
+#include "management_screens/DisabledFeaturesViewController.h"
 #include "net/http/HQHTTPRequest.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "store/Settings.h"
@@ -18,6 +21,7 @@
 #include "ui/attachments/OmbrelManager.h"
 #include "ui/attachments/PreviewAttachmentActions.h"
 #include "ui/calendar/CalendarInterface.h"
+#include "ui/calendar/PersonalCalendarOverlaySettingsViewController.h"
 #include "ui/compose/ComposeEntries.h"
 #include "ui/compose/ComposeServices.h"
 #include "ui/compose/NewMessageViewController.h"
@@ -29,6 +33,7 @@
 #include "ui/eventdetails/InvitationBlock.h"
 #include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
+#include "ui/maillist/FolderSelectorViewController.h"
 #include "ui/maillist/MailListShell.h"
 #include "ui/messageview/MessageViewController.h"
 #include "ui/messageview/MessageViewListScreens.h"
@@ -73,6 +78,40 @@ SettingsScreens settingsScreens() {
     screens.offlineFiles.allowed = &FileAttachmentStateManager::isOfflineDocumentAllowed;
     screens.offlineFiles.purgeAll = [](std::function<void()> done) {
         FileAttachmentStateManager::sharedInstance().purgeAllOfflineFilesWithCompletionBlock(std::move(done));
+    };
+    screens.autoRefreshFolders = [](const std::shared_ptr<TKExchangeAccount>& account,
+                                    bool backgroundRefreshOn) -> std::shared_ptr<ui::ViewController> {
+        if (!account)
+            return nullptr;
+        auto folders = std::make_shared<FolderSelectorViewController>(
+            FolderSelectorViewController::AutoRefresh, account->accountId(), fnd::localized(u"Auto Refresh"));
+        folders->setIsAutoRefreshEnabled(backgroundRefreshOn);
+        return folders;
+    };
+    screens.feedbackScreen =
+        [](const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
+        return std::make_shared<FeedbackViewController>(account);
+    };
+    screens.pushed[SettingsRow::PersonalCalendar] =
+        [](const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
+        return CalendarInterface::shared().personalCalendarOverlaySettings(false);
+    };
+    screens.pushed[SettingsRow::DisabledFeatures] =
+        [](const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
+        return std::make_shared<DisabledFeaturesViewController>(
+            FeatureManager::featureFlagsTurnedOffFromOn());
+    };
+    screens.pushed[SettingsRow::LegalNotices] =
+        [](const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
+        auto legal = std::make_shared<LegalNoticesViewController>();
+        legal->navigationItem().setTitle(fnd::localized(u"Legal Notices"));
+        return legal;
+    };
+    screens.pushed[SettingsRow::PrivacyPolicy] =
+        [](const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
+        auto privacy = std::make_shared<PrivacyPolicyViewController>();
+        privacy->navigationItem().setTitle(fnd::localized(u"Privacy Policy"));
+        return privacy;
     };
     return screens;
 }
@@ -157,9 +196,11 @@ ApplicationComposition ApplicationComposition::compose() {
     // An applied settings import reloads the settings screen (when it was made) and tells the contact
     // list of a new name order.
     SettingsExportImportManager::sharedInstance()->setImportFollowUps(
-        {[panes] {
-             if (const auto settings =
-                     std::dynamic_pointer_cast<SettingsViewController>(panes->settingsViewController()))
+        {[weakPanes = std::weak_ptr<ApplicationPanes>(panes)] {
+             const auto shown = weakPanes.lock();
+             if (const auto settings = shown ? std::dynamic_pointer_cast<SettingsViewController>(
+                                                   shown->settingsViewController())
+                                             : nullptr)
                  settings->forceReloadTableView();
          },
          &tellContactListOfNameOrder});
@@ -239,6 +280,7 @@ void ApplicationComposition::handleRequest(const InstanceChannel::Request& reque
 void ApplicationComposition::tearDown() {
     if (delegate)
         delegate->stopMailClient();
+    SettingsExportImportManager::sharedInstance()->setImportFollowUps({});
     AppDelegate::setApplicationDelegate(nullptr);
     delegate.reset();
     panes.reset();
@@ -366,6 +408,9 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"SettingsScreens.contactsOrderChanged"_s, settings.contactsOrderChanged);
     list.add(u"SettingsScreens.offlineFiles.allowed"_s, settings.offlineFiles.allowed);
     list.add(u"SettingsScreens.offlineFiles.purgeAll"_s, settings.offlineFiles.purgeAll);
+    list.add(u"SettingsScreens.autoRefreshFolders"_s, settings.autoRefreshFolders);
+    list.add(u"SettingsScreens.backgroundRefreshAvailable"_s, settings.backgroundRefreshAvailable);
+    list.add(u"SettingsScreens.feedbackScreen"_s, settings.feedbackScreen);
     // The settings rows whose screens come from the map (the table makes the others itself).
     for (const SettingsRow row : SettingsRows::rowsWithPushedScreens()) {
         const auto made = settings.pushed.find(row);

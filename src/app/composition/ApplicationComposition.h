@@ -35,8 +35,8 @@ struct ApplicationComposition {
     // tearDown between).
     static ApplicationComposition compose();
     // Undoes what compose() installed that holds screens or the delegate: the delegate is let go, the
-    // screen areas' registries emptied (their windows are widgets: gone before the application
-    // object).
+    // screen areas' registries and the settings import's follow-ups emptied (their windows are
+    // widgets: gone before the application object).
     void tearDown();
 
     // A request from the command line or another start (a quick action, a push payload, a URL or a

@@ -7,11 +7,15 @@
 #include "activesync/services/BackgroundMailServices.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "logging/TvnLog.h"
+#include "mail/AllowedInlineSender.h"
 #include "mail/FileAttachment.h"
 #include "management/analytics/AnalyticsManager.h"
 #include "management/bridge/ZulManager.h"
 #include "management/features/FeatureManager.h"
+#include "notifications/vocabulary/NotificationDispatcher.h"
+#include "platform/foundation/BackgroundFetchScheduler.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
@@ -25,6 +29,7 @@
 #include "ui/settings/MailPeriodViewController.h"
 #include "ui/settings/OutOfOfficeViewController.h"
 #include "ui/settings/SMimeSettingsViewControllers.h"
+#include "ui/settings/SettingsExportImportManager.h"
 #include "ui/settings/SignatureViewController.h"
 #include "ui/settings/TekuMailLabsViewController.h"
 #include "ui/toolkit/ColorUtils.h"
@@ -101,8 +106,8 @@ std::vector<SettingsRow> SettingsRows::rowsForSection(SettingsSection section, c
 }
 
 std::vector<SettingsRow> SettingsRows::rowsWithPushedScreens() {
-    return {SettingsRow::AutoRefresh,      SettingsRow::PersonalCalendar, SettingsRow::SendFeedback,
-            SettingsRow::DisabledFeatures, SettingsRow::LegalNotices,     SettingsRow::PrivacyPolicy};
+    return {SettingsRow::PersonalCalendar, SettingsRow::DisabledFeatures, SettingsRow::LegalNotices,
+            SettingsRow::PrivacyPolicy};
 }
 
 QString SettingsRows::titleForRow(SettingsRow row) {
@@ -175,6 +180,8 @@ SettingsScreens SettingsScreens::standard() {
         ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
     };
     screens.notifications = NotificationSettingsServices::standard();
+    // This platform's background refresh is the application's own fetch timer.
+    screens.backgroundRefreshAvailable = [] { return fnd::BackgroundFetchScheduler::shared().isRunning(); };
     screens.outOfOfficeScreen =
         [](const QString& accountId, const OutOfOfficeWrapper& settings,
            SettingsScreens::OutOfOfficeSaved saved) -> std::shared_ptr<ui::ViewController> {
@@ -241,11 +248,30 @@ void SettingsViewController::viewDidLoad() {
     for (auto section : {SettingsSection::Mail, SettingsSection::Calendar, SettingsSection::Contacts,
                          SettingsSection::General, SettingsSection::About, SettingsSection::Export})
         rebuild(section);
+    foregroundObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
+        QString::fromUtf16(fnd::kApplicationWillEnterForegroundNotification), nullptr,
+        fnd::DispatchQueue::main(), ui::weakAction(this, [](SettingsViewController& self) {
+            self.updateAutoRefreshText(self.isBackgroundFetchOn());
+        }));
 }
 
 void SettingsViewController::viewWillAppear(bool animated) {
     ui::TableViewController::viewWillAppear(animated);
+    if (ui::NavigationController* navigation = navigationController())
+        navigation->setToolbarHidden(true);
+    updateAutoRefreshText(isBackgroundFetchOn());
     updateOfflineFileStorageDetailText();
+}
+
+bool SettingsViewController::isBackgroundFetchOn() {
+    if (screens_.backgroundRefreshAvailable)
+        return screens_.backgroundRefreshAvailable();
+    const auto a = account();
+    return a && a->autoRefreshValue();
+}
+
+void SettingsViewController::updateAutoRefreshText(bool on) {
+    cellForRow(SettingsRow::AutoRefresh).detailTextLabel()->setText(onOff(on));
 }
 
 void SettingsViewController::updateSettings() {
@@ -362,8 +388,8 @@ std::shared_ptr<ui::TableViewCell> SettingsViewController::makeCell(SettingsRow 
         return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(
             title, onOff(a && a->smimeEncryptMessagesValue()));
     case SettingsRow::AutoRefresh:
-        return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(
-            title, onOff(a && a->autoRefreshValue()));
+        return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(title,
+                                                                               onOff(isBackgroundFetchOn()));
     case SettingsRow::OfflineStorage: // its size text follows once made
         return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(title, QString());
     case SettingsRow::OutOfOffice: {
@@ -395,6 +421,8 @@ std::shared_ptr<ui::TableViewCell> SettingsViewController::makeCell(SettingsRow 
         auto cell = TableViewCellStyleFactories::settingsPushCellWithText(title);
         if (row == SettingsRow::Account)
             cell->setAccessibilityIdentifier(QString::fromUtf16(kAccountCellIdentifier));
+        else if (row == SettingsRow::PrivacyPolicy)
+            cell->setAccessibilityIdentifier(QString::fromUtf16(kPrivacyPolicyCellIdentifier));
         return cell;
     }
     }
@@ -444,11 +472,18 @@ void SettingsViewController::switchChanged(SettingsRow row, bool on) {
         Settings::setAutoLoadInlineImages(on);
         center.post(u"ShowPicturesSettingsChangedNotification"_s, nullptr,
                     QVariantMap{{u"kShowPicturesSettingKey"_s, on}});
+        // Every sender's pictures load now: the senders allowed one by one are no longer kept.
+        if (on && a && a->managedObjectContext()) {
+            for (const auto& sender : a->allowedInlineSenders())
+                a->managedObjectContext()->deleteObject(sender);
+            saveContext();
+        }
         break;
     case SettingsRow::SpellChecking:
         if (a) {
             a->setIsContinuousSpellCheckingEnabledValue(on);
             saveContext();
+            NotificationDispatcher::postSpellCheckingValueChangedForAccountId(a->accountId(), on);
         }
         break;
     case SettingsRow::SMime:
@@ -789,11 +824,8 @@ void SettingsViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
     if (!navigation)
         return;
     if (row == SettingsRow::Account) {
-        if (!screens_.accountScreen || !account())
-            return;
-        auto wrapper = std::make_shared<AppNavigationController>(screens_.accountScreen(account()));
-        wrapper->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
-        navigation->presentViewController(wrapper, true);
+        if (screens_.accountScreen && account())
+            presentInNavigation(screens_.accountScreen(account()));
         return;
     }
     if (row == SettingsRow::OutOfOffice) {
@@ -812,11 +844,7 @@ void SettingsViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
                 ui::weakAction(this, [](SettingsViewController& self, const OutOfOfficeWrapper& saved) {
                     self.onOutOfOfficeSaved(saved);
                 }));
-            if (!screen)
-                return;
-            auto wrapper = std::make_shared<AppNavigationController>(screen);
-            wrapper->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
-            navigation->presentViewController(wrapper, true);
+            presentInNavigation(screen);
             return;
         }
         }
@@ -831,6 +859,22 @@ void SettingsViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
     }
     if (row == SettingsRow::RequestMailHelp) {
         presentRequestHelpEmail();
+        return;
+    }
+    if (row == SettingsRow::AutoRefresh) {
+        if (!screens_.autoRefreshFolders || !account())
+            return;
+        if (auto screen = screens_.autoRefreshFolders(account(), isBackgroundFetchOn()))
+            navigation->pushViewController(screen, true);
+        return;
+    }
+    if (row == SettingsRow::SendFeedback) {
+        if (screens_.feedbackScreen)
+            presentInNavigation(screens_.feedbackScreen(account()));
+        return;
+    }
+    if (row == SettingsRow::ExportSettings) {
+        presentExportSettingsSheet(indexPath, tableView);
         return;
     }
     if (row == SettingsRow::SyncMailPeriod) {
@@ -858,4 +902,31 @@ void SettingsViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
         return;
     if (auto screen = maker->second(account()))
         navigation->pushViewController(screen, true);
+}
+
+void SettingsViewController::presentInNavigation(const std::shared_ptr<ui::ViewController>& screen) {
+    ui::NavigationController* navigation = navigationController();
+    if (!screen || !navigation)
+        return;
+    auto wrapper = std::make_shared<AppNavigationController>(screen);
+    wrapper->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+    navigation->presentViewController(wrapper, true);
+}
+
+void SettingsViewController::presentExportSettingsSheet(const ui::IndexPath& indexPath,
+                                                        ui::TableView& tableView) {
+    ui::NavigationController* navigation = navigationController();
+    if (!navigation)
+        return;
+    auto sheet =
+        CustomActionSheet::alertControllerWithTitle(fnd::localized(u"SettingsExportDescription"), QString());
+    sheet->addAction(CustomActionSheetAction::actionWithTitle(
+        fnd::localized(u"Export"), CustomActionSheetAction::StyleDefault,
+        ui::weakAction(this, [](SettingsViewController& self) {
+            SettingsExportImportManager::sharedInstance()->exportTekuMailSettingsForAccount(self.account());
+        })));
+    if (NavigationControllerActionSheets::actionSheetsInPopover(*navigation))
+        sheet->showFromIndexPath(indexPath, tableView, ui::PopoverArrowDirectionAny, true);
+    else
+        sheet->showInView(*navigation->view());
 }

@@ -5,12 +5,16 @@
 // Which rows each section shows comes from SettingsRows (policies, feature flags, the device kind
 // and the account's S/MIME switch), kept per screen. The Account row presents the sign-on screen of
 // the account; Sync Mail Period pushes the period picker and stores its choice on the account, then
-// has the account's folders synchronised. Rows whose screens other areas make go through
-// SettingsScreens; a row without one does nothing. Main thread only.
+// has the account's folders synchronised. Auto Refresh pushes the folder selector in its
+// auto-refresh mode and shows whether background refresh is on (read again when the screen appears
+// and when the application returns to the foreground); Send Feedback presents the feedback screen;
+// Export Settings offers the export by mail in an action sheet. Rows whose screens other areas make
+// go through SettingsScreens; a row without one does nothing. Main thread only.
 #pragma once
 
 #include "activesync/ascontroller/ASController.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/ObserverToken.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/TableViewController.h"
 #include "ui/settings/NotificationSettingsViewController.h"
@@ -83,7 +87,7 @@ struct SettingsRows {
     static QString titleForRow(SettingsRow row);
     static bool isSwitchRow(SettingsRow row);
     // The rows whose screen comes from SettingsScreens::pushed (the table makes or presents the
-    // others itself, or they hold a switch).
+    // others itself or through hooks of their own, or they hold a switch).
     static std::vector<SettingsRow> rowsWithPushedScreens();
     // The header ("GENERAL" ...; empty for the export section).
     static QString headerForSection(qsizetype section);
@@ -93,7 +97,18 @@ struct SettingsRows {
 struct SettingsScreens {
     using Maker =
         std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<TKExchangeAccount>&)>;
+    // The screens pushed for Personal Calendar, Disabled Features, Legal Notices and Privacy Policy.
     std::map<SettingsRow, Maker> pushed;
+    // Auto Refresh: the folder selector in its auto-refresh mode for the account, told whether
+    // background refresh is on (pushed).
+    std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<TKExchangeAccount>&,
+                                                      bool backgroundRefreshOn)>
+        autoRefreshFolders;
+    // Whether the application's background refresh is available now. Null: the application has no
+    // answer, and the account's autoRefresh says.
+    std::function<bool()> backgroundRefreshAvailable;
+    // Send Feedback: the feedback screen (presented in a navigation of its own, page sheet).
+    Maker feedbackScreen;
     // The sign-on screen of the account (presented in a navigation of its own, page sheet).
     Maker accountScreen;
     // The account's folders synchronised after a new sync period.
@@ -131,7 +146,8 @@ struct SettingsScreens {
     } offlineFiles;
 
     // The sign-on screen of the account, the account controller's sync and out-of-office request, the
-    // out-of-office screen and the notification services.
+    // out-of-office screen, the notification services and the background refresh's state (whether
+    // the application's background fetch runs).
     static SettingsScreens standard();
 };
 
@@ -140,6 +156,7 @@ public:
     static constexpr auto kAccountCellIdentifier = u"kAccountCellIdentifier";
     static constexpr auto kOrganizeByThreadCellIdentifier = u"kOrganizeByThreadCellIdentifier";
     static constexpr auto kOutOfOfficeCellIdentifier = u"kOutOfOfficeCellIdentifier";
+    static constexpr auto kPrivacyPolicyCellIdentifier = u"kPrivacyPolicyCellIdentifier";
     // Attachments prefetch is stored this long after the last toggle.
     static constexpr double kPrefetchDelay = 2.0;
 
@@ -168,6 +185,9 @@ public:
     static qint64 selectedIndexForWeekday(qint64 weekday);
     void selectWorkWeekStartsDay(SelectOptionsViewController& picker);
     void onClose() override;
+    // Background refresh as the Auto Refresh row shows it, and the row's detail set to it.
+    bool isBackgroundFetchOn();
+    void updateAutoRefreshText(bool on);
     // Request Help via Email: the log bundle zipped on a worker, then the prepared mail in compose.
     void presentRequestHelpEmail();
     void presentRequestHelpEmailWithLogInformation(const QVariantMap& info, quint64 size,
@@ -194,6 +214,10 @@ private:
     void onOutOfOfficeFailedForReason(const QString& reason);
     void onOutOfOfficeReply(const std::shared_ptr<SettingsResponse>& reply);
     void presentWorkWeekStartsViewController();
+    // Export Settings: the sheet whose one action exports the account's settings by mail.
+    void presentExportSettingsSheet(const ui::IndexPath& indexPath, ui::TableView& tableView);
+    // A screen presented in a navigation of its own (page sheet) by this screen's navigation.
+    void presentInNavigation(const std::shared_ptr<ui::ViewController>& screen);
     // Sync with Local Contacts (confirmed; the export or the removal of the device's copies).
     void onAutoSyncToLocalContactsSwitchChanged(bool on);
     void exportToLocalContactsWithAnimation();
@@ -215,4 +239,5 @@ private:
     std::shared_ptr<AsyncOperationHandle> asyncOperationHandle_;
     OutOfOfficeState outOfOfficeState_ = OutOfOfficeState::Loading;
     std::shared_ptr<OutOfOfficeWrapper> oooSettings_;
+    fnd::ObserverToken foregroundObserver_;
 };
