@@ -1,5 +1,6 @@
 #include "app/composition/ApplicationComposition.h"
 
+#include "app/shell/AppDelegate+RegisterForNotifications.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/RemoteNotificationPayload.h"
 #include "app/shell/ShellServices.h"
@@ -9,11 +10,16 @@
 #include "management/features/FeatureManager.h"
 #include "management_screens/DisabledFeaturesViewController.h"
 #include "net/http/HQHTTPRequest.h"
+#include "notifications/calendar/CalendarNotificationScheduler.h"
+#include "notifications/mail/MailNotificationManager.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/notifications/UserNotificationCenter.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
+#include "push/PushRegistrationNotificationManager.h"
 #include "store/Settings.h"
 #include "store/StoreStack.h"
+#include "store/TKExchangeAccount.h"
 #include "ui/attachments/AttachmentComposeEntries.h"
 #include "ui/attachments/FileAttachmentStateManager.h"
 #include "ui/attachments/FileAttachmentTableViewController.h"
@@ -44,6 +50,7 @@
 #include "ui/settings/SettingsViewController.h"
 #include "ui/settings/SignOnServices.h"
 #include "ui/support/SupportScreens.h"
+#include "ui/toolkit/AlertUtils.h"
 #include "ui/vipstrip/VIPContactBarViewController.h"
 
 using namespace Qt::StringLiterals;
@@ -155,6 +162,44 @@ MailListScreens mailListScreens() {
     return screens;
 }
 
+// The shell's hooks for notifications, push and alerts, over the notification centre, the mail
+// and calendar notification managers and the push registration manager.
+void composeNotificationsAndPush(ShellServices& services) {
+    services.cancelAllLocalNotifications = [] {
+        auto& center = notify::UserNotificationCenter::current();
+        center.removeAllPendingNotificationRequests();
+        center.removeAllDeliveredNotifications();
+    };
+    services.cancelAllCurrentMailNotifications = [] {
+        MailNotificationManager::sharedInstance().cancelAllCurrentMailNotifications();
+    };
+    services.setBadgeNumber = [](qint64 number) {
+        notify::UserNotificationCenter::setApplicationIconBadgeNumber(number);
+    };
+    services.scheduleAllCalendarNotificationsForAccount = [](const QString& accountId) {
+        const auto context = StoreStack::sharedInstance()->managedObjectContext();
+        if (const auto account = context ? TKExchangeAccount::findWithAccountId(accountId, context) : nullptr)
+            CalendarNotificationScheduler::sharedInstance().scheduleAllCalendarNotificationsForAccount(
+                account, true);
+    };
+    services.requestUserConsentForNotifications =
+        &AppDelegateRegisterForNotifications::requestUserConsentForNotifications;
+    services.isPushNotificationEnabled = &PushRegistrationNotificationManager::isPushNotificationEnabled;
+    services.pushNotificationParametersString =
+        &PushRegistrationNotificationManager::pushNotificationParametersString;
+    // The listener token is found by the subscription itself (none is handed over at start-up).
+    services.performDevicePushSubscription = [](const QString& accountId, const QString& sessionId) {
+        PushRegistrationNotificationManager::sharedInstance().performDevicePushSubscriptionWithAccountId(
+            accountId, sessionId, QString());
+    };
+    services.unSubscribeForAccount = [](const QString& accountId, const QString& sessionId) {
+        PushRegistrationNotificationManager::sharedInstance().unSubscribeForAccountId(accountId, sessionId);
+    };
+    services.showAlert = [](const QString& title, const QString& message) {
+        AlertViewUtils::showAlertViewWithTitleMessage(title, message);
+    };
+}
+
 // The sign-on screen's hooks: the standard ones, and those that reach the delegate and the shell.
 SignOnServices signOnServices(const std::weak_ptr<AppDelegate>& delegate) {
     auto signOn = SignOnServices::standard();
@@ -225,6 +270,7 @@ ApplicationComposition ApplicationComposition::compose() {
     CalendarInterface::installDeviceCalendarAccessPrompt();
     ContactsInterface::shared().installShellServices(ShellServices::shared());
     compose::installShellServices(ShellServices::shared());
+    composeNotificationsAndPush(ShellServices::shared());
     ShellServices::shared().exportSettingsUsingPopulatedMessageItem =
         [](const std::shared_ptr<MessageItem>& message, const std::optional<fnd::Url>& successReturnUrl) {
             SettingsExportImportManager::sharedInstance()->exportSettingsUsingPopulatedMessageItem(
