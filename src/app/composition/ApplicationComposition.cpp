@@ -1,10 +1,13 @@
 #include "app/composition/ApplicationComposition.h"
 
+#include "activesync/services/ClientChangePushService.h"
 #include "app/shell/AppDelegate+RegisterForNotifications.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/RemoteNotificationPayload.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/XdgUrlOpener.h"
+#include "calendar/CalendarNotificationMails.h"
+#include "contacts/ContactsServices.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageSecurityServices.h"
 #include "management/features/FeatureManager.h"
@@ -223,8 +226,14 @@ SignOnServices signOnServices(const std::weak_ptr<AppDelegate>& delegate) {
 
 ApplicationComposition ApplicationComposition::compose() {
     // 1. Process-wide services.
-    // The mail model's S/MIME processing and rights-management licences.
+    // The mail model's S/MIME processing and rights-management licences, its calendar side (meeting
+    // mails) and its contacts side (a sender read from the server is taught to the suggestions).
     installMessageSecurityServices();
+    CalendarModelServices::installMailModelServices();
+    ContactsServices::installMailModelServices();
+    // A contact marked for upload (a VIP change) is pushed by the client-change push service.
+    ContactsServices::setClientChangeHandler(
+        [] { ClientChangePushService::sharedInstance().setRegisterClientChangeOccurred(true); });
     // The settings' display-dependent defaults follow the screens' idiom and size.
     Settings::setDisplayFactsProvider([] {
         return Settings::DisplayFacts{ui::Device::currentDevice().userInterfaceIdiom() ==

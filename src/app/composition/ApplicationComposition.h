@@ -4,8 +4,9 @@
 // end-to-end tests compose the same application, with no stand-in for anything installed here.
 //
 // The order, and why:
-//  1. Process-wide services the rest reads: the mail model's S/MIME and rights-management services,
-//     the settings' display facts, the URL opener, the network-activity indicator's owner.
+//  1. Process-wide services the rest reads: the mail model's S/MIME and rights-management, calendar
+//     and contacts services, the settings' display facts, the URL opener, the network-activity
+//     indicator's owner.
 //  2. The menus' panes (the settings screen's navigation among them) and the settings import's
 //     follow-ups, before any area installs shell services that open panes.
 //  3. The shell services of each screen area (mail interface, message view, attachments, mail list,

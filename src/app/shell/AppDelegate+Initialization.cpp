@@ -22,6 +22,7 @@
 #include "management/dataprotection/ApplicationAppId.h"
 #include "management/features/FeatureManager.h"
 #include "net/http/HQHTTPRequest.h"
+#include "notifications/calendar/CalendarNotificationScheduler.h"
 #include "notifications/mail/MailNotificationManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
@@ -42,6 +43,7 @@
 #include "telemetry/analytics/AnalyticsStartup.h"
 #include "telemetry/powerstate/TKPowerStateLogger.h"
 #include "ui/erroralerts/DesktopAuthFailedNotificationPresenter.h"
+#include "ui/erroralerts/InAppErrorNotifier.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/DeviceUtils.h"
@@ -288,9 +290,14 @@ void AppDelegate::performCoreAppInitializationWithOptions(const QVariantMap& lau
     }
 
     dynamicTypeNotificationController_ = std::make_shared<DynamicTypeNotificationController>();
+    // The shared objects, in this order: the reminders' scheduler, the new-mail notifications, the
+    // date parser; then the window; then the in-app error alerts.
+    CalendarNotificationScheduler::createSharedInstance();
+    MailNotificationManager::sharedInstance();
     DateParser::createSharedInstance();
     setWindow(appWindow());
     callIfSet(ShellServices::shared().setMainWindow, window_);
+    InAppErrorNotifier::createSharedInstance();
 
     auto& users = TKUserManager::sharedInstance();
     const QString accountId = users.loggedOnAccountId();
