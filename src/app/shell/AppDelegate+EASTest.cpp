@@ -76,12 +76,18 @@ void AppDelegate::setupEASTest() {
         auto self = weakSelf.lock();
         if (!self)
             return;
-        self->window_ = std::make_shared<ui::Window>(ui::Screen::mainScreen().bounds());
+        // The diagnostics tool's window is the application's main window, unless an entry started the
+        // mail client while the probe ran: then the mail client's window stays in front.
+        self->diagnosticsWindow_ = std::make_shared<ui::Window>(ui::Screen::mainScreen().bounds());
+        if (!self->mailClientStarted_)
+            self->window_ = self->diagnosticsWindow_;
         const auto background = self->setBackgroundViewControllerForRootVC(self->testViewController_);
         self->initialiseNavigationControllerWithBackgroundViewController(background);
         self->addPopOverForIPadWithBGViewController(background, self->testViewController_);
-        EASTestAlerts::checkForMailComposePolicyOnViewController(self->window_->rootViewController().get(),
-                                                                 {});
+        EASTestAlerts::checkForMailComposePolicyOnViewController(
+            self->diagnosticsWindow_->rootViewController().get(), {});
+        if (self->mailClientStarted_ && self->window_)
+            self->bringMailClientToFront();
         TVN_LOG(TVNLOG_INFO, u"Diagnostics window shown");
     });
 }
@@ -104,7 +110,7 @@ std::shared_ptr<ui::ViewController> AppDelegate::setBackgroundViewControllerForR
         return rootViewController;
     auto background = std::make_shared<ui::ViewController>();
     auto imageView = EASTestExt::launchImageView();
-    imageView->setFrame(window_ ? window_->frame() : ui::Screen::mainScreen().bounds());
+    imageView->setFrame(diagnosticsWindow_ ? diagnosticsWindow_->frame() : ui::Screen::mainScreen().bounds());
     imageView->setAccessibilityIdentifier(QStringLiteral("EASTestLaunchImage"));
     background->setView(imageView);
     return background;
@@ -115,8 +121,8 @@ void AppDelegate::initialiseNavigationControllerWithBackgroundViewController(
     auto navigation = std::make_shared<ui::NavigationController>(backgroundViewController);
     navigation->navigationBar()->setBarTintColor(Qt::white);
     navigation->navigationBar()->setTranslucent(false);
-    window_->setRootViewController(navigation);
-    window_->makeKeyAndVisible();
+    diagnosticsWindow_->setRootViewController(navigation);
+    diagnosticsWindow_->makeKeyAndVisible();
 }
 
 void AppDelegate::addPopOverForIPadWithBGViewController(

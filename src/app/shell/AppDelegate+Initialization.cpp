@@ -53,7 +53,6 @@
 #include "util/StringUtils.h"
 
 #include <QtCore/QCoreApplication>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -140,8 +139,10 @@ void AppDelegate::startMailClientWithOptions(const QVariantMap& launchOptions) {
 }
 
 bool AppDelegate::enterMailClient() {
-    if (mailClientStarted_)
+    if (mailClientStarted_) {
+        bringMailClientToFront();
         return true;
+    }
     if (databaseUpgradeInProgress_)
         return false;
     initializeUserState();
@@ -152,10 +153,21 @@ bool AppDelegate::enterMailClient() {
     TVN_LOG(TVNLOG_INFO, u"Entering the mail client: its start-up runs beside the diagnostics window");
     mailClientStarted_ = true;
     // The chain makes the mail client's window its own; the diagnostics window is kept open.
-    if (window_)
-        diagnosticsWindow_ = std::exchange(window_, nullptr);
+    if (window_ == diagnosticsWindow_)
+        window_.reset();
     startMailClientWithOptions({});
+    bringMailClientToFront();
     return true;
+}
+
+void AppDelegate::bringMailClientToFront() {
+    if (!window_)
+        return;
+    window_->makeKeyAndVisible();
+    // The desktop's window that holds it (on the phone, the surface of the mail and menu windows).
+    QWidget* topLevel = window_->QWidget::window();
+    topLevel->raise();
+    topLevel->activateWindow();
 }
 
 void AppDelegate::stopMailClient() {

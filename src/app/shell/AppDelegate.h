@@ -125,8 +125,11 @@ public:
     // At the end of the process: the mail client's long-running work stops (the account's ping is
     // cancelled, the client-change push stopped), so the end does not wait for it.
     void stopMailClient();
-    // The diagnostics tool's window once the mail client has its own (null before).
+    // The diagnostics tool's window (null until its probe ended). It is window() until the mail
+    // client starts; then window() is the mail client's.
     std::shared_ptr<ui::Window> diagnosticsWindow() const { return diagnosticsWindow_; }
+    // The mail client's window in front of the others and key (it was started, or entered again).
+    void bringMailClientToFront();
     void performApplicationInitializationWithOptions(const QVariantMap& launchOptions);
     void performCoreAppInitializationWithOptions(const QVariantMap& launchOptions);
     void cleanupPersistedSearchResults();
