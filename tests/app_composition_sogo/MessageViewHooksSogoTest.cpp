@@ -4,13 +4,17 @@
 // from bob delivered to alice's Inbox over SMTP with the case's tag, synced by the account controller
 // and opened with a real tap on its row. Every tap below is a real click on the painted control.
 // - Move: the toolbar's Move presents the mail list's folder chooser with the message's folder (the
-//   Inbox) highlighted; a tap on the case's folder closes it, the message screen goes back to the
-//   list, and once the client changes are pushed (MoveItems) IMAP finds the message in that folder
-//   and no longer in the Inbox.
+//   Inbox) highlighted; a tap on the case's folder closes it, the message screen shows the message
+//   the list puts in its place (back to the list when none is left), and once the client changes are
+//   pushed (MoveItems) IMAP finds the message in that folder and no longer in the Inbox.
+// - A reply waiting in the outbox refuses the chosen move once the chooser has gone: the alert over
+//   the message, which stays in the Inbox here and on the server.
 // - Cancel in the chooser closes it and moves nothing, here or on the server; the sender's name and
 //   a recipient of the expanded header open the contact screen for the address, which its back
 //   control leaves. In the four looks, with screenshots of the chooser over the message and of the
 //   contact screen.
+// - The contact screen's Cancel and Save (of a new contact made from the sender) go back to the
+//   message.
 #include "MailboxState.h"
 #include "ScreenHarness.h"
 #include "SogoMailFixture.h"
@@ -19,6 +23,7 @@
 #include "activesync/services/ClientChangePushService.h"
 #include "app/composition/ApplicationComposition.h"
 #include "app/shell/ShellServices.h"
+#include "contacts/ManagedObjectContact.h"
 #include "mail/MessageItem.h"
 #include "mail/OutboxItem.h"
 #include "platform/store/Predicate.h"
@@ -312,6 +317,55 @@ TEST_F(MessageViewHooksSogo, AReplyWaitingInTheOutboxKeepsTheMessageWhereItIsAft
     EXPECT_EQ(screen->message()->parentFolder()->folderId(), inboxId);
     pushClientChanges();
     EXPECT_EQ(mailboxesOnServer(), QStringList{u"INBOX"_s});
+}
+
+// The contact screen's Cancel and Save hand back to the message screen, which pops it. (The saved
+// contact stays in the case's store: no client change is pushed here.)
+TEST_F(MessageViewHooksSogo, TheContactScreensCancelAndSaveGoBackToTheMessage) {
+    ASSERT_NO_FATAL_FAILURE(startWithInbox(uitest::kScreenLooks[0]));
+    MessageViewController* screen = openMessage();
+    ASSERT_TRUE(screen);
+    const auto backAtTheMessage = [&] {
+        return testsupport::waitUntil([&] {
+            ui::NavigationController* nav = screen->navigationController();
+            return nav && nav->topViewController() == screen && settled();
+        });
+    };
+    // "Save to Contacts" makes a new contact of the sender's name and address: edit mode, with Cancel
+    // and Save.
+    const auto editNewContact = [&] {
+        EXPECT_TRUE(uitest::activate(*window, u"kMessageFromButtonIdentifier"_s));
+        ContactViewController* contact = waitForContactScreen(*screen);
+        EXPECT_TRUE(contact);
+        if (!contact)
+            return contact;
+        EXPECT_TRUE(uitest::activate(*window, u"contactSaveToContactsButtonIdentifier"_s));
+        // With contacts in the account it asks first: a new one, or added to one of them.
+        testsupport::waitUntil([&] {
+            return settled() &&
+                   (contact->isEditing() || uitest::findVisible(*window, u"Create New Contact"_s));
+        });
+        if (!contact->isEditing())
+            EXPECT_TRUE(uitest::activate(*window, u"Create New Contact"_s));
+        // Edit mode, once the sheet (when asked) has slid away from the bar's Cancel.
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            return contact->isEditing() && settled() &&
+                   uitest::whyNotVisible(*contact->cancelButton().barView(), *window).isEmpty();
+        }));
+        return contact;
+    };
+    ASSERT_TRUE(editNewContact());
+    ASSERT_TRUE(uitest::activate(*window, u"Cancel"_s));
+    ASSERT_TRUE(backAtTheMessage()) << "Cancel goes back to the message";
+
+    ASSERT_TRUE(editNewContact());
+    uitest::saveScreenshot(*window, u"message_view_sender_new_contact_phone"_s);
+    ASSERT_TRUE(uitest::activate(*window, u"Save"_s));
+    ASSERT_TRUE(backAtTheMessage()) << "Save goes back to the message";
+    const auto account = TKExchangeAccount::findWithAccountId(accountId, stack()->managedObjectContext());
+    EXPECT_TRUE(ManagedObjectContact::findContactForAccount(account, QString(), u"bob@example.test"_s))
+        << "the contact is stored";
+    EXPECT_EQ(shownScreen(), screen);
 }
 
 class MessageViewHooksSogoLooks : public MessageViewHooksSogo,
