@@ -35,6 +35,7 @@
 #include "ui/compose/ComposeServices.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/contacts/ContactFolderViewController.h"
+#include "ui/contacts/ContactViewController.h"
 #include "ui/contacts/ContactsInterface.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/EditCalendarItemViewController.h"
@@ -155,6 +156,38 @@ private:
     std::shared_ptr<ui::ViewController> settingsNavigation_;
 };
 
+// The message screen's hooks into the mail list and the contacts: Move's target is the mail list's
+// folder chooser, and a tapped sender or recipient opens the contact screen for the address (its
+// certificate, the account's directory completion), whose Save and Cancel hand back to the message
+// screen.
+void installMessageViewScreens(MessageViewServices& services) {
+    services.chooseMoveTargetFolder = [](ui::ViewController& presenter, const QString& accountId,
+                                         const QString& highlightedFolderId,
+                                         std::function<void(const std::optional<QString>&)> chosen) {
+        FolderSelectorViewController::presentMoveTargetChooser(
+            presenter, accountId, fnd::localized(u"Move Message"_s), highlightedFolderId, std::move(chosen));
+    };
+    services.contactScreen = [](const QString& emailAddress, const QString& displayName,
+                                const std::shared_ptr<CertificateInfo>& certificate, const QString& accountId,
+                                std::function<void()> saved,
+                                std::function<void()> cancelled) -> std::shared_ptr<ui::ViewController> {
+        auto contact = std::make_shared<ContactViewController>();
+        contact->setCertificateInfo(certificate);
+        const auto handBack = [](std::function<void()> done) {
+            return [done = std::move(done)](MultiActionBarButtonItem&) {
+                if (done)
+                    done();
+            };
+        };
+        contact->saveButton().addSecondaryTarget(contact, u"popContactViewControllerAndUpdateHeader"_s,
+                                                 handBack(std::move(saved)));
+        contact->cancelButton().addSecondaryTarget(contact, u"popContactViewController"_s,
+                                                   handBack(std::move(cancelled)));
+        contact->setContactWithDisplayName(displayName, emailAddress, accountId);
+        return contact;
+    };
+}
+
 // The mail list's hooks: the message, compose and attachments screens it opens, the VIP strip.
 MailListScreens mailListScreens() {
     MailListScreens screens;
@@ -264,6 +297,7 @@ ApplicationComposition ApplicationComposition::compose() {
     // The mail list behind the mail panes and the hand-overs that open mail, with the message and
     // compose screens it opens, the attachments browser of its Attachments row and of compose.
     compose::installMessageViewServices(MessageViewServices::shared());
+    installMessageViewScreens(MessageViewServices::shared());
     MessageAttachmentTable::install();
     PreviewAttachmentActions::install();
     AttachmentComposeEntries::install(ComposeServices::shared());

@@ -16,6 +16,7 @@
 #include "store/Settings.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
+#include "ui/containers/AppNavigationController.h"
 #include "ui/maillist/FolderSelectorCell.h"
 #include "ui/maillist/MailListScreens.h"
 #include "ui/maillist/MessageFolderViewController.h"
@@ -121,6 +122,47 @@ FolderSelectorViewController::showFolderSelectorViewInNavigationController(
     navigation->setToolbarHidden(true);
     navigation->popViewControllerAnimated(true);
     return selector;
+}
+
+// ---- The move-target chooser
+
+void FolderSelectorViewController::presentMoveTargetChooser(ui::ViewController& presenter,
+                                                            const QString& accountId, const QString& title,
+                                                            const QString& highlightedFolderId,
+                                                            MoveTargetAnswer answer,
+                                                            store::ManagedObjectContextPtr context) {
+    ui::ViewController* from = presenter.navigationController();
+    if (!from)
+        from = &presenter;
+    auto selector =
+        std::make_shared<FolderSelectorViewController>(MoveTarget, accountId, title, std::move(context));
+    selector->setHighlightedFolderId(highlightedFolderId);
+    auto wrapper = std::make_shared<AppNavigationController>(selector);
+    wrapper->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+    // The first tap on a folder decides; a later tap or Cancel while the sheet goes changes nothing,
+    // and whichever closing ends first answers.
+    struct Pending {
+        MoveTargetAnswer answer;
+        std::optional<QString> chosen;
+    };
+    const auto pending = std::make_shared<Pending>(Pending{std::move(answer), std::nullopt});
+    const auto reply = [pending] {
+        if (!pending->answer)
+            return;
+        const MoveTargetAnswer answerOnce = std::move(pending->answer);
+        pending->answer = nullptr;
+        answerOnce(pending->chosen);
+    };
+    std::weak_ptr<ui::ViewController> weakWrapper = wrapper;
+    selector->setSelectedFolderBlock([weakWrapper, pending, reply](const QString& folderId) {
+        const auto presented = weakWrapper.lock();
+        if (!presented || pending->chosen || !pending->answer)
+            return;
+        pending->chosen = folderId;
+        presented->dismissViewControllerAnimated(true, reply);
+    });
+    selector->setCancelledBlock(reply);
+    from->presentViewController(wrapper, true);
 }
 
 // ---- Class rules
@@ -694,7 +736,7 @@ void FolderSelectorViewController::scaleDynamicType() {
 }
 
 void FolderSelectorViewController::dismissSelf() {
-    dismissViewControllerAnimated(true);
+    dismissViewControllerAnimated(true, cancelledBlock_);
 }
 
 void FolderSelectorViewController::viewWillAppear(bool animated) {

@@ -15,7 +15,9 @@
 // hierarchy from the server (a FolderSync on the global queue) and rebuilds the list from the store;
 // so does the "RefreshFoldersListUI" notice. While the mailboxes list is visible it follows the
 // Outbox's and Drafts' messages for their counts. The selector never dismisses itself after a
-// choice (the block does); presented modally it offers Cancel. Main thread only.
+// choice (the block does); presented modally it offers Cancel, whose block runs once the selector
+// has gone. presentMoveTargetChooser is the move-target flow every Move shares: the selector in a
+// page sheet, closed by a choice or Cancel, then one answer. Main thread only.
 #pragma once
 
 #include "platform/foundation/Dispatch.h"
@@ -50,6 +52,8 @@ public:
     using FolderListSync = std::function<bool(const QString& accountId, fnd::Error* error)>;
     // Schedules the background sync of the account's auto-refresh folders.
     using AutoRefreshSync = std::function<void(const QString& accountId)>;
+    // The answer of the move-target chooser: the chosen folder's id, or nothing when cancelled.
+    using MoveTargetAnswer = std::function<void(const std::optional<QString>& folderId)>;
 
     FolderSelectorViewController(int disposition, const QString& accountId, const QString& title,
                                  store::ManagedObjectContextPtr context = nullptr,
@@ -64,6 +68,17 @@ public:
     static std::shared_ptr<FolderSelectorViewController> showFolderSelectorViewInNavigationController(
         ui::NavigationController* navigation, const QString& accountId,
         const std::weak_ptr<MessageFolderViewController>& list, const MailListScreens& screens);
+
+    // A move-target selector titled `title`, with `highlightedFolderId`'s row highlighted, as the root
+    // of an AppNavigationController presented as a page sheet (animated) from `presenter`'s
+    // navigation controller, or from `presenter` when it has none. A tap on a folder or Cancel closes
+    // it (animated); once it has gone, `answer` runs once with the chosen folder's id, or with nothing
+    // for Cancel. A chooser closed by anything else does not answer. `context`: the main context when
+    // null.
+    static void presentMoveTargetChooser(ui::ViewController& presenter, const QString& accountId,
+                                         const QString& title, const QString& highlightedFolderId,
+                                         MoveTargetAnswer answer,
+                                         store::ManagedObjectContextPtr context = nullptr);
 
     // The icon style of a folder row: Inbox 1 (2 when it cannot be
     // chosen), Drafts 3, Deleted Items 6, Sent Items 4, Outbox 5, any other 7.
@@ -90,6 +105,8 @@ public:
     void setSelectedAttachmentFolderBlock(std::function<void()> block) {
         selectedAttachmentFolderBlock_ = std::move(block);
     }
+    // Cancel of a presented selector: run once the selector has gone.
+    void setCancelledBlock(std::function<void()> block) { cancelledBlock_ = std::move(block); }
 
     ui::SearchBar* searchBar();
     // The shown folder rows (made on first read) and the account's mail folders.
@@ -164,6 +181,7 @@ private:
     FolderIdBlock selectedFolderBlock_, selectedUnreadFolderBlock_, selectedFlaggedFolderBlock_,
         selectedVipFolderBlock_;
     std::function<void()> selectedAttachmentFolderBlock_;
+    std::function<void()> cancelledBlock_;
     std::shared_ptr<ui::SearchBar> searchBar_;
     std::vector<FolderPtr> searchFolders_;
     std::optional<std::vector<FolderPtr>> folders_;

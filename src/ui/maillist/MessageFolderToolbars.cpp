@@ -16,7 +16,6 @@
 #include "store/Settings.h"
 #include "store/StoreLog.h"
 #include "store/TKExchangeAccount.h"
-#include "ui/containers/AppNavigationController.h"
 #include "ui/maillist/FolderSelectorViewController.h"
 #include "ui/maillist/MailListPresentation.h"
 #include "ui/maillist/MailListRules.h"
@@ -268,26 +267,18 @@ void MessageFolderEditToolbarController::promptToMoveMessages() {
     ui::NavigationController* navigation = navigationController();
     if (!select || select->selectedCount() == 0 || !navigation)
         return;
-    auto selector = std::make_shared<FolderSelectorViewController>(
-        FolderSelectorViewController::MoveTarget, delegate->accountId(),
+    FolderSelectorViewController::presentMoveTargetChooser(
+        *navigation, delegate->accountId(),
         MailListRules::bulkMoveTitle(delegate->conversationMode(), select->selectedCount()),
+        delegate->folderId(),
+        [weak = weak_from_this()](const std::optional<QString>& folderId) {
+            const auto self = weak.lock();
+            if (!folderId || !self)
+                return;
+            self->didSelectFolderFromFolderSelectorViewControllerWithFolderId(*folderId);
+            self->endEditToolBar();
+        },
         delegate->managedObjectContext());
-    selector->setHighlightedFolderId(delegate->folderId());
-    auto wrapper = std::make_shared<AppNavigationController>(selector);
-    wrapper->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
-    std::weak_ptr<ui::ViewController> weakWrapper = wrapper;
-    selector->setSelectedFolderBlock([weak = weak_from_this(), weakWrapper](const QString& folderId) {
-        auto presented = weakWrapper.lock();
-        if (!presented)
-            return;
-        presented->dismissViewControllerAnimated(true, [weak, folderId] {
-            if (auto self = weak.lock()) {
-                self->didSelectFolderFromFolderSelectorViewControllerWithFolderId(folderId);
-                self->endEditToolBar();
-            }
-        });
-    });
-    navigation->presentViewController(wrapper, true);
 }
 
 void MessageFolderEditToolbarController::didSelectFolderFromFolderSelectorViewControllerWithFolderId(

@@ -507,8 +507,10 @@ void MessageViewController::showContactForEmailAddress(const QString& address, c
                                                        const std::shared_ptr<CertificateInfo>& certificate) {
     if (!services_.contactScreen)
         return;
-    const auto screen = services_.contactScreen(address, displayName, certificate,
-                                                account_ ? account_->accountId() : QString());
+    const auto screen = services_.contactScreen(
+        address, displayName, certificate, account_ ? account_->accountId() : QString(),
+        ui::weakAction(this, &MessageViewController::popContactViewControllerAndUpdateHeader),
+        ui::weakAction(this, &MessageViewController::popContactViewController));
     if (!screen)
         return;
     if (auto* navigation = navigationController())

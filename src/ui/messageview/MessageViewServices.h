@@ -13,7 +13,10 @@
 // - The outbox refusals (the mail list's alerts): a move or deletion refused because a queued reply
 //   or forward refers to the message(s). Until the mail list installs its own, a plain alert with
 //   the same texts is shown (moveRefusedAlert / deleteRefusedAlert).
-// - The contact screen of a name tapped in the header (the contacts screens); null: nothing opens.
+// - The contact screen of a name tapped in the header (the contacts screens), for the address with
+//   its display name, the sender's certificate (none for a recipient) and the account; its Save runs
+//   `saved` and its Cancel `cancelled` after the screen's own handling (the message screen pops it,
+//   and after a save fills the header again). The message screen pushes it; null: nothing opens.
 // - The header's attachment table (the attachment screens) and meeting block (the event details):
 //   a view for the message, placed in the header in their slots; null: the slot stays empty.
 #pragma once
@@ -56,7 +59,8 @@ struct MessageViewServices {
     std::function<void(ui::ViewController& presenter, qsizetype messageCount)> showDeleteRefusedByOutbox;
 
     std::function<ScreenPtr(const QString& emailAddress, const QString& displayName,
-                            const std::shared_ptr<CertificateInfo>& certificate, const QString& accountId)>
+                            const std::shared_ptr<CertificateInfo>& certificate, const QString& accountId,
+                            std::function<void()> saved, std::function<void()> cancelled)>
         contactScreen;
 
     std::function<std::shared_ptr<ui::View>(const MessageItemPtr& message, double width)> attachmentTable;

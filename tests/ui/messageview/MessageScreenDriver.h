@@ -63,7 +63,8 @@ struct RecordedServices {
             chosen(chosenFolder);
         };
         s.contactScreen = [this, screen](const QString& address, const QString&,
-                                         const std::shared_ptr<CertificateInfo>&, const QString&) {
+                                         const std::shared_ptr<CertificateInfo>&, const QString&,
+                                         std::function<void()>, std::function<void()>) {
             contactsShown.push_back(address);
             return screen();
         };

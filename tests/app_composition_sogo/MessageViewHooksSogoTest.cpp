@@ -1,0 +1,420 @@
+// The message screen's Move and contact hooks as the application composes them, against the real
+// server (SOGo on loopback): ApplicationComposition::compose() as main calls it, the mail list of
+// the shell's mail pane (the phone's navigation, the tablet's split with the message pane), a message
+// from bob delivered to alice's Inbox over SMTP with the case's tag, synced by the account controller
+// and opened with a real tap on its row. Every tap below is a real click on the painted control.
+// - Move: the toolbar's Move presents the mail list's folder chooser with the message's folder (the
+//   Inbox) highlighted; a tap on the case's folder closes it, the message screen shows the message
+//   the list puts in its place (back to the list when none is left), and once the client changes are
+//   pushed (MoveItems) IMAP finds the message in that folder and no longer in the Inbox.
+// - A reply waiting in the outbox refuses the chosen move once the chooser has gone: the alert over
+//   the message, which stays in the Inbox here and on the server.
+// - Cancel in the chooser closes it and moves nothing, here or on the server; the sender's name and
+//   a recipient of the expanded header open the contact screen for the address, which its back
+//   control leaves. In the four looks, with screenshots of the chooser over the message and of the
+//   contact screen.
+// - The contact screen's Cancel and Save (of a new contact made from the sender) go back to the
+//   message.
+#include "MailboxState.h"
+#include "ScreenHarness.h"
+#include "SogoMailFixture.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "activesync/services/ClientChangePushService.h"
+#include "app/composition/ApplicationComposition.h"
+#include "app/shell/ShellServices.h"
+#include "contacts/ManagedObjectContact.h"
+#include "mail/MessageItem.h"
+#include "mail/OutboxItem.h"
+#include "platform/store/Predicate.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "platform/webengine/WebEngineView.h"
+#include "store/Folder.h"
+#include "store/Settings.h"
+#include "store/StoreLog.h"
+#include "store/StoreStack.h"
+#include "store/TKExchangeAccount.h"
+#include "store/TKUserManager.h"
+#include "ui/contacts/ContactViewController.h"
+#include "ui/home/MailInterface.h"
+#include "ui/maillist/FolderSelectorViewController.h"
+#include "ui/maillist/MailListShell.h"
+#include "ui/maillist/MessageFolderViewController.h"
+#include "ui/messageview/MessageViewController.h"
+
+#include <gtest/gtest.h>
+
+namespace message_view_hooks_sogo_test {
+
+using namespace Qt::StringLiterals;
+
+class MessageViewHooksSogo : public sogomail::InboxWithDownloadsTest {
+protected:
+    MessageViewHooksSogo()
+        : InboxWithDownloadsTest(u"vqhooks-"_s) {}
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(InboxWithDownloadsTest::SetUp());
+        Settings::setOrganizeByThread(false);
+        // The list sees what the syncs save in their own contexts.
+        stack()->registerForSaveMerges();
+        TKUserManager::sharedInstance().setLoggedOnAccountId(accountId);
+        subject = tag + u" 1"_s;
+    }
+    void TearDown() override {
+        if (window && window->rootViewController())
+            window->rootViewController()->dismissViewControllerAnimated(false);
+        window.reset();
+        if (composition)
+            composition->tearDown();
+        composition.reset();
+        look.reset();
+        QCoreApplication::sendPostedEvents();
+        if (madeFolder)
+            sogomail::mailboxTool({u"drop"_s, tag});
+        stack()->unregisterForSaveMerges();
+        InboxWithDownloadsTest::TearDown();
+    }
+
+    // The application composed in the look, its mail pane in a window of the look's size showing
+    // alice's Inbox, until the case's message is listed.
+    void startWithInbox(const uitest::Look& wanted) {
+        look.emplace(wanted);
+        composition.emplace(ApplicationComposition::compose());
+        const auto panes = std::dynamic_pointer_cast<MailListPanes>(MailInterface::shared().panes());
+        ASSERT_TRUE(panes) << "the mail list's panes are installed";
+        window = std::make_shared<ui::Window>(QRectF(QPointF(), wanted.screenSize()));
+        window->makeKeyAndVisible();
+        const bool tablet = wanted.idiom == ui::UserInterfaceIdiom::Pad;
+        window->setRootViewController(tablet ? panes->mailSplitViewController()
+                                             : ShellServices::shared().messageFolderNavigationController());
+        ShellServices::shared().showInbox(inboxId);
+        list = panes->messageFolderViewController();
+        navigation = panes->messageNavigationController().get();
+        window->layoutIfNeeded();
+        sogomail::mailboxTool({u"deliver"_s, tag, u"1"_s});
+        for (int round = 0; round < 15 && rowOf(subject) < 0; ++round) {
+            ASSERT_TRUE(sync());
+            testsupport::waitUntil([&] { return rowOf(subject) >= 0; }, 2);
+        }
+        ASSERT_GE(rowOf(subject), 0) << "the message did not arrive";
+    }
+    // A folder of the case's own (named by the tag), made over IMAP and brought in by a folder sync.
+    void makeCaseFolder() {
+        sogomail::mailboxTool({u"create"_s, tag});
+        madeFolder = true;
+        fnd::Error error;
+        ASSERT_TRUE(ASController::sharedInstance().syncFolderListForAccountId(accountId, &error))
+            << error.description().toStdString();
+    }
+    // On a worker queue, as the application syncs.
+    bool sync() {
+        fnd::Error error;
+        bool synced = false;
+        testsupport::runOffMainThread(
+            [&] { synced = setuptestsupport::syncFolderContent(accountId, {inboxId}, nullptr, &error); });
+        EXPECT_TRUE(synced) << error.description().toStdString();
+        return synced;
+    }
+    // The client changes go to the server now, as the push service's tick sends them.
+    void pushClientChanges() {
+        testsupport::drainMainQueue();
+        fnd::Error error;
+        bool pushed = false;
+        testsupport::runOffMainThread([&] {
+            pushed = ClientChangePushService::sharedInstance().pushClientChangesToServerForAccountId(
+                accountId, ManagedObjectContextUtils::createContext(), &error);
+        });
+        EXPECT_TRUE(pushed) << error.description().toStdString();
+    }
+    qsizetype rowOf(const QString& wanted) {
+        ui::TableView& table = *list->tableView();
+        for (qsizetype row = 0; row < table.numberOfRowsInSection(0); ++row)
+            if (const auto message =
+                    std::dynamic_pointer_cast<MessageItem>(list->objectAtIndexPath({0, row}));
+                message && message->subject() == wanted)
+                return row;
+        return -1;
+    }
+    bool settled() {
+        window->layoutIfNeeded();
+        return ui::Animation::runningCount() == 0;
+    }
+    // The message screen showing the case's message: pushed by the phone's list, the tablet's pane.
+    MessageViewController* shownScreen() {
+        auto* screen = dynamic_cast<MessageViewController*>(list->messageViewController()
+                                                                ? list->messageViewController().get()
+                                                                : navigation->topViewController());
+        return screen && screen->message() && screen->message()->subject() == subject ? screen : nullptr;
+    }
+    // A real tap on the message's row, then the screen with its page loaded.
+    MessageViewController* openMessage() {
+        const qsizetype row = rowOf(subject);
+        EXPECT_GE(row, 0);
+        if (row < 0)
+            return nullptr;
+        ui::TableView& table = *list->tableView();
+        table.scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Middle, false);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return settled(); }));
+        uitest::tapAt(*window,
+                      table.convertRectToView(table.rectForRowAtIndexPath({0, row}), nullptr).center());
+        MessageViewController* screen = nullptr;
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                screen = shownScreen();
+                return screen && settled() &&
+                       screen->bodyLoadType() != MessageViewController::MessageBodyLoadTypeNone &&
+                       !screen->bodyWebView()->isLoading();
+            },
+            60));
+        return screen;
+    }
+    // The chooser presented over the message screen, once it has settled.
+    FolderSelectorViewController* waitForChooser() {
+        FolderSelectorViewController* chooser = nullptr;
+        testsupport::waitUntil([&] {
+            chooser = dynamic_cast<FolderSelectorViewController*>(
+                window->rootViewController()->topmostViewController());
+            return chooser && chooser->navigationController() &&
+                   chooser->navigationController()->presentingViewController() && settled();
+        });
+        return chooser;
+    }
+    bool chooserGone() {
+        return testsupport::waitUntil([&] {
+            return !dynamic_cast<FolderSelectorViewController*>(
+                       window->rootViewController()->topmostViewController()) &&
+                   settled();
+        });
+    }
+    // The message's copies on the server: each mailbox holding it (flagged deleted ones left out).
+    QStringList mailboxesOnServer() {
+        QStringList mailboxes;
+        for (const auto& [mailbox, flags] : maillist_sogo::aliceCopies(subject))
+            if (!flags.contains(u"\\Deleted"_s))
+                mailboxes << mailbox;
+        return mailboxes;
+    }
+    // The contact screen on top of the message screen's navigation, once it has settled.
+    ContactViewController* waitForContactScreen(MessageViewController& screen) {
+        ContactViewController* contact = nullptr;
+        testsupport::waitUntil([&] {
+            ui::NavigationController* nav = screen.navigationController();
+            contact = nav ? dynamic_cast<ContactViewController*>(nav->topViewController()) : nullptr;
+            return contact && settled();
+        });
+        return contact;
+    }
+    // The contact screen's back control, tapped: the message screen is shown again.
+    void leaveContactScreen(MessageViewController& screen) {
+        ASSERT_TRUE(uitest::activate(*window, u"NavigationBarBackButton"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            ui::NavigationController* nav = screen.navigationController();
+            return nav && nav->topViewController() == &screen && settled();
+        }));
+    }
+
+    std::optional<uitest::LookSetUp> look;
+    std::optional<ApplicationComposition> composition;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<MessageFolderViewController> list;
+    ui::NavigationController* navigation = nullptr;
+    QString subject;
+    bool madeFolder = false;
+};
+
+TEST_F(MessageViewHooksSogo, MoveChoosesAFolderInTheMailListsChooserAndTheServerHasTheMessageThere) {
+    ASSERT_NO_FATAL_FAILURE(makeCaseFolder());
+    ASSERT_NO_FATAL_FAILURE(startWithInbox(uitest::kScreenLooks[0]));
+    MessageViewController* screen = openMessage();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->moveMessageButton()->isEnabled());
+
+    ASSERT_TRUE(uitest::activate(*window, u"kMoveMessageButtonIdentifier"_s));
+    FolderSelectorViewController* chooser = waitForChooser();
+    ASSERT_TRUE(chooser) << "Move presents the folder chooser";
+    EXPECT_EQ(chooser->disposition(), FolderSelectorViewController::MoveTarget);
+    EXPECT_EQ(chooser->navigationItem().title(), u"Move Message"_s);
+    EXPECT_EQ(chooser->highlightedFolderId(), inboxId);
+    const auto& folders = chooser->folders();
+    const auto target = std::find_if(folders.begin(), folders.end(),
+                                     [&](const auto& folder) { return folder->displayName() == tag; });
+    ASSERT_NE(target, folders.end()) << "the chooser lists the case's folder";
+    const QString targetId = (*target)->folderId();
+    ui::TableView& rows = *chooser->tableView();
+    rows.scrollToRowAtIndexPath({0, qsizetype(target - folders.begin())}, ui::TableViewScrollPosition::Middle,
+                                false);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(uitest::activate(*window, tag));
+
+    // The chooser goes, then the message moves: its row goes, and the list puts the message of the
+    // row that follows into the screen, which stays (back to the list when no row is left: other
+    // cases' mail shares the Inbox).
+    ASSERT_TRUE(chooserGone());
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        if (!settled() || rowOf(subject) >= 0)
+            return false;
+        if (navigation->topViewController() == list.get())
+            return list->tableView()->numberOfRowsInSection(0) == 0;
+        const auto next = screen->message();
+        return navigation->topViewController() == screen && next && next->subject() != subject &&
+               rowOf(next->subject()) >= 0;
+    })) << "the message screen follows the list after the move";
+    // In the store it is in the chosen folder, its move recorded for the server.
+    auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+    request.predicate = store::key(_MessageItemAttributes::subject) == subject;
+    const auto moved = StoreLog::fetchFirst<MessageItem>(stack()->managedObjectContext(), request);
+    ASSERT_TRUE(moved && moved->parentFolder());
+    EXPECT_EQ(moved->parentFolder()->folderId(), targetId);
+    pushClientChanges();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return mailboxesOnServer() == QStringList{tag}; }, 30))
+        << mailboxesOnServer().join(u", "_s).toStdString();
+}
+
+// The real server cannot keep a reply waiting in the outbox for a chosen time: the queued reply is
+// written into the store as the outbox writes it, and never sent.
+TEST_F(MessageViewHooksSogo, AReplyWaitingInTheOutboxKeepsTheMessageWhereItIsAfterTheChoice) {
+    ASSERT_NO_FATAL_FAILURE(makeCaseFolder());
+    ASSERT_NO_FATAL_FAILURE(startWithInbox(uitest::kScreenLooks[0]));
+    MessageViewController* screen = openMessage();
+    ASSERT_TRUE(screen);
+    const auto context = stack()->managedObjectContext();
+    auto reply = OutboxItem::insertInManagedObjectContext(context);
+    reply->setExchangeAccount(TKExchangeAccount::findWithAccountId(accountId, context));
+    reply->setReplyOrForwardItemId(screen->message()->itemId());
+    ASSERT_TRUE(context->save());
+
+    ASSERT_TRUE(uitest::activate(*window, u"kMoveMessageButtonIdentifier"_s));
+    FolderSelectorViewController* chooser = waitForChooser();
+    ASSERT_TRUE(chooser) << "Move presents the folder chooser";
+    const auto& folders = chooser->folders();
+    const auto target = std::find_if(folders.begin(), folders.end(),
+                                     [&](const auto& folder) { return folder->displayName() == tag; });
+    ASSERT_NE(target, folders.end());
+    chooser->tableView()->scrollToRowAtIndexPath({0, qsizetype(target - folders.begin())},
+                                                 ui::TableViewScrollPosition::Middle, false);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(uitest::activate(*window, tag));
+
+    // Once the chooser has gone, the refusal shows over the message, which stays.
+    ui::AlertController* alert = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        alert = dynamic_cast<ui::AlertController*>(window->rootViewController()->topmostViewController());
+        return alert && settled();
+    })) << "the refusal is shown";
+    EXPECT_EQ(alert->title(), u"Can't Move Message"_s);
+    uitest::saveScreenshot(*window, u"message_view_move_refused_phone"_s);
+    ASSERT_TRUE(uitest::activate(*window, u"Close"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return !dynamic_cast<ui::AlertController*>(window->rootViewController()->topmostViewController()) &&
+               settled();
+    }));
+    EXPECT_EQ(shownScreen(), screen);
+    EXPECT_EQ(navigation->topViewController(), screen);
+    EXPECT_EQ(screen->message()->parentFolder()->folderId(), inboxId);
+    pushClientChanges();
+    EXPECT_EQ(mailboxesOnServer(), QStringList{u"INBOX"_s});
+}
+
+// The contact screen's Cancel and Save hand back to the message screen, which pops it. (The saved
+// contact stays in the case's store: no client change is pushed here.)
+TEST_F(MessageViewHooksSogo, TheContactScreensCancelAndSaveGoBackToTheMessage) {
+    ASSERT_NO_FATAL_FAILURE(startWithInbox(uitest::kScreenLooks[0]));
+    MessageViewController* screen = openMessage();
+    ASSERT_TRUE(screen);
+    const auto backAtTheMessage = [&] {
+        return testsupport::waitUntil([&] {
+            ui::NavigationController* nav = screen->navigationController();
+            return nav && nav->topViewController() == screen && settled();
+        });
+    };
+    // "Save to Contacts" makes a new contact of the sender's name and address: edit mode, with Cancel
+    // and Save.
+    const auto editNewContact = [&] {
+        EXPECT_TRUE(uitest::activate(*window, u"kMessageFromButtonIdentifier"_s));
+        ContactViewController* contact = waitForContactScreen(*screen);
+        EXPECT_TRUE(contact);
+        if (!contact)
+            return contact;
+        EXPECT_TRUE(uitest::activate(*window, u"contactSaveToContactsButtonIdentifier"_s));
+        // With contacts in the account it asks first: a new one, or added to one of them.
+        testsupport::waitUntil([&] {
+            return settled() &&
+                   (contact->isEditing() || uitest::findVisible(*window, u"Create New Contact"_s));
+        });
+        if (!contact->isEditing())
+            EXPECT_TRUE(uitest::activate(*window, u"Create New Contact"_s));
+        // Edit mode, once the sheet (when asked) has slid away from the bar's Cancel.
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            return contact->isEditing() && settled() &&
+                   uitest::whyNotVisible(*contact->cancelButton().barView(), *window).isEmpty();
+        }));
+        return contact;
+    };
+    ASSERT_TRUE(editNewContact());
+    ASSERT_TRUE(uitest::activate(*window, u"Cancel"_s));
+    ASSERT_TRUE(backAtTheMessage()) << "Cancel goes back to the message";
+
+    ASSERT_TRUE(editNewContact());
+    uitest::saveScreenshot(*window, u"message_view_sender_new_contact_phone"_s);
+    ASSERT_TRUE(uitest::activate(*window, u"Save"_s));
+    ASSERT_TRUE(backAtTheMessage()) << "Save goes back to the message";
+    const auto account = TKExchangeAccount::findWithAccountId(accountId, stack()->managedObjectContext());
+    EXPECT_TRUE(ManagedObjectContact::findContactForAccount(account, QString(), u"bob@example.test"_s))
+        << "the contact is stored";
+    EXPECT_EQ(shownScreen(), screen);
+}
+
+class MessageViewHooksSogoLooks : public MessageViewHooksSogo,
+                                  public ::testing::WithParamInterface<uitest::Look> {};
+
+TEST_P(MessageViewHooksSogoLooks, CancelInTheChooserMovesNothingAndTappedNamesOpenTheirContactScreens) {
+    const uitest::Look& shown = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startWithInbox(shown));
+    MessageViewController* screen = openMessage();
+    ASSERT_TRUE(screen);
+
+    // Move, then Cancel: the chooser over the message goes and the message stays where it is.
+    ASSERT_TRUE(uitest::activate(*window, u"kMoveMessageButtonIdentifier"_s));
+    FolderSelectorViewController* chooser = waitForChooser();
+    ASSERT_TRUE(chooser) << "Move presents the folder chooser";
+    EXPECT_EQ(chooser->highlightedFolderId(), inboxId);
+    uitest::saveScreenshot(*window, u"message_view_move_chooser_"_s + shown.name());
+    ASSERT_TRUE(uitest::activate(*window, u"Cancel"_s));
+    ASSERT_TRUE(chooserGone());
+    EXPECT_EQ(shownScreen(), screen) << "the screen stays with its message";
+    ASSERT_TRUE(screen->message()->parentFolder());
+    EXPECT_EQ(screen->message()->parentFolder()->folderId(), inboxId);
+
+    // The sender's name: the contact screen for bob's address.
+    ASSERT_TRUE(uitest::activate(*window, u"kMessageFromButtonIdentifier"_s));
+    ContactViewController* contact = waitForContactScreen(*screen);
+    ASSERT_TRUE(contact) << "a tap on the sender opens the contact screen";
+    ASSERT_TRUE(uitest::findVisible(*window, u"bob@example.test"_s))
+        << "the contact screen shows the address";
+    uitest::saveScreenshot(*window, u"message_view_sender_contact_"_s + shown.name());
+    ASSERT_NO_FATAL_FAILURE(leaveContactScreen(*screen));
+
+    // A recipient of the expanded header: the contact screen for alice's address.
+    ASSERT_TRUE(uitest::activate(*window, u"kExpandDetailsButtonIdentifier"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->showRecipientDetails() && settled(); }));
+    ASSERT_TRUE(uitest::activate(*window, u"Alice"_s));
+    contact = waitForContactScreen(*screen);
+    ASSERT_TRUE(contact) << "a tap on a recipient opens the contact screen";
+    ASSERT_TRUE(uitest::findVisible(*window, u"alice@example.test"_s));
+    ASSERT_NO_FATAL_FAILURE(leaveContactScreen(*screen));
+
+    // Nothing moved on the server either.
+    pushClientChanges();
+    EXPECT_EQ(mailboxesOnServer(), QStringList{u"INBOX"_s});
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, MessageViewHooksSogoLooks, ::testing::ValuesIn(uitest::kScreenLooks),
+                         [](const ::testing::TestParamInfo<uitest::Look>& info) {
+                             return info.param.name().replace(u'-', u'_').toStdString();
+                         });
+
+} // namespace message_view_hooks_sogo_test
