@@ -357,6 +357,24 @@ bool NewMessageViewController::shouldReturn(ui::TextField& field) {
     return false;
 }
 
+bool NewMessageViewController::shouldMoveKeyboardFocus(ui::TextField& field, bool forward) {
+    if (!forward || !subjectCell_ || &field != subjectCell_->textField())
+        return true;
+    // The body is the next place after the subject (as Return takes it there).
+    if (field.isFirstResponder() && !field.resignFirstResponder())
+        return false;
+    updateViewControllerTitle();
+    richTextEditor()->focusWebView();
+    return false;
+}
+
+bool NewMessageViewController::onTabPressedForRichTextEditor(RichTextEditor&, bool forward) {
+    if (forward)
+        return false;
+    ui::TextField* subject = subjectCell()->textField();
+    return !subject->isHidden() && subject->becomeFirstResponder();
+}
+
 void NewMessageViewController::didEndEditing(ui::TextField& field) {
     if (subjectCell_ && &field == subjectCell_->textField())
         updateViewControllerTitle();
