@@ -277,7 +277,7 @@ TEST_F(ComposeCompositionSogo, DirectoryLookupAddsBobWhoReceivesTheMessage) {
 
     const QJsonArray copies = inboxCopies(u"bob"_s, subject);
     ASSERT_EQ(copies.size(), 1) << "bob's INBOX holds no message of the tag (was it sent from the outbox?)";
-    EXPECT_TRUE(copies.first()[u"to"_s].toString().contains(u"bob@example.test"_s, Qt::CaseInsensitive))
+    EXPECT_EQ(copies.first()[u"to"_s].toArray(), QJsonArray{u"bob@example.test"_s})
         << QJsonDocument(copies).toJson().toStdString();
 }
 
