@@ -369,8 +369,10 @@ bool NewMessageViewController::shouldMoveKeyboardFocus(ui::TextField& field, boo
 }
 
 bool NewMessageViewController::onTabPressedForRichTextEditor(RichTextEditor&, bool forward) {
+    // The body is the screen's last place: Tab keeps the keyboard there (the page would send it out
+    // to no field, and what is typed next would be lost).
     if (forward)
-        return false;
+        return true;
     ui::TextField* subject = subjectCell()->textField();
     return !subject->isHidden() && subject->becomeFirstResponder();
 }

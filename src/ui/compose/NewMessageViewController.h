@@ -275,7 +275,7 @@ public:
 
     // RichTextEditorDelegate
     void onKeyPressedForRichTextEditor(RichTextEditor& editor) override;
-    // Shift+Tab in the body goes back to the subject.
+    // Shift+Tab in the body goes back to the subject; Tab keeps the keyboard in the body.
     bool onTabPressedForRichTextEditor(RichTextEditor& editor, bool forward) override;
     void onInitialContentDidLoadForRichTextEditor(RichTextEditor& editor) override;
     bool takesPastedImages() const override { return true; }

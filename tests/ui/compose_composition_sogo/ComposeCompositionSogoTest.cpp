@@ -451,7 +451,8 @@ TEST_F(ComposeCompositionSogo, AttachmentsOpenTheirPreviewAndContactScreenInEver
 }
 
 // Tab from the subject puts the keyboard in the body: what is typed next goes there, and the subject
-// keeps its text. Shift+Tab takes it back to the subject, where typing goes on.
+// keeps its text. Tab in the body keeps it there (nothing typed after it is lost). Shift+Tab takes
+// it back to the subject, where typing goes on.
 TEST_F(ComposeCompositionSogo, TabFromTheSubjectReachesTheBodyAndShiftTabComesBack) {
     NewMessageViewController* screen = openNewMessage();
     ASSERT_TRUE(screen);
@@ -471,6 +472,11 @@ TEST_F(ComposeCompositionSogo, TabFromTheSubjectReachesTheBodyAndShiftTabComesBa
     ASSERT_TRUE(testsupport::waitUntil([&] { return bodyHolds(*editor, u"After the tab"_s); }, 20.0))
         << editor->editorHTMLContent().toStdString();
     EXPECT_EQ(screen->subjectText(), u"Plans"_s);
+    uitest::pressKey(*window, Qt::Key_Tab);
+    uitest::typeText(QApplication::focusWidget(), u" still here"_s);
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return bodyHolds(*editor, u"After the tab still here"_s); }, 20.0))
+        << "Tab in the body lost what came after it: " << editor->editorHTMLContent().toStdString();
     window->layoutIfNeeded();
     uitest::saveScreenshot(*window, u"compose-composition-typed-after-tab"_s);
 
