@@ -37,6 +37,7 @@
 #include "ui/contacts/ContactFolderViewController.h"
 #include "ui/contacts/ContactViewController.h"
 #include "ui/contacts/ContactsInterface.h"
+#include "ui/contacts/GALContactsViewController.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/EditCalendarItemViewController.h"
 #include "ui/eventdetails/EventDetailsViewController.h"
@@ -236,6 +237,19 @@ void composeNotificationsAndPush(ShellServices& services) {
     };
 }
 
+// The compose screen's hooks that other areas fill: the attachments area's entries (a tapped
+// attachment's preview, the chooser of earlier attachments, the file-sharing links) and the contacts
+// area's company directory behind each recipient row's add button (the directory of the logged-on
+// account, which is the account the compose screen writes from).
+void installComposeServices(ComposeServices& services) {
+    AttachmentComposeEntries::install(services);
+    services.directoryPicker =
+        [](const QString& superTitle, const QString&,
+           ComposeServices::PickedRecipient picked) -> std::shared_ptr<ui::ViewController> {
+        return std::make_shared<GALContactsViewController>(std::move(picked), superTitle);
+    };
+}
+
 // The sign-on screen's hooks: the standard ones, and those that reach the delegate and the shell.
 SignOnServices signOnServices(const std::weak_ptr<AppDelegate>& delegate) {
     auto signOn = SignOnServices::standard();
@@ -300,7 +314,7 @@ ApplicationComposition ApplicationComposition::compose() {
     installMessageViewScreens(MessageViewServices::shared());
     MessageAttachmentTable::install();
     PreviewAttachmentActions::install();
-    AttachmentComposeEntries::install(ComposeServices::shared());
+    installComposeServices(ComposeServices::shared());
     // Expired offline files go at start and each time the application becomes active.
     FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
     OmbrelManager::install(ShellServices::shared());

@@ -530,6 +530,11 @@ void TextField::editorReturnPressed() {
 }
 
 void TextField::editorTabPressed(bool forward) {
+    if (!editing_)
+        return;
+    const std::shared_ptr<View> keep = sharedView();
+    if (auto delegate = this->delegate(); delegate && !delegate->shouldMoveKeyboardFocus(*this, forward))
+        return;
     if (editing_)
         moveKeyboardFocus(*this, forward);
 }

@@ -4,10 +4,10 @@
 // field takes the keyboard and didBeginEditing follows. Every change the user makes (typing,
 // deleting, pasting, cutting, input-method text) is first offered to
 // shouldChangeCharactersInRange with the range it replaces and the replacement; a refused change
-// is not made. Tab and Shift+Tab move the keyboard to the next and previous field (KeyViewLoop).
-// Return asks shouldReturn; the clear button asks shouldClear; resigning asks
-// shouldEndEditing and then didEndEditing follows. Setting the text in code asks nothing.
-// The field posts kTextFieldTextDidChangeNotification (and did-begin/did-end editing) with itself as
+// is not made. Tab and Shift+Tab ask shouldMoveKeyboardFocus, then move the keyboard to the next and
+// previous field (KeyViewLoop) unless the delegate took them. Return asks shouldReturn; the clear button asks
+// shouldClear; resigning asks shouldEndEditing and then didEndEditing follows. Setting the text in code asks
+// nothing. The field posts kTextFieldTextDidChangeNotification (and did-begin/did-end editing) with itself as
 // the sender, and sends the control events EditingDidBegin, EditingChanged and EditingDidEnd.
 //
 // Where the text, the placeholder, the side views and the clear button go comes from the
@@ -84,6 +84,9 @@ public:
     }
     virtual bool shouldClear(TextField& /*field*/) { return true; }
     virtual bool shouldReturn(TextField& /*field*/) { return true; }
+    // Tab (`forward`) or Shift+Tab while the field edits: false when the delegate moves the keyboard
+    // itself (to a view outside the key-view loop, say), so the loop is not walked.
+    virtual bool shouldMoveKeyboardFocus(TextField& /*field*/, bool /*forward*/) { return true; }
 };
 
 class TextField : public Control {
@@ -176,7 +179,8 @@ public:
     bool offerChange(fnd::Range range, const QString& replacement);
     void editorTextEdited();
     void editorReturnPressed();
-    // Tab (forward) or Shift+Tab: the keyboard moves along the window's key-view loop.
+    // Tab (forward) or Shift+Tab: the keyboard moves along the window's key-view loop, unless the
+    // delegate moves it.
     void editorTabPressed(bool forward);
     void editorTapped();
     void editorLostFocus();

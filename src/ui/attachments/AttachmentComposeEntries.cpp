@@ -1,9 +1,21 @@
 #include "ui/attachments/AttachmentComposeEntries.h"
 
+#include "logging/TvnLog.h"
+#include "mail/FileAttachment.h"
+#include "platform/ui/BarItems.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SplitViewController.h"
+#include "platform/ui/WeakAction.h"
+#include "ui/attachments/AttachmentPreviewScreens.h"
+#include "ui/attachments/DocumentPreviewViewControllerFactory.h"
 #include "ui/attachments/FileAttachmentTableViewController.h"
 #include "ui/attachments/OmbrelManager.h"
 #include "ui/compose/ComposeServices.h"
 #include "ui/compose/NewMessageViewController.h"
+#include "ui/contacts/ContactViewController.h"
+#include "ui/containers/AppNavigationController.h"
+#include "ui/toolkit/AlertUtils.h"
 
 namespace {
 
@@ -27,11 +39,85 @@ std::shared_ptr<ComposeFileSharingRequest>& waitingRequest() {
     return request;
 }
 
+// The contact screen of a card's first contact, pushed on the compose navigation.
+std::shared_ptr<ui::ViewController> openContactCard(NewMessageViewController& screen,
+                                                    const FileAttachment& attachment) {
+    const auto contact =
+        AttachmentPreviewScreens::contactViewControllerForDisplayingVCardAttachment(attachment);
+    ui::NavigationController* navigation = screen.navigationController();
+    if (!contact || !navigation) {
+        AttachmentPreviewScreens::presentCannotPreviewVCardAlertView(screen);
+        return nullptr;
+    }
+    navigation->pushViewController(contact, true);
+    return contact;
+}
+
+// The preview shown over the compose screen on the tablet; its Done button closes it.
+void presentOnTablet(NewMessageViewController& screen, const std::shared_ptr<ui::ViewController>& preview) {
+    // What the compose navigation presents goes (the preview and anything above it).
+    auto done = ui::weakAction(&screen, [](NewMessageViewController& compose) {
+        ui::ViewController* presenter = compose.navigationController()
+                                            ? static_cast<ui::ViewController*>(compose.navigationController())
+                                            : &compose;
+        if (presenter->presentedViewController())
+            presenter->dismissViewControllerAnimated(true);
+    });
+    if (const auto split = std::dynamic_pointer_cast<ui::SplitViewController>(preview)) {
+        DocumentPreviewViewControllerFactory::addDoneButtonToSplitPreview(*split, std::move(done));
+        screen.presentViewController(split, true);
+        return;
+    }
+    preview->navigationItem().setLeftBarButtonItem(
+        ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::Done, std::move(done)));
+    auto navigation = std::make_shared<AppNavigationController>(preview);
+    navigation->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+    screen.presentViewController(navigation, true);
+}
+
 } // namespace
 
 namespace AttachmentComposeEntries {
 
+std::shared_ptr<ui::ViewController> openAttachment(NewMessageViewController& screen,
+                                                   const std::shared_ptr<FileAttachment>& attachment) {
+    if (!attachment)
+        return nullptr;
+    if (attachment->isContactVCardFile())
+        return openContactCard(screen, *attachment);
+    if (!attachment->previewAllowed()) {
+        TVN_LOG(TVNLOG_ERROR, u"Attachment preview not allowed.");
+        ViewControllerAlertController::presentCannotOpenAttachmentAlertController(screen);
+        return nullptr;
+    }
+    auto item = std::make_shared<AttachmentPreviewItem>(
+        fnd::Url::fromFilePath(attachment->absoluteFilePath()), attachment->sha256(),
+        attachment->displayName(), attachment->mimeType(), attachment->actionEnabled(), std::nullopt, nullptr,
+        AttachmentPreviewItem::handOverCopyBlock(), AttachmentPreviewItem::handOverCopyDeleteBlock());
+    const auto preview = DocumentPreviewViewControllerFactory::previewControllerForAttachmentPreviewItem(
+        item, DocumentPreviewDispositionAttachmentList);
+    if (!preview) {
+        // The factory logged why (an archive refused by the shared-device digest check); the person
+        // who tapped is told, as every other attachment list tells them.
+        TVN_LOG(TVNLOG_ERROR, u"Attachment preview not allowed.");
+        ViewControllerAlertController::presentCannotOpenAttachmentAlertController(screen);
+        return nullptr;
+    }
+    if (ui::Device::currentDevice().userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad) {
+        presentOnTablet(screen, preview);
+        return preview;
+    }
+    ui::NavigationController* navigation = screen.navigationController();
+    if (!navigation) {
+        ViewControllerAlertController::presentCannotOpenAttachmentAlertController(screen);
+        return nullptr;
+    }
+    navigation->pushViewController(preview, true);
+    return preview;
+}
+
 void install(ComposeServices& services) {
+    services.attachmentPreview = &openAttachment;
     services.mailAttachmentsChooser =
         [](const QString& accountId,
            ComposeServices::ChosenAttachments chosen) -> std::shared_ptr<ui::ViewController> {

@@ -245,16 +245,11 @@ void ComposeAttachmentList::openAttachment(NewMessageViewController& screen,
         emlFileParser_->beginParsingEMLFile();
         return;
     }
-    const auto& preview = screen.services().attachmentPreview;
-    if (!preview) {
+    // The attachments area opens it (or tells why it cannot).
+    if (const auto& preview = screen.services().attachmentPreview)
+        preview(screen, attachment);
+    else
         TVN_LOG(TVNLOG_INFO, u"No preview of attachments in this build");
-        return;
-    }
-    const auto shown = preview(screen, attachment);
-    if (!shown)
-        return;
-    if (ui::NavigationController* navigation = screen.navigationController())
-        navigation->pushViewController(shown, true);
 }
 
 void ComposeAttachmentList::startOrCancelDownload(NewMessageViewController& screen,

@@ -8,7 +8,8 @@
 // Tapping an attachment's row: one not on the device yet is downloaded (a second tap cancels the
 // download); an attached mail (.eml) is read by the mail-file parser and opens in the message screen,
 // which deletes the parsed message when it closes ("Error" when it cannot be read); any other
-// attachment opens the screen's attachment preview (ComposeServices::attachmentPreview).
+// attachment is opened by the screen's attachment preview (ComposeServices::attachmentPreview: a
+// contact card's contact screen, a document's preview, or the alert that says why not).
 //
 // Removing a row takes the attachment out of the screen's list (an attachment that nothing else
 // holds is deleted with its file, NewMessageViewController::removeLocalMessageAttachment). The list

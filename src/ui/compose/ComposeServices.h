@@ -14,9 +14,11 @@
 // - addAttachment: the sheet behind the attachment button (photos, earlier attachments). Without it
 //   the button does nothing. standard() gives ComposeMedia's sheet of picture sources over
 //   imagePicker (the desktop's picker unless one is installed).
-// - attachmentPreview: the screen a tapped attachment of the list opens (the attachments area's
-//   document preview, or its contact screen for a card): null when it cannot show that one. Without
-//   it such a tap does nothing. (Attached mails open in the message screen, made here.)
+// - attachmentPreview: opens a tapped, downloaded attachment of the list from the screen (the
+//   attachments area's contact screen for a card, pushed; its document preview, pushed on the phone
+//   and presented with a Done button on the tablet) and answers the screen shown; null when it showed
+//   none, having told the user why (the cannot-open alert). Without it such a tap does nothing.
+//   (Attached mails open in the message screen, made here.)
 // - mailAttachmentsChooser: the attachments area's chooser of files from earlier mail, behind the
 //   attachment button's "From Mail Attachments": a screen to present that answers once with the
 //   chosen attachments (none when cancelled). Without it the sheet does not offer the entry.

@@ -357,6 +357,26 @@ bool NewMessageViewController::shouldReturn(ui::TextField& field) {
     return false;
 }
 
+bool NewMessageViewController::shouldMoveKeyboardFocus(ui::TextField& field, bool forward) {
+    if (!forward || !subjectCell_ || &field != subjectCell_->textField())
+        return true;
+    // The body is the next place after the subject (as Return takes it there).
+    if (field.isFirstResponder() && !field.resignFirstResponder())
+        return false;
+    updateViewControllerTitle();
+    richTextEditor()->focusWebView();
+    return false;
+}
+
+bool NewMessageViewController::onTabPressedForRichTextEditor(RichTextEditor&, bool forward) {
+    // The body is the screen's last place: Tab keeps the keyboard there (the page would send it out
+    // to no field, and what is typed next would be lost).
+    if (forward)
+        return true;
+    ui::TextField* subject = subjectCell()->textField();
+    return !subject->isHidden() && subject->becomeFirstResponder();
+}
+
 void NewMessageViewController::didEndEditing(ui::TextField& field) {
     if (subjectCell_ && &field == subjectCell_->textField())
         updateViewControllerTitle();

@@ -275,6 +275,8 @@ public:
 
     // RichTextEditorDelegate
     void onKeyPressedForRichTextEditor(RichTextEditor& editor) override;
+    // Shift+Tab in the body goes back to the subject; Tab keeps the keyboard in the body.
+    bool onTabPressedForRichTextEditor(RichTextEditor& editor, bool forward) override;
     void onInitialContentDidLoadForRichTextEditor(RichTextEditor& editor) override;
     bool takesPastedImages() const override { return true; }
     void onImagePastedForRichTextEditor(const ImagePastedNotificationPayload& payload,
@@ -302,6 +304,8 @@ public:
     bool shouldChangeCharactersInRange(ui::TextField& field, fnd::Range range,
                                        const QString& replacement) override;
     bool shouldReturn(ui::TextField& field) override;
+    // Tab from the subject goes into the body.
+    bool shouldMoveKeyboardFocus(ui::TextField& field, bool forward) override;
     void didEndEditing(ui::TextField& field) override;
 
 protected:

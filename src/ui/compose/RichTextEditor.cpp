@@ -27,6 +27,7 @@
 #include <QtGui/QImageReader>
 #include <QtGui/QImageWriter>
 #include <QtGui/QInputMethod>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineWidgets/QWebEngineView>
@@ -486,13 +487,31 @@ void RichTextEditor::showEditMenuAt(const QPointF& point) {
 }
 
 bool RichTextEditor::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::ContextMenu)
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::ContextMenu && type != QEvent::KeyPress &&
+        type != QEvent::KeyRelease)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     QWidget* engine = webView_ ? webView_->engineView() : nullptr;
     if (!widget || !engine || (widget != engine && !engine->isAncestorOf(widget)))
         return false;
-    if (event->type() == QEvent::ContextMenu)
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+            return false;
+        if (type == QEvent::KeyRelease) {
+            const bool taken = tabTaken_;
+            if (!key->isAutoRepeat())
+                tabTaken_ = false;
+            return taken;
+        }
+        const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        const std::shared_ptr<View> keep = sharedView();
+        const auto delegate = delegate_.lock();
+        tabTaken_ = delegate && delegate->onTabPressedForRichTextEditor(*this, forward);
+        return tabTaken_;
+    }
+    if (type == QEvent::ContextMenu)
         return true;
     auto* press = static_cast<QMouseEvent*>(event);
     if (press->button() != Qt::RightButton)

@@ -2,7 +2,10 @@
 // application's editor page ("richtexteditor"), whose element "tovrinContentEditor" holds what the
 // user writes. Native code drives the page only through the page's own functions, every value
 // handed over as a JSON literal; the page reports key presses and pastes through the bridge (a
-// listener of the application's world, since the page's own scripts cannot reach it).
+// listener of the application's world, since the page's own scripts cannot reach it). Tab and
+// Shift+Tab go to the delegate first, which may move the keyboard out of the page. The editable
+// element fills the page's height below the header's room, so a click anywhere under the text puts
+// the caret in it.
 //
 // What it edits may be outside content: the quoted prior message and a reopened body come in already
 // cleaned (MessageLoader), and the page's policy lets only its own scripts run, so nothing of a
@@ -40,6 +43,9 @@ public:
     virtual ~RichTextEditorDelegate() = default;
     // After a key press in the page (the caret was saved first).
     virtual void onKeyPressedForRichTextEditor(RichTextEditor& /*editor*/) {}
+    // Tab (`forward`) or Shift+Tab pressed in the page: true when the delegate moved the keyboard
+    // elsewhere (the page then never sees the key); false leaves the key to the page.
+    virtual bool onTabPressedForRichTextEditor(RichTextEditor& /*editor*/, bool /*forward*/) { return false; }
     // The editor page has loaded.
     virtual void onInitialContentDidLoadForRichTextEditor(RichTextEditor& /*editor*/) {}
     // Whether pasted pictures are saved and handed over at all.
@@ -226,5 +232,7 @@ private:
     bool pageLoaded_ = false;
     bool copyAllowedInPage_ = true;
     QPointer<QWidget> watchedWidget_;
+    // A Tab the delegate took: its release is kept from the page too.
+    bool tabTaken_ = false;
     fnd::ObserverToken spellCheckObserver_;
 };

@@ -16,16 +16,17 @@
 
 #include <QtWebEngineWidgets/QWebEngineView>
 #include <QtWidgets/QApplication>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace compose_driving {
 
 using namespace Qt::StringLiterals;
 
-// Typing into the editor page: a tap on the page, the editable element focused, then key presses
-// to the page's widget.
-// `placeCaret`, when given, is the page's script that puts the caret where the keys go (the tap
-// lands wherever the page's middle is).
+// Typing into the editor page: a tap on the body's first line (just below the header's room, where
+// a new message's text goes above its signature), the editable element focused, then key presses to
+// the page's widget.
+// `placeCaret`, when given, is the page's script that puts the caret where the keys go.
 inline void typeIntoEditor(RichTextEditor& page, const QString& text, const QString& placeCaret = QString()) {
     RichTextEditor* editor = &page;
     QWidget* target = editor->webView()->engineView()->focusProxy();
@@ -35,7 +36,12 @@ inline void typeIntoEditor(RichTextEditor& page, const QString& text, const QStr
     // typed before it arrives can be lost on a loaded machine.
     testsupport::waitUntil([&] { return !editor->editorHTMLContent().isEmpty(); }, 10.0);
     QApplication::setActiveWindow(target->window());
-    uitest::tap(*editor->webView());
+    // The editable element fills the page: a tap further down would put the caret after the
+    // signature, as it does for a person.
+    ui::WebEngineView* web = editor->webView();
+    const QPointF firstLine(web->bounds().center().x(),
+                            std::min(editor->contentInset().top() + 10, web->bounds().height() - 10));
+    uitest::tapAt(*web->window(), web->convertPointToView(firstLine, nullptr));
     editor->focusWebView();
     target->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(testsupport::waitUntil([&] { return target->hasFocus(); }, 10.0))

@@ -1223,12 +1223,14 @@ QByteArray attachedMail(const QString& subject) {
 TEST_F(ComposeStub, AttachmentRowsOpenTheAttachedMailAndThePreview) {
     ComposeServices given = services();
     std::vector<QString> previewed;
-    given.attachmentPreview = [&previewed](NewMessageViewController&,
+    // The stand-in opens the screen it makes as the attachments area does on the phone: pushed.
+    given.attachmentPreview = [&previewed](NewMessageViewController& from,
                                            const std::shared_ptr<FileAttachment>& attachment) {
         previewed.push_back(attachment->displayName());
         auto shown = std::make_shared<ui::ViewController>();
         shown->navigationItem().setTitle(attachment->displayName());
-        return shown;
+        from.navigationController()->pushViewController(shown, true);
+        return std::static_pointer_cast<ui::ViewController>(shown);
     };
     const auto screen = present(given);
     const auto context = screen->managedObjectContext();

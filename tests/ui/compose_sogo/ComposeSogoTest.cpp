@@ -1412,10 +1412,13 @@ TEST_P(ComposeSendChecksSogo, AttachmentRowTapDownloadsThenPreviews) {
     ASSERT_TRUE(source);
     ComposeServices services = ComposeServices::standard();
     QStringList previewed;
-    services.attachmentPreview = [&previewed](NewMessageViewController&,
+    // The stand-in opens the screen it makes as the attachments area does on the phone: pushed.
+    services.attachmentPreview = [&previewed](NewMessageViewController& from,
                                               const std::shared_ptr<FileAttachment>& attachment) {
         previewed << attachment->displayName();
-        return std::make_shared<ui::ViewController>();
+        auto shown = std::make_shared<ui::ViewController>();
+        from.navigationController()->pushViewController(shown, true);
+        return shown;
     };
     const auto screen = NewMessageViewController::createForForwardOfMessage(source, true, context, services);
     ASSERT_NO_FATAL_FAILURE(present(screen));
