@@ -86,8 +86,11 @@ void AppDelegate::setupEASTest() {
         self->addPopOverForIPadWithBGViewController(background, self->testViewController_);
         EASTestAlerts::checkForMailComposePolicyOnViewController(
             self->diagnosticsWindow_->rootViewController().get(), {});
-        if (self->mailClientStarted_ && self->window_)
+        // Behind the mail client's window, which an entry brought up meanwhile.
+        if (self->mailClientStarted_ && self->window_) {
+            self->diagnosticsWindow_->QWidget::window()->lower();
             self->bringMailClientToFront();
+        }
         TVN_LOG(TVNLOG_INFO, u"Diagnostics window shown");
     });
 }
