@@ -26,6 +26,10 @@
 #include "platform/foundation/Reachability.h"
 #include "store/Folder.h"
 
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonValue>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -50,6 +54,31 @@ inline QByteArray pythonTool(const QString& script, const QStringList& arguments
         return {};
     }
     return result->output;
+}
+
+// The user's INBOX messages whose subject holds `subject`, as the outbox peer's "read" gives them
+// (python3's imaplib and email: tests/activesync_services_sogo/outbox_peer.py), once at least one
+// arrived; the server is asked every second for at most `seconds`.
+inline QJsonArray inboxCopies(const QString& peerScript, const QString& user, const QString& subject,
+                              double seconds = 120) {
+    QJsonArray found;
+    QElapsedTimer sinceAsked;
+    testsupport::waitUntil(
+        [&] {
+            if (sinceAsked.isValid() && sinceAsked.elapsed() < 1000)
+                return false;
+            sinceAsked.start();
+            found = QJsonArray();
+            const QJsonArray all =
+                QJsonDocument::fromJson(pythonTool(peerScript, {QStringLiteral("read"), user, subject}))
+                    .array();
+            for (const auto& value : all)
+                if (value[QStringLiteral("mailbox")].toString() == u"INBOX")
+                    found.append(value);
+            return !found.isEmpty();
+        },
+        seconds);
+    return found;
 }
 
 // A second device: an engine of its own with another device id, at the version under test.

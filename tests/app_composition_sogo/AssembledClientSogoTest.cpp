@@ -3,6 +3,7 @@
 // then a mail link handed to the application opens compose in the mail client's own window beside
 // the diagnostics window, and what Send accepts reaches bob (read over IMAP); a quick action opens
 // the Inbox with the server's mail. No stand-in for anything the composition installs.
+#include "SogoMailFixture.h"
 #include "SogoPeer.h"
 #include "ToolAsAUserFixture.h"
 #include "app/composition/ApplicationComposition.h"
@@ -12,11 +13,7 @@
 #include "platform/ui/WindowSurface.h"
 #include "ui/compose/NewMessageViewController.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
-#include <QtCore/QProcess>
 #include <QtCore/QUrl>
 
 namespace assembled_client_sogo_test {
@@ -24,15 +21,6 @@ namespace assembled_client_sogo_test {
 using namespace Qt::StringLiterals;
 
 const QString kPeerScript = QStringLiteral(VESQUOR_SERVICES_PEER_SCRIPT);
-
-// The outbox peer's answer (python3's imaplib and email), as JSON.
-QJsonArray peer(const QStringList& arguments) {
-    QProcess process;
-    process.start(u"/usr/bin/python3"_s, QStringList{kPeerScript} + arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).array();
-}
 
 class AssembledClient : public tool_as_a_user::ToolAsAUserFixture {
 protected:
@@ -42,7 +30,7 @@ protected:
                QString::number(QDateTime::currentMSecsSinceEpoch());
     }
     void TearDown() override {
-        peer({u"purge"_s, tag_});
+        sogomail::pythonTool(kPeerScript, {u"purge"_s, tag_});
         // The mail client's screens and windows go with the composition.
         if (delegate && delegate->window())
             if (auto root = delegate->window()->rootViewController())
@@ -74,23 +62,9 @@ protected:
     std::shared_ptr<ui::Window> mailWindow() const {
         return delegate && delegate->isMailClientStarted() ? delegate->window() : nullptr;
     }
-    // bob's INBOX copies of the subject, once one arrived (asked every second).
+    // bob's INBOX copies of the subject, once one arrived.
     QJsonArray bobsCopies(const QString& subject) {
-        QJsonArray inInbox;
-        QElapsedTimer sinceAsked;
-        testsupport::waitUntil(
-            [&] {
-                if (sinceAsked.isValid() && sinceAsked.elapsed() < 1000)
-                    return false;
-                sinceAsked.start();
-                inInbox = {};
-                for (const auto& value : peer({u"read"_s, u"bob"_s, subject}))
-                    if (value[u"mailbox"_s].toString() == u"INBOX"_s)
-                        inInbox.append(value);
-                return !inInbox.isEmpty();
-            },
-            120.0);
-        return inInbox;
+        return sogomail::inboxCopies(kPeerScript, u"bob"_s, subject);
     }
 
     ApplicationComposition composition_;
@@ -133,7 +107,7 @@ TEST_F(AssembledClient, AMailLinksMessageIsSentToBobAfterAPassedRun) {
 TEST_F(AssembledClient, AQuickActionOpensTheInboxWithTheServersMail) {
     ASSERT_NO_FATAL_FAILURE(passARun());
     const QString subject = u"Inbox "_s + tag_;
-    peer({u"deliver"_s, subject}); // from bob to alice
+    sogomail::pythonTool(kPeerScript, {u"deliver"_s, subject}); // from bob to alice
     composition_.handleRequest(InstanceChannel::Request{InstanceChannel::Request::Kind::Action,
                                                         QString::fromUtf16(AppDelegate::kShortcutShowInbox)});
     const auto window = mailWindow();

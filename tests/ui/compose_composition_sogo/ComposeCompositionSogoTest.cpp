@@ -197,26 +197,8 @@ protected:
         return found;
     }
 
-    // The user's INBOX messages whose subject holds `subject`, once one arrived (asked every second).
     QJsonArray inboxCopies(const QString& user, const QString& subject) {
-        QJsonArray found;
-        QElapsedTimer sinceAsked;
-        testsupport::waitUntil(
-            [&] {
-                if (sinceAsked.isValid() && sinceAsked.elapsed() < 1000)
-                    return false;
-                sinceAsked.start();
-                found = QJsonArray();
-                const auto all =
-                    QJsonDocument::fromJson(sogomail::pythonTool(kPeerScript, {u"read"_s, user, subject}))
-                        .array();
-                for (const auto& value : all)
-                    if (value[u"mailbox"_s].toString() == u"INBOX"_s)
-                        found.append(value);
-                return !found.isEmpty();
-            },
-            120.0);
-        return found;
+        return sogomail::inboxCopies(kPeerScript, user, subject);
     }
 
     // The page's focused element and whether the page has the focus.

@@ -160,26 +160,9 @@ protected:
             90.0);
         return found;
     }
-    // The user's INBOX messages whose subject holds `subject`, once one arrived (asked every second).
+    // The user's INBOX messages whose subject holds `subject`, once one arrived.
     QJsonArray copiesOf(const QString& user, const QString& subject) {
-        QJsonArray found;
-        QElapsedTimer sinceAsked;
-        testsupport::waitUntil(
-            [&] {
-                if (sinceAsked.isValid() && sinceAsked.elapsed() < 1000)
-                    return false;
-                sinceAsked.start();
-                found = QJsonDocument::fromJson(sogomail::pythonTool(kPeerScript, {u"read"_s, user, subject}))
-                            .array();
-                QJsonArray inInbox;
-                for (const auto& value : found)
-                    if (value[u"mailbox"_s].toString() == u"INBOX"_s)
-                        inInbox.append(value);
-                found = inInbox;
-                return !found.isEmpty();
-            },
-            120.0);
-        return found;
+        return sogomail::inboxCopies(kPeerScript, user, subject);
     }
     QJsonArray bobsCopies(const QString& subject) { return copiesOf(u"bob"_s, subject); }
     void saveScreenshot(const QString& name) { uitest::saveScreenshot(*window, name); }
