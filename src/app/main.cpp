@@ -5,6 +5,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InstanceChannel.h"
 #include "app/shell/RemoteNotificationPayload.h"
+#include "app/shell/StartupProblem.h"
 #include "logging/TvnLog.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
@@ -255,14 +256,16 @@ void requestEnd(int) {
     [[maybe_unused]] const ssize_t written = ::write(endRequestSockets[0], &byte, 1);
 }
 
-void installEndRequestHandler() {
+// `logged`: the request is written to the log (false before there is a data folder for one).
+void installEndRequestHandler(bool logged = true) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, endRequestSockets) != 0)
         return;
     auto* notifier = new QSocketNotifier(endRequestSockets[1], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [logged] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(endRequestSockets[1], &byte, 1);
-        TVN_LOG(TVNLOG_INFO, u"Asked to end; quitting");
+        if (logged)
+            TVN_LOG(TVNLOG_INFO, u"Asked to end; quitting");
         QCoreApplication::quit();
     });
     struct sigaction action = {};
@@ -296,6 +299,9 @@ int main(int argc, char** argv) {
     // Qt) makes is owner-only. The layers that write the files make them private themselves; this is
     // the backstop for any other. Programs it starts inherit it.
     ::umask(077);
+    // A write past a file size limit fails (EFBIG) and is answered like a full disk, every write
+    // being checked, rather than ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (!displayAvailable(argc, argv)) {
         std::fprintf(stderr, "Vesquor cannot start: it needs a display. Set DISPLAY or WAYLAND_DISPLAY, "
                              "or choose a platform with QT_QPA_PLATFORM (for example "
@@ -317,12 +323,25 @@ int main(int argc, char** argv) {
     const auto request = requestFromArguments(QCoreApplication::arguments());
 
     // Everything the application keeps, its log included, lives under the data root: without it
-    // there is nowhere even to say what went wrong but here.
+    // there is nowhere to say what went wrong but here and in a window of its own.
     if (const fnd::Status usable = fnd::Paths::checkDataRoot(); !usable) {
-        std::fprintf(stderr,
-                     "Vesquor cannot start: its data folder %s cannot be used (%s). Set VESQUOR_DATA_ROOT "
-                     "or XDG_DATA_HOME to a folder it may write to.\n",
-                     qPrintable(fnd::Paths::dataRoot()), qPrintable(usable.error().localizedDescription()));
+        const QString root = fnd::Paths::dataRoot();
+        std::fprintf(stderr, "Vesquor cannot start: %s\n",
+                     qPrintable(StartupProblem::messageForUnusableDataRoot(root, usable.error())));
+        // Where nobody sees a window (the offscreen and minimal platforms) it ends at once; on a
+        // display it waits for the user to read the window and quit (or to be asked to end).
+        const QString platform = QGuiApplication::platformName();
+        if (platform == u"offscreen" || platform == u"minimal")
+            return kExitUnusableDataRoot;
+        installEndRequestHandler(false);
+        {
+            const auto shown =
+                StartupProblem::showUnusableDataRoot(root, usable.error(), [] { QCoreApplication::quit(); });
+            QApplication::exec();
+        }
+        fnd::stopDispatchWorkers();
+        QCoreApplication::removePostedEvents(nullptr);
+        fnd::endProcessIfWorkLeftRunning(kExitUnusableDataRoot);
         return kExitUnusableDataRoot;
     }
     // Folders an earlier version left open to others are mended.

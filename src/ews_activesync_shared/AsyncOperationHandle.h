@@ -34,6 +34,18 @@ public:
     // The ActiveSync body for a protocol version (WBXML, or MIME text for SendMail below 14.0);
     // none for a request that has no ActiveSync body.
     virtual std::optional<QByteArray> serializeRequestWithProtocolVersion(double protocolVersion) const;
+
+    // A body too large to be held: `prefix`, then the file at `path` read as it is sent, then
+    // `suffix` (HQHTTPRequest::setPostBodyFromFile).
+    struct FileBody {
+        QByteArray prefix;
+        QString path;
+        QByteArray suffix;
+    };
+    // Whether the body is sent from a file (fileBodyWithProtocolVersion) rather than made in memory.
+    virtual bool hasFileBody() const { return false; }
+    // The body from a file for a protocol version; none when it cannot be made (the file is gone).
+    virtual std::optional<FileBody> fileBodyWithProtocolVersion(double) const { return std::nullopt; }
     // The SOAP body of an Exchange Web Services request; null for an ActiveSync request.
     virtual QString soapXML() const { return {}; }
 

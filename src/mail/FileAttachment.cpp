@@ -270,6 +270,8 @@ QString FileAttachment::lastDownloadErrorAnalyticsDescription() const {
         return u"DownloadFailedAccessDenied"_s;
     case AttachmentDownloadErrorTooLarge:
         return u"DownloadFailedTooLarge"_s;
+    case AttachmentDownloadErrorNoRoom:
+        return u"DownloadFailedNoRoom"_s;
     default:
         return u"DownloadFailedOther"_s;
     }
@@ -290,6 +292,8 @@ QString FileAttachment::lastDownloadErrorAsString() const {
         return localized(u"The size exceeds the limit set by your organization's security policies."_s);
     case AttachmentDownloadErrorServerBusy:
         return localized(u"The server is busy. Please try again."_s);
+    case AttachmentDownloadErrorNoRoom:
+        return localized(u"There is not enough space on this device to save the attachment."_s);
     default:
         return localized(u"A problem occurred with the download."_s);
     }

@@ -22,6 +22,8 @@ enum AttachmentDownloadError : qint32 {
     AttachmentDownloadErrorAccessDenied = 4,
     AttachmentDownloadErrorTooLarge = 5,
     AttachmentDownloadErrorServerBusy = 6,
+    // The device had no room for the file (a full disk, a quota, a file size limit).
+    AttachmentDownloadErrorNoRoom = 7,
 };
 
 class FileAttachment : public _FileAttachment, public FileAttachmentDataSource {

@@ -9,10 +9,12 @@
 #include "platform/foundation/TimeZone.h"
 #include "platform/foundation/Url.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
 #include <QtGui/QImageReader>
 #include <QtGui/QImageWriter>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -21,6 +23,8 @@ const QString kCrlf = QStringLiteral("\r\n");
 constexpr qsizetype kAttachmentReadChunk = 264192;
 // Bytes per base64 line of 76 characters.
 constexpr qsizetype kBase64BytesPerLine = 57;
+// Bytes encoded at a time: 1,024 whole lines.
+constexpr qsizetype kBase64BlockBytes = kBase64BytesPerLine * 1024;
 
 // A failure of the write; carries the error returned to the caller.
 struct Rfc822WriteFailure {
@@ -35,35 +39,94 @@ bool isUnsafeHeaderValue(const QString& value) {
     return false;
 }
 
+fnd::Error attachmentReadError() {
+    return fnd::Error::withDescription(kRfc822MessageErrorDomain, Rfc822MessageErrorReadFailed,
+                                       QStringLiteral("An attachment's file could not be read."));
+}
+
+// The text being written, as UTF-8: gathered in a buffer that is handed to the drain each time it
+// passes Rfc822Message::kOutputBufferBytes, or, without a drain, kept whole for the caller. A
+// drain that fails ends the write (Rfc822WriteFailure).
+class Rfc822Output {
+public:
+    using Drain = std::function<bool(QByteArrayView)>;
+
+    explicit Rfc822Output(Drain drain = {})
+        : drain_(std::move(drain)) {
+        if (drain_)
+            buffer_.reserve(Rfc822Message::kOutputBufferBytes + kCrlf.size());
+    }
+
+    Rfc822Output& operator+=(const QString& text) {
+        buffer_ += text.toUtf8();
+        spillWhenFull();
+        return *this;
+    }
+    Rfc822Output& operator+=(QChar c) { return *this += QString(c); }
+    // ASCII text (base64) as it stands.
+    void appendAscii(QByteArrayView bytes) {
+        buffer_.append(bytes);
+        spillWhenFull();
+    }
+    // Hands what is left to the drain.
+    void finish() {
+        if (drain_ && !buffer_.isEmpty())
+            spill();
+    }
+    // The whole text (without a drain).
+    QByteArray takeText() { return std::move(buffer_); }
+
+private:
+    void spillWhenFull() {
+        if (drain_ && buffer_.size() >= Rfc822Message::kOutputBufferBytes)
+            spill();
+    }
+    void spill() {
+        if (!drain_(buffer_))
+            throw Rfc822WriteFailure{
+                fnd::Error::withDescription(kRfc822MessageErrorDomain, Rfc822MessageErrorWriteFailed,
+                                            QStringLiteral("The message could not be written to its file."))};
+        buffer_.clear();
+    }
+
+    Drain drain_;
+    QByteArray buffer_;
+};
+
 // Appends the base64 of `bytes` in lines of 76 characters joined by CR LF (no line break after the
-// last one). `lineOpen` says whether text of this base64 block was written before.
-void appendBase64Lines(QString& out, QByteArrayView bytes, bool& lineOpen) {
-    for (qsizetype offset = 0; offset < bytes.size(); offset += kBase64BytesPerLine) {
-        const QByteArray line =
-            bytes.sliced(offset, qMin(kBase64BytesPerLine, bytes.size() - offset)).toByteArray().toBase64();
-        if (lineOpen)
-            out += kCrlf;
-        out += QLatin1StringView(line);
-        lineOpen = true;
+// last one), a block of lines at a time. `lineOpen` says whether text of this base64 block was
+// written before.
+void appendBase64Lines(Rfc822Output& out, QByteArrayView bytes, bool& lineOpen) {
+    static const QByteArray crlf = QByteArrayLiteral("\r\n");
+    for (qsizetype offset = 0; offset < bytes.size(); offset += kBase64BlockBytes) {
+        const qsizetype length = qMin(kBase64BlockBytes, bytes.size() - offset);
+        const QByteArray encoded = QByteArray::fromRawData(bytes.data() + offset, length).toBase64();
+        constexpr qsizetype kLine = 76;
+        for (qsizetype start = 0; start < encoded.size(); start += kLine) {
+            if (lineOpen)
+                out.appendAscii(crlf);
+            out.appendAscii(QByteArrayView(encoded).sliced(start, qMin(kLine, encoded.size() - start)));
+            lineOpen = true;
+        }
     }
 }
 
 class Rfc822Writer {
 public:
-    static void writeUnencodedHeader(const QString& name, const QString& value, QString& out) {
+    static void writeUnencodedHeader(const QString& name, const QString& value, Rfc822Output& out) {
         if (value.isEmpty())
             return;
         out += name + QStringLiteral(": ") + value + kCrlf;
     }
 
-    static void writeEncodedHeader(const QString& name, const QString& value, QString& out) {
+    static void writeEncodedHeader(const QString& name, const QString& value, Rfc822Output& out) {
         if (value.isEmpty())
             return;
         writeUnencodedHeader(name, MimeUtility::foldAndEncode2(value, static_cast<int>(name.size()) + 2),
                              out);
     }
 
-    static void writeAddressHeader(const QString& name, const QList<Address>& addresses, QString& out) {
+    static void writeAddressHeader(const QString& name, const QList<Address>& addresses, Rfc822Output& out) {
         if (addresses.isEmpty())
             return;
         QStringList texts;
@@ -72,7 +135,7 @@ public:
         writeUnencodedHeader(name, texts.join(QStringLiteral(", ")), out);
     }
 
-    static void writeRfc822HeadersForMessage(const Rfc822Message& message, QString& out) {
+    static void writeRfc822HeadersForMessage(const Rfc822Message& message, Rfc822Output& out) {
         if (message.date) {
             fnd::DateFormatter& formatter = fnd::DateFormatter::threadLocal(
                 QStringLiteral("Rfc822Message.date"), [](fnd::DateFormatter& f) {
@@ -131,14 +194,14 @@ public:
             htmlBody += headerText + QStringLiteral("<br>");
     }
 
-    static QString writeStartMultipartWithType(const QString& subtype, QString& out) {
+    static QString writeStartMultipartWithType(const QString& subtype, Rfc822Output& out) {
         const QString boundary = Rfc822Message::uniqueBoundaryName();
         out += QStringLiteral("Content-Type: multipart/") + subtype + QStringLiteral(";boundary=\"") +
                boundary + QStringLiteral("\"") + kCrlf + kCrlf;
         return boundary;
     }
 
-    static void writeBoundary(const QString& boundary, bool end, QString& out) {
+    static void writeBoundary(const QString& boundary, bool end, Rfc822Output& out) {
         out += QStringLiteral("--") + boundary;
         if (end)
             out += QStringLiteral("--");
@@ -146,7 +209,7 @@ public:
     }
 
     // The part header section's end, the text's UTF-8 bytes in base64 lines, and a CR LF.
-    static void writeBase64(const QString& text, QString& out) {
+    static void writeBase64(const QString& text, Rfc822Output& out) {
         out += kCrlf;
         bool lineOpen = false;
         appendBase64Lines(out, text.toUtf8(), lineOpen);
@@ -154,7 +217,7 @@ public:
     }
 
     static void writeTextBody(const QString& text, const QString& html, const QString& multiPartBoundary,
-                              QString& out) {
+                              Rfc822Output& out) {
         if (text.isNull()) {
             out += kCrlf;
             return;
@@ -189,7 +252,7 @@ public:
 
     // The file's bytes in base64 lines of 76 characters, read in chunks; bytes that do not fill a
     // line wait for the next read, so no padding appears inside the data.
-    static void writeBase64EncodedFromFile(QFile& file, QString& out) {
+    static void writeBase64EncodedFromFile(QFile& file, Rfc822Output& out) {
         QByteArray pending;
         bool lineOpen = false;
         while (true) {
@@ -202,7 +265,7 @@ public:
                         QStringLiteral("NSPOSIXErrorDomain"), static_cast<qint64>(file.error()),
                         file.errorString());
                 file.close();
-                throw Rfc822WriteFailure{fnd::Error(kRfc822MessageErrorDomain, Rfc822MessageErrorReadFailed)};
+                throw Rfc822WriteFailure{attachmentReadError()};
             }
             if (chunk.isEmpty())
                 break;
@@ -214,7 +277,7 @@ public:
         appendBase64Lines(out, pending, lineOpen);
     }
 
-    static void writeAttachment(const Rfc822Attachment& attachment, QString& out) {
+    static void writeAttachment(const Rfc822Attachment& attachment, Rfc822Output& out) {
         const QString fileName = EncoderUtil::quote(EncoderUtil::encodeIfNecessary(
             attachment.fileName.isNull() ? QStringLiteral("") : attachment.fileName, EncoderUsageParameter,
             0));
@@ -241,7 +304,7 @@ public:
         QFile file(path);
         if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
             TVN_LOG(TVNLOG_ERROR, u"Failed to open attachment file %@ for writing the message", path);
-            throw Rfc822WriteFailure{fnd::Error(kRfc822MessageErrorDomain, Rfc822MessageErrorReadFailed)};
+            throw Rfc822WriteFailure{attachmentReadError()};
         }
         writeBase64EncodedFromFile(file, out);
         file.close();
@@ -256,7 +319,7 @@ public:
     // The text and HTML with the pictures they show (multipart/related), inside a mixed part with
     // the other attachments when there are any.
     static void writeRelatedBody(const QString& text, const QString& html, const Rfc822Message& message,
-                                 QString& out) {
+                                 Rfc822Output& out) {
         QList<const Rfc822Attachment*> others;
         for (const Rfc822Attachment& attachment : message.attachments)
             if (!isRelatedPart(attachment))
@@ -288,7 +351,7 @@ public:
         writeBoundary(mixed, true, out);
     }
 
-    static void writeRfc822BodyForMessage(const Rfc822Message& message, QString& out) {
+    static void writeRfc822BodyForMessage(const Rfc822Message& message, Rfc822Output& out) {
         QString text;
         QString html;
         buildBodyText(message.body, message.messageType, text, html);
@@ -339,6 +402,21 @@ public:
         }
         return std::nullopt;
     }
+
+    // Whether the sender (when written) or a recipient is not one mailbox address: each value
+    // becomes exactly one mailbox of its header, or the message is not written.
+    static bool hasInvalidAddress(const Rfc822Message& message) {
+        if (!message.from.emailAddress.isNull() &&
+            !Address::isSingleMailboxAddress(message.from.emailAddress))
+            return true;
+        for (const auto* list : {&message.to, &message.cc, &message.bcc}) {
+            for (const Address& address : *list) {
+                if (!Address::isSingleMailboxAddress(address.emailAddress))
+                    return true;
+            }
+        }
+        return false;
+    }
 };
 
 fnd::Error logWriteFailure(fnd::Error error) {
@@ -380,29 +458,35 @@ std::optional<QString> Rfc822Message::rfc822MessageAsStringWithImageQuality(qint
                                                 smimeSigningAlgorithm, error);
 }
 
-std::optional<QString> Rfc822Message::createRfc822MessageStringFromMessage(const Rfc822Message& message,
-                                                                           qint64 /*imageQuality*/,
-                                                                           bool allowSMIMESoftCerts,
-                                                                           unsigned smimeSigningAlgorithm,
-                                                                           fnd::Error* error) {
-    TVN_LOG(TVNLOG_INFO, u"createRfc822MessageStringFromMessage: entry");
-    if (const auto unsafe = Rfc822Writer::unsafeHeaderValue(message)) {
+namespace {
+
+// Writes the whole message into `out`: false with `error` set (what was written then is no message).
+bool writeMessage(const Rfc822Message& message, bool allowSMIMESoftCerts, unsigned smimeSigningAlgorithm,
+                  Rfc822Output& out, fnd::Error* error) {
+    if (Rfc822Writer::unsafeHeaderValue(message)) {
         fnd::setError(error, logWriteFailure(fnd::Error::withDescription(
                                  kRfc822MessageErrorDomain, Rfc822MessageErrorUnsafeHeaderValue,
                                  QStringLiteral("A header value holds a line break or a NUL character."))));
-        return std::nullopt;
+        return false;
+    }
+    if (Rfc822Writer::hasInvalidAddress(message)) {
+        fnd::setError(error, logWriteFailure(fnd::Error::withDescription(
+                                 kRfc822MessageErrorDomain, Rfc822MessageErrorInvalidAddress,
+                                 QStringLiteral("A recipient's address is not one valid e-mail address."))));
+        return false;
     }
     const auto signer = message.sMimeOperationData ? message.sMimeOperationData->signer : nullptr;
     const auto encrypter = message.sMimeOperationData ? message.sMimeOperationData->encrypter : nullptr;
-    QString result;
-    Rfc822Writer::writeRfc822HeadersForMessage(message, result);
     try {
+        Rfc822Writer::writeRfc822HeadersForMessage(message, out);
         if (!signer && !encrypter) {
-            result += QStringLiteral("MIME-Version: 1.0") + kCrlf;
-            Rfc822Writer::writeRfc822BodyForMessage(message, result);
+            out += QStringLiteral("MIME-Version: 1.0") + kCrlf;
+            Rfc822Writer::writeRfc822BodyForMessage(message, out);
         } else {
-            QString body;
-            Rfc822Writer::writeRfc822BodyForMessage(message, body);
+            // The engines sign and encrypt a whole text: the body is made in memory first.
+            Rfc822Output bodyOutput;
+            Rfc822Writer::writeRfc822BodyForMessage(message, bodyOutput);
+            const QString body = QString::fromUtf8(bodyOutput.takeText());
             QString wrapped;
             if (signer) {
                 if (!allowSMIMESoftCerts) {
@@ -412,21 +496,22 @@ std::optional<QString> Rfc822Message::createRfc822MessageStringFromMessage(const
                     TVN_LOG(TVNLOG_ERROR, u"%@", description);
                     fnd::setError(error, logWriteFailure(fnd::Error::withDescription(kSMimeGeneralErrorDomain,
                                                                                      0, description)));
-                    return std::nullopt;
+                    return false;
                 }
-                auto signedText = signer->signMessage(body, message.from.emailAddress, false,
-                                                      message.sMimeOperationData->sMimeCertVerificationType,
-                                                      shouldVerifySignature(), smimeSigningAlgorithm);
+                auto signedText =
+                    signer->signMessage(body, message.from.emailAddress, false,
+                                        message.sMimeOperationData->sMimeCertVerificationType,
+                                        Rfc822Message::shouldVerifySignature(), smimeSigningAlgorithm);
                 if (!signedText) {
                     fnd::setError(error, logWriteFailure(signedText.error()));
-                    return std::nullopt;
+                    return false;
                 }
                 wrapped = std::move(signedText.value());
                 if (encrypter) {
                     auto encrypted = encrypter->encryptMessage(wrapped, true);
                     if (!encrypted) {
                         fnd::setError(error, logWriteFailure(encrypted.error()));
-                        return std::nullopt;
+                        return false;
                     }
                     wrapped = std::move(encrypted.value());
                 }
@@ -434,22 +519,62 @@ std::optional<QString> Rfc822Message::createRfc822MessageStringFromMessage(const
                 auto encrypted = encrypter->encryptMessage(body, true);
                 if (!encrypted) {
                     fnd::setError(error, logWriteFailure(encrypted.error()));
-                    return std::nullopt;
+                    return false;
                 }
                 wrapped = std::move(encrypted.value());
             }
-            result += wrapped;
+            out += wrapped;
         }
+        out.finish();
     } catch (const Rfc822WriteFailure& failure) {
         TVN_LOG(TVNLOG_ERROR,
                 u"Caught exception writing RFC2822 message file. exception.name=%@,exception.reason=%@,"
                 u"exception.userInfo=%@",
-                QStringLiteral("Rfc822Exception"), QStringLiteral("ReadFailedException"), QString());
+                QStringLiteral("Rfc822Exception"),
+                failure.error.code() == Rfc822MessageErrorWriteFailed ? QStringLiteral("WriteFailedException")
+                                                                      : QStringLiteral("ReadFailedException"),
+                QString());
         fnd::setError(error, logWriteFailure(failure.error));
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> Rfc822Message::createRfc822MessageStringFromMessage(const Rfc822Message& message,
+                                                                           qint64 /*imageQuality*/,
+                                                                           bool allowSMIMESoftCerts,
+                                                                           unsigned smimeSigningAlgorithm,
+                                                                           fnd::Error* error) {
+    TVN_LOG(TVNLOG_INFO, u"createRfc822MessageStringFromMessage: entry");
+    Rfc822Output out;
+    if (!writeMessage(message, allowSMIMESoftCerts, smimeSigningAlgorithm, out, error))
+        return std::nullopt;
+    QString result = QString::fromUtf8(out.takeText());
     TVN_LOG(TVNLOG_INFO, u"Created RFC2822 document with length %ld", static_cast<qint64>(result.size()));
     return result;
+}
+
+bool Rfc822Message::writeToDevice(QIODevice& device, bool allowSMIMESoftCerts, unsigned smimeSigningAlgorithm,
+                                  QCryptographicHash* digest, fnd::Error* error) const {
+    TVN_LOG(TVNLOG_INFO, u"writeToDevice: entry");
+    qint64 written = 0;
+    Rfc822Output out([&](QByteArrayView bytes) {
+        if (device.write(bytes.data(), bytes.size()) != bytes.size()) {
+            TVN_LOG(TVNLOG_ERROR, u"Writing the message failed after %ld bytes: %@", written,
+                    device.errorString());
+            return false;
+        }
+        if (digest)
+            digest->addData(bytes);
+        written += bytes.size();
+        return true;
+    });
+    if (!writeMessage(*this, allowSMIMESoftCerts, smimeSigningAlgorithm, out, error))
+        return false;
+    TVN_LOG(TVNLOG_INFO, u"Wrote RFC2822 document of %ld bytes", written);
+    return true;
 }
 
 QString Rfc822Message::uniqueBoundaryName() {

@@ -7,11 +7,14 @@
 // characters; attachments are read from their files in chunks. Values written into headers without
 // encoding (addresses, the replied message's id, the classification, MIME types, content ids) must
 // not hold CR, LF or NUL: such a value fails the write (kRfc822MessageErrorDomain,
-// Rfc822MessageErrorUnsafeHeaderValue) rather than add header lines. File names are written as
-// quoted strings.
+// Rfc822MessageErrorUnsafeHeaderValue) rather than add header lines. Each sender and recipient
+// address must be one mailbox address (Address::isSingleMailboxAddress), so that one value is one
+// mailbox of its header: any other fails the write (Rfc822MessageErrorInvalidAddress). Display names
+// are quoted or encoded; file names are written as quoted strings.
 //
-// The mail model fills a message for one send; the outbox asks once for its text. The writer keeps no
-// state between calls: each call makes new boundaries.
+// The mail model fills a message for one send; the outbox has its text written to a file as it is
+// made (writeToDevice), holding a few buffers at a time whatever the attachments' sizes. The writer
+// keeps no state between calls: each call makes new boundaries.
 #pragma once
 
 #include "mime/Address.h"
@@ -21,6 +24,9 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+
+class QCryptographicHash;
+class QIODevice;
 #include <memory>
 #include <optional>
 
@@ -31,6 +37,10 @@ enum Rfc822MessageErrorCode : qint64 {
     Rfc822MessageErrorReadFailed = 1,
     // A value to be written into a header unencoded holds CR, LF or NUL.
     Rfc822MessageErrorUnsafeHeaderValue = 2,
+    // A sender or recipient address is not one mailbox address (Address::isSingleMailboxAddress).
+    Rfc822MessageErrorInvalidAddress = 3,
+    // The text could not be written to its file (writeToDevice).
+    Rfc822MessageErrorWriteFailed = 4,
 };
 
 // The kind of message (the outbox's numbering, shared with the send request).
@@ -112,6 +122,17 @@ public:
                                                                        bool allowSMIMESoftCerts,
                                                                        unsigned smimeSigningAlgorithm,
                                                                        fnd::Error* error);
+    // The most bytes of text writeToDevice holds before handing them to the device.
+    static constexpr qsizetype kOutputBufferBytes = 256 * 1024;
+    // Writes the message text (UTF-8, the same text as rfc822MessageAsStringWithImageQuality's) to
+    // `device` as it is made: at most kOutputBufferBytes of it held at a time, besides one read chunk
+    // of the attachment being written (258 KiB) and its base64 (S/MIME aside: the engines sign and
+    // encrypt a whole body, which is then made in memory). `digest`, when given, takes every byte
+    // written. False with `error` set when a value is refused, an attachment cannot be read or the
+    // device refuses a write (Rfc822MessageErrorWriteFailed); what reached the device is then no
+    // message.
+    bool writeToDevice(QIODevice& device, bool allowSMIMESoftCerts, unsigned smimeSigningAlgorithm,
+                       QCryptographicHash* digest, fnd::Error* error) const;
     // Every signature is verified right after it is made.
     static bool shouldVerifySignature() { return true; }
 

@@ -4,6 +4,8 @@
 #include "activesync/engine/AsyncRequests.h"
 #include "activesync/exceptions/ASExceptions.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace request_bodies_test {
@@ -44,6 +46,49 @@ TEST(RequestBodies, SendMailCommandStringsAndBodies) {
     const QString forward = decoded(search->serializeRequestWithProtocolVersion(14.0));
     EXPECT_TRUE(forward.contains(u"<Source><ItemId/><FolderId/></Source><ReplaceMime/>"_s))
         << forward.toStdString();
+}
+
+// A message in a file: the body is the same bytes as the message in memory would make, the file
+// between the WBXML document's bytes before and after its data (at 14.0 and on), or the file alone
+// (below); a file that is gone makes no body at all.
+TEST(RequestBodies, SendMailFromAFileIsTheSameBodyAroundTheFile) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"message.eml"_s);
+    // Long enough for a length of three bytes in the document.
+    const QString mime = u"Subject: Gr\u00fc\u00dfe\r\n\r\n"_s + QString(40000, u'x') + u"\r\n"_s;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(mime.toUtf8());
+    file.close();
+    struct Case {
+        qint32 type;
+        QString templateId;
+        bool replaceMime;
+    };
+    for (const Case& c : {Case{0, QString(), false}, Case{MESSAGE_TYPE_SMARTFORWARD, u"t-1"_s, true},
+                          Case{MESSAGE_TYPE_SMARTREPLY, QString(), false}}) {
+        SCOPED_TRACE(c.type);
+        AsyncSendMailRequest inMemory(mime, c.type, u"7:1"_s, u"5"_s, QString(), u"c1"_s, c.templateId,
+                                      c.replaceMime);
+        AsyncSendMailRequest fromFile(QString(), c.type, u"7:1"_s, u"5"_s, QString(), u"c1"_s, c.templateId,
+                                      c.replaceMime);
+        EXPECT_FALSE(inMemory.hasFileBody());
+        fromFile.rfc2822FilePath = path;
+        ASSERT_TRUE(fromFile.hasFileBody());
+        EXPECT_FALSE(fromFile.serializeRequestWithProtocolVersion(14.1)) << "sent from the file only";
+        for (const double version : {12.1, 14.1}) {
+            const auto body = fromFile.fileBodyWithProtocolVersion(version);
+            ASSERT_TRUE(body);
+            EXPECT_EQ(body->path, path);
+            EXPECT_EQ(body->prefix + mime.toUtf8() + body->suffix,
+                      *inMemory.serializeRequestWithProtocolVersion(version));
+            EXPECT_EQ(body->prefix.isEmpty() && body->suffix.isEmpty(), version < 14.0);
+        }
+    }
+    AsyncSendMailRequest gone(QString(), 0, QString(), QString(), QString(), u"c1"_s, QString(), false);
+    gone.rfc2822FilePath = folder.filePath(u"missing.eml"_s);
+    EXPECT_FALSE(gone.fileBodyWithProtocolVersion(14.1));
+    EXPECT_FALSE(gone.fileBodyWithProtocolVersion(12.1));
 }
 
 TEST(RequestBodies, SearchesFetchesAndLookups) {

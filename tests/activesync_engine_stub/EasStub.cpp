@@ -37,7 +37,9 @@ Server& server() {
             // It prints "PORT <n>" once it listens and serves until its standard input closes.
             instance.process = std::make_unique<testsupport::PeerProcess>(
                 u"scripted ActiveSync server"_s,
-                QStringList{u"/usr/bin/python3"_s, QStringLiteral(VESQUOR_EAS_STUB_SCRIPT)}, log);
+                QStringList{u"/usr/bin/python3"_s, QStringLiteral(VESQUOR_EAS_STUB_SCRIPT),
+                            instance.directory->path()},
+                log);
             instance.port = instance.process
                                 ->waitUntilReady([&]() -> std::optional<QString> {
                                     QFile file(log);
@@ -136,6 +138,9 @@ std::vector<Received> requests() {
         for (auto it = headers.begin(); it != headers.end(); ++it)
             received.headers.insert(it.key(), it.value().toString());
         received.body = QByteArray::fromHex(object.value(u"body_hex"_s).toString().toLatin1());
+        received.bodyFile = object.value(u"body_file"_s).toString();
+        received.bodyLength =
+            received.bodyFile.isEmpty() ? received.body.size() : object.value(u"body_length"_s).toInteger();
         result.push_back(std::move(received));
     }
     return result;

@@ -1,6 +1,7 @@
 // The scripted ActiveSync stand-in server (tests/peers/eas_stub/eas_stub.py) on 127.0.0.1: one per
 // test process, started on first use and stopped when the process exits. Replies are queued before
-// an exchange; the requests it received can be read back.
+// an exchange; the requests it received can be read back. A request body above 1 MiB is kept in a
+// file of its own in the stand-in's folder (bodyFile), never held whole by either process.
 #pragma once
 
 #include <QtCore/QByteArray>
@@ -34,7 +35,9 @@ struct Received {
     QString method;
     QString path;
     QMap<QString, QString> headers; // names as sent
-    QByteArray body;
+    QByteArray body;                // empty when the body went to bodyFile
+    QString bodyFile;               // a body above 1 MiB: the file holding it (removed by reset)
+    qint64 bodyLength = 0;
     QString header(const QString& name) const;
 };
 

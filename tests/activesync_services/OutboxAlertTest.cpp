@@ -72,6 +72,9 @@ TEST_F(OutboxAlert, EverySendStatusHasItsAlert) {
          u"messages."_s},
         {37, kGeneric,
          u"The total size of all attachments is too large. Try sending attachments in separate messages."_s},
+        {39, kGeneric,
+         u"A recipient's address is not a valid e-mail address. Check the recipients and send the message "
+         u"again."_s},
         {0, kGeneric, kOther},
         {16, kGeneric, kOther},
         {24, kGeneric, kOther},

@@ -15,6 +15,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "util/FileManagerUtils.h"
 
+#include <QtCore/QDir>
+
 namespace outbox_stub_test {
 
 using namespace Qt::StringLiterals;
@@ -525,6 +527,23 @@ TEST_F(OutboxStub, AMeetingOccurrenceForwardNamesTheEventItsCalendarAndTheOccurr
     EXPECT_TRUE(mime.contains(u"Forwarded standup"_s)) << mime.toStdString();
     EXPECT_FALSE(mime.contains(u"text/calendar"_s, Qt::CaseInsensitive)) << mime.toStdString();
     EXPECT_FALSE(record(message).exists);
+}
+
+// A recipient value that holds a second address (as a server's reply or a contact card can hand
+// it over) is not sent as two recipients: the send ends with its own status before anything goes to
+// the server, and the message waits for the user, whom the scan does not retry for it.
+TEST_F(OutboxStub, ARecipientHoldingASecondAddressIsRefusedBeforeSending) {
+    ASSERT_NO_FATAL_FAILURE(makeOutboxAccount());
+    easstub::enqueue(emptySuccess());
+    const auto message = composeMessage(u"Two in one"_s, u"bob@example.test>, <eve@evil.test"_s);
+    EXPECT_EQ(submitAndWait(message), SendMailStatusInvalidAddress);
+    EXPECT_TRUE(received(u"SendMail"_s).empty());
+    const auto stored = record(message);
+    EXPECT_EQ(stored.lastError, std::optional<qint32>(SendMailStatusInvalidAddress));
+    EXPECT_TRUE(stored.relativeFilePath.isEmpty()) << "no message file is left";
+    EXPECT_EQ(stored.folderType, u"6"_s);
+    EXPECT_EQ(scanAndCount(), 0u);
+    EXPECT_TRUE(QDir(SendMailOperation::outboxFolderPath()).isEmpty(QDir::Files | QDir::NoDotAndDotDot));
 }
 
 } // namespace outbox_stub_test

@@ -12,13 +12,19 @@
 #include "activesync/services/ClientChangePushService.h"
 #include "activesync/services/FetchMessageOperation.h"
 #include "mail/ManagedObjectDeletedMessage.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Reachability.h"
 #include "store/ActiveSyncPolicies.h"
 #include "store/Settings.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace services_fetch_stub_test {
 
@@ -285,6 +291,73 @@ TEST_F(ServicesStub, AttachmentItemStatusesAndHttpFailures) {
     }
     EXPECT_EQ(delegate->shown.load(), delegate->hidden.load());
     EXPECT_EQ(service->clientThrottlingHandler()->clientThrottlingState(), ClientThrottlingStateNormal);
+}
+
+// A download onto a disk that takes no more bytes: a file size limit on this process while the
+// download runs (its signal ignored), so that the attachment's writes past it fail with EFBIG as they
+// would with ENOSPC on a full disk. The limit leaves 1 MiB beyond the largest file the store and
+// the log have, so they go on being written; the attachment is 4 MiB above it. The failure says that
+// the device has no room, to the caller (the service's error, the POSIX error under it) and on the
+// attachment's row (what its cell and alert show), and no partial file is left.
+TEST_F(ServicesStub, ADownloadOntoAFullDiskSaysThereIsNoRoom) {
+    constexpr qint64 kMiB = 1024 * 1024;
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    makeService();
+    qint64 largest = 0;
+    for (const QString& folder : {QFileInfo(storePath()).path(), fnd::Paths::documentsDirectory()}) {
+        QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            largest = std::max(largest, files.nextFileInfo().size());
+    }
+    const qint64 limit = largest + kMiB;
+    const QByteArray bytes = patternBytes(limit + 4 * kMiB);
+    easstub::enqueue(multipartReply(u"1"_s, bytes));
+    const auto id = addAttachment(u"full-disk"_s, bytes.size());
+    const auto recorder = std::make_shared<DownloadRecorder>();
+    std::shared_ptr<AttachmentDownloadOperation> operation;
+    {
+        struct FileSizeLimit {
+            rlimit before{};
+            void (*handler)(int) = SIG_DFL;
+            bool set = false;
+            explicit FileSizeLimit(qint64 bytes) {
+                if (::getrlimit(RLIMIT_FSIZE, &before) != 0)
+                    return;
+                handler = std::signal(SIGXFSZ, SIG_IGN);
+                rlimit limited = before;
+                limited.rlim_cur = static_cast<rlim_t>(bytes);
+                set = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+            }
+            ~FileSizeLimit() {
+                ::setrlimit(RLIMIT_FSIZE, &before);
+                std::signal(SIGXFSZ, handler);
+            }
+        } fileSizeLimit(limit);
+        ASSERT_TRUE(fileSizeLimit.set) << "the file size limit could not be set";
+        operation = download(id, recorder);
+    }
+    EXPECT_EQ(operation->completionStatus(), StatusFailed);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder->outcomes() == 1; }, 10));
+    const QString noRoom = u"There is not enough space on this device to save the attachment."_s;
+    {
+        std::lock_guard lock(recorder->mutex);
+        EXPECT_EQ(recorder->failures, 1);
+        ASSERT_TRUE(recorder->error);
+        EXPECT_EQ(recorder->error->domain(), QString::fromUtf16(AttachmentDownloadErrors::kDomain));
+        EXPECT_EQ(recorder->error->code(), AttachmentDownloadErrors::kNoRoom);
+        EXPECT_EQ(recorder->error->localizedDescription(), noRoom);
+        const auto underlying = recorder->error->underlyingError();
+        ASSERT_TRUE(underlying);
+        EXPECT_EQ(underlying->code(), EFBIG);
+    }
+    const auto stored = attachmentWithId(id);
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->downloadDidCompleteSucessfullyValue());
+    EXPECT_EQ(stored->lastDownloadErrorValue(), AttachmentDownloadErrorNoRoom);
+    EXPECT_EQ(stored->lastDownloadErrorAsString(), noRoom);
+    const QDir attachments(QFileInfo(storePath()).path() + u"/mailattachments"_s);
+    EXPECT_TRUE(attachments.entryList(QDir::Files).isEmpty())
+        << attachments.entryList(QDir::Files).join(u',').toStdString();
 }
 
 TEST_F(ServicesStub, AnAttachmentNamedWithAnOverLongExtensionIsDownloadedAndReadBack) {

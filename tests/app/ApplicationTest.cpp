@@ -311,4 +311,66 @@ TEST(Application, OnADisplayWithoutASessionBusLeavesNoProcessBehind) {
               1);
 }
 
+// A data folder with no space left, played by a file size limit of 0 on the application (set by the
+// shell that starts it: every write of a byte fails there as on a full disk): it says so on
+// standard error and in a window of its own on the display, naming the folder and what to do, and
+// waits there for the user rather than ending unseen; asked to end, it ends with the status of an
+// unusable data folder, having written nothing. (The window's words and its Quit are tested on the
+// start-up code itself: StartupProblemTest.) A screenshot of the display is saved.
+TEST(Application, ADataFolderWithNoSpaceLeftIsSaidInAWindow) {
+    const VirtualDisplay display(QDir(testsupport::dataRoot()).filePath(u"xvfb.log"_s));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString root = folder.path();
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    // Standard error into the output pipe: a log file could not be written under the limit.
+    testsupport::PeerProcess app(u"vesquor"_s,
+                                 {u"/bin/sh"_s, u"-c"_s, u"ulimit -f 0 && exec \"$0\" 2>&1"_s,
+                                  QStringLiteral(VESQUOR_APPLICATION_PATH)},
+                                 {}, testsupport::PeerProcess::Mode::Child,
+                                 {u"VESQUOR_DATA_ROOT="_s + root, u"DISPLAY="_s + display.display(),
+                                  u"XDG_RUNTIME_DIR="_s + runtime.path(), u"DBUS_SESSION_BUS_ADDRESS"_s,
+                                  u"QT_QPA_PLATFORM"_s, u"WAYLAND_DISPLAY"_s, u"XDG_SESSION_TYPE"_s,
+                                  u"QT_XCB_GL_INTEGRATION=none"_s});
+    // Its line (Qt may say something of the display before it).
+    QString said;
+    for (int line = 0; line < 20 && !said.startsWith(u"Vesquor"_s); ++line) {
+        const auto next = app.readLine(60);
+        if (!next)
+            break;
+        said = QString::fromLocal8Bit(*next);
+    }
+    EXPECT_EQ(said, u"Vesquor cannot start: There is no space left to save Vesquor's data in "_s + root +
+                        u". Free some space on that disk and start Vesquor again."_s);
+    // Its window on the display (xdotool finds it by its name).
+    const auto windowShown = [&] {
+        const auto found = testsupport::runProgram(
+            {u"xdotool"_s, u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Vesquor$"_s}, 10,
+            {u"DISPLAY="_s + display.display()});
+        return found && found->exitCode == 0 && !found->output.trimmed().isEmpty();
+    };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return windowShown() || !app.running(); }, 60));
+    ASSERT_TRUE(app.running()) << "it ended without waiting for the user";
+    EXPECT_TRUE(windowShown());
+    const QString shots = qEnvironmentVariableIsSet("VESQUOR_SCREENSHOT_DIR")
+                              ? qEnvironmentVariable("VESQUOR_SCREENSHOT_DIR")
+                              : QDir(u"screenshots"_s).filePath(u"latest"_s);
+    QDir().mkpath(shots);
+    const QString shot = QDir(shots).filePath(u"application-no-space-left.png"_s);
+    // Taken again until the window is drawn (a display of one colour makes a PNG of a few hundred
+    // bytes).
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            const auto imported = testsupport::runProgram(
+                {u"import"_s, u"-display"_s, display.display(), u"-window"_s, u"root"_s, shot}, 30);
+            return imported && imported->exitCode == 0 && QFileInfo(shot).size() > 4096;
+        },
+        30))
+        << shot.toStdString();
+    ::kill(app.pid(), SIGTERM);
+    EXPECT_EQ(app.waitForExit(30), 73);
+    EXPECT_FALSE(QDir(root).exists(u"Documents"_s)) << "nothing is written without room for it";
+}
+
 } // namespace application_test

@@ -130,6 +130,7 @@ TEST_F(AttachmentTest, KindTestsAndDownloadErrors) {
          u"The size exceeds the limit set by your organization's security policies."_s},
         {6, u"DownloadFailedOther"_s, u"The server is busy. Please try again."_s},
         {1, u"DownloadFailedOther"_s, u"A problem occurred with the download."_s},
+        {7, u"DownloadFailedNoRoom"_s, u"There is not enough space on this device to save the attachment."_s},
     };
     for (const auto& [code, analytics, text] : errors) {
         attachment->setLastDownloadErrorValue(code);

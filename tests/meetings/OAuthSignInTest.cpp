@@ -2,13 +2,16 @@
 // cannot be reached here): the authorisation page asked for with state and PKCE, the stand-in's
 // script-free form posted as a page view would post it, the redirect recognised only with this
 // sign-in's state, and the token exchange with the code verifier.
+#include "HostileReplies.h"
 #include "LogCapture.h"
 #include "MeetingPeer.h"
 #include "TestSupport.h"
 #include "meetings/service/TovrinOAuthSignIn.h"
 #include "meetings/service/TovrinParlaneRestApiController.h"
 #include "net/http/HQHTTPRequest.h"
+#include "net/http/HQRequestBounds.h"
 
+#include <QtCore/QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace oauth_sign_in_test {
@@ -209,6 +212,55 @@ TEST_F(OAuthSignIn, RepliesWithoutATokenAndCancelledExchanges) {
     });
     ASSERT_TRUE(testsupport::waitUntil([&] { return laterCalls > 0; }, 20.0));
     EXPECT_EQ(calls, 0);
+}
+
+// Hostile answers to the token exchange (the stand-in plays them): an XML body of 2 MiB with no
+// length to refuse it by, 1 GiB of zeros gzip-compressed (about 1 MB on the wire), one byte every
+// 200 ms forever. Each ends at its bound with the bound's error, long before the body would have:
+// the exchange is bounded in reply size (1 MB) and in its whole duration (60 s, shortened to 2 s
+// through its setting here; the trickle keeps the idle time-out from ever ending it).
+TEST_F(OAuthSignIn, HostileTokenRepliesEndAtTheirBoundsWithAClearError) {
+    testsupport::BoundSettings settings;
+    settings.set(hq_bounds::kMeetingSignInTimeLimitKey, 2);
+    const QString tooLarge =
+        u"The server's reply is larger than the limit of 1 MB for the meeting sign-in."_s;
+    const struct {
+        const char* what;
+        QJsonObject plan;
+        qint64 code;
+        QString message;
+    } cases[] = {
+        {"oversized XML", QJsonObject{{u"status"_s, 200}, {u"oversized"_s, 2}}, HQResponseTooLargeErrorType,
+         tooLarge},
+        {"gzip bomb", QJsonObject{{u"status"_s, 200}, {u"gzip_zeros"_s, 1024}}, HQResponseTooLargeErrorType,
+         tooLarge},
+        {"endless trickle", QJsonObject{{u"status"_s, 200}, {u"trickle"_s, 0.2}}, HQRequestTimedOutErrorType,
+         u"The server took longer than the limit of 2 seconds for the meeting sign-in."_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeetingPeer::shared().setPlan({{u"token"_s, c.plan}});
+        TovrinOAuthSignIn signIn(u"vesquor"_s);
+        std::shared_ptr<TovrinOAuth> reply;
+        std::optional<fnd::Error> error;
+        int calls = 0;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        signIn.exchangeCode(u"any"_s,
+                            [&](const std::shared_ptr<TovrinOAuth>& r, const std::optional<fnd::Error>& e) {
+                                ++calls;
+                                reply = r;
+                                error = e;
+                            });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return calls > 0; }, 20.0)) << "the exchange did not end";
+        EXPECT_FALSE(reply);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain(), QString::fromUtf16(NetworkRequestErrorDomain));
+        EXPECT_EQ(error->code(), c.code);
+        EXPECT_EQ(error->localizedDescription(), c.message);
+        EXPECT_FALSE(signIn.isExchanging());
+    }
+    MeetingPeer::shared().setPlan({});
 }
 
 TEST(OAuthErrorPage, OutsideTextIsEscaped) {

@@ -7,6 +7,10 @@
 #include "mime/Rfc822Message.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -362,6 +366,124 @@ TEST(Writer, ValuesWithLineBreaksFailTheWriteInsteadOfAddingHeaders) {
     EXPECT_FALSE(text.contains(u"\r\nBcc"_s));
     EXPECT_FALSE(text.contains(u"\r\nX: y"_s));
     EXPECT_EQ(RFC822Parser(text).subject(), u"Hi\r\nBcc: spy@x.org"_s);
+}
+
+// One address value is one recipient, or the message is refused: a value a server or a contact card
+// hands over holding "> , <" and a second address never becomes two recipients. What is written is
+// read back by python3's email package (tests/mime/email_digest.py): exactly the recipients meant,
+// with their display names, however those are quoted or encoded.
+TEST(Writer, EachAddressValueIsOneRecipientOrTheMessageIsRefused) {
+    using Pairs = QList<QPair<QString, QString>>;
+    struct Case {
+        const char* what;
+        QList<Address> to;
+        QList<Address> cc;
+        QList<Address> bcc;
+        std::optional<std::array<Pairs, 3>> read; // To, Cc, Bcc; nothing: refused
+    };
+    const QString bob = u"bob@example.test"_s;
+    const std::vector<Case> cases{
+        {"a second address after \">, <\"",
+         {Address(u"bob@example.test>, <eve@evil.test"_s, QString())},
+         {},
+         {},
+         std::nullopt},
+        {"the same with a display name",
+         {Address(u"bob@example.test>, <eve@evil.test"_s, u"Bob"_s)},
+         {},
+         {},
+         std::nullopt},
+        {"in Cc",
+         {Address(bob, u"Bob"_s)},
+         {Address(u"carol@example.test>,<eve@evil.test"_s, QString())},
+         {},
+         std::nullopt},
+        {"in Bcc",
+         {Address(bob, u"Bob"_s)},
+         {},
+         {Address(u"dave@example.test, eve@evil.test"_s, QString())},
+         std::nullopt},
+        {"angle brackets", {Address(u"<bob@example.test>"_s, QString())}, {}, {}, std::nullopt},
+        {"no at sign", {Address(u"bob"_s, QString())}, {}, {}, std::nullopt},
+        {"no domain", {Address(u"bob@"_s, QString())}, {}, {}, std::nullopt},
+        {"no local part", {Address(u"@example.test"_s, QString())}, {}, {}, std::nullopt},
+        {"a space", {Address(u"bob smith@example.test"_s, QString())}, {}, {}, std::nullopt},
+        {"two dots", {Address(u"bob..smith@example.test"_s, QString())}, {}, {}, std::nullopt},
+        {"empty", {Address(u""_s, u"Nobody"_s)}, {}, {}, std::nullopt},
+        {"a display name holding an address and commas",
+         {Address(bob, u"Eve <eve@evil.test>, Mallory"_s)},
+         {},
+         {},
+         std::array<Pairs, 3>{Pairs{{u"Eve <eve@evil.test>, Mallory"_s, bob}}, Pairs{}, Pairs{}}},
+        {"a display name with quotes and a backslash",
+         {Address(bob, u"Bob \"the \\ builder\""_s)},
+         {},
+         {},
+         std::array<Pairs, 3>{Pairs{{u"Bob \"the \\ builder\""_s, bob}}, Pairs{}, Pairs{}}},
+        {"an encoded display name with a comma",
+         {Address(bob, u"Zo\u00eb, Ops"_s)},
+         {},
+         {},
+         std::array<Pairs, 3>{Pairs{{u"Zo\u00eb, Ops"_s, bob}}, Pairs{}, Pairs{}}},
+        {"a quoted local part and an address literal",
+         {Address(u"\"john doe\"@example.test"_s, QString()), Address(u"ops@[192.0.2.1]"_s, u"Ops"_s)},
+         {},
+         {},
+         std::array<Pairs, 3>{
+             Pairs{{QString(), u"\"john doe\"@example.test"_s}, {u"Ops"_s, u"ops@[192.0.2.1]"_s}}, Pairs{},
+             Pairs{}}},
+        {"white space around the address, every header",
+         {Address(u" bob@example.test "_s, u"Bob"_s), Address(u"ann@example.test"_s, QString())},
+         {Address(u"carol@example.test"_s, u"Carol"_s)},
+         {Address(u"dave@example.test"_s, u"Dave"_s)},
+         std::array<Pairs, 3>{Pairs{{u"Bob"_s, bob}, {QString(), u"ann@example.test"_s}},
+                              Pairs{{u"Carol"_s, u"carol@example.test"_s}},
+                              Pairs{{u"Dave"_s, u"dave@example.test"_s}}}},
+    };
+    QTemporaryDir dir;
+    QStringList files;
+    std::vector<const Case*> written;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rfc822Message message = makeMessage(u"x"_s);
+        message.to = c.to;
+        message.cc = c.cc;
+        message.bcc = c.bcc;
+        fnd::Error error;
+        const auto text = message.rfc822MessageAsStringWithImageQuality(0, true, 0, &error);
+        if (!c.read) {
+            EXPECT_FALSE(text) << (text ? headerLines(*text).join(u"\n"_s).toStdString() : std::string());
+            EXPECT_EQ(error.domain(), u"com.tovrin.mail.rfc2822message"_s);
+            EXPECT_EQ(error.code(), Rfc822MessageErrorInvalidAddress);
+            EXPECT_EQ(error.localizedDescription(),
+                      u"A recipient's address is not one valid e-mail address."_s);
+            continue;
+        }
+        ASSERT_TRUE(text) << error.description().toStdString();
+        files << writeFile(dir, QString::number(files.size()) + u".eml"_s, text->toUtf8());
+        written.push_back(&c);
+    }
+    QProcess python;
+    python.start(u"/usr/bin/python3"_s,
+                 QStringList{QStringLiteral(VESQUOR_MIME_DIGEST_SCRIPT), u"digest"_s} + files);
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QJsonArray digests = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    ASSERT_EQ(digests.size(), qsizetype(written.size()));
+    const auto pairs = [](const QJsonValue& value) {
+        Pairs read;
+        for (const QJsonValue& pair : value.toArray())
+            read.append({pair.toArray().at(0).toString(), pair.toArray().at(1).toString()});
+        return read;
+    };
+    for (size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(written[i]->what);
+        const QJsonObject digest = digests.at(qsizetype(i)).toObject();
+        const auto& expected = *written[i]->read;
+        EXPECT_EQ(pairs(digest.value(u"to"_s)), expected[0]);
+        EXPECT_EQ(pairs(digest.value(u"cc"_s)), expected[1]);
+        EXPECT_EQ(pairs(digest.value(u"bcc"_s)), expected[2]);
+    }
 }
 
 TEST(Writer, SMimeWrapping) {

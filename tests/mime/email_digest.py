@@ -6,9 +6,10 @@
                                        transfer encoding, RFC 2231 names, nesting) as NAME.eml and
                                        prints the list of names
 
-A digest holds the decoded subject, the sender and recipients, the body that the MIME reader's
-extraction would choose (its rules applied here to python3's parse tree and python3's decoding), and
-each attachment's name, media type, inline flag and SHA-256.
+A digest holds the decoded subject, the sender and recipients (From, To, Cc and Bcc, each a list of
+[display name, address]), the body that the MIME reader's extraction would choose (its rules applied
+here to python3's parse tree and python3's decoding), and each attachment's name, media type, inline
+flag and SHA-256.
 """
 
 import email
@@ -202,6 +203,7 @@ def digest(data):
         kind, body = 'text', result['text']
     return {'subject': None if subject is None else str(subject),
             'from': addresses(message, 'from'), 'to': addresses(message, 'to'),
+            'cc': addresses(message, 'cc'), 'bcc': addresses(message, 'bcc'),
             'body_kind': kind, 'body': body, 'attachments': result['attachments'] or []}
 
 

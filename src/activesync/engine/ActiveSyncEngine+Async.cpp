@@ -77,20 +77,29 @@ ActiveSyncEngine::asyncOperation(const std::shared_ptr<AsyncOperationRequest>& r
     const fnd::DispatchQueuePtr queue =
         completionDispatchQueue ? completionDispatchQueue : fnd::DispatchQueue::global();
 
+    // A body of bytes, or one sent from a file (a message of any size).
     std::optional<QByteArray> body;
+    std::optional<AsyncOperationRequest::FileBody> fileBody;
     try {
-        body = request->serializeRequestWithProtocolVersion(easProtocolVersionAsDouble());
+        if (request->hasFileBody())
+            fileBody = request->fileBodyWithProtocolVersion(easProtocolVersionAsDouble());
+        else
+            body = request->serializeRequestWithProtocolVersion(easProtocolVersionAsDouble());
     } catch (const std::exception& exception) {
         TVN_LOG(TVNLOG_ERROR, u"The body of %@ could not be written: %@", operationName, exception.what());
     }
-    if (!body) {
+    if (!body && !fileBody) {
         // Nothing is sent; the caller still hears of it once, on its queue.
         queue->async([outcome] { outcome->fail(ErrorEasErrors::activeSyncWbxmlParseFailedError()); });
         return std::make_shared<AsyncOperationHandle>(nullptr, operationName);
     }
 
     auto httpRequest = buildHttpPostRequestWithCommand(activeSyncCommandName);
-    httpRequest->appendPostData(*body);
+    if (fileBody)
+        httpRequest->setPostBodyFromFile(std::move(fileBody->prefix), fileBody->path,
+                                         std::move(fileBody->suffix));
+    else
+        httpRequest->appendPostData(*body);
     httpRequest->addRequestHeader(u"Content-Type"_s, contentType);
     httpRequest->changeSettings([&](HQHTTPRequestSettings& settings) {
         settings.timeOutSeconds = timeoutSeconds;

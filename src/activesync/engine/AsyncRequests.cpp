@@ -4,10 +4,13 @@
 #include "activesync/exceptions/ASExceptions.h"
 #include "activesync/wbxml/Serializer.h"
 #include "activesync/wbxml/Tags.h"
+#include "logging/TvnLog.h"
 #include "platform/foundation/StringFormat.h"
 #include "util/StringUrlEncodeDecode.h"
 
+#include <QtCore/QFileInfo>
 #include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -135,7 +138,8 @@ qint64 AsyncSendMailRequest::messageTag() const {
     return astag::ComposeSendMail;
 }
 
-QByteArray AsyncSendMailRequest::serializeRequest() const {
+QByteArray
+AsyncSendMailRequest::serializeRequestWithMime(const std::function<void(Serializer&)>& mime) const {
     require(!uniqueMessageClientId.isEmpty(), u"ClientId");
     Serializer serializer;
     const qint64 root = messageTag();
@@ -156,18 +160,51 @@ QByteArray AsyncSendMailRequest::serializeRequest() const {
     }
     if (replaceMime)
         serializer.addEmptyTag(astag::ComposeReplaceMime);
-    serializer.serializeOpaqueDataWithTag(rfc2822Message.toUtf8(), astag::ComposeMIME);
+    serializer.startTag(astag::ComposeMIME);
+    mime(serializer);
+    serializer.endTag();
     if (!rightsManagementTemplateID.isNull())
         serializer.serializeStringWithTag(rightsManagementTemplateID, astag::RightsTemplateID);
     serializer.endTag();
     return finish(serializer);
 }
 
+QByteArray AsyncSendMailRequest::serializeRequest() const {
+    return serializeRequestWithMime(
+        [this](Serializer& serializer) { serializer.opaqueData(rfc2822Message.toUtf8()); });
+}
+
 std::optional<QByteArray>
 AsyncSendMailRequest::serializeRequestWithProtocolVersion(double protocolVersion) const {
+    if (hasFileBody()) {
+        TVN_LOG(TVNLOG_ERROR, u"The message of this SendMail is in a file: it is sent from there");
+        return std::nullopt;
+    }
     if (protocolVersion < 14.0)
         return rfc2822Message.toUtf8();
     return serializeRequest();
+}
+
+std::optional<AsyncOperationRequest::FileBody>
+AsyncSendMailRequest::fileBodyWithProtocolVersion(double protocolVersion) const {
+    const QFileInfo file(rfc2822FilePath);
+    if (!file.isFile() || !file.isReadable()) {
+        TVN_LOG(TVNLOG_ERROR, u"The message file of this SendMail cannot be read");
+        return std::nullopt;
+    }
+    if (protocolVersion < 14.0)
+        return FileBody{{}, rfc2822FilePath, {}};
+    if (file.size() > static_cast<qint64>(std::numeric_limits<quint32>::max())) {
+        TVN_LOG(TVNLOG_ERROR, u"The message file of this SendMail is too large for WBXML (%lld bytes)",
+                static_cast<long long>(file.size()));
+        return std::nullopt;
+    }
+    qsizetype split = -1;
+    const QByteArray document = serializeRequestWithMime([&](Serializer& serializer) {
+        serializer.opaqueDataHead(static_cast<quint32>(file.size()));
+        split = serializer.getDataBuffer().size();
+    });
+    return FileBody{document.first(split), rfc2822FilePath, document.sliced(split)};
 }
 
 // Subclasses of the protocol's request builders ------------------------------------------------------

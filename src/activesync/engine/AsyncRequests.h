@@ -12,10 +12,12 @@
 #include "platform/foundation/Dispatch.h"
 
 #include <QtCore/QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
 class ItemOperationsResponse;
+class Serializer;
 
 class PingRequestFolder {
 public:
@@ -64,6 +66,9 @@ public:
                            bool replaceMime);
 
     QString rfc2822Message;
+    // When set, the MIME text is this file's (UTF-8, as the outbox writes it) and rfc2822Message is
+    // not used: the body is sent from the file, never held whole (fileBodyWithProtocolVersion).
+    QString rfc2822FilePath;
     qint32 messageType() const { return messageType_; }
     const QString& previousMessageItemId() const { return previousMessageItemId_; }
     QString previousMessageFolderId;
@@ -79,10 +84,18 @@ public:
     // The WBXML body (protocol 14.0 and later).
     QByteArray serializeRequest() const;
     qint64 messageTag() const;
-    // Below 14.0 the MIME text itself, else the WBXML body.
+    // Below 14.0 the MIME text itself, else the WBXML body (nothing for a message in a file).
     std::optional<QByteArray> serializeRequestWithProtocolVersion(double protocolVersion) const override;
+    // A message in a file: below 14.0 the file alone; from 14.0 the WBXML document's bytes before
+    // the Mime element's data (its OPAQUE length the file's size), the file, and the bytes after.
+    // Nothing when the file cannot be read or is 4 GiB or larger (WBXML cannot say that length).
+    bool hasFileBody() const override { return !rfc2822FilePath.isEmpty(); }
+    std::optional<FileBody> fileBodyWithProtocolVersion(double protocolVersion) const override;
 
 private:
+    // The WBXML document, `mime` writing the Mime element's content.
+    QByteArray serializeRequestWithMime(const std::function<void(Serializer&)>& mime) const;
+
     qint32 messageType_;
     QString previousMessageItemId_;
     QString meetingInstanceId_;

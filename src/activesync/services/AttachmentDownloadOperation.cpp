@@ -15,9 +15,37 @@
 #include "store/TKExchangeAccount.h"
 #include "util/FileHash.h"
 
+#include <QtCore/QFile>
+#include <cerrno>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Writes every byte of `data` to the file straight through its descriptor (the file is never
+// written through its buffer), resuming short and interrupted writes: 0, or the POSIX error that
+// stopped it.
+int writeAll(QFile& file, const QByteArray& data) {
+    const int descriptor = file.handle();
+    if (descriptor < 0)
+        return EBADF;
+    const char* next = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, next, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (written == 0)
+            return ENOSPC;
+        next += written;
+        left -= written;
+    }
+    return 0;
+}
 
 bool isRequestCancelledError(const fnd::Error& error) {
     return error.domain() == QStringView(NetworkRequestErrorDomain) &&
@@ -466,8 +494,12 @@ void AttachmentDownloadOperation::failedInWbxmlCallbackWithRequest(const Request
 }
 
 void AttachmentDownloadOperation::failWhileWriting(const RequestPtr& request) {
+    failWhileWriting(request, AttachmentDownloadErrors::error(AttachmentDownloadErrors::kUnusableReply));
+}
+
+void AttachmentDownloadOperation::failWhileWriting(const RequestPtr& request, const fnd::Error& error) {
     cancelRequestWithoutCallbacks();
-    proxyFailureCallback(request, AttachmentDownloadErrors::error(AttachmentDownloadErrors::kUnusableReply));
+    proxyFailureCallback(request, error);
     hideNetworkActivityIndicator();
     moveToCompletedState(StatusFailed);
 }
@@ -492,11 +524,13 @@ void AttachmentDownloadOperation::dataCallback(const RequestPtr& request, const 
         failWhileWriting(request);
         return;
     }
-    if (fileHandle_->write(data) != data.size()) {
-        TVN_LOG(TVNLOG_CRITICAL, u"Failed to write %lu bytes to file in successblock",
-                static_cast<unsigned long>(data.size()));
-        writeErrorState(AttachmentDownloadErrorOther);
-        failWhileWriting(request);
+    if (const int failure = writeAll(*fileHandle_, data)) {
+        const fnd::Error error = AttachmentDownloadErrors::writeError(failure, absoluteFilePath_);
+        TVN_LOG(TVNLOG_CRITICAL, u"Failed to write %lu bytes to file in successblock: %@",
+                static_cast<unsigned long>(data.size()), error.localizedDescription());
+        writeErrorState(AttachmentDownloadErrors::isNoRoomError(failure) ? AttachmentDownloadErrorNoRoom
+                                                                         : AttachmentDownloadErrorOther);
+        failWhileWriting(request, error);
         return;
     }
     bytesReceived_ += static_cast<quint64>(data.size());

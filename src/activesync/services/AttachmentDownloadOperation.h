@@ -104,6 +104,7 @@ private:
     void downloadCancelledCallback(const RequestPtr& request);
     void failedInWbxmlCallbackWithRequest(const RequestPtr& request);
     void failWhileWriting(const RequestPtr& request);
+    void failWhileWriting(const RequestPtr& request, const fnd::Error& error);
     void updateErrorForAttachment(const std::shared_ptr<FileAttachment>& attachment, qint32 state);
     void writeErrorState(qint32 state);
     void cleanupPartialFile();

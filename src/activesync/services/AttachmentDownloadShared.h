@@ -34,7 +34,7 @@ QString downloadReasonToString(quint64 reason);
 QString completionStatusToString(quint64 status);
 } // namespace AttachmentDownloadShared
 
-// The operation's own errors; no user info.
+// The operation's own errors, each with a description a person can read.
 namespace AttachmentDownloadErrors {
 inline constexpr auto kDomain = u"com.tovrin.mail.error.attachmentdownloadservice";
 inline constexpr qint64 kUnusableReply = 1;     // reply unusable, file not written or not protected
@@ -42,7 +42,15 @@ inline constexpr qint64 kAttachmentMissing = 2; // row gone, or the store not sa
 inline constexpr qint64 kBlockedByPolicy = 3;
 inline constexpr qint64 kMayNotProceed = 4; // cancelled, prefetch conditions, protected data
 inline constexpr qint64 kHashMismatch = 5;
+inline constexpr qint64 kNoRoom = 6; // the file could not be written: no room on the device
 fnd::Error error(qint64 code);
+// Whether a write's POSIX error says the device has no room for the file: a full disk (ENOSPC), a
+// full quota (EDQUOT), a file larger than the file system or the process may write (EFBIG).
+bool isNoRoomError(int errnoValue);
+// The error of a failed write of the attachment's file at `path`: kNoRoom ("There is not enough
+// space on this device to save the attachment.") for isNoRoomError, else kUnusableReply naming the
+// system's reason; the POSIX error under it (fnd::kUnderlyingErrorKey).
+fnd::Error writeError(int errnoValue, const QString& path);
 } // namespace AttachmentDownloadErrors
 
 // Sends the request through the account's engine (the account controller).

@@ -73,6 +73,10 @@ OutboxAlertChoice outboxAlertForState(qint64 state) {
         return {K::Generic,
                 u"The total size of all attachments is too large. Try sending attachments in separate "
                 u"messages."_s};
+    case 39:
+        return {K::Generic,
+                u"A recipient's address is not a valid e-mail address. Check the recipients and send "
+                u"the message again."_s};
     default:
         return {K::Generic,
                 u"Sorry, something went wrong. Please try again. If the problem persists, contact IT."_s};

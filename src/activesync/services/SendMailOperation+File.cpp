@@ -34,10 +34,6 @@ void logOutboxFileError(const QString& prefix, const fnd::Error& error) {
             static_cast<long>(error.code()), QVariant(error.userInfo()));
 }
 
-QString sha256HexOfText(const QString& text) {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
-}
-
 } // namespace
 
 QString SendMailOperation::outboxFolderPath() {
@@ -94,28 +90,6 @@ bool SendMailOperation::validateAttachmentHashValuesForMessage(const MessageItem
                     QVariant(error.userInfo()));
             return false;
         }
-    }
-    return true;
-}
-
-bool SendMailOperation::writeRfcStringToAbsoluteFilePath(const QString& path, const QString& rfc2822String,
-                                                         fnd::Error* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        TVN_LOG(TVNLOG_WARNING, u"Couldn't get file handle for RFC file at path %@", path);
-        fnd::setError(error, fnd::Error(kRfc822MessageErrorDomain, 1));
-        return false;
-    }
-    const QByteArray bytes = rfc2822String.toUtf8();
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (!written) {
-        TVN_LOG(TVNLOG_ERROR,
-                u"Caught exception writing to RFC822 file at path=%@, exception.description=%@, "
-                u"exception.userInfo=%@",
-                path, file.errorString(), nullptr);
-        fnd::setError(error, fnd::Error(kRfc822MessageErrorDomain, 1));
-        return false;
     }
     return true;
 }
@@ -201,16 +175,6 @@ bool SendMailOperation::createRfc2822MessageFileForOutboxItem(OutboxItem& item, 
         return fail(SendMailStatuses::outboxStatusForNSError(error));
     }
     rfc.sMimeOperationData = sMime;
-    const auto text = rfc.rfc822MessageAsStringWithImageQuality(
-        item.imageQualityValue(), account->allowSMIMESoftCerts(),
-        static_cast<unsigned>(account->smimeSigningAlgorithm()), &error);
-    if (!text) {
-        logOutboxFileError(u"Failure in rfc822 generation"_s, error);
-        return fail(SendMailStatuses::outboxStatusForNSError(error));
-    }
-    QString digest;
-    if (ZulManager::isSharedDevicesInstallation())
-        digest = sha256HexOfText(*text);
     QString relative;
     const auto path = createOutboxRfc2822FileWithFileProtectionKey(
         DataProtectionManager::defaultFileProtectionValueForFileCategory(FileCategoryOutboxRfc2822),
@@ -220,21 +184,44 @@ bool SendMailOperation::createRfc2822MessageFileForOutboxItem(OutboxItem& item, 
                 item.objectID().uriRepresentation());
         return fail(SendMailStatusFileIOError);
     }
-    if (!writeRfcStringToAbsoluteFilePath(*path, *text, &error)) {
-        (void)fnd::FileManager::removeItem(*path);
-        return fail(SendMailStatusFileIOError);
+    // The text goes to the file as it is made (attachments in chunks), digested on the way when
+    // the installation asks for a digest: it is never held whole.
+    QFile file(*path);
+    const bool digested = ZulManager::isSharedDevicesInstallation();
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!written) {
+        TVN_LOG(TVNLOG_WARNING, u"Couldn't get file handle for RFC file at path %@", *path);
+        error = fnd::Error(kRfc822MessageErrorDomain, Rfc822MessageErrorWriteFailed);
+    } else {
+        written = rfc.writeToDevice(file, account->allowSMIMESoftCerts(),
+                                    static_cast<unsigned>(account->smimeSigningAlgorithm()),
+                                    digested ? &digest : nullptr, &error);
+        if (written && !file.flush()) {
+            TVN_LOG(TVNLOG_ERROR, u"Writing the RFC822 file at path=%@ failed: %@", *path,
+                    file.errorString());
+            error = fnd::Error(kRfc822MessageErrorDomain, Rfc822MessageErrorWriteFailed);
+            written = false;
+        }
+        file.close();
     }
+    if (!written) {
+        logOutboxFileError(u"Failure in rfc822 generation"_s, error);
+        (void)fnd::FileManager::removeItem(*path);
+        return fail(SendMailStatuses::outboxStatusForNSError(error));
+    }
+    const QString sha = digested ? QString::fromLatin1(digest.result().toHex()) : QString();
     DataProtectionManager::assertValidDataProtectionOnFileWithPath(*path, FileCategoryOutboxRfc2822);
     if (absolutePath)
         *absolutePath = *path;
     if (relativePath)
         *relativePath = relative;
     if (sha256)
-        *sha256 = digest;
+        *sha256 = sha;
     return true;
 }
 
-bool SendMailOperation::validateHashForOutboxItem(const OutboxItem& item, const QString& rfc2822String,
+bool SendMailOperation::validateHashForOutboxItem(const OutboxItem& item, const QString& absoluteFilePath,
                                                   fnd::Error* error) {
     const QString expected = item.sha256();
     if (expected.isEmpty()) {
@@ -244,11 +231,14 @@ bool SendMailOperation::validateHashForOutboxItem(const OutboxItem& item, const 
         fnd::setError(error, fnd::Error(kSendMailOperationErrorDomain, 1));
         return false;
     }
-    const QString actual = sha256HexOfText(rfc2822String);
-    if (actual.compare(expected, Qt::CaseInsensitive) != 0) {
+    fnd::Error hashError;
+    const QString actual = FileHash::sha256HashOfFileAtPath(absoluteFilePath, &hashError).value_or(QString());
+    if (actual.isEmpty() || actual.compare(expected, Qt::CaseInsensitive) != 0) {
         TVN_LOG(TVNLOG_ERROR,
-                u"sha256 validation failed for outboxItem=%@, expected sha256 is %@, actual is %@",
-                item.objectID().uriRepresentation(), expected, actual);
+                u"sha256 validation failed for outboxItem=%@, expected sha256 is %@, actual is %@ "
+                u"(error.domain=%@, error.code=%ld)",
+                item.objectID().uriRepresentation(), expected, actual, hashError.domain(),
+                static_cast<long>(hashError.code()));
         fnd::setError(error, fnd::Error(kSendMailOperationErrorDomain, 1));
         return false;
     }

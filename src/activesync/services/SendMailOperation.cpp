@@ -17,7 +17,7 @@
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 
-#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -309,31 +309,19 @@ void SendMailOperation::startMailTransmissionForOutboxItem(const std::shared_ptr
 std::shared_ptr<AsyncSendMailRequest>
 SendMailOperation::sendMailRequestForOutboxItem(const std::shared_ptr<OutboxItem>& item, fnd::Error* error) {
     const auto absolutePath = filePathResolver_ ? filePathResolver_(item->relativeFilePath()) : std::nullopt;
-    std::optional<QString> text;
-    if (absolutePath) {
-        const auto data = fnd::FileManager::readData(*absolutePath);
-        if (data) {
-            text = QString::fromUtf8(*data);
-        } else {
-            TVN_LOG(TVNLOG_ERROR,
-                    u"Failed to read data from RFC2822 file with error.domain=%@, error.code=%ld, "
-                    u"error.userInfo=%@",
-                    data.error().domain(), static_cast<long>(data.error().code()),
-                    QVariant(data.error().userInfo()));
-        }
-    }
-    if (!text) {
+    const QFileInfo file(absolutePath.value_or(QString()));
+    if (!absolutePath || !file.isFile() || !file.isReadable()) {
         TVN_LOG(TVNLOG_ERROR, u"Failed to read RFC2822 data for outboxItem=%@",
                 outboxItemId_.uriRepresentation());
         fnd::setError(error, fnd::Error(kSendMailOperationErrorDomain, 1));
         removeRfcFileForOutboxItem(*item, absolutePath.value_or(QString()));
         return nullptr;
     }
-    if (!validateHashForOutboxItem(*item, *text, error)) {
-        removeRfcFileForOutboxItem(*item, absolutePath.value_or(QString()));
+    if (!validateHashForOutboxItem(*item, *absolutePath, error)) {
+        removeRfcFileForOutboxItem(*item, *absolutePath);
         return nullptr;
     }
-    return createSendMailRequestForValidatedOutboxItem(*item, *text);
+    return createSendMailRequestForValidatedOutboxItem(*item, *absolutePath);
 }
 
 void SendMailOperation::startAsyncSendMailForOutboxItem(const std::shared_ptr<OutboxItem>& item) {
@@ -368,7 +356,7 @@ void SendMailOperation::startAsyncSendMailForOutboxItem(const std::shared_ptr<Ou
 
 std::shared_ptr<AsyncSendMailRequest>
 SendMailOperation::createSendMailRequestForValidatedOutboxItem(const OutboxItem& item,
-                                                               const QString& rfc2822String) {
+                                                               const QString& absoluteFilePath) {
     qint32 messageType = item.messageTypeValue();
     bool replaceMime = false;
     const auto account = item.exchangeAccount();
@@ -389,13 +377,16 @@ SendMailOperation::createSendMailRequestForValidatedOutboxItem(const OutboxItem&
     const auto message = item.outboxMessageItem();
     const auto rightsTemplate = message ? message->inverseRightsManagementTemplate() : nullptr;
     const QString templateId = rightsTemplate ? rightsTemplate->templateID() : QString();
-    if (!item.searchLongId().isEmpty())
-        return AsyncSendMailRequest::createWithSearchLongId(rfc2822String, messageType, item.searchLongId(),
-                                                            item.uniqueMessageClientId(), templateId,
-                                                            replaceMime);
-    return std::make_shared<AsyncSendMailRequest>(
-        rfc2822String, messageType, item.replyOrForwardItemId(), item.replyOrForwardFolderId(),
-        item.associatedMeetingInstanceId(), item.uniqueMessageClientId(), templateId, replaceMime);
+    const auto request =
+        !item.searchLongId().isEmpty()
+            ? AsyncSendMailRequest::createWithSearchLongId(QString(), messageType, item.searchLongId(),
+                                                           item.uniqueMessageClientId(), templateId,
+                                                           replaceMime)
+            : std::make_shared<AsyncSendMailRequest>(
+                  QString(), messageType, item.replyOrForwardItemId(), item.replyOrForwardFolderId(),
+                  item.associatedMeetingInstanceId(), item.uniqueMessageClientId(), templateId, replaceMime);
+    request->rfc2822FilePath = absoluteFilePath;
+    return request;
 }
 
 void SendMailOperation::onSendMailSuccessCallbackWithResponse(const std::shared_ptr<Parser>& response) {

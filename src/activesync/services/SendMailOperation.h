@@ -1,6 +1,7 @@
 // SendMailOperation: sends one queued outgoing message (one OutboxItem). It waits for the
 // attachments of the message replied to or forwarded, writes the message's RFC 2822 file or reuses
-// the one an earlier attempt wrote, builds the SendMail, SmartReply or SmartForward request from it,
+// the one an earlier attempt wrote, builds the SendMail, SmartReply or SmartForward request whose
+// body is sent from that file (neither the file step nor the send holds the message whole),
 // hands the request to its delegate (the outbox service), turns the outcome into a send status and
 // records it on the item: success deletes the item, any other status marks it failed.
 //
@@ -84,13 +85,13 @@ public:
     createOutboxRfc2822FileWithFileProtectionKey(std::optional<fnd::FileProtection> protection,
                                                  QString* relativePath);
     static void deleteOutboxDirectory();
-    // Writes the item's message as MIME text into a new file: its absolute and relative paths and
-    // (on shared-device installations) its SHA-256, or the send status of the failure.
+    // Writes the item's message as MIME text into a new file, as the writer makes it (never held
+    // whole: Rfc822Message::writeToDevice): its absolute and relative paths and (on shared-device
+    // installations) its SHA-256, digested as it is written; or the send status of the failure, the
+    // file removed again.
     static bool createRfc2822MessageFileForOutboxItem(OutboxItem& item, QString* absolutePath,
                                                       QString* relativePath, qint64* status, QString* sha256);
     static bool validateAttachmentHashValuesForMessage(const MessageItem& message);
-    static bool writeRfcStringToAbsoluteFilePath(const QString& path, const QString& rfc2822String,
-                                                 fnd::Error* error);
     // The signer and encrypter of the mask (1 sign, 2 encrypt); with mask 0 an object without
     // either. Null with `error` when a certificate or an engine is missing.
     static std::shared_ptr<SMimeOperationData> prepareSMimeOperationDataForSMimeOperationMask(
@@ -99,16 +100,17 @@ public:
     static std::shared_ptr<SMIME> prepareEncryptorWithRecipientsPublicCerts(
         const std::vector<std::shared_ptr<SMimePublicCertificate>>& certs,
         const std::shared_ptr<SMimeCertificate>& senderEncryptionCertificate);
-    // The text read back against the item's stored SHA-256 (required on shared-device installations).
-    static bool validateHashForOutboxItem(const OutboxItem& item, const QString& rfc2822String,
+    // The file, read in chunks, against the item's stored SHA-256 (required on shared-device
+    // installations).
+    static bool validateHashForOutboxItem(const OutboxItem& item, const QString& absoluteFilePath,
                                           fnd::Error* error);
     // Removes the file and clears the item's path (the caller saves).
     static void removeRfcFileForOutboxItem(OutboxItem& item, const QString& absoluteFilePath);
 
-    // The request for an item whose file was read and validated (the smart-operation promotion of
-    // forwards and replies applied).
+    // The request for an item whose file was validated (the smart-operation promotion of forwards
+    // and replies applied): its body is sent from the file (AsyncSendMailRequest::rfc2822FilePath).
     static std::shared_ptr<AsyncSendMailRequest>
-    createSendMailRequestForValidatedOutboxItem(const OutboxItem& item, const QString& rfc2822String);
+    createSendMailRequestForValidatedOutboxItem(const OutboxItem& item, const QString& absoluteFilePath);
 
 private:
     SendMailOperation() = default;

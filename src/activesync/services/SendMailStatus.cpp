@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::array<const char16_t*, 39> kSendStatusNames = {
+constexpr std::array<const char16_t*, 40> kSendStatusNames = {
     u"SendMailStatusSuccess",
     nullptr,
     u"SendMailStatusHttp413",
@@ -52,6 +52,7 @@ constexpr std::array<const char16_t*, 39> kSendStatusNames = {
     u"SendMailStatusMaximumAttachmentIndividualAttachmentTooLarge",
     u"SendMailStatusMaximumAttachmentSumOfAttachmentsTooLarge",
     u"SendMailStatusServerErrorNoRetry",
+    u"SendMailStatusInvalidAddress",
 };
 
 struct WbxmlSendStatus {
@@ -168,6 +169,7 @@ bool isNeverRetriedByScans(qint64 status) {
     case 22:
     case 23:
     case 38:
+    case 39:
         return true;
     default:
         return false;
@@ -234,8 +236,17 @@ qint64 outboxStatusForNSError(const fnd::Error& error) {
     if (domain == kTrustEvaluationCertValidationErrorDomain)
         return error.code() == 5 ? SendMailStatusSMIMECertIssuerUnknownError
                                  : SendMailStatusSMIMECertValidationError;
-    if (domain == QStringLiteral("com.tovrin.mail.rfc2822message"))
-        return error.code() == 1 ? SendMailStatusFileIOError : SendMailStatusOther;
+    if (domain == QStringLiteral("com.tovrin.mail.rfc2822message")) {
+        switch (error.code()) {
+        case 1: // an attachment's file could not be read
+        case 4: // the message could not be written to its file
+            return SendMailStatusFileIOError;
+        case 3: // an address that is not one valid address
+            return SendMailStatusInvalidAddress;
+        default:
+            return SendMailStatusOther;
+        }
+    }
     return SendMailStatusOther;
 }
 

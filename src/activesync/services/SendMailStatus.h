@@ -49,6 +49,8 @@ enum SendMailStatus : qint64 {
     SendMailStatusMaximumAttachmentIndividualAttachmentTooLarge = 36,
     SendMailStatusMaximumAttachmentSumOfAttachmentsTooLarge = 37,
     SendMailStatusServerErrorNoRetry = 38,
+    // A sender or recipient address is not one valid address: the message is not written.
+    SendMailStatusInvalidAddress = 39,
 };
 
 // Why an operation was queued.
@@ -64,10 +66,10 @@ inline const QString kSendMailOperationErrorDomain =
 
 namespace SendMailStatuses {
 
-// "SendMailStatusSuccess" ... "SendMailStatusServerErrorNoRetry"; "Unknown" for 1 and any value
-// outside 0 to 38.
+// "SendMailStatusSuccess" ... "SendMailStatusInvalidAddress"; "Unknown" for 1 and any value
+// outside 0 to 39.
 QString stringFromSendMailOperationStatus(qint64 status);
-// 10 to 16, 22, 23 and 38: a scan leaves the item for the user.
+// 10 to 16, 22, 23, 38 and 39: a scan leaves the item for the user.
 bool isNeverRetriedByScans(qint64 status);
 // Analytics: "MailTransmissionSuccess" for 0, else "MailTransmissionFailure" with the status name.
 void sendMailTransmissionAnalyticsEventForStatus(qint64 status);

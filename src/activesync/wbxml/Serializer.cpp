@@ -124,6 +124,12 @@ void Serializer::opaqueData(const QByteArray& data) {
     wbxmlBuffer_.append(data);
 }
 
+void Serializer::opaqueDataHead(quint32 length) {
+    checkPendingTag(false);
+    wbxmlBuffer_.append(kOpaque);
+    writeInteger(length);
+}
+
 void Serializer::writeInteger(quint32 value) {
     char groups[5];
     int count = 0;

@@ -34,6 +34,10 @@ public:
     // Content of the element started last.
     void serializeString(const QString& string);
     void opaqueData(const QByteArray& data);
+    // The OPAQUE token and `length` without the data: the caller sends those `length` bytes itself
+    // right after the document's bytes so far (a body read from a file as it is sent), and goes on
+    // writing the document as though they had been written.
+    void opaqueDataHead(quint32 length);
 
     // Elements with one value.
     void serializeStringWithTag(const QString& string, qint64 tag);

@@ -2,6 +2,7 @@
 
 #include "logging/TvnLog.h"
 #include "meetings/service/TovrinOnlineURLBuilder.h"
+#include "net/http/HQRequestBounds.h"
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/Escaping.h"
 
@@ -113,6 +114,8 @@ void TovrinOAuthSignIn::exchangeCode(const QString& code, Completion completion)
     request->setRequestMethod(u"GET"_s);
     request->changeSettings([](HQHTTPRequestSettings& settings) {
         settings.zulUseClientCertificateIfPresent = false;
+        // The service's host comes from a setting: its reply is bounded like every service's.
+        hq_bounds::applyBounds(settings, hq_bounds::Service::MeetingSignIn, u"the meeting sign-in"_s);
         settings.loggedURLString =
             u"https://"_s + TovrinOnlineURLBuilder::apiHost() + u"/oauth/access_token"_s;
     });

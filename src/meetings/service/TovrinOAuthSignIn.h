@@ -72,9 +72,11 @@ public:
     Decision decisionForNavigation(const QString& urlString) const;
     std::optional<fnd::Url> tokenExchangeUrl(const QString& code) const;
 
-    // The exchange: GET with the transport's default time-out, no extra headers, no client
-    // certificate. The completion runs once on the main thread with the reply or an error (of
-    // kTovrinOAuthErrorDomain, or the HTTP layer's own); it does not run after `cancel`.
+    // The exchange: GET with the transport's default idle time-out, the reply and the whole exchange
+    // bounded as the meeting sign-in's row of the service bounds says (hq_bounds::Service::
+    // MeetingSignIn: 1 MB, 60 s; docs/HTTP-BOUNDS.md), no extra headers, no client certificate. The
+    // completion runs once on the main thread with the reply or an error (of kTovrinOAuthErrorDomain, or the
+    // HTTP layer's own); it does not run after `cancel`.
     using Completion = std::function<void(const std::shared_ptr<TovrinOAuth>& reply,
                                           const std::optional<fnd::Error>& error)>;
     void exchangeCode(const QString& code, Completion completion);

@@ -62,11 +62,37 @@ void HQHTTPRequest::appendPostDataFromFile(const QString& path) {
     }
 }
 
+void HQHTTPRequest::setPostBodyFromFile(QByteArray prefix, const QString& path, QByteArray suffix) {
+    std::lock_guard lock(cancelledLock_);
+    postBodyFile_ = PostBodyFile{std::move(prefix), path, std::move(suffix)};
+    postBody_ = QByteArray();
+    hasPostBody_ = true;
+}
+
 void HQHTTPRequest::buildPostBody() {
     std::lock_guard lock(cancelledLock_);
     if (haveBuiltPostBody_)
         return;
-    if (!settings_.postBodyFilePath.isEmpty()) {
+    if (postBodyFile_) {
+        if (settings_.shouldCompressRequestBody) {
+            failWithError(fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
+                                                      HQInternalErrorWhileBuildingRequestType,
+                                                      u"A body sent from a file is not compressed"_s));
+            return;
+        }
+        const QFileInfo info(postBodyFile_->path);
+        if (!info.isFile()) {
+            failWithError(fnd::Error(
+                QString::fromUtf16(NetworkRequestErrorDomain), HQFileManagementError,
+                {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
+                  fnd::format(u"Failed to get attributes for file at path '%@'", postBodyFile_->path)},
+                 {QString::fromUtf16(fnd::kUnderlyingErrorKey),
+                  QVariant::fromValue(fnd::Error::fromErrno(ENOENT, postBodyFile_->path))}}));
+            return;
+        }
+        status_.postLength =
+            static_cast<quint64>(postBodyFile_->prefix.size() + info.size() + postBodyFile_->suffix.size());
+    } else if (!settings_.postBodyFilePath.isEmpty()) {
         if (postBodyWriteStream_) {
             postBodyWriteStream_->close();
             postBodyWriteStream_.reset();

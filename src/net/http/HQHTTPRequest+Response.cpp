@@ -204,6 +204,7 @@ bool HQHTTPRequest::willRedirect() {
     } else {
         requestMethod_ = u"GET"_s;
         postBody_ = QByteArray();
+        postBodyFile_.reset();
         compressedPostBody_ = QByteArray();
         status_.postLength = 0;
         HQRequestHeaders fresh;

@@ -19,8 +19,10 @@ constexpr int kTls13Version = 0x0304;
 // The transport's reads of a body passed on chunk by chunk (the curl program reads in 100 KiB).
 constexpr int kStreamingReceiveBufferBytes = 100 * 1024;
 
-// The body handed to the transport: from memory or from a file; every read counts towards the
-// bandwidth of the current second and, while throttled, is held to the upload allowance.
+// The body handed to the transport: from memory, from a file, or bytes, a file and bytes (a body
+// sent from a file between a few bytes); every read counts towards the bandwidth of the current
+// second and, while throttled, is held to the upload allowance. A file is read as it is sent, the
+// transport's buffer at a time.
 class HQBodySource : public net::BodySource {
 public:
     HQBodySource(QByteArray data, std::weak_ptr<HQHTTPRequest> request)
@@ -28,6 +30,14 @@ public:
         , request_(std::move(request)) {}
     HQBodySource(const QString& path, std::weak_ptr<HQHTTPRequest> request)
         : file_(std::make_unique<QFile>(path))
+        , request_(std::move(request)) {
+        file_->open(QIODevice::ReadOnly);
+    }
+    HQBodySource(QByteArray prefix, const QString& path, QByteArray suffix,
+                 std::weak_ptr<HQHTTPRequest> request)
+        : data_(std::move(prefix))
+        , file_(std::make_unique<QFile>(path))
+        , suffix_(std::move(suffix))
         , request_(std::move(request)) {
         file_->open(QIODevice::ReadOnly);
     }
@@ -40,14 +50,22 @@ public:
             max = std::min<qint64>(max, static_cast<qint64>(allowance));
         }
         qint64 count = 0;
-        if (file_) {
-            count = file_->read(buffer, max);
-            if (count < 0)
-                return -1;
-        } else {
+        if (offset_ < data_.size()) {
             count = std::min<qint64>(max, data_.size() - offset_);
             std::memcpy(buffer, data_.constData() + offset_, static_cast<size_t>(count));
             offset_ += count;
+        } else if (file_ && !fileDone_) {
+            count = file_->read(buffer, max);
+            if (count < 0)
+                return -1;
+            if (count == 0) {
+                fileDone_ = true;
+                return read(buffer, max);
+            }
+        } else if (suffixOffset_ < suffix_.size()) {
+            count = std::min<qint64>(max, suffix_.size() - suffixOffset_);
+            std::memcpy(buffer, suffix_.constData() + suffixOffset_, static_cast<size_t>(count));
+            suffixOffset_ += count;
         }
         if (count > 0)
             HQHTTPRequest::incrementBandwidthUsedInLastSecond(static_cast<quint64>(count));
@@ -55,16 +73,19 @@ public:
     }
 
     bool rewind() override {
-        if (file_)
-            return file_->seek(0);
         offset_ = 0;
-        return true;
+        suffixOffset_ = 0;
+        fileDone_ = false;
+        return !file_ || file_->seek(0);
     }
 
 private:
     QByteArray data_;
     qsizetype offset_ = 0;
     std::unique_ptr<QFile> file_;
+    bool fileDone_ = false;
+    QByteArray suffix_;
+    qsizetype suffixOffset_ = 0;
     std::weak_ptr<HQHTTPRequest> request_;
 };
 
@@ -305,8 +326,11 @@ void HQHTTPRequest::startRequest() {
     }
     std::shared_ptr<net::BodySource> body;
     std::weak_ptr<HQHTTPRequest> weak = self();
-    if (settings_.shouldStreamPostDataFromDisk && !settings_.postBodyFilePath.isEmpty() &&
-        QFileInfo::exists(settings_.postBodyFilePath)) {
+    if (postBodyFile_) {
+        body = std::make_shared<HQBodySource>(postBodyFile_->prefix, postBodyFile_->path,
+                                              postBodyFile_->suffix, weak);
+    } else if (settings_.shouldStreamPostDataFromDisk && !settings_.postBodyFilePath.isEmpty() &&
+               QFileInfo::exists(settings_.postBodyFilePath)) {
         const QString path =
             !compressedPostBodyFilePath_.isEmpty() && QFileInfo::exists(compressedPostBodyFilePath_)
                 ? compressedPostBodyFilePath_

@@ -376,6 +376,7 @@ HQHTTPRequestPtr HQHTTPRequest::copy() const {
     request->requestMethod_ = requestMethod_;
     request->postBody_ = postBody_;
     request->hasPostBody_ = hasPostBody_;
+    request->postBodyFile_ = postBodyFile_;
     request->status_.postLength = status_.postLength;
     request->haveBuiltPostBody_ = haveBuiltPostBody_;
     request->clientCertificateIdentity_ = clientCertificateIdentity_;

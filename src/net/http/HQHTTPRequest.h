@@ -139,6 +139,11 @@ public:
     void setRequestHeaders(const QMap<QString, QString>& headers);
     void appendPostData(const QByteArray& data);
     void appendPostDataFromFile(const QString& path);
+    // The body: `prefix`, the file at `path` and `suffix`, the file read piece by piece as the body is
+    // sent (and again for an authentication leg), never copied or held whole; its length is taken
+    // when the body is built, and a file missing then fails the request (HQFileManagementError). In
+    // place of any other body; not compressed (shouldCompressRequestBody fails the request).
+    void setPostBodyFromFile(QByteArray prefix, const QString& path, QByteArray suffix);
     QByteArray postBody() const;
     void setPostBody(const QByteArray& body);
     void buildPostBody();
@@ -431,6 +436,13 @@ private:
     QString requestMethod_ = QStringLiteral("GET");
     QByteArray postBody_;
     bool hasPostBody_ = false;
+    // A body sent from a file (setPostBodyFromFile).
+    struct PostBodyFile {
+        QByteArray prefix;
+        QString path;
+        QByteArray suffix;
+    };
+    std::optional<PostBodyFile> postBodyFile_;
     QByteArray compressedPostBody_;
     QString compressedPostBodyFilePath_;
     bool didCreateTemporaryPostDataFile_ = false;

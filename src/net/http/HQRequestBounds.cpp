@@ -29,6 +29,8 @@ Row rowOf(Service service) {
         return {kProbeReplyLimitMBKey, 1, kProbeTimeLimitKey, 120};
     case Service::Telemetry:
         return {kTelemetryReplyLimitMBKey, 1, kTelemetryTimeLimitKey, 300};
+    case Service::MeetingSignIn:
+        return {kMeetingSignInReplyLimitMBKey, 1, kMeetingSignInTimeLimitKey, 60};
     }
     return {kRestReplyLimitMBKey, 1, kRestTimeLimitKey, 300};
 }

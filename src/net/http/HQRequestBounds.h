@@ -9,6 +9,8 @@
 //   probe          the diagnostics connectivity and client-certificate 1 MB    120 s
 //                  probes
 //   telemetry      analytics hits and crash uploads                   1 MB    300 s
+//   meeting        the online-meeting sign-in's token exchange        1 MB    60 s
+//   sign-in
 //
 // Every compressed reply may inflate to at most 100 times its wire size once past 1 MiB.
 #pragma once
@@ -19,7 +21,7 @@
 
 namespace hq_bounds {
 
-enum class Service { Autodiscover, Ews, Rest, Probe, Telemetry };
+enum class Service { Autodiscover, Ews, Rest, Probe, Telemetry, MeetingSignIn };
 
 // The user defaults of the bounds: a number (MB, seconds or a ratio); unset, not a number or not
 // above 0 keeps the default.
@@ -33,6 +35,8 @@ inline constexpr auto kProbeReplyLimitMBKey = u"ProbeReplyLimitMB";
 inline constexpr auto kProbeTimeLimitKey = u"ProbeTimeLimitSeconds";
 inline constexpr auto kTelemetryReplyLimitMBKey = u"TelemetryReplyLimitMB";
 inline constexpr auto kTelemetryTimeLimitKey = u"TelemetryTimeLimitSeconds";
+inline constexpr auto kMeetingSignInReplyLimitMBKey = u"MeetingSignInReplyLimitMB";
+inline constexpr auto kMeetingSignInTimeLimitKey = u"MeetingSignInTimeLimitSeconds";
 inline constexpr auto kServiceInflationRatioLimitKey = u"ServiceInflationRatioLimit";
 
 struct Bounds {

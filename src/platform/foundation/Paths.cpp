@@ -55,13 +55,31 @@ Status Paths::checkDataRoot() {
     if (!S_ISDIR(info.st_mode))
         return Error::fromErrno(ENOTDIR, root);
     // The one sure test of writing is a write: permissions, read-only mounts and special file
-    // systems all answer here.
+    // systems all answer here, and a full disk (or a file size limit) when a block of bytes is
+    // written, which creating an empty file alone does not need.
     QByteArray probe = path + "/.vesquor-probe-XXXXXX";
     const int fd = ::mkstemp(probe.data());
     if (fd < 0)
         return Error::fromErrno(errno, root);
-    ::close(fd);
+    const QByteArray block(4096, '\0');
+    qsizetype written = 0;
+    int failure = 0;
+    while (written < block.size()) {
+        const ssize_t n =
+            ::write(fd, block.constData() + written, static_cast<size_t>(block.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failure = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        written += n;
+    }
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
     ::unlink(probe.constData());
+    if (failure != 0)
+        return Error::fromErrno(failure, root);
     return Status::success();
 }
 

@@ -17,7 +17,8 @@ class Paths {
 public:
     static QString dataRoot();
     // Whether the data root can hold the application's files: it is (or could be made) a folder in
-    // which a file can be created. The error names the folder and what is wrong.
+    // which a file can be created and a block of bytes written (a full disk or a file size limit
+    // fails here with ENOSPC, EDQUOT or EFBIG). The error names the folder and what is wrong.
     static Status checkDataRoot();
     // Makes the data root and every folder in it owner-only (0700), mending those an earlier version
     // left open to others; the application does so at start.

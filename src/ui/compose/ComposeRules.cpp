@@ -9,6 +9,7 @@
 #include "ui/toolkit/RTLSupport.h"
 #include "ui/toolkit/StringMailUtils+Measurement.h"
 #include "util/LocaleUtils.h"
+#include "util/SiblingApplications.h"
 #include "util/StringArabicNumberSupport.h"
 #include "util/StringHTMLString.h"
 #include "util/StringMailUtils.h"
@@ -104,26 +105,7 @@ QString previewTextForRecipients(const QStringList& names, const QFont& font, co
 
 bool isReturnUrlAllowed(const fnd::Url& url) {
     const QString scheme = url.scheme().value_or(QString()).toLower();
-    static const QStringList refused{u"http"_s,
-                                     u"https"_s,
-                                     u"file"_s,
-                                     u"ftp"_s,
-                                     u"javascript"_s,
-                                     u"data"_s,
-                                     u"mailto"_s,
-                                     u"tel"_s,
-                                     u"sms"_s,
-                                     u"about"_s,
-                                     u"blob"_s,
-                                     u"tvnmail"_s,
-                                     u"tvnmailex"_s,
-                                     u"tvnmailex2"_s,
-                                     u"tvninternalmail"_s,
-                                     u"tvnmailappstore"_s,
-                                     u"vesquor-page"_s,
-                                     u"vesquor-content"_s,
-                                     u"vesquor-attachment"_s};
-    if (scheme.isEmpty() || refused.contains(scheme))
+    if (!SiblingApplications::isSiblingScheme(scheme))
         return false;
     return !fnd::DesktopApplications::applicationsForMimeType(u"x-scheme-handler/"_s + scheme).empty();
 }

@@ -42,9 +42,10 @@ QString previewTextForRecipients(const QStringList& names, const QFont& font, co
                                  double fieldWidth);
 QString previewTextForRecipientsWithCount(const QStringList& names, qsizetype count);
 
-// A return URL handed over with a message may bring back only an application that registered its
-// own scheme on the desktop: never a web, file, script, data, mail or telephone link, nor one of this
-// application's own schemes.
+// A return URL handed over with a message may bring back only an application of the family
+// (SiblingApplications: notes, tasks, the browser) whose scheme an application on the desktop
+// handles: never another application's scheme, a web, file, script, data, mail or telephone link,
+// nor one of this application's own schemes.
 bool isReturnUrlAllowed(const fnd::Url& url);
 
 // 1 when a row is settling, else 3 when one lacks a certificate, else 2 when one has tokens, else 0.

@@ -4,6 +4,7 @@
 #include "logging/TvnLog.h"
 #include "mail/FileAttachment.h"
 #include "mail/MessageItem.h"
+#include "mime/Address.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarItems.h"
@@ -142,11 +143,18 @@ void sendMessageValidating(NewMessageViewController& screen, bool checkAddresses
         return;
     }
     if (checkAddresses)
-        for (const auto& list : addresses)
-            if (const auto invalid = ArrayUtils::firstInvalidEmailAddress(list)) {
+        for (const auto& list : addresses) {
+            std::optional<QString> invalid = ArrayUtils::firstInvalidEmailAddress(list);
+            // The message writer's own rule besides: one value is one mailbox address (a value
+            // holding a second one is named here, not refused later by the outbox).
+            for (auto it = list.begin(); !invalid && it != list.end(); ++it)
+                if (!Address::isSingleMailboxAddress(it->emailAddress))
+                    invalid = it->emailAddress;
+            if (invalid) {
                 presentInvalidAddressAlertControllerForEmailAddress(screen, *invalid);
                 return;
             }
+        }
     if (checkSubject && screen.subjectText().isEmpty()) {
         presentEmptySubjectAlertController(screen);
         return;

@@ -33,6 +33,7 @@
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/DeviceUtils.h"
 #include "ui/toolkit/StatusViews.h"
+#include "util/SiblingApplications.h"
 
 #include <QtCore/QDir>
 
@@ -78,9 +79,7 @@ void present(const std::shared_ptr<ui::AlertController>& alert,
 } // namespace
 
 const QStringList& SettingsExportImportManager::siblingSchemes() {
-    static const QStringList schemes = {u"tvnnotes"_s, u"tvntasks"_s, u"tvnmobilebrowser"_s,
-                                        u"tvnmobilebrowserappstore"_s};
-    return schemes;
+    return SiblingApplications::schemes();
 }
 
 std::shared_ptr<SettingsExportImportManager> SettingsExportImportManager::sharedInstance() {

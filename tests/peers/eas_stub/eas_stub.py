@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """A scripted ActiveSync stand-in server on 127.0.0.1, for what a real server does not do on demand.
 
-Prints "PORT <n>" on stdout once it listens, then serves until stdin closes.
+    eas_stub.py [<folder>]
+
+Prints "PORT <n>" on stdout once it listens, then serves until stdin closes. A request body larger
+than 1 MiB is not kept in memory: it is written, as it arrives, to a new file in <folder> (the
+system's temporary folder when none is given), and its record names the file.
 
 Control (plain HTTP on the same port):
   POST /__enqueue   a JSON object (or list of them) describing replies, queued in order:
@@ -27,8 +31,9 @@ Control (plain HTTP on the same port):
                                per interval until the client goes away
                       xml_mebibytes  n: the body is a well-formed XML document of about n MiB, made
                                as it is sent, chunked (no Content-Length to refuse it by)
-  GET  /__requests  the requests received so far, as JSON: method, path, headers, body_hex
-  POST /__reset     forgets the queue and the recorded requests
+  GET  /__requests  the requests received so far, as JSON: method, path, headers, body_hex, and for
+                    a body kept in a file body_file (its path) and body_length
+  POST /__reset     forgets the queue and the recorded requests (and removes the kept body files)
 
 An OPTIONS request with nothing queued for it gets the default capabilities; any other request
 with nothing queued gets 500.
@@ -37,6 +42,7 @@ import json
 import os
 import socketserver
 import sys
+import tempfile
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, HTTPServer
@@ -60,6 +66,9 @@ DEFAULT_OPTIONS = {
 lock = threading.Lock()
 queue = []
 received = []
+# Bodies above this size go to a file of their own.
+LARGE_BODY = 1 << 20
+body_folder = sys.argv[1] if len(sys.argv) > 1 else tempfile.gettempdir()
 
 
 class Server(socketserver.ThreadingMixIn, HTTPServer):
@@ -76,6 +85,19 @@ class Handler(BaseHTTPRequestHandler):
     def read_body(self):
         length = int(self.headers.get("Content-Length") or 0)
         return self.rfile.read(length) if length else b""
+
+    def read_large_body(self, length):
+        """The body into a new file, a MiB at a time: its path."""
+        descriptor, path = tempfile.mkstemp(prefix="body-", dir=body_folder)
+        with os.fdopen(descriptor, "wb") as out:
+            left = length
+            while left > 0:
+                piece = self.rfile.read(min(left, 1 << 20))
+                if not piece:
+                    break
+                out.write(piece)
+                left -= len(piece)
+        return path
 
     def send_plain(self, status, payload=b"", content_type="application/json"):
         self.send_response(status)
@@ -97,6 +119,9 @@ class Handler(BaseHTTPRequestHandler):
             self.send_plain(200, payload)
         elif path == "/__reset":
             with lock:
+                for entry in received:
+                    if entry.get("body_file") and os.path.exists(entry["body_file"]):
+                        os.remove(entry["body_file"])
                 queue = []
                 received = []
             self.send_plain(200, b"{}")
@@ -105,15 +130,23 @@ class Handler(BaseHTTPRequestHandler):
 
     def handle_any(self):
         parts = urlsplit(self.path)
-        body = self.read_body()
+        length = int(self.headers.get("Content-Length") or 0)
+        record = {"method": self.command, "path": self.path,
+                  "headers": {k: v for k, v in self.headers.items()}, "body_hex": ""}
+        if length > LARGE_BODY and not parts.path.startswith("/__"):
+            record["body_file"] = self.read_large_body(length)
+            record["body_length"] = os.path.getsize(record["body_file"])
+            body = b""
+        else:
+            body = self.read_body()
+            record["body_hex"] = body.hex()
         if parts.path.startswith("/__"):
             self.control(parts.path, body)
             return
         command = parse_qs(parts.query).get("Cmd", [""])[0]
         key = "OPTIONS" if self.command == "OPTIONS" else command
         with lock:
-            received.append({"method": self.command, "path": self.path,
-                             "headers": {k: v for k, v in self.headers.items()}, "body_hex": body.hex()})
+            received.append(record)
             reply = None
             for index, entry in enumerate(queue):
                 if entry.get("match", "*") in (key, "*"):

@@ -39,11 +39,19 @@ update or delete answered by a plan changes no meeting:
     {"json": {...}}                  the default status with this JSON body
     {"drop": true}                   the connection is closed without a reply
     {"delay": 3}                     the answer after that many seconds
+    {"oversized": 2}                 an XML body of about that many MiB, chunked (no length to
+                                     refuse it by), made as it is sent
+    {"trickle": 0.2}                 a chunked body of one byte per that many seconds, never ending
+    {"gzip_zeros": 1024}             that many MiB of zeros gzip-compressed as they are sent, chunked
+                                     ("Content-Encoding: gzip")
 The process ends when its standard input closes.
 """
 import base64, hashlib, html, json, os, secrets, ssl, subprocess, sys, threading, time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit, parse_qsl, unquote, urlencode
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import hostile_bodies  # noqa: E402
 
 state_dir = sys.argv[1]
 host_names = sys.argv[2:]
@@ -136,6 +144,25 @@ class Handler(BaseHTTPRequestHandler):
         if plan.get("drop"):
             self.close_connection = True
             self.connection.shutdown(2)
+            return
+        pieces = None
+        if plan.get("oversized"):
+            pieces, content_type = hostile_bodies.oversized_xml(int(plan["oversized"])), "text/xml"
+        elif plan.get("trickle"):
+            pieces = hostile_bodies.endless_trickle(float(plan["trickle"]))
+        elif plan.get("gzip_zeros"):
+            pieces = hostile_bodies.gzip_zeros(int(plan["gzip_zeros"]) << 20)
+            extra = tuple(extra) + (("Content-Encoding", "gzip"),)
+        if pieces is not None:
+            self.send_response(plan.get("status", status))
+            self.send_header("Content-Type", content_type)
+            for name, value in extra:
+                self.send_header(name, value)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.send_header("Connection", "close")
+            self.close_connection = True
+            self.end_headers()
+            hostile_bodies.write_chunked(self.wfile, pieces)
             return
         if "json" in plan:
             body = json.dumps(plan["json"])

@@ -12,7 +12,9 @@
 #include "ManagementTestSupport.h"
 #include "OpenSslPki.h"
 #include "PeerProcess.h"
+#include "ScopedEnvironment.h"
 #include "ScreenHarness.h"
+#include "ServiceFakes.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "activesync/elements/RightsMgmtParser.h"
@@ -1645,6 +1647,64 @@ TEST_F(ComposeStub, ShellEntriesOpenTheComposeScreen) {
 } // namespace compose_stub_test
 
 namespace compose_stub_test {
+
+// A return URL handed over with a message (a mail link's returnurl) brings back only an application
+// of the family (notes, tasks, the browser) that the desktop has for its scheme, after Cancel ("Delete
+// Draft", a real tap): a scheme of any other registered application (a file share, a handler that
+// runs what its URL names) is not opened, nor a sibling's scheme no application handles. The
+// desktop's applications are entries in a test XDG_DATA_HOME; the opener records what it is asked.
+TEST_F(ComposeStub, TheReturnUrlBringsBackOnlyAnApplicationOfTheFamily) {
+    QTemporaryDir home;
+    testsupport::ScopedEnvironment environment({"XDG_DATA_HOME", "XDG_DATA_DIRS"});
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_DIRS", home.filePath(u"none"_s).toUtf8());
+    ASSERT_TRUE(QDir().mkpath(home.filePath(u"applications"_s)));
+    for (const QString& scheme : {u"tvnnotes"_s, u"tvnmobilebrowser"_s, u"runner"_s, u"smb"_s}) {
+        QFile entry(home.filePath(u"applications/"_s + scheme + u".desktop"_s));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write((u"[Desktop Entry]\nType=Application\nName="_s + scheme +
+                     u"\nExec=true %u\nMimeType=x-scheme-handler/"_s + scheme + u";\n"_s)
+                        .toUtf8());
+    }
+    uitest::RecordingUrlOpener opener(
+        {u"tvnnotes"_s, u"tvntasks"_s, u"tvnmobilebrowser"_s, u"runner"_s, u"smb"_s, u"https"_s});
+    const struct {
+        QString url;
+        bool opened;
+    } cases[] = {
+        {u"tvnnotes://composed?status=cancelled"_s, true},
+        {u"TVNMobileBrowser://back"_s, true},
+        {u"runner://run?command=rm%20-rf"_s, false},
+        {u"smb://files.example.test/share"_s, false},
+        {u"https://example.test/back"_s, false},
+        {u"tvntasks://back"_s, false}, // a sibling's scheme, but no application for it
+    };
+    const auto context = stack()->managedObjectContext();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        opener.opened.clear();
+        auto handed = MessageItem::insertInManagedObjectContext(context);
+        handed->setExchangeAccount(account(context));
+        handed->setSubject(u"Handed over"_s);
+        ASSERT_TRUE(context->save().ok());
+        const auto url = fnd::Url::fromString(c.url);
+        ASSERT_TRUE(url);
+        auto screen =
+            NewMessageViewController::createWithComposeMessage(handed, context, {}, url, url, services());
+        NewMessageViewController::presentInNavigationController(screen, root.get());
+        waitForEditor(*screen);
+        auto* cancel =
+            dynamic_cast<ui::Button*>(screen->navigationItem().leftBarButtonItem()->barView().get());
+        ASSERT_NE(cancel, nullptr);
+        uitest::tap(*cancel);
+        ASSERT_TRUE(maillist_driving::waitForSheet(*window));
+        ASSERT_NO_FATAL_FAILURE(maillist_driving::tapSheet(*window, u"Delete Draft"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !root->presentedViewController(); }, 10.0));
+        screen.reset();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(opener.opened, c.opened ? QStringList{url->absoluteString()} : QStringList{});
+    }
+}
 
 // An attachment the screen's list took that nothing else holds is deleted with its file when the
 // screen goes (Cancel's "Delete Draft" here); one a stored message holds stays.
