@@ -576,13 +576,42 @@ TextFallback HtmlSanitizer::textFallback(const QString& html, const QDeadlineTim
     out.reserve(std::min(html.size(), maxLength));
     const QChar* const text = html.constData();
     const qsizetype n = html.size();
+    // Once the text has kFallbackBreaksPerBlock line breaks, it goes in blocks ("<div>"s) of at most
+    // that many each: Chromium lays out a block in a time that grows with the square of its forced
+    // breaks. The block markup's room is kept within maxLength.
+    bool inBlocks = false;
+    qsizetype limit = maxLength;
+    int breaksInBlock = 0;
+    // Whether the last piece written was a line break (a run of block ends gives one).
+    bool afterBreak = false;
     // Appends a piece that fits whole; false (the text cut) for one that does not.
     const auto append = [&](QStringView piece) {
-        if (out.size() + piece.size() > maxLength) {
+        if (out.size() + piece.size() > limit) {
             result.cut = true;
             return false;
         }
         out += piece;
+        afterBreak = false;
+        return true;
+    };
+    const auto lineBreak = [&] {
+        if (!append(u"<br>"))
+            return false;
+        afterBreak = true;
+        if (++breaksInBlock < kFallbackBreaksPerBlock)
+            return true;
+        // The next line starts a block; a break at the end of a block adds no line of its own.
+        const qsizetype markup = (inBlocks ? 0 : 5) + 11 + 6;
+        if (out.size() + markup > maxLength) {
+            result.cut = true;
+            return false;
+        }
+        if (!inBlocks)
+            out.prepend(u"<div>");
+        inBlocks = true;
+        out += u"</div><div>";
+        limit = maxLength - 6;
+        breaksInBlock = 0;
         return true;
     };
     int sinceClockCheck = 0;
@@ -611,9 +640,9 @@ TextFallback HtmlSanitizer::textFallback(const QString& html, const QDeadlineTim
                 const qsizetype close = html.indexOf(u"</"_s + tag.name, i, Qt::CaseInsensitive);
                 const qsizetype closeEnd = close < 0 ? -1 : html.indexOf(u'>', close);
                 i = closeEnd < 0 ? n : closeEnd + 1;
-            } else if (tag.kind == FallbackTag::Breaking && !out.endsWith(u"<br>"_s)) {
+            } else if (tag.kind == FallbackTag::Breaking && !afterBreak) {
                 // One break for a run of block ends ("</div></div>").
-                if (!append(u"<br>"))
+                if (!lineBreak())
                     break;
             }
             continue;
@@ -635,12 +664,12 @@ TextFallback HtmlSanitizer::textFallback(const QString& html, const QDeadlineTim
             if (!append(u"&gt;"))
                 break;
         } else if (c == u'\n') {
-            if (!append(u"<br>"))
+            if (!lineBreak())
                 break;
         } else if (c != u'\r') {
             // A run of plain characters at once, cut where the length bound falls (looked at no
             // further than that).
-            const qsizetype room = maxLength - out.size();
+            const qsizetype room = limit - out.size();
             const qsizetype stop = std::min(n, i + room + 1);
             qsizetype end = i + 1;
             while (end < stop && !isFallbackSpecial(text[end]))
@@ -650,15 +679,19 @@ TextFallback HtmlSanitizer::textFallback(const QString& html, const QDeadlineTim
                 if (kept > 0 && text[i + kept - 1].isHighSurrogate() && text[i + kept].isLowSurrogate())
                     --kept;
                 out += QStringView(text + i, kept);
+                afterBreak = afterBreak && kept == 0;
                 result.cut = true;
                 break;
             }
             out += QStringView(text + i, end - i);
+            afterBreak = false;
             i = end;
             continue;
         }
         ++i;
     }
+    if (inBlocks)
+        out += u"</div>";
     return result;
 }
 

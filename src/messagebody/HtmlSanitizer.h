@@ -81,8 +81,10 @@ public:
     static constexpr int kMaxAttributesPerTag = 256;
     // The text fallback's bounds: the length of its HTML (UTF-16 code units), and the time the
     // loader gives its scan.
-    static constexpr qsizetype kMaxFallbackLength = 4 * 1024 * 1024;
+    static constexpr qsizetype kMaxFallbackLength = 2 * 1024 * 1024;
     static constexpr std::chrono::milliseconds kFallbackTimeLimit{1000};
+    // The line breaks of one block of the text fallback (see textFallback).
+    static constexpr int kFallbackBreaksPerBlock = 1024;
 
     explicit HtmlSanitizer(const QString& html, SanitizerOptions options = {});
     ~HtmlSanitizer();
@@ -109,6 +111,9 @@ public:
     // One scan over the body, each character looked at a bounded number of times (no regular
     // expression: a lone surrogate is a character like any other). The text stops, `cut`, before
     // it would pass `maxLength` (never inside a surrogate pair) or once `deadline` has passed.
+    // A text of more than kFallbackBreaksPerBlock line breaks is written in blocks ("<div>...</div>")
+    // of at most that many each, which a page shows as the same lines: Chromium's layout of one
+    // block takes a time that grows with the square of its line breaks.
     static TextFallback textFallback(const QString& html,
                                      const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever),
                                      qsizetype maxLength = kMaxFallbackLength);

@@ -395,6 +395,25 @@ TEST(HtmlSanitizer, FallbackStopsAtItsLengthAndItsDeadline) {
         EXPECT_EQ(fallback.cut, c.text.size() < c.maxLength || c.html != c.text);
     }
 
+    // A text of many lines comes in blocks of kFallbackBreaksPerBlock breaks at most: the same lines
+    // in a page (a break that ends a block adds none), laid out in a time linear in their number.
+    const int perBlock = HtmlSanitizer::kFallbackBreaksPerBlock;
+    const QString lines = u"x\n"_s.repeated(2 * perBlock) + u"y</p><p>z"_s.repeated(perBlock - 10);
+    const QString blocks = u"<div>"_s + u"x<br>"_s.repeated(perBlock) + u"</div><div>"_s +
+                           u"x<br>"_s.repeated(perBlock) + u"</div><div>"_s +
+                           u"y<br>z"_s.repeated(perBlock - 10) + u"</div>"_s;
+    const auto inBlocks = HtmlSanitizer::textFallback(lines);
+    EXPECT_EQ(inBlocks.html, blocks);
+    EXPECT_FALSE(inBlocks.cut);
+    // Cut in blocks: the last block is closed, within the bound.
+    const auto cutInBlocks =
+        HtmlSanitizer::textFallback(lines, QDeadlineTimer(QDeadlineTimer::Forever), perBlock * 5 + 100);
+    EXPECT_TRUE(cutInBlocks.cut);
+    EXPECT_LE(cutInBlocks.html.size(), perBlock * 5 + 100);
+    EXPECT_TRUE(cutInBlocks.html.startsWith(u"<div>x<br>"_s));
+    EXPECT_TRUE(cutInBlocks.html.endsWith(u"</div>"_s));
+    EXPECT_EQ(cutInBlocks.html.count(u"<div>"_s), cutInBlocks.html.count(u"</div>"_s));
+
     // A passed deadline stops the scan at its first look at the clock.
     const QString tags = u"<b>x</b>"_s.repeated(10000);
     const auto late = HtmlSanitizer::textFallback(tags, QDeadlineTimer(0));

@@ -219,7 +219,7 @@ TEST_F(MessageLoaderTest, TheTextIsMadeOffTheMainThreadAndHandedBack) {
     MessageLoader loader;
     loader.setTimeLimit(std::chrono::milliseconds(0));
     loader.setTextTimeLimit(std::chrono::minutes(2));
-    const QString html = u"<p>x &amp; y</p>"_s.repeated(20000);
+    const QString html = u"<p>x &amp; y</p>"_s.repeated(500);
     Outcome outcome;
     bool calledOnMain = false;
     loader.startBodyLoadWithHtml(
@@ -236,16 +236,17 @@ TEST_F(MessageLoaderTest, TheTextIsMadeOffTheMainThreadAndHandedBack) {
     EXPECT_FALSE(*endedWhenTheLoopTurned);
     EXPECT_TRUE(calledOnMain);
     EXPECT_EQ(outcome.loadedCalls, 1);
-    EXPECT_EQ(outcome.innerHtml, u"x &amp; y<br>"_s.repeated(20000));
+    EXPECT_EQ(outcome.innerHtml, u"x &amp; y<br>"_s.repeated(500));
 
     // A pass replaced once its text is being made: the next pass's text is made after it (one at
     // a time), so when that one has come, the replaced one's would have come before.
     Outcome replaced;
     Outcome next;
     loader.startBodyLoadWithHtml(html, 0, replaced.loaded(), replaced.failed());
-    // The first slice ends the cleaner's time and hands the text over.
-    testsupport::drainMainQueue();
-    loader.startBodyLoadWithHtml(u"<p>next</p>"_s, 0, next.loaded(), next.failed());
+    // The first slice ends the cleaner's time and hands the text over; the block posted now runs
+    // right after it, before the text can come back.
+    fnd::DispatchQueue::main()->async(
+        [&] { loader.startBodyLoadWithHtml(u"<p>next</p>"_s, 0, next.loaded(), next.failed()); });
     ASSERT_TRUE(testsupport::waitUntil([&] { return next.ended(); }, 30));
     testsupport::drainMainQueue();
     EXPECT_EQ(next.innerHtml, u"next<br>"_s);
