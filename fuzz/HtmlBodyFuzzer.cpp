@@ -2,46 +2,13 @@
 // stop after every few nodes, with and without removing editability. A finding: any crash, a
 // sliced result that differs from the one-go result, or output that holds a tag that runs
 // something or an event-handler attribute.
+#include "CleanedHtmlChecks.h"
 #include "FuzzSupport.h"
 #include "messagebody/HtmlSanitizer.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <cstdint>
-
-namespace {
-
-// The output's markup: every "<" that is not escaped starts a kept element, whose attribute values
-// are quoted with their quotes escaped inside.
-bool runsSomething(const QByteArray& html) {
-    static const char* const running[] = {
-        "<script", "<iframe", "<frame", "<object", "<embed", "<applet",   "<form",     "<input",
-        "<meta",   "<base",   "<svg",   "<math",   "<link",  "<noscript", "<template", "<textarea"};
-    const QByteArray lower = html.toLower();
-    for (const char* tag : running) {
-        if (lower.contains(tag))
-            return true;
-    }
-    bool inTag = false;
-    bool inValue = false;
-    for (qsizetype i = 0; i < lower.size(); ++i) {
-        const char c = lower[i];
-        if (!inTag) {
-            inTag = c == '<' && i + 1 < lower.size() && lower[i + 1] != '/';
-            continue;
-        }
-        if (c == '"') {
-            inValue = !inValue;
-        } else if (!inValue && c == '>') {
-            inTag = false;
-        } else if (!inValue && c == ' ' && lower.mid(i + 1, 2) == "on") {
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     static const bool started = (fuzzsupport::startQuietly(), true);
@@ -60,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (sliced.error() || sliced.result().innerHtml != whole->innerHtml)
         __builtin_trap();
     // The style element's text is cleaned CSS: no markup, so the whole output is checked as markup.
-    if (runsSomething(whole->innerHtml.toUtf8()))
+    if (fuzzsupport::runsSomething(whole->innerHtml.toUtf8()))
         __builtin_trap();
     (void)messagebody::HtmlSanitizer::plainTextFallback(html).size();
     return 0;

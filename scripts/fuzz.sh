@@ -5,7 +5,8 @@
 # readers the autodiscover reply fixtures and a few SRV record data, for the MIME reader the real
 # messages of python3's test suite (line ends made CR LF) and the messages python3 composes in the
 # MIME tests (tests/mime/email_digest.py), for the vCard reader the card fixtures, for the message
-# body cleaner the HTML parts of python3's test-suite messages and a few hostile bodies. Inputs that once made a
+# body cleaner the HTML parts of python3's test-suite messages and a few hostile bodies, for the event
+# notes' path a few hostile notes (HTML and plain text). Inputs that once made a
 # reader fail are kept in tests/data/fuzz-regressions/<target>/ and run first every time. Fails on
 # any crash, leak or sanitizer report. In the sanitizer tree's light set (VESQUOR_SANITIZER_SET=light,
 # which scripts/test.sh chooses on fewer than four cores) the targets carry UndefinedBehaviorSanitizer
@@ -19,7 +20,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total="${1:-60}"
-targets=(wbxml xml_replies autodiscover mime icalendar timezone_blob vcard html_body)
+targets=(wbxml xml_replies autodiscover mime icalendar timezone_blob vcard html_body event_notes)
 seconds=$(( (total + ${#targets[@]} - 1) / ${#targets[@]} ))
 
 kind="${VESQUOR_FUZZ_TREE:-test}"
@@ -140,6 +141,16 @@ seed_html_body() { # <corpus>
         fi
     done < <(find /usr/lib/python3.11/test/test_email/data /usr/lib/python3.11/test -maxdepth 1 \( -name '*.txt' -o -name '*.html' \) -size -20k -print0 2>/dev/null)
     echo "$n"
+}
+
+seed_event_notes() { # <corpus>
+    # The first byte's lowest bit: HTML notes (1) or plain text (0); the rest of it sets the text's
+    # small length bound (see the target's source).
+    printf '\x01<div>Agenda <iframe srcdoc="<p>in the frame</p><script>parent.document.title=1</script>"></iframe><script>document.title=2</script><img src="https://x.test/a.png" onerror="document.title=3"> items</div><p>a &amp; b</p>' > "$1/seed-0"
+    printf '\x41<html><head><title>T</title><style>p{}</style></head><body><p>line<br>two</p><script>x()</script>&lt;b&gt; &#x26; &AElig;</body></html>' > "$1/seed-1"
+    printf '\x00Join: https://meet.example.test/j/123?pwd=a&b <script>alert(1)</script>\r\ncall +1 650 253 0000\n\nthe end' > "$1/seed-2"
+    { printf '\x20'; for i in $(seq 1 1100); do printf 'line %d\n' "$i"; done; } > "$1/seed-3"
+    echo 4
 }
 
 for target in "${targets[@]}"; do

@@ -172,10 +172,13 @@ QString BodyItem::previewOfText(QStringView text) {
 }
 
 QString BodyItem::bodyAsHtml() const {
-    const qint32 type = bodyTypeValue();
+    return htmlForBody(body(), bodyTypeValue());
+}
+
+QString BodyItem::htmlForBody(const QString& body, qint32 type) {
     if (type == BodyTypeHtml || type == BodyTypeMime)
-        return body();
-    QString escaped = body().toHtmlEscaped();
+        return body;
+    QString escaped = body.toHtmlEscaped();
     escaped.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
     escaped = StringHTMLString::convertURLToLinks(escaped);
     escaped.replace(u"\n"_s, u"<br>"_s);

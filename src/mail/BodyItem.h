@@ -34,6 +34,8 @@ public:
     // HTML and MIME bodies as stored; any other body escaped for HTML, line feeds as "<br>" and links
     // made clickable, in the plain-text HTML page.
     QString bodyAsHtml() const;
+    // bodyAsHtml of a body of that text and type (for work off the thread of the body's context).
+    static QString htmlForBody(const QString& body, qint32 bodyType);
     // The body as plain text (HTML markup removed and entities decoded).
     QString bodyAsText() const;
 

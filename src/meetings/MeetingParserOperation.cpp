@@ -10,6 +10,8 @@
 #include "util/StringHTMLString.h"
 #include "util/StringUtils.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 MeetingParserOperation::MeetingParserOperation(
@@ -18,14 +20,11 @@ MeetingParserOperation::MeetingParserOperation(
     : options_(options)
     , completionDelegate_(std::move(completionDelegate)) {
     const std::shared_ptr<BodyItem> notes = item.meetingNotes();
-    const QString html = notes ? notes->bodyAsHtml() : QString();
-    if (!html.isEmpty()) {
-        meetingBodyAsHtml_ = StringHTMLString::stringByDecodingHTMLEntities(html);
-        meetingBodyAsText_ =
-            StringUtils::stringByStrippingTagsForBlockReplacementString(meetingBodyAsHtml_, u"\n"_s);
-    } else {
-        meetingBodyAsHtml_ = meetingBodyAsText_ = u""_s;
-    }
+    // Only read here: the notes, of any size, are made into HTML and decoded where the operation
+    // runs.
+    if (notes)
+        notes_ = notes->body();
+    meetingBodyAsHtml_ = meetingBodyAsText_ = u""_s;
     meetingBodyType_ = notes ? notes->bodyTypeValue() : 0;
     const std::shared_ptr<MeetingLocation> location = item.meetingLocation();
     meetingLocation_ = StringUtils::stringOrEmptyString(location ? location->displayName() : QString());
@@ -34,6 +33,13 @@ MeetingParserOperation::MeetingParserOperation(
 }
 
 void MeetingParserOperation::main() {
+    const QString html =
+        notes_ ? BodyItem::htmlForBody(*std::exchange(notes_, std::nullopt), meetingBodyType_) : QString();
+    if (!html.isEmpty()) {
+        meetingBodyAsHtml_ = StringHTMLString::stringByDecodingHTMLEntities(html);
+        meetingBodyAsText_ =
+            StringUtils::stringByStrippingTagsForBlockReplacementString(meetingBodyAsHtml_, u"\n"_s);
+    }
     if (options_ & kOptionJoinLink) {
         const QString text = QStringList{meetingBodyAsHtml_, meetingSubject_, meetingLocation_}.join(u'\n');
         meetingUrlParser = MeetingUrlParser::parse<ParlaneUrlParser>(text);

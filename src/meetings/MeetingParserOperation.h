@@ -5,7 +5,9 @@
 // the delegate has returned.
 //
 // The event is read once, on the thread that makes the operation: the operation never touches the
-// item or its context again. The delegate is held weakly: a closed screen is simply not called.
+// item or its context again. Its notes are only copied there (of any size, they are decoded and
+// stripped of tags in main, off the main thread). The delegate is held weakly: a closed screen is simply not
+// called.
 #pragma once
 
 #include "calendar/MeetingUrlParser.h"
@@ -14,6 +16,7 @@
 
 #include <QtCore/QString>
 #include <memory>
+#include <optional>
 
 class CalendarItem;
 
@@ -38,6 +41,7 @@ public:
     void main() override;
     void invokeCompletionDelegate();
 
+    // The notes decoded, and as text (set by main).
     const QString& meetingBodyAsHtml() const { return meetingBodyAsHtml_; }
     const QString& meetingBodyAsText() const { return meetingBodyAsText_; }
     qint32 meetingBodyType() const { return meetingBodyType_; }
@@ -49,6 +53,8 @@ public:
     std::shared_ptr<GenericPhoneNumberParser> phoneNumberParser;
 
 private:
+    // The notes as stored (a body of meetingBodyType_; none without notes), until main reads them.
+    std::optional<QString> notes_;
     QString meetingBodyAsHtml_;
     QString meetingBodyAsText_;
     qint32 meetingBodyType_ = 0;

@@ -4,6 +4,8 @@
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
+#include <QtCore/QStringList>
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <libxml/HTMLparser.h>
@@ -153,6 +155,97 @@ const QSet<QByteArray>& plainAttributes() {
         "rows",        "rowspan", "rules",    "scope",   "size",    "span",   "start",
         "summary",     "title",   "type",     "valign",  "value",   "vspace", "width"};
     return names;
+}
+
+// How many pieces (tags, references, runs of text) the text fallback writes between two looks at
+// the clock.
+constexpr int kPiecesPerClockCheck = 256;
+
+// What the text fallback does with a tag: drops it with its content (script, style, head, title),
+// writes a line break for it (a break, the end of a block), or drops the tag alone.
+struct FallbackTag {
+    enum Kind { Hidden, Breaking, Other };
+    Kind kind = Other;
+    // The name in lower case, for a hidden element's end tag.
+    QString name;
+};
+
+// The kind of a tag by its name as written ("SCRIPT", "/div", "br"). The names that matter are
+// ASCII and no other character lowers to one of their letters, so a name with any other character
+// is none of them.
+FallbackTag fallbackTag(QStringView written) {
+    static const QStringList hidden = {u"script"_s, u"style"_s, u"head"_s, u"title"_s};
+    static const QStringList breaking = {u"br"_s,  u"/p"_s,  u"/div"_s, u"/tr"_s, u"/li"_s, u"/h1"_s,
+                                         u"/h2"_s, u"/h3"_s, u"/h4"_s,  u"/h5"_s, u"/h6"_s};
+    constexpr qsizetype longest = 6;
+    if (written.isEmpty() || written.size() > longest)
+        return {};
+    char16_t lower[longest];
+    for (qsizetype k = 0; k < written.size(); ++k) {
+        const char16_t c = written[k].unicode();
+        if (c >= 0x80)
+            return {};
+        lower[k] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    }
+    const QStringView name(lower, written.size());
+    for (const QString& candidate : hidden) {
+        if (name == candidate)
+            return {FallbackTag::Hidden, candidate};
+    }
+    for (const QString& candidate : breaking) {
+        if (name == candidate)
+            return {FallbackTag::Breaking, candidate};
+    }
+    return {};
+}
+
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+bool isAsciiLetter(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isAsciiHexDigit(QChar c) {
+    return isAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// Where the character reference that starts at text[at] ('&') ends (past its ';'): "&#" and one to
+// seven digits, "&#x" and one to six hexadecimal digits, or "&", a letter and one to 31 letters or
+// digits; -1 when no reference starts there.
+qsizetype characterReferenceEnd(const QChar* text, qsizetype at, qsizetype n) {
+    qsizetype j = at + 1;
+    qsizetype start = 0;
+    qsizetype least = 1;
+    qsizetype most = 0;
+    bool (*allowed)(QChar) = nullptr;
+    if (j < n && text[j] == u'#') {
+        ++j;
+        if (j < n && (text[j] == u'x' || text[j] == u'X')) {
+            ++j;
+            allowed = isAsciiHexDigit;
+            most = 6;
+        } else {
+            allowed = isAsciiDigit;
+            most = 7;
+        }
+        start = j;
+    } else if (j < n && isAsciiLetter(text[j])) {
+        start = j++;
+        allowed = [](QChar c) { return isAsciiLetter(c) || isAsciiDigit(c); };
+        least = 2;
+        most = 32;
+    } else {
+        return -1;
+    }
+    while (j < n && j - start < most && allowed(text[j]))
+        ++j;
+    return j - start >= least && j < n && text[j] == u';' ? j + 1 : -1;
+}
+
+bool isFallbackSpecial(QChar c) {
+    return c == u'<' || c == u'&' || c == u'>' || c == u'\r' || c == u'\n';
 }
 
 } // namespace
@@ -473,64 +566,133 @@ QByteArray HtmlSanitizer::withAttributesCapped(const QByteArray& html, int limit
 }
 
 QString HtmlSanitizer::plainTextFallback(const QString& html) {
-    static const QRegularExpression reference(
-        u"&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[a-zA-Z][a-zA-Z0-9]{1,31});"_s);
-    static const QSet<QString> hidden = {u"script"_s, u"style"_s, u"head"_s, u"title"_s};
-    static const QSet<QString> breaking = {u"br"_s,  u"/p"_s,  u"/div"_s, u"/tr"_s, u"/li"_s, u"/h1"_s,
-                                           u"/h2"_s, u"/h3"_s, u"/h4"_s,  u"/h5"_s, u"/h6"_s};
-    QString out;
-    out.reserve(html.size());
+    return textFallback(html).html;
+}
+
+TextFallback HtmlSanitizer::textFallback(const QString& html, const QDeadlineTimer& deadline,
+                                         qsizetype maxLength) {
+    TextFallback result;
+    QString& out = result.html;
+    out.reserve(std::min(html.size(), maxLength));
+    const QChar* const text = html.constData();
     const qsizetype n = html.size();
+    // Once the text has kFallbackBreaksPerBlock line breaks, it goes in blocks ("<div>"s) of at most
+    // that many each: Chromium lays out a block in a time that grows with the square of its forced
+    // breaks. The block markup's room is kept within maxLength.
+    bool inBlocks = false;
+    qsizetype limit = maxLength;
+    int breaksInBlock = 0;
+    // Whether the last piece written was a line break (a run of block ends gives one).
+    bool afterBreak = false;
+    // Appends a piece that fits whole; false (the text cut) for one that does not.
+    const auto append = [&](QStringView piece) {
+        if (out.size() + piece.size() > limit) {
+            result.cut = true;
+            return false;
+        }
+        out += piece;
+        afterBreak = false;
+        return true;
+    };
+    const auto lineBreak = [&] {
+        if (!append(u"<br>"))
+            return false;
+        afterBreak = true;
+        if (++breaksInBlock < kFallbackBreaksPerBlock)
+            return true;
+        // The next line starts a block; a break at the end of a block adds no line of its own.
+        const qsizetype markup = (inBlocks ? 0 : 5) + 11 + 6;
+        if (out.size() + markup > maxLength) {
+            result.cut = true;
+            return false;
+        }
+        if (!inBlocks)
+            out.prepend(u"<div>");
+        inBlocks = true;
+        out += u"</div><div>";
+        limit = maxLength - 6;
+        breaksInBlock = 0;
+        return true;
+    };
+    int sinceClockCheck = 0;
     for (qsizetype i = 0; i < n;) {
-        const QChar c = html[i];
-        if (c == u'<' && i + 1 < n && (html[i + 1].isLetter() || u"/!?"_s.contains(html[i + 1]))) {
+        if (++sinceClockCheck == kPiecesPerClockCheck) {
+            sinceClockCheck = 0;
+            if (deadline.hasExpired()) {
+                result.cut = true;
+                break;
+            }
+        }
+        const QChar c = text[i];
+        if (c == u'<' && i + 1 < n &&
+            (text[i + 1].isLetter() || text[i + 1] == u'/' || text[i + 1] == u'!' || text[i + 1] == u'?')) {
             qsizetype end = html.indexOf(u'>', i + 1);
             if (end < 0)
                 end = n - 1;
             qsizetype nameEnd = i + 1;
-            while (nameEnd < end && !html[nameEnd].isSpace() && html[nameEnd] != u'>' &&
-                   (nameEnd == i + 1 || html[nameEnd] != u'/'))
+            while (nameEnd < end && !text[nameEnd].isSpace() && text[nameEnd] != u'>' &&
+                   (nameEnd == i + 1 || text[nameEnd] != u'/'))
                 ++nameEnd;
-            const QString tag = html.mid(i + 1, nameEnd - i - 1).toLower();
+            const FallbackTag tag = fallbackTag(QStringView(text + i + 1, nameEnd - i - 1));
             i = end + 1;
-            if (hidden.contains(tag)) {
-                const qsizetype close = html.indexOf(u"</"_s + tag, i, Qt::CaseInsensitive);
+            if (tag.kind == FallbackTag::Hidden) {
+                // Its content goes too, up to its end tag (to the end of the body without one).
+                const qsizetype close = html.indexOf(u"</"_s + tag.name, i, Qt::CaseInsensitive);
                 const qsizetype closeEnd = close < 0 ? -1 : html.indexOf(u'>', close);
                 i = closeEnd < 0 ? n : closeEnd + 1;
-            } else if (breaking.contains(tag) && !out.endsWith(u"<br>"_s)) {
+            } else if (tag.kind == FallbackTag::Breaking && !afterBreak) {
                 // One break for a run of block ends ("</div></div>").
-                out += u"<br>"_s;
+                if (!lineBreak())
+                    break;
             }
             continue;
         }
         if (c == u'&') {
-            const auto match = reference.match(html, i, QRegularExpression::NormalMatch,
-                                               QRegularExpression::AnchorAtOffsetMatchOption);
-            if (match.hasMatch()) {
-                out += match.captured();
-                i = match.capturedEnd();
+            const qsizetype end = characterReferenceEnd(text, i, n);
+            if (end > 0) {
+                if (!append(QStringView(text + i, end - i)))
+                    break;
+                i = end;
                 continue;
             }
-            out += u"&amp;"_s;
+            if (!append(u"&amp;"))
+                break;
         } else if (c == u'<') {
-            out += u"&lt;"_s;
+            if (!append(u"&lt;"))
+                break;
         } else if (c == u'>') {
-            out += u"&gt;"_s;
+            if (!append(u"&gt;"))
+                break;
         } else if (c == u'\n') {
-            out += u"<br>"_s;
+            if (!lineBreak())
+                break;
         } else if (c != u'\r') {
-            // A run of plain characters at once.
-            static const QRegularExpression special(u"[<&>\\r\\n]"_s);
-            qsizetype end = html.indexOf(special, i + 1);
-            if (end < 0)
-                end = n;
-            out += QStringView(html).mid(i, end - i);
+            // A run of plain characters at once, cut where the length bound falls (looked at no
+            // further than that).
+            const qsizetype room = limit - out.size();
+            const qsizetype stop = std::min(n, i + room + 1);
+            qsizetype end = i + 1;
+            while (end < stop && !isFallbackSpecial(text[end]))
+                ++end;
+            if (end - i > room) {
+                qsizetype kept = room;
+                if (kept > 0 && text[i + kept - 1].isHighSurrogate() && text[i + kept].isLowSurrogate())
+                    --kept;
+                out += QStringView(text + i, kept);
+                afterBreak = afterBreak && kept == 0;
+                result.cut = true;
+                break;
+            }
+            out += QStringView(text + i, end - i);
+            afterBreak = false;
             i = end;
             continue;
         }
         ++i;
     }
-    return out;
+    if (inBlocks)
+        out += u"</div>";
+    return result;
 }
 
 } // namespace messagebody

@@ -30,13 +30,16 @@
 // with a scan per attribute (quadratic), so before parsing, a start tag with more than
 // kMaxAttributesPerTag attributes is cut to its first ones by a linear scan. The work can be done
 // in slices (advance) so that a caller on the main thread keeps its loop turning and can give up.
-// Not thread-safe: one object per thread.
+// Not thread-safe: one object per thread. The text fallback (textFallback) is a function of its
+// input alone and may run on any thread; it is bounded too: at most kMaxFallbackLength characters
+// of HTML, and it stops at the deadline its caller gives (the loader: kFallbackTimeLimit).
 #pragma once
 
 #include "platform/foundation/Error.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -54,6 +57,14 @@ struct SanitizerOptions {
     bool removeContentEditable = false;
 };
 
+// The text of a body shown in place of its cleaned HTML.
+struct TextFallback {
+    // Escaped HTML with "<br>" line breaks.
+    QString html;
+    // Whether the text stops before the body's end (at the length bound or the deadline).
+    bool cut = false;
+};
+
 struct SanitizedBody {
     // The cleaned children of the body element; "" for a document without body content.
     QString innerHtml;
@@ -68,6 +79,12 @@ class HtmlSanitizer {
 public:
     static constexpr qsizetype kMaxInputBytes = 32 * 1024 * 1024;
     static constexpr int kMaxAttributesPerTag = 256;
+    // The text fallback's bounds: the length of its HTML (UTF-16 code units), and the time the
+    // loader gives its scan.
+    static constexpr qsizetype kMaxFallbackLength = 2 * 1024 * 1024;
+    static constexpr std::chrono::milliseconds kFallbackTimeLimit{1000};
+    // The line breaks of one block of the text fallback (see textFallback).
+    static constexpr int kFallbackBreaksPerBlock = 1024;
 
     explicit HtmlSanitizer(const QString& html, SanitizerOptions options = {});
     ~HtmlSanitizer();
@@ -88,9 +105,19 @@ public:
                                                  fnd::Error* error = nullptr);
 
     // The text of the body for a page, when cleaning failed or took too long: tags removed (script,
-    // style, head and title with their content), a line break for a break or a run of block ends, written as
-    // escaped HTML with "<br>" line breaks. Character references of the body are kept as they are.
-    // Linear in the size of the body.
+    // style, head and title with their content), a line break for a break or a run of block ends,
+    // written as escaped HTML with "<br>" line breaks. Character references of the body ("&lt;",
+    // "&#38;", "&#x26;") are kept as they are, for the page to read; any other "&" is escaped.
+    // One scan over the body, each character looked at a bounded number of times (no regular
+    // expression: a lone surrogate is a character like any other). The text stops, `cut`, before
+    // it would pass `maxLength` (never inside a surrogate pair) or once `deadline` has passed.
+    // A text of more than kFallbackBreaksPerBlock line breaks is written in blocks ("<div>...</div>")
+    // of at most that many each, which a page shows as the same lines: Chromium's layout of one
+    // block takes a time that grows with the square of its line breaks.
+    static TextFallback textFallback(const QString& html,
+                                     const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever),
+                                     qsizetype maxLength = kMaxFallbackLength);
+    // textFallback's text without a deadline.
     static QString plainTextFallback(const QString& html);
 
     // The start tags of `html` cut to at most `limit` attributes each (see above); the input itself

@@ -9,13 +9,18 @@
 // with line breaks) through the loaded block, without attributes. A body that cannot be cleaned
 // at all (too large, unreadable) ends in the failed block with an error whose user info holds that
 // same text under kMessageLoaderFallbackHtmlKey, so no caller has reason to show the raw body.
+// The text is made off the main thread (HtmlSanitizer::textFallback, bounded by kMaxFallbackLength
+// and the text time limit, kFallbackTimeLimit unless set) and handed back to the main queue; when it is cut,
+// or the body was too large to clean, a notice paragraph (class "BodyNotice") comes before it and says so.
 //
 // Each pass calls exactly one of its blocks, once, on the main thread, on a later turn of the main
-// loop than its start. A new pass replaces the one running (whose blocks are then never called);
-// a loader destroyed during a pass calls nothing. Main thread only.
+// loop than its start. A new pass replaces the one running (whose blocks are then never called,
+// even when its text is being made); a loader destroyed during a pass calls nothing. Main thread
+// only.
 #pragma once
 
 #include "mail/MessageItem.h"
+#include "messagebody/HtmlSanitizer.h"
 #include "platform/foundation/Error.h"
 
 #include <QtCore/QMap>
@@ -63,6 +68,9 @@ public:
     unsigned documentAttributes() const { return documentAttributes_; }
     // The limit of the passes started from now on.
     void setTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
+    // The limit of the text made in place of a cleaned body, for the passes started from now on
+    // (HtmlSanitizer::kFallbackTimeLimit unless set).
+    void setTextTimeLimit(std::chrono::milliseconds limit) { textTimeLimit_ = limit; }
 
     // Starts a pass over the HTML of the message's body (`BodyItem::bodyAsHtml`; an absent body
     // or message is the empty string).
@@ -78,10 +86,13 @@ public:
 private:
     struct Pass;
     static void runSlice(const std::weak_ptr<Pass>& weakPass);
+    static void deliverTextFallback(const std::weak_ptr<Pass>& weakPass, Pass& pass,
+                                    std::optional<fnd::Error> error);
 
     unsigned options_ = 0;
     unsigned documentAttributes_ = 0;
     std::chrono::milliseconds timeLimit_ = kDefaultTimeLimit;
+    std::chrono::milliseconds textTimeLimit_ = HtmlSanitizer::kFallbackTimeLimit;
     std::shared_ptr<Pass> pass_;
 };
 

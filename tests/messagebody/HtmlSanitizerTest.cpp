@@ -322,12 +322,111 @@ TEST(HtmlSanitizer, AttributeCapCutsOnlyCrowdedTags) {
               QByteArray("<p a b=\"x y\" >t</p><i f g >u</i>"));
 }
 
+// The text fallback as a table: tags dropped (script, style, head and title with their content),
+// one break for a break or a run of block ends, character references kept for the page to read,
+// every other "<", ">" and "&" escaped. Characters outside the Basic Multilingual Plane and lone
+// surrogates are text like any other: the markup after them is dropped or escaped as well.
 TEST(HtmlSanitizer, FallbackIsTheEscapedTextOfTheBody) {
-    const QString fallback = HtmlSanitizer::plainTextFallback(
-        u"<html><head><title>T</title><style>p{}</style></head><body><p>a &lt; b & c</p><script>alert(1)"
-        u"</script><div>line<br>two</div> 1 < 2 > 0</body></html>"_s);
-    EXPECT_EQ(fallback, u"a &lt; b &amp; c<br>line<br>two<br> 1 &lt; 2 &gt; 0"_s);
-    const auto reading = readWithPython({fallback});
-    ASSERT_EQ(reading.size(), 1U);
-    EXPECT_TRUE(reading[0].hazards.isEmpty());
+    const struct {
+        const char* name;
+        QString html;
+        QString text;
+    } cases[] = {
+        {"document",
+         u"<html><head><title>T</title><style>p{}</style></head><body><p>a &lt; b & c</p><script>alert(1)"
+         u"</script><div>line<br>two</div> 1 < 2 > 0</body></html>"_s,
+         u"a &lt; b &amp; c<br>line<br>two<br> 1 &lt; 2 &gt; 0"_s},
+        {"empty", QString(), QString()},
+        {"references kept, others escaped",
+         u"&amp; &#38; &#x26; &AElig; &#12345678; &#x1234567; &a; &nope &; &#; &#x; &x1;"_s,
+         u"&amp; &#38; &#x26; &AElig; &amp;#12345678; &amp;#x1234567; &amp;a; &amp;nope &amp;; &amp;#; "
+         u"&amp;#x; &x1;"_s},
+        {"line ends and block ends", u"a\r\nb\nc</DIV></div><BR/>d</p/><p>e</h3>"_s,
+         u"a<br>b<br>c<br>d<br>e<br>"_s},
+        {"hidden elements in any case, unclosed to the end", u"x<SCRIPT type=a>y</script >z<style>never"_s,
+         u"xz"_s},
+        {"comments and declarations", u"<!DOCTYPE html><!-- note -->a<?xml v?>b"_s, u"ab"_s},
+        {"a lone '<' and unfinished tags", u"1 <2 <- 3 <a href=x"_s, u"1 &lt;2 &lt;- 3 "_s},
+        {"a picture outside the plane before markup",
+         u"\U0001F600<img src=x onerror=alert(1)>&<script>alert(2)</script>\n<b>bold</b>"_s,
+         u"\U0001F600&amp;<br>bold"_s},
+        {"a lone surrogate before markup", u"a"_s + QChar(0xD800) + u"<i onclick=x()>b</i>&c\n"_s,
+         u"a"_s + QChar(0xD800) + u"b&amp;c<br>"_s},
+    };
+    QStringList texts;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const messagebody::TextFallback fallback = HtmlSanitizer::textFallback(c.html);
+        EXPECT_EQ(fallback.html, c.text);
+        EXPECT_FALSE(fallback.cut);
+        EXPECT_EQ(HtmlSanitizer::plainTextFallback(c.html), c.text);
+        // python3 reads UTF-8: a lone surrogate goes as a replacement character.
+        texts << QString::fromUtf8(fallback.html.toUtf8());
+    }
+    const auto readings = readWithPython(texts);
+    ASSERT_EQ(readings.size(), size_t(texts.size()));
+    for (const auto& reading : readings)
+        EXPECT_TRUE(reading.hazards.isEmpty()) << reading.hazards.join(u", "_s).toStdString();
+}
+
+// The fallback's bounds: its text stops before it would pass the length bound, whole pieces only
+// and never inside a surrogate pair, and at the deadline; a body of any size gives at most
+// kMaxFallbackLength characters.
+TEST(HtmlSanitizer, FallbackStopsAtItsLengthAndItsDeadline) {
+    const QString pair = u"\U0001F600"_s;
+    const struct {
+        const char* name;
+        QString html;
+        qsizetype maxLength;
+        QString text;
+    } cases[] = {
+        {"a run of text cut", u"abcdefgh"_s, 5, u"abcde"_s},
+        {"a reference is not split", u"ab&amp;cd"_s, 5, u"ab"_s},
+        {"an escape is not split", u"abc&d"_s, 6, u"abc"_s},
+        {"a break is not split", u"abc<br>d"_s, 5, u"abc"_s},
+        {"a surrogate pair is not split", u"ab"_s + pair + u"c"_s, 3, u"ab"_s},
+        {"a text that fits exactly", u"ab&amp;"_s, 7, u"ab&amp;"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fallback =
+            HtmlSanitizer::textFallback(c.html, QDeadlineTimer(QDeadlineTimer::Forever), c.maxLength);
+        EXPECT_EQ(fallback.html, c.text);
+        EXPECT_EQ(fallback.cut, c.text.size() < c.maxLength || c.html != c.text);
+    }
+
+    // A text of many lines comes in blocks of kFallbackBreaksPerBlock breaks at most: the same lines
+    // in a page (a break that ends a block adds none), laid out in a time linear in their number.
+    const int perBlock = HtmlSanitizer::kFallbackBreaksPerBlock;
+    const QString lines = u"x\n"_s.repeated(2 * perBlock) + u"y</p><p>z"_s.repeated(perBlock - 10);
+    const QString blocks = u"<div>"_s + u"x<br>"_s.repeated(perBlock) + u"</div><div>"_s +
+                           u"x<br>"_s.repeated(perBlock) + u"</div><div>"_s +
+                           u"y<br>z"_s.repeated(perBlock - 10) + u"</div>"_s;
+    const auto inBlocks = HtmlSanitizer::textFallback(lines);
+    EXPECT_EQ(inBlocks.html, blocks);
+    EXPECT_FALSE(inBlocks.cut);
+    // Cut in blocks: the last block is closed, within the bound.
+    const auto cutInBlocks =
+        HtmlSanitizer::textFallback(lines, QDeadlineTimer(QDeadlineTimer::Forever), perBlock * 5 + 100);
+    EXPECT_TRUE(cutInBlocks.cut);
+    EXPECT_LE(cutInBlocks.html.size(), perBlock * 5 + 100);
+    EXPECT_TRUE(cutInBlocks.html.startsWith(u"<div>x<br>"_s));
+    EXPECT_TRUE(cutInBlocks.html.endsWith(u"</div>"_s));
+    EXPECT_EQ(cutInBlocks.html.count(u"<div>"_s), cutInBlocks.html.count(u"</div>"_s));
+
+    // A passed deadline stops the scan at its first look at the clock.
+    const QString tags = u"<b>x</b>"_s.repeated(10000);
+    const auto late = HtmlSanitizer::textFallback(tags, QDeadlineTimer(0));
+    EXPECT_TRUE(late.cut);
+    EXPECT_LT(late.html.size(), 1000);
+
+    // The default length bound.
+    const QString text(HtmlSanitizer::kMaxFallbackLength + 10, u'x');
+    const auto whole = HtmlSanitizer::textFallback(text);
+    EXPECT_TRUE(whole.cut);
+    EXPECT_EQ(whole.html.size(), HtmlSanitizer::kMaxFallbackLength);
+    const auto escaped = HtmlSanitizer::textFallback(u"<"_s.repeated(HtmlSanitizer::kMaxFallbackLength));
+    EXPECT_TRUE(escaped.cut);
+    EXPECT_LE(escaped.html.size(), HtmlSanitizer::kMaxFallbackLength);
+    EXPECT_TRUE(escaped.html.endsWith(u"&lt;"_s));
 }

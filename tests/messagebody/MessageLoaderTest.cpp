@@ -5,6 +5,8 @@
 #include "MailTestSupport.h"
 #include "mail/BodyItem.h"
 #include "messagebody/HtmlSanitizer.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dispatch.h"
 
 using namespace Qt::StringLiterals;
 using messagebody::MessageLoader;
@@ -163,16 +165,40 @@ TEST_F(MessageLoaderTest, OnTimeOutTheTextOfTheBodyIsDelivered) {
 }
 
 TEST_F(MessageLoaderTest, ABodyThatCannotBeCleanedFailsWithItsTextAtHand) {
+    using messagebody::HtmlSanitizer;
+    const QString cutNotice = u"<p dir=\"auto\" class=\"BodyNotice\"><i>"_s +
+                              fnd::localized(u"MessageBodyTextCutNotice") + u"</i></p>"_s;
+    const QString textOnlyNotice = u"<p dir=\"auto\" class=\"BodyNotice\"><i>"_s +
+                                   fnd::localized(u"MessageBodyTextOnlyNotice") + u"</i></p>"_s;
+    const struct {
+        const char* name;
+        QString html;
+        QString fallback;
+    } tooLarge[] = {
+        // Its text is cut at the fallback's bound, and the notice says so.
+        {"a text too long", QString(HtmlSanitizer::kMaxInputBytes + 1, u'x'),
+         cutNotice + QString(HtmlSanitizer::kMaxFallbackLength, u'x')},
+        // Its text is whole, but not its formatting: the notice says so.
+        {"markup too large",
+         u"<b title=\""_s + QString(HtmlSanitizer::kMaxInputBytes, u'x') + u"\">bold</b>"_s,
+         textOnlyNotice + u"bold"_s},
+    };
     MessageLoader loader;
-    Outcome outcome;
-    loader.startBodyLoadWithHtml(QString(messagebody::HtmlSanitizer::kMaxInputBytes + 1, u'x'), 0,
-                                 outcome.loaded(), outcome.failed());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return outcome.ended(); }, 30));
-    EXPECT_EQ(outcome.loadedCalls, 0);
-    ASSERT_EQ(outcome.failedCalls, 1);
-    EXPECT_EQ(outcome.error->code(), messagebody::MessageBodyErrorTooLarge);
-    EXPECT_EQ(outcome.error->userInfo().value(messagebody::kMessageLoaderFallbackHtmlKey).toString().size(),
-              messagebody::HtmlSanitizer::kMaxInputBytes + 1);
+    // The sanitizer tree's code is slow: the scan's time limit is not what is tested here.
+    loader.setTextTimeLimit(std::chrono::minutes(2));
+    for (const auto& c : tooLarge) {
+        SCOPED_TRACE(c.name);
+        Outcome outcome;
+        loader.startBodyLoadWithHtml(c.html, 0, outcome.loaded(), outcome.failed());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return outcome.ended(); }, 30));
+        EXPECT_EQ(outcome.loadedCalls, 0);
+        ASSERT_EQ(outcome.failedCalls, 1);
+        EXPECT_EQ(outcome.error->code(), messagebody::MessageBodyErrorTooLarge);
+        const QString fallback =
+            outcome.error->userInfo().value(messagebody::kMessageLoaderFallbackHtmlKey).toString();
+        EXPECT_EQ(fallback.size(), c.fallback.size());
+        EXPECT_TRUE(fallback == c.fallback) << fallback.left(200).toStdString();
+    }
 
     Outcome deep;
     loader.startMessageLoadWithMessageItem(
@@ -183,4 +209,46 @@ TEST_F(MessageLoaderTest, ABodyThatCannotBeCleanedFailsWithItsTextAtHand) {
     EXPECT_EQ(deep.error->code(), messagebody::MessageBodyErrorUnparsable);
     EXPECT_EQ(deep.error->userInfo().value(messagebody::kMessageLoaderFallbackHtmlKey).toString(),
               u"deep text<br>"_s);
+}
+
+// The body's text is made off the main thread: the main loop turns between the end of the cleaner's
+// time and the text's arrival (a block posted right after the start runs before the text comes), and
+// the block is called on the main thread, once. A pass replaced while its text is being made calls
+// nothing.
+TEST_F(MessageLoaderTest, TheTextIsMadeOffTheMainThreadAndHandedBack) {
+    MessageLoader loader;
+    loader.setTimeLimit(std::chrono::milliseconds(0));
+    loader.setTextTimeLimit(std::chrono::minutes(2));
+    const QString html = u"<p>x &amp; y</p>"_s.repeated(500);
+    Outcome outcome;
+    bool calledOnMain = false;
+    loader.startBodyLoadWithHtml(
+        html, 0,
+        [&](const QString& text, const std::optional<MessageLoader::DocumentAttributes>& attributes) {
+            calledOnMain = fnd::DispatchQueue::isMainThread();
+            outcome.loaded()(text, attributes);
+        },
+        outcome.failed());
+    std::optional<bool> endedWhenTheLoopTurned;
+    fnd::DispatchQueue::main()->async([&] { endedWhenTheLoopTurned = outcome.ended(); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return outcome.ended(); }, 30));
+    ASSERT_TRUE(endedWhenTheLoopTurned.has_value());
+    EXPECT_FALSE(*endedWhenTheLoopTurned);
+    EXPECT_TRUE(calledOnMain);
+    EXPECT_EQ(outcome.loadedCalls, 1);
+    EXPECT_EQ(outcome.innerHtml, u"x &amp; y<br>"_s.repeated(500));
+
+    // A pass replaced once its text is being made: the next pass's text is made after it (one at
+    // a time), so when that one has come, the replaced one's would have come before.
+    Outcome replaced;
+    Outcome next;
+    loader.startBodyLoadWithHtml(html, 0, replaced.loaded(), replaced.failed());
+    // The first slice ends the cleaner's time and hands the text over; the block posted now runs
+    // right after it, before the text can come back.
+    fnd::DispatchQueue::main()->async(
+        [&] { loader.startBodyLoadWithHtml(u"<p>next</p>"_s, 0, next.loaded(), next.failed()); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return next.ended(); }, 30));
+    testsupport::drainMainQueue();
+    EXPECT_EQ(next.innerHtml, u"next<br>"_s);
+    EXPECT_FALSE(replaced.ended());
 }

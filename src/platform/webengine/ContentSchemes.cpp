@@ -5,8 +5,14 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QList>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QUrl>
 #include <QtWebEngineCore/QWebEngineUrlRequestJob>
+#include <atomic>
+#include <cstring>
+#include <mutex>
 
 namespace ui {
 
@@ -21,9 +27,118 @@ QString contentKey(const QString& url) {
     return QUrl(url).adjusted(QUrl::NormalizePathSegments | QUrl::RemoveFragment).toString();
 }
 
-QHash<QString, std::weak_ptr<MessagePartSource>>& registeredMessages() {
-    static QHash<QString, std::weak_ptr<MessagePartSource>> messages;
+// One part as a page is served it: the one copy that every request of the page for it reads. The
+// source's stream fills it on the main thread; the engine reads it from its own thread.
+struct ServedPart {
+    QByteArray mimeType;
+    // Its size when the source knew it at the start.
+    std::optional<qint64> size;
+    std::unique_ptr<PartStream> source;
+    mutable std::mutex mutex;
+    QByteArray data;
+    bool finished = false;
+    // The readers of the requests under way (main thread).
+    QList<QPointer<QIODevice>> readers;
+};
+
+// What one page has of its message's parts.
+struct PageParts {
+    std::weak_ptr<MessagePartSource> source;
+    // By content id as decoded.
+    QHash<QString, std::shared_ptr<ServedPart>> parts;
+    // The content ids of parts refused for the bound (not asked of the source again).
+    QSet<QString> refused;
+    // What the page was promised or given in all (requests of known size count whole when they
+    // start, the others as they are read).
+    std::atomic<qint64> servedBytes{0};
+
+    // Takes `count` bytes of the page's bound; false (nothing taken) when they do not fit.
+    bool take(qint64 count) {
+        qint64 served = servedBytes.load();
+        do {
+            if (count > CIDProtocol::kMaxPartBytesPerPage - served)
+                return false;
+        } while (!servedBytes.compare_exchange_weak(served, served + count));
+        return true;
+    }
+};
+
+QHash<QString, std::shared_ptr<PageParts>>& registeredMessages() {
+    static QHash<QString, std::shared_ptr<PageParts>> messages;
     return messages;
+}
+
+// One request's view of a served part: reads the shared copy from where this request is, and waits
+// for the rest while the part arrives. Read by the engine on its own thread.
+class PartReader : public QIODevice {
+public:
+    // `paid`: the bytes already taken from the page's bound for this request (its known size).
+    PartReader(std::shared_ptr<ServedPart> part, std::shared_ptr<PageParts> page, qint64 paid,
+               QObject* parent)
+        : QIODevice(parent)
+        , part_(std::move(part))
+        , page_(std::move(page))
+        , paid_(paid) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override {
+        const std::lock_guard lock(part_->mutex);
+        return ended_ ? 0 : part_->data.size() - offset_;
+    }
+    bool atEnd() const override {
+        const std::lock_guard lock(part_->mutex);
+        return ended_ || (part_->finished && offset_ == part_->data.size());
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const std::lock_guard lock(part_->mutex);
+        const qint64 available = part_->data.size() - offset_;
+        if (ended_ || available == 0)
+            return ended_ || part_->finished ? -1 : 0;
+        qint64 count = std::min(maxSize, available);
+        // Beyond what was paid for at the start, each read takes its bytes from the page's bound;
+        // past the bound the part ends here.
+        const qint64 unpaid = count - std::min(count, paid_);
+        if (unpaid > 0 && !page_->take(unpaid)) {
+            ended_ = true;
+            return -1;
+        }
+        paid_ -= count - unpaid;
+        std::memcpy(data, part_->data.constData() + offset_, size_t(count));
+        offset_ += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::shared_ptr<ServedPart> part_;
+    std::shared_ptr<PageParts> page_;
+    qint64 offset_ = 0;
+    qint64 paid_ = 0;
+    bool ended_ = false;
+};
+
+// Moves what the source's stream has into the shared copy and tells the readers.
+void drainSource(ServedPart& part) {
+    bool finished = false;
+    {
+        const std::lock_guard lock(part.mutex);
+        const QByteArray piece = part.source->takeAvailable();
+        if (part.data.isEmpty())
+            part.data = piece; // the first piece as it came: no copy
+        else
+            part.data += piece;
+        part.finished = finished = part.source->isFinished();
+    }
+    for (const QPointer<QIODevice>& reader : std::as_const(part.readers)) {
+        if (!reader)
+            continue;
+        Q_EMIT reader->readyRead();
+        if (finished)
+            Q_EMIT reader->readChannelFinished();
+    }
 }
 
 QString& attachmentFolderPath() {
@@ -76,11 +191,18 @@ void MemoryCachedProtocol::requestStarted(QWebEngineUrlRequestJob* job) {
 }
 
 void CIDProtocol::registerMessage(const QString& documentHost, std::weak_ptr<MessagePartSource> parts) {
-    registeredMessages().insert(documentHost.toLower(), std::move(parts));
+    auto page = std::make_shared<PageParts>();
+    page->source = std::move(parts);
+    registeredMessages().insert(documentHost.toLower(), std::move(page));
 }
 
 void CIDProtocol::unregisterMessage(const QString& documentHost) {
     registeredMessages().remove(documentHost.toLower());
+}
+
+qint64 CIDProtocol::servedBytes(const QString& documentHost) {
+    const auto page = registeredMessages().value(documentHost.toLower());
+    return page ? page->servedBytes.load() : 0;
 }
 
 void CIDProtocol::requestStarted(QWebEngineUrlRequestJob* job) {
@@ -88,30 +210,78 @@ void CIDProtocol::requestStarted(QWebEngineUrlRequestJob* job) {
     // Only a page served as an outside document, or an application page that quotes a message (the
     // editor), names the parts it may have: those registered for its own host.
     const QUrl initiator = job->initiator();
-    std::shared_ptr<MessagePartSource> parts;
+    std::shared_ptr<PageParts> page;
     const QString initiatorScheme = initiator.scheme().toLower();
     if (initiatorScheme == RequestInterceptors::outsideDocumentScheme() ||
         initiatorScheme == RequestInterceptors::applicationPageScheme())
-        parts = registeredMessages().value(initiator.host().toLower()).lock();
-    if (!contentId || contentId->isEmpty() || !parts) {
+        page = registeredMessages().value(initiator.host().toLower());
+    std::shared_ptr<MessagePartSource> source = page ? page->source.lock() : nullptr;
+    if (!contentId || contentId->isEmpty() || !source) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    std::optional<MessagePart> part = parts->partForContentId(*contentId);
-    if (!part || !part->content) {
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    if (page->refused.contains(*contentId)) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    PartStream* stream = part->content.release();
-    stream->setParent(job);
-    // A page that goes away before the part has arrived no longer wants it.
-    QObject::connect(job, &QObject::destroyed, stream,
-                     [weak = std::weak_ptr(parts), id = *contentId, stream] {
-                         if (!stream->isFinished())
-                             if (auto source = weak.lock())
-                                 source->cancelPart(id);
+    std::shared_ptr<ServedPart> served = page->parts.value(*contentId);
+    qint64 paid = 0;
+    if (!served) {
+        std::optional<MessagePart> part = source->partForContentId(*contentId);
+        if (!part || !part->content) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        // A part whose size is known is refused before it is read when it does not fit.
+        if (part->size && !page->take(*part->size)) {
+            page->refused.insert(*contentId);
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        paid = part->size.value_or(0);
+        served = std::make_shared<ServedPart>();
+        served->size = part->size;
+        served->mimeType = part->mimeType.isEmpty() ? QByteArray("application/octet-stream") : part->mimeType;
+        served->source = std::move(part->content);
+        ServedPart* raw = served.get();
+        QObject::connect(served->source.get(), &QIODevice::readyRead, served->source.get(),
+                         [raw] { drainSource(*raw); });
+        drainSource(*served);
+        page->parts.insert(*contentId, served);
+    } else {
+        // Another spelling (or another request) of a part the page has: its known size counts again.
+        std::optional<qint64> size = served->size;
+        if (!size) {
+            const std::lock_guard lock(served->mutex);
+            if (served->finished)
+                size = served->data.size();
+        }
+        const bool known = size.has_value();
+        if (known && !page->take(*size)) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        paid = size.value_or(0);
+    }
+    auto* reader = new PartReader(served, page, paid, job);
+    served->readers.append(reader);
+    // A page that goes away before the part has arrived no longer wants it: once no request reads
+    // it (the reader goes with its request), the part is let go and its download may be cancelled.
+    QObject::connect(reader, &QObject::destroyed, reader,
+                     [weakPage = std::weak_ptr(page), weakSource = std::weak_ptr(source),
+                      weakServed = std::weak_ptr(served), id = *contentId] {
+                         const auto served = weakServed.lock();
+                         const auto page = weakPage.lock();
+                         if (!served || !page)
+                             return;
+                         served->readers.removeAll(nullptr);
+                         if (!served->readers.isEmpty() || served->source->isFinished())
+                             return;
+                         if (auto source = weakSource.lock())
+                             source->cancelPart(id);
+                         page->parts.remove(id);
                      });
-    job->reply(part->mimeType.isEmpty() ? QByteArray("application/octet-stream") : part->mimeType, stream);
+    job->reply(served->mimeType, reader);
 }
 
 void HtmlFileUrlProtocol::setAttachmentFolder(const QString& folder) {

@@ -8,6 +8,13 @@
 //   the host of the page that asks, so a page never reaches another message's parts. An
 //   application page (the editor quoting a message, "vesquor-page://<host>/...") gets parts only
 //   when a source was registered for its host. Parts stream as they arrive.
+//   Per page (one registration): each part is asked of the source once, by its content id as
+//   decoded (contentIdOf: "cid:a%62c", "cid:abc" and "cid:%3Cabc%3E" are one part), and held once;
+//   every request for it reads that one copy as it arrives (from the engine's thread: the copy is
+//   guarded). What the page is served in all, every request counted, is at most
+//   kMaxPartBytesPerPage: a request for a part whose known size no longer fits is refused before
+//   anything of it is read (the page shows its placeholder, the broken picture), and a part of
+//   unknown size that arrives past the bound ends there.
 // - HtmlFileUrlProtocol ("vesquor-attachment://local/<path>"): HTML files of the attachment folder
 //   (setAttachmentFolder), with the outside-content policy put before their text; files outside
 //   that folder, and other types, are not found.
@@ -34,11 +41,17 @@ public:
 
 class CIDProtocol : public QWebEngineUrlSchemeHandler {
 public:
+    // What one page may be served of its message's parts in all.
+    static constexpr qint64 kMaxPartBytesPerPage = 64 * 1024 * 1024;
+
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
     // The parts of the message shown by the page served from `documentHost` (an outside
     // document's or an application page's host).
     static void registerMessage(const QString& documentHost, std::weak_ptr<MessagePartSource> parts);
     static void unregisterMessage(const QString& documentHost);
+    // The bytes the page served from `documentHost` was given of its parts so far (0 for a host
+    // without registration).
+    static qint64 servedBytes(const QString& documentHost);
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 };
 

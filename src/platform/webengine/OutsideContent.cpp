@@ -2,6 +2,7 @@
 
 #include <QtCore/QUrl>
 #include <cstring>
+#include <utility>
 
 namespace ui {
 
@@ -13,8 +14,21 @@ PartStream::PartStream(QObject* parent)
 void PartStream::append(const QByteArray& data) {
     if (finished_ || data.isEmpty())
         return;
-    buffer_ += data;
+    if (taken_ == buffer_.size()) {
+        // Nothing is left unread: the piece is kept as it came (shared, not copied).
+        buffer_ = data;
+        taken_ = 0;
+    } else {
+        buffer_ += data;
+    }
     Q_EMIT readyRead();
+}
+
+QByteArray PartStream::takeAvailable() {
+    QByteArray available = taken_ == 0 ? std::exchange(buffer_, QByteArray()) : buffer_.mid(taken_);
+    buffer_.clear();
+    taken_ = 0;
+    return available;
 }
 
 void PartStream::finish() {
@@ -26,11 +40,16 @@ void PartStream::finish() {
 }
 
 qint64 PartStream::readData(char* data, qint64 maxSize) {
-    if (buffer_.isEmpty())
+    if (taken_ == buffer_.size())
         return finished_ ? -1 : 0;
-    const qint64 count = std::min<qint64>(maxSize, buffer_.size());
-    std::memcpy(data, buffer_.constData(), static_cast<size_t>(count));
-    buffer_.remove(0, count);
+    // Read from an offset: taking each read off the front would move the rest every time.
+    const qint64 count = std::min<qint64>(maxSize, buffer_.size() - taken_);
+    std::memcpy(data, buffer_.constData() + taken_, static_cast<size_t>(count));
+    taken_ += count;
+    if (taken_ == buffer_.size()) {
+        buffer_.clear();
+        taken_ = 0;
+    }
     return count;
 }
 

@@ -7,7 +7,9 @@
 //   remote (HTTP(S)) pictures, style sheets, fonts and media only when remote content is allowed.
 //   The caller's sanitising pass, when it has one (`normalise`), runs on the body before.
 // - `cid:` URLs are answered from `parts`, the shown message's own parts, and from nothing else:
-//   a content id of another message is not found (MessagePartSource).
+//   a content id of another message is not found (MessagePartSource). A page asks its source for
+//   each part once, however its body spells the content id, and is served at most
+//   CIDProtocol::kMaxPartBytesPerPage in all (ContentSchemes.h).
 // - Remote content needs the user's consent for the message (`messageKey`) or its sender
 //   (`senderAddress`): RemoteContentConsent keeps the answers the message view's prompt gives.
 #pragma once
@@ -23,17 +25,19 @@
 namespace ui {
 
 // A part's content as it arrives: a sequential device that the source fills (append) and ends
-// (finish), or fails. The engine reads what is there and waits for the rest, so a picture that is
-// still downloading streams into the page.
+// (finish), or fails. The page layer takes what is there (takeAvailable, or reads it) and waits
+// for the rest, so a picture that is still downloading streams into the page. Main thread only.
 class PartStream : public QIODevice {
 public:
     explicit PartStream(QObject* parent = nullptr);
     void append(const QByteArray& data);
     void finish();
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return buffer_.size() + QIODevice::bytesAvailable(); }
-    bool atEnd() const override { return finished_ && buffer_.isEmpty(); }
+    qint64 bytesAvailable() const override { return buffer_.size() - taken_ + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return finished_ && buffer_.size() == taken_; }
     bool isFinished() const { return finished_; }
+    // What has arrived and was not read yet, at once (without a copy when nothing was read).
+    QByteArray takeAvailable();
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -41,13 +45,19 @@ protected:
 
 private:
     QByteArray buffer_;
+    // How much of buffer_ was read already.
+    qsizetype taken_ = 0;
     bool finished_ = false;
 };
 
 struct MessagePart {
     QByteArray mimeType;
-    // Filled as the part arrives (already finished when the part is on the device).
+    // Filled as the part arrives (already finished, or filled on the next turns of the main loop,
+    // when the part is on the device).
     std::unique_ptr<PartStream> content;
+    // The part's size when known before it arrives (a file on the device): a page whose bound it
+    // would pass is refused the part before any of it is read (ContentSchemes.h).
+    std::optional<qint64> size = std::nullopt;
 };
 
 // The parts of one shown message, looked up by content id (without "cid:" and angle brackets).

@@ -10,10 +10,10 @@
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
 #include "management/features/FeatureManager.h"
+#include "messagebody/EventNotes.h"
+#include "messagebody/MessageLoader.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/DataDetector.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/foundation/Escaping.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Device.h"
@@ -294,6 +294,8 @@ void EventDetailsViewController::reloadEventDetailsView() {
             attachmentTable_->tableView()->reloadData();
             attachmentTable_->view()->setHidden(true);
         }
+        // A pass still cleaning the earlier item's notes shows nothing.
+        ++notesGeneration_;
         notes_->loadHTMLString(QString());
         return;
     }
@@ -510,37 +512,47 @@ void EventDetailsViewController::configureHeaderCells() {
 }
 
 QString EventDetailsViewController::notesHtml(const QString& body, bool isHtml) {
-    if (isHtml)
-        return body;
-    // Plain text: escaped, line breaks kept, links and phone numbers as anchors.
-    const quint64 types =
-        quint64(fnd::TextCheckingResult::Type::Link) | quint64(fnd::TextCheckingResult::Type::PhoneNumber);
-    QString html;
-    qsizetype at = 0;
-    for (const auto& match : fnd::DataDetector::matchesInString(body, types)) {
-        if (!match.range.isFound() || match.range.location < at)
-            continue;
-        html += fnd::htmlEscaped(body.mid(at, match.range.location - at));
-        const QString text = body.mid(match.range.location, match.range.length);
-        QString href;
-        if (match.resultType == fnd::TextCheckingResult::Type::Link && match.url)
-            href = match.url->absoluteString();
-        else if (match.resultType == fnd::TextCheckingResult::Type::PhoneNumber)
-            href = u"tel:"_s + QString(match.phoneNumber).remove(u' ');
-        html += href.isEmpty() ? fnd::htmlEscaped(text)
-                               : u"<a href=\""_s + fnd::htmlEscaped(href) + u"\">"_s +
-                                     fnd::htmlEscaped(text) + u"</a>"_s;
-        at = match.range.location + match.range.length;
-    }
-    html += fnd::htmlEscaped(body.mid(at));
-    html.replace(u"\r\n"_s, u"<br>"_s).replace(u'\n', u"<br>"_s);
-    return u"<div dir=\"auto\">"_s + html + u"</div>"_s;
+    return messagebody::EventNotes::notesHtml(body, isHtml);
 }
 
 void EventDetailsViewController::setNotesText() {
     const auto notes = item_->meetingNotes();
+    const QString html = notes ? notesHtml(notes->body(), notes->bodyTypeValue() == BodyTypeHtml) : QString();
+    // The notes go through the mail body's cleaner first, with its bounds; the page comes when
+    // the pass ends (a pass for an earlier item shows nothing).
+    if (!notesLoader_)
+        notesLoader_ = std::make_unique<messagebody::MessageLoader>(
+            messagebody::MessageLoader::MessageLoaderOptionRemoveContentEditable);
+    const quint64 generation = ++notesGeneration_;
+    std::weak_ptr<EventDetailsViewController> weakSelf =
+        std::static_pointer_cast<EventDetailsViewController>(shared_from_this());
+    notesLoader_->startBodyLoadWithHtml(
+        html, 0,
+        [weakSelf, generation](const QString& innerHtml,
+                               const std::optional<messagebody::MessageLoader::DocumentAttributes>&) {
+            auto self = weakSelf.lock();
+            if (self && self->notesGeneration_ == generation)
+                self->showNotesPage(innerHtml);
+        },
+        [weakSelf, generation](const fnd::Error& error) {
+            auto self = weakSelf.lock();
+            if (!self || self->notesGeneration_ != generation)
+                return;
+            // Notes the cleaner cannot read are shown as their text, never as they came.
+            TVN_LOG(TVNLOG_WARNING,
+                    u"The event's notes could not be cleaned; showing their text: domain=%@, code=%ld",
+                    error.domain(), static_cast<long>(error.code()));
+            self->showNotesPage(
+                u"<div dir=\"auto\">"_s +
+                error.userInfo().value(messagebody::kMessageLoaderFallbackHtmlKey).toString() + u"</div>"_s);
+        });
+}
+
+void EventDetailsViewController::showNotesPage(const QString& html) {
+    if (!item_ || !notes_)
+        return;
     ui::OutsideContent content;
-    content.html = notes ? notesHtml(notes->body(), notes->bodyTypeValue() == BodyTypeHtml) : QString();
+    content.html = html;
     content.messageKey = item_->objectID().uriRepresentation();
     // The application's style (the text size of the user's setting), not the note's.
     content.head = u"<style>html{font-size:%1%;}body{font-family:sans-serif;margin:0 16px;"

@@ -14,10 +14,12 @@
 // - A stored item is re-read by object id in the main context; a re-target to an item that no longer
 //   exists shows the empty state ("No Event Selected") and clears the toolbar. A temporary item (an
 //   invitation's, an iCalendar preview's) is shown as it is and answers are not saved to it.
-// - Notes are outside content: shown through the web layer's outside-content page (no script of
-//   theirs runs, nothing is fetched), plain text escaped with its links and phone numbers made into
-//   links. A tapped note link goes to the content link rules: the allowed schemes act at once, any
-//   other asks first, "file:" never.
+// - Notes are outside content: cleaned by the mail body's pass (messagebody::MessageLoader, with its
+//   size and time bounds: a note too large or too slow to clean is shown as its bounded text, with a
+//   notice when it is not whole) and shown through the web layer's outside-content page (no script
+//   of theirs runs, nothing is fetched), plain text escaped with its links and phone numbers made
+//   into links (messagebody::EventNotes). A tapped note link goes to the content link rules: the
+//   allowed schemes act at once, any other asks first, "file:" never.
 // - Toolbar: the organiser gets Delete (and the reply and forward sheet for a meeting); an invitee
 //   Accept, Tentative and Decline with the current answer selected (through the meeting response
 //   workflow) and the sheet; an invitee of a cancelled meeting Delete and the sheet. Items that do
@@ -44,6 +46,9 @@
 class ContactViewController;
 class EventDetailsMeetingJoin;
 class MessageItem;
+namespace messagebody {
+class MessageLoader;
+}
 namespace ui {
 class WebEngineView;
 class Label;
@@ -174,8 +179,8 @@ public:
                                                 const QVariant& context) override;
     void emlFileParsingFailedWithError(const fnd::Error& error, const QVariant& context) override;
 
-    // The notes as the outside-content page gets them (plain text escaped, links and numbers made
-    // into anchors; HTML as it is).
+    // The notes as the cleaner gets them (messagebody::EventNotes::notesHtml: plain text escaped,
+    // links and numbers made into anchors; HTML as it is).
     static QString notesHtml(const QString& body, bool isHtml);
 
 private:
@@ -186,6 +191,7 @@ private:
     void configureToolbar();
     void configureHeaderCells();
     void setNotesText();
+    void showNotesPage(const QString& html);
     void showEmptyState(bool empty);
     void selectButtonForResponse(qint64 responseType);
     double headerHeight();
@@ -243,6 +249,10 @@ private:
     // Holds the items built from calendar files; never saved.
     store::ManagedObjectContextPtr nonPersistedContext_;
     double notesZoomScale_ = 1.0;
+    // The notes' pass through the body cleaner; each pass has a generation of its own, so a pass
+    // for an earlier item never shows its notes on the shown one.
+    std::unique_ptr<messagebody::MessageLoader> notesLoader_;
+    quint64 notesGeneration_ = 0;
 };
 
 namespace EventDetailsInstallation {

@@ -35,6 +35,26 @@ ui::MessagePart finishedPart(const QByteArray& mimeType, const QByteArray& conte
     return part;
 }
 
+// How much of a part's file one turn of the main loop reads.
+constexpr qint64 kFileChunkBytes = 256 * 1024;
+
+// Feeds the file into the stream a chunk per turn of the main loop, from the next turn on (so a
+// page refused the part reads nothing of it); stops when the stream is gone.
+void streamFile(const std::shared_ptr<QFile>& file, QPointer<ui::PartStream> stream) {
+    fnd::DispatchQueue::main()->async([file, stream] {
+        if (!stream)
+            return;
+        const QByteArray chunk = file->read(kFileChunkBytes);
+        if (!chunk.isEmpty())
+            stream->append(chunk);
+        if (chunk.size() < kFileChunkBytes || file->atEnd()) {
+            stream->finish();
+            return;
+        }
+        streamFile(file, stream);
+    });
+}
+
 } // namespace
 
 StoredMessageParts::StoredMessageParts(store::ManagedObjectID messageId, QString accountId)
@@ -68,9 +88,13 @@ std::optional<ui::MessagePart> StoredMessageParts::partForContentId(const QStrin
         return finishedPart("image/png", transparentPicture());
     const QByteArray mimeType = attachment->mimeType().toUtf8();
     if (attachment->downloadDidCompleteSucessfullyValue()) {
-        QFile file(attachment->absoluteFilePath());
-        if (file.open(QIODevice::ReadOnly))
-            return finishedPart(mimeType, file.readAll());
+        auto file = std::make_shared<QFile>(attachment->absoluteFilePath());
+        if (file->open(QIODevice::ReadOnly)) {
+            ++partsRead_;
+            ui::MessagePart part{mimeType, std::make_unique<ui::PartStream>(), file->size()};
+            streamFile(file, part.content.get());
+            return part;
+        }
     }
     if (downloadGate_ && !downloadGate_()) {
         TVN_LOG(TVNLOG_INFO,
@@ -104,6 +128,7 @@ std::optional<ui::MessagePart> StoredMessageParts::partForContentId(const QStrin
                 error.domain(), static_cast<long>(error.code()));
         return std::nullopt;
     }
+    ++partsRead_;
     downloads_.insert(contentId, operation);
     return part;
 }

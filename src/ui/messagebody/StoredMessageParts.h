@@ -2,9 +2,11 @@
 // the parts its body may show, which are this message's own inline attachments and nothing else
 // (a content id of another message of the account is not found).
 //
-// A part already on the device is served from its file; one that is not is downloaded through the
-// account's attachment download service (ASController::getAttachmentAsync) and streamed into the
-// page as the pieces arrive; a page that goes away cancels the download. An attachment that is not
+// A part already on the device is streamed from its file, a chunk per turn of the main loop from the
+// turn after it was asked for, with its size known at once (so a page past its bound reads none
+// of it); one that is not is downloaded through the account's attachment download service
+// (ASController::getAttachmentAsync) and streamed into the page as the pieces arrive; a page that
+// goes away cancels the download. An attachment that is not
 // inline is answered with a transparent 1 x 1 picture (a body does not show attachments). A
 // download gate, when set, is asked before each download: while it says no, a part that is not on
 // the device gets no content (the page shows it as missing) and nothing is asked of the server. Main
@@ -33,6 +35,8 @@ public:
     void cancelPart(const QString& contentId) override;
     // Asked before a part is downloaded; none: parts are downloaded when asked for.
     void setDownloadGate(std::function<bool()> gate) { downloadGate_ = std::move(gate); }
+    // How many parts were read (a file opened or a download started) so far.
+    quint64 partsRead() const { return partsRead_; }
 
     // The message's outside content: its body as HTML (empty without one), its object id as the
     // key of consent, its sender's address, its parts; `normalise` is the sanitising pass.
@@ -44,4 +48,5 @@ private:
     QString accountId_;
     QHash<QString, std::shared_ptr<fnd::Operation>> downloads_;
     std::function<bool()> downloadGate_;
+    quint64 partsRead_ = 0;
 };

@@ -201,6 +201,8 @@ public:
     void loadAllInlineImages();
     // The remote references the cleaned body names (0 before it is cleaned).
     qsizetype remoteReferenceCount() const { return remoteReferences_; }
+    // The shown message's parts, as its page is served them (null without a message).
+    const std::shared_ptr<StoredMessageParts>& messageParts() const { return parts_; }
 
     // ---- Toolbar and deletion (MessageViewController+Toolbar.cpp) ----
     std::vector<std::shared_ptr<ui::BarButtonItem>> toolBarItemsForReplyState();

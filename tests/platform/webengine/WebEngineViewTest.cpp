@@ -9,9 +9,12 @@
 #include "platform/ui/Window.h"
 #include "platform/webengine/ContentSchemes.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWebEngineCore/QWebEnginePage>
@@ -286,18 +289,23 @@ namespace {
 const QByteArray kGif = QByteArray::fromHex(
     "47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b");
 
-// The parts of one message, recording what was asked; a part may be held back and fed later.
+// The parts of one message, recording what was asked; a part may be held back and fed later, and
+// may say its size at once.
 class RecordingParts : public MessagePartSource {
 public:
     QHash<QString, QByteArray> parts;
     QString heldBack;
     QStringList asked;
     QPointer<PartStream> heldStream;
+    QByteArray mimeType = "image/gif";
+    bool saysSize = false;
     std::optional<MessagePart> partForContentId(const QString& contentId) override {
         asked << contentId;
         if (!parts.contains(contentId))
             return std::nullopt;
-        MessagePart part{"image/gif", std::make_unique<PartStream>()};
+        MessagePart part{mimeType, std::make_unique<PartStream>()};
+        if (saysSize)
+            part.size = parts.value(contentId).size();
         if (contentId == heldBack) {
             heldStream = part.content.get();
         } else {
@@ -439,6 +447,77 @@ TEST_F(WebEngineFixture, MessagePartsAreServedOnlyToThePageOfTheirMessageAndStre
     EXPECT_EQ(width(u"foreign"_qs), u"0"_qs);
     EXPECT_EQ(otherParts->asked, QStringList{u"other@b.example"_qs}) << "asked for by another page";
     EXPECT_TRUE(parts->asked.contains(u"other@b.example"_qs)); // looked up in its own message only
+}
+
+namespace {
+
+// A picture of noise, which PNG cannot make much smaller: about three bytes a pixel.
+QByteArray noisePicture(int side) {
+    QImage image(side, side, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < side; ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// `count` different spellings of the content id in "cid:" URLs: some of its characters percent-encoded
+// (in either case of hexadecimal digits), some in angle brackets, all one id once decoded.
+QStringList spellingsOf(const QString& id, int count) {
+    QStringList urls;
+    for (int k = 0; k < count; ++k) {
+        QString spelled;
+        for (qsizetype i = 0; i < id.size(); ++i) {
+            const bool encoded = (k >> (i % 6)) & 1;
+            const QString hex = QString::number(id[i].unicode(), 16).rightJustified(2, u'0');
+            spelled += encoded ? u'%' + ((k & 64) ? hex.toUpper() : hex) : QString(id[i]);
+        }
+        urls << (k >= 64 ? QString(u"cid:%3C"_qs + spelled + u"%3E"_qs) : QString(u"cid:"_qs + spelled));
+    }
+    return urls;
+}
+
+} // namespace
+
+// A part that the body names under a hundred spellings is asked of its source once and held once;
+// the page is served it while its bound allows (every request counted), and refused beyond: those
+// pictures show as missing.
+TEST_F(WebEngineFixture, APartIsAskedForOnceHoweverSpelledAndThePageIsServedItsBoundAtMost) {
+    const QString id = u"picture-part@a.example"_qs;
+    auto parts = std::make_shared<RecordingParts>();
+    parts->parts.insert(id, noisePicture(800));
+    parts->mimeType = "image/png";
+    parts->saysSize = true;
+    const qint64 size = parts->parts.value(id).size();
+    ASSERT_GT(size, 1500000);
+    const QStringList urls = spellingsOf(id, 100);
+    ASSERT_EQ(QSet<QString>(urls.begin(), urls.end()).size(), 100);
+    QString body;
+    for (const QString& url : urls)
+        body += u"<img width='4' height='4' src='%1'>"_qs.arg(url);
+    web->loadOutsideContent({body, u"spellings"_qs, {}, parts, {}, {}});
+    ASSERT_TRUE(waitForEnd(60.0));
+    const auto eval = [&](const QString& script) {
+        return web->stringByEvaluatingJavaScriptFromString(script);
+    };
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return eval(u"String(Array.from(document.images).every(i => i.complete))"_qs) == u"true"_qs; },
+        60.0));
+    EXPECT_EQ(parts->asked, QStringList{id});
+    const qint64 served = CIDProtocol::kMaxPartBytesPerPage / size;
+    EXPECT_EQ(eval(u"String(Array.from(document.images).filter(i => i.naturalWidth == 800).length)"_qs),
+              QString::number(served));
+    EXPECT_EQ(eval(u"String(Array.from(document.images).filter(i => i.naturalWidth == 0).length)"_qs),
+              QString::number(100 - served));
+    const QString host = web->currentUrl()->host().value_or(QString());
+    EXPECT_EQ(CIDProtocol::servedBytes(host), served * size);
+    EXPECT_LE(CIDProtocol::servedBytes(host), CIDProtocol::kMaxPartBytesPerPage);
 }
 
 // Attachment pages load through their own scheme from the attachment folder only, without their

@@ -2,6 +2,7 @@
 // the toolbar by role and the selected answer, the attendees' sections and their order, and the notes
 // page made from plain text.
 #include "EventDetailsTestSupport.h"
+#include "messagebody/HtmlSanitizer.h"
 #include "platform/foundation/Locale.h"
 #include "ui/eventdetails/EventDetailsRows.h"
 
@@ -95,4 +96,17 @@ TEST(EventDetailsRulesTest, PlainNotesAreEscapedWithLinksAndNumbers) {
     EXPECT_FALSE(html.contains(u"<script"_s));
     EXPECT_TRUE(html.contains(u"<a href=\"tel:"_s)) << html.toStdString();
     EXPECT_TRUE(html.contains(u"<br>"_s));
+
+    // Many lines come in blocks of at most kFallbackBreaksPerBlock breaks (Chromium lays out one
+    // block of many breaks in a time that grows with their square); every line is kept.
+    const int perBlock = messagebody::HtmlSanitizer::kFallbackBreaksPerBlock;
+    const QString many =
+        EventDetailsViewController::notesHtml(u"line <i>\r\n"_s.repeated(3 * perBlock), false);
+    EXPECT_TRUE(many.startsWith(u"<div dir=\"auto\"><div>line &lt;i&gt;<br>"_s))
+        << many.left(80).toStdString();
+    EXPECT_EQ(many.count(u"<br>"_s), 3 * perBlock);
+    const QStringList blocks = many.split(u"</div><div>"_s);
+    EXPECT_EQ(blocks.size(), 4);
+    for (const QString& block : blocks)
+        EXPECT_LE(block.count(u"<br>"_s), perBlock);
 }

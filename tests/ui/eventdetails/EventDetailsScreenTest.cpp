@@ -4,12 +4,14 @@
 // delete by role, the notes page, the attendees list, and screenshots in the four looks.
 #include "EventDetailsTestSupport.h"
 #include "EventEditorTestSupport.h"
+#include "LoopbackListener.h"
 #include "StoreWriteLock.h"
 #include "calendar/CalendarNotificationMails.h"
 #include "calendar/NativeCalendarAccount.h"
 #include "contacts/ManagedObjectContact.h"
 #include "mail/FileAttachment.h"
 #include "mail/MailModelServices.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -283,6 +285,68 @@ TEST_F(EventDetailsScreenTest, RowsNotesAndAttendeesOfAnInvitation) {
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return calendar_ui_test_support::find(*window, u"zed@example.test"_s) != nullptr; }));
     saveScreenshot(u"event-details-attendees-phone"_s);
+}
+
+// Hostile notes go through the mail body's cleaner and its bounds before the outside-content page:
+// a frame with its own document, a script, a remote picture with a handler; and the same in more
+// than 50 MB of markup (an invitation's notes, never stored), which the cleaner refuses: the page
+// shows its bounded text with a notice that says not all of it is shown, and ends. Nothing of
+// either runs, renders a frame or is fetched.
+TEST_F(EventDetailsScreenTest, HostileNotesAreCleanedAndBoundedAsMailBodies) {
+    testsupport::LoopbackListener listener;
+    ASSERT_TRUE(listener.isListening());
+    listener.serve(u"/pic.png"_s, "image/png", QByteArray(64, 'x'));
+    const QString hostile =
+        u"<div>Agenda <iframe id=\"frame\" srcdoc=\"<p id=&quot;framed&quot;>in the frame</p>"
+        u"<script>parent.document.title='frame ran'</script>\"></iframe>"
+        u"<script>document.title='script ran'</script>"
+        u"<img id=\"remote\" src=\"%1\" onerror=\"document.title='handler ran'\"> items</div>"_s.arg(
+            listener.url(u"/pic.png"_s));
+    QString huge = hostile.repeated(int(52 * 1024 * 1024 / hostile.size()) + 1);
+    huge += u"<p>the end</p>"_s;
+    ASSERT_GT(huge.toUtf8().size(), 50 * 1024 * 1024);
+    const QStringList notices = {fnd::localized(u"MessageBodyTextCutNotice"),
+                                 fnd::localized(u"MessageBodyTextOnlyNotice")};
+    const struct {
+        const char* name;
+        QString notes;
+        bool temporary;
+        bool notice;
+    } cases[] = {
+        {"a hostile note", hostile, false, false},
+        {"a hostile invitation note of more than 50 MB", huge, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto item = addInvitation(*store, u"Hostile notes"_s);
+        item->meetingNotes()->setBody(c.notes);
+        item->meetingNotes()->setBodyType(BodyTypeHtml);
+        if (!c.temporary)
+            ASSERT_TRUE(store->context->save());
+        const auto screen = showDetails(item, c.temporary);
+        ui::WebEngineView* notes = screen->notesView();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return notes->plainText().contains(u"Agenda"_s) && !notes->isLoading(); }, 120));
+        EXPECT_FALSE(notes->isOwnPage());
+        const auto eval = [&](const QString& script) {
+            return notes->stringByEvaluatingJavaScriptFromString(script);
+        };
+        EXPECT_EQ(eval(u"String(document.querySelectorAll('iframe, script, [onerror]').length)"_s), u"0"_s);
+        EXPECT_EQ(eval(u"String(window.frames.length)"_s), u"0"_s);
+        // The frame's document is not shown (the refused note's text shows the words as text).
+        if (!c.notice)
+            EXPECT_FALSE(notes->plainText().contains(u"in the frame"_s));
+        EXPECT_FALSE(eval(u"document.title"_s).contains(u"ran"_s));
+        bool noticeShown = false;
+        for (const QString& notice : notices)
+            noticeShown = noticeShown || notes->plainText().contains(notice);
+        EXPECT_EQ(noticeShown, c.notice);
+        EXPECT_TRUE(waitForPaintedNotes(*window, *screen));
+        saveScreenshot(c.notice ? u"event-details-notes-too-large"_s : u"event-details-notes-hostile"_s);
+        testsupport::drainMainQueue();
+        EXPECT_TRUE(listener.requestedPaths().isEmpty())
+            << listener.requestedPaths().join(u", "_s).toStdString();
+    }
 }
 
 // The organiser's attendee list: each invitee's answer as the icon before the name (accepted,
@@ -673,15 +737,21 @@ TEST_F(EventDetailsScreenTest, NotesZoomStaysBetweenOneAndTenAndARetargetResetsI
         EXPECT_DOUBLE_EQ(screen->notesView()->zoomScale(),
                          std::min(step.held, ui::WebEngineView::maximumZoomScale));
     }
-    // The held zoom comes back after the notes reload (a text size change reloads them).
+    // The held zoom comes back after the notes reload (a text size change cleans and loads them
+    // again: a page of its own).
+    const auto shownPage = screen->notesView()->currentUrl();
     screen->scaleDynamicType();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->notesView()->isLoading(); }, 20));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return screen->notesView()->currentUrl() != shownPage && !screen->notesView()->isLoading(); },
+        20));
     EXPECT_DOUBLE_EQ(screen->notesView()->zoomScale(), 1.5);
+    const auto firstItemsPage = screen->notesView()->currentUrl();
     screen->reloadWithCalendarItem(second, {}, false);
     EXPECT_DOUBLE_EQ(screen->notesViewZoomScale(), 1.0);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
-            return screen->notesView()->plainText().contains(u"Agenda"_s) &&
+            return screen->notesView()->currentUrl() != firstItemsPage &&
+                   screen->notesView()->plainText().contains(u"Agenda"_s) &&
                    !screen->notesView()->isLoading();
         },
         20));

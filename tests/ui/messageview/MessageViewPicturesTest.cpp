@@ -10,15 +10,18 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/ImageView.h"
+#include "platform/webengine/ContentSchemes.h"
 #include "store/ActiveSyncPolicies.h"
 #include "store/RightsManagementLicense.h"
 #include "ui/messagebody/InlinePictures.h"
+#include "ui/messagebody/StoredMessageParts.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/DynamicTypePromptAction.h"
 #include "ui/toolkit/IndicatorButtons.h"
 #include "ui/toolkit/StatusViews.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QRandomGenerator>
 
 using namespace Qt::StringLiterals;
 
@@ -183,6 +186,58 @@ TEST_F(MessageViewPictures, InlinePartsOnTheDeviceShowWithoutAPrompt) {
     ASSERT_TRUE(screen);
     EXPECT_TRUE(screen->showImagesButton()->isHidden());
     ASSERT_TRUE(testsupport::waitUntil([&] { return pictureWidth(*screen) == u"2"_s; }, 20));
+}
+
+// A generated mail that shows one inline part of a few megabytes under a hundred spellings of its
+// content id: the part is read from the store once, the page gets it while its bound allows and
+// shows the rest as missing pictures.
+TEST_F(MessageViewPictures, OnePartUnderManySpellingsIsReadOnceAndServedWithinThePageBound) {
+    QImage noise(900, 900, QImage::Format_RGB32);
+    QRandomGenerator random(11);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    noise.save(&buffer, "PNG");
+    ASSERT_GT(png.size(), 2000000);
+    const QString id = u"big@example.test"_s;
+    QString html = u"<p>One picture, many names:</p>"_s;
+    for (int k = 0; k < 100; ++k) {
+        // Some characters percent-encoded, the angle brackets for every other one.
+        QString spelled;
+        for (qsizetype i = 0; i < id.size(); ++i)
+            spelled += (k >> (i % 6)) & 1 ? u"%"_s + QString::number(id[i].unicode(), 16) : QString(id[i]);
+        html += u"<img width=\"8\" height=\"8\" src=\"cid:%1\">"_s.arg(k >= 64 ? u"%3C"_s + spelled + u"%3E"_s
+                                                                               : spelled);
+    }
+    auto m = htmlMessage(u"spellings"_s, html);
+    auto part = FileAttachment::createWithData(png, u"big.png"_s, u"<big@example.test>"_s, true,
+                                               u"image/png"_s, account_, std::nullopt, context_);
+    ASSERT_TRUE(part);
+    m->addFileAttachmentsObject(part);
+    ASSERT_TRUE(context_->save());
+    showList({m});
+    MessageViewController* screen = open(0);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return eval(*screen, u"String(document.images.length == 100 && "
+                                 u"Array.from(document.images).every(i => i.complete))"_s) == u"true"_s;
+        },
+        60));
+    ASSERT_TRUE(screen->messageParts());
+    EXPECT_EQ(screen->messageParts()->partsRead(), 1u);
+    const qint64 served = ui::CIDProtocol::kMaxPartBytesPerPage / png.size();
+    EXPECT_EQ(
+        eval(*screen, u"String(Array.from(document.images).filter(i => i.naturalWidth == 900).length)"_s),
+        QString::number(served));
+    EXPECT_EQ(eval(*screen, u"String(Array.from(document.images).filter(i => i.naturalWidth == 0).length)"_s),
+              QString::number(100 - served));
+    saveScreenshot(u"message_view_one_part_many_spellings"_s);
 }
 
 TEST_F(MessageViewPictures, TheButtonUnderATruncatedOrExpiredBody) {
