@@ -178,8 +178,12 @@ QStringList desktopIconFolders() {
     return folders;
 }
 
-// Call with iconMutex() held, in a GUI application.
+// Once for the process; call with iconMutex() held, in a GUI application.
 void prepareIconThemes() {
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
     QStringList paths = QIcon::themeSearchPaths();
     bool added = false;
     for (const QString& folder : desktopIconFolders()) {

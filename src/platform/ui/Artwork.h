@@ -23,8 +23,8 @@
 //
 // Theme icons come from the desktop's icon theme first and, where it has no such icon, from the
 // theme the project installs (`kInstalledIconTheme`, Debian's breeze-icon-theme): Qt's look-up
-// (QIcon::fromTheme) in QIcon::themeName(), then in the fallback theme. Before its first theme icon
-// the table makes sure that Qt searches the desktop's icon folders ($XDG_DATA_HOME and
+// (QIcon::fromTheme) in QIcon::themeName(), then in the fallback theme. Once, before its first theme
+// icon, the table makes sure that Qt searches the desktop's icon folders ($XDG_DATA_HOME and
 // $XDG_DATA_DIRS), that a theme is named (the installed one where the platform names none, or only
 // "hicolor") and that a fallback theme is set (the installed one, unless one is set already). Tests
 // pin both to the installed theme, so that their pictures do not depend on the machine. A tinted
