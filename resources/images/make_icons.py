@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Makes the icons of the message screen and its toolbar, and of the event screens: simple shapes drawn for this project
 (no third-party artwork), anti-aliased by supersampling, written as PNG files at twice their size in
-points ("<name>@2x.png") with python3's zlib. Run it in this folder; the output is the same every
-time.
+points ("<name>@2x.png") with python3's zlib; and the drawings that the artwork table (artwork.tsv)
+renders at their size, written as SVG files ("<name>.svg"). Run it in this folder; the output is the
+same every time.
 """
 import math
 import struct
@@ -389,6 +390,113 @@ def gradient(file_name, width, height, top, bottom):
         f.write(png(width, height, b"".join(rows)))
 
 
+# ---- SVG drawings: the pictures the artwork table draws at their size in points (tints, where the
+# table names one, recolour them whole).
+
+def svg(name, width, height, body):
+    """Writes "<name>.svg" of `width` x `height` points holding the elements of `body`."""
+    with open(f"{name}.svg", "w") as f:
+        f.write(f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+                f'viewBox="0 0 {width} {height}">\n{body}</svg>\n')
+
+
+def hex_colour(colour):
+    return "#%02X%02X%02X" % colour
+
+
+def arc_path(cx, cy, r, start, sweep):
+    """An SVG path of a circular arc from `start` turning by `sweep` (radians, clockwise on screen)."""
+    x0, y0 = cx + r * math.cos(start), cy + r * math.sin(start)
+    x1, y1 = cx + r * math.cos(start + sweep), cy + r * math.sin(start + sweep)
+    large = 1 if sweep > math.pi else 0
+    return f"M{x0:.3f},{y0:.3f} A{r},{r} 0 {large} 1 {x1:.3f},{y1:.3f}"
+
+
+def svg_drawings():
+    """The today button's calendar page (its day number goes over the empty part; drawn black, the
+    table tints it), the success mark of the status views, the slide-out menu's grab tab, the month
+    view's slider handle, the switch's bar (tinted by the switch) and knobs, the empty folder's tray
+    and the empty message pane's envelope, the logo and the activation screen's name mark and
+    background, the unread rights-management mark, the pattern tiles and dotted lines, the white and
+    small spinner frames and the device calendars' theme swatches."""
+    purple, light, grey = hex_colour(PURPLE), hex_colour(LIGHT_GREY), hex_colour(GREY)
+    svg("ico_calendar", 26, 26,
+        '<rect x="2.75" y="3.75" width="20.5" height="20.5" rx="2.5" fill="none" stroke="#000" stroke-width="1.5"/>\n'
+        '<rect x="2" y="3" width="22" height="4" rx="2" fill="#000"/>\n'
+        '<rect x="7" y="1" width="2" height="4" rx="1" fill="#000"/>\n'
+        '<rect x="17" y="1" width="2" height="4" rx="1" fill="#000"/>\n')
+    svg("ico_success", 48, 48,
+        f'<circle cx="24" cy="24" r="23" fill="{hex_colour(GREEN)}"/>\n'
+        '<path d="M13,25 L21,33 L36,16" fill="none" stroke="#FFF" stroke-width="5" '
+        'stroke-linecap="round" stroke-linejoin="round"/>\n')
+    svg("grabTab", 22, 44,
+        f'<rect x="1" y="2" width="20" height="40" rx="6" fill="{purple}"/>\n' +
+        "".join(f'<rect x="6" y="{y}" width="10" height="2" rx="1" fill="#FFF"/>\n' for y in (15, 21, 27)))
+    svg("img_slider", 36, 5, f'<rect x="0" y="0" width="36" height="5" rx="2.5" fill="{light}"/>\n')
+    svg("img_switch_on_bg", 51, 31, '<rect x="0" y="0" width="51" height="31" rx="15.5" fill="#000"/>\n')
+    svg("img_switch_off", 31, 31,
+        f'<circle cx="15.5" cy="15.5" r="13.5" fill="#FFF" stroke="{light}" stroke-width="1"/>\n')
+    svg("img_switch_on", 31, 31,
+        f'<circle cx="15.5" cy="15.5" r="13.5" fill="#FFF" stroke="{purple}" stroke-width="1"/>\n')
+    svg("img_nomail", 80, 80,
+        f'<path d="M10,44 L22,18 L58,18 L70,44 L70,64 L10,64 Z" fill="none" stroke="{light}" '
+        'stroke-width="2.5" stroke-linejoin="round"/>\n'
+        f'<path d="M10,44 L28,44 L32,52 L48,52 L52,44 L70,44" fill="none" stroke="{light}" '
+        'stroke-width="2.5" stroke-linejoin="round"/>\n')
+    envelope = (f'<rect x="10" y="20" width="60" height="40" rx="3" fill="none" stroke="{light}" stroke-width="2.5"/>\n'
+                f'<path d="M12,23 L40,44 L68,23" fill="none" stroke="{light}" stroke-width="2.5" '
+                'stroke-linejoin="round"/>\n')
+    svg("img_mail_empty_state", 80, 80, envelope)
+
+    def mark(side):
+        u = side / 32.0
+        return (f'<rect x="0" y="0" width="{side}" height="{side}" rx="{7 * u:g}" fill="{purple}"/>\n'
+                f'<rect x="{6 * u:g}" y="{9 * u:g}" width="{20 * u:g}" height="{14 * u:g}" rx="{1.5 * u:g}" '
+                f'fill="none" stroke="#FFF" stroke-width="{2 * u:g}"/>\n'
+                f'<path d="M{7 * u:g},{10.5 * u:g} L{16 * u:g},{17 * u:g} L{25 * u:g},{10.5 * u:g}" fill="none" '
+                f'stroke="#FFF" stroke-width="{2 * u:g}" stroke-linejoin="round"/>\n')
+    svg("img_logo_tekumail", 32, 32, mark(32))
+    svg("img_tekumail_zul_activationscreen", 64, 64, mark(64))
+    # Stretched to the screen it is named for.
+    with open("activation_background.svg", "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100" '
+                'preserveAspectRatio="none">\n<defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">'
+                '<stop offset="0" stop-color="#FFFFFF"/><stop offset="1" stop-color="#EFE4F9"/>'
+                '</linearGradient></defs>\n<rect x="0" y="0" width="100" height="100" fill="url(#g)"/>\n</svg>\n')
+    svg("ico_s_irm_unread", 16, 16,
+        f'<rect x="2" y="1.5" width="9" height="13" rx="1" fill="#FFF" stroke="{purple}" stroke-width="1"/>\n'
+        f'<path d="M4,5 L9,5 M4,8 L8,8" stroke="{purple}" stroke-width="1"/>\n'
+        f'<rect x="7.5" y="9.5" width="7.5" height="6" rx="1" fill="{hex_colour(RED)}"/>\n'
+        f'<path d="M9.3,9.5 L9.3,8 L11.25,6.5 L13.2,8 L13.2,9.5" fill="none" stroke="{hex_colour(RED)}" '
+        'stroke-width="1.2"/>\n')
+    # Tiles: diagonal stripes crossing the tile's corners so that they join up when repeated.
+    for name, colour in (("img_pattern_purple", "#E1CBF4"), ("img_pattern_grey", "#DDDDDD")):
+        svg(name, 8, 8, f'<path d="M-2,10 L10,-2 M-2,2 L2,-2 M6,10 L10,6" stroke="{colour}" stroke-width="2"/>\n')
+    svg("img_dotted_pur", 8, 2, f'<rect x="0" y="0" width="4" height="2" fill="{purple}"/>\n')
+    svg("img_dotted_line_contact", 320, 2,
+        f'<path d="M0,1 L320,1" stroke="{light}" stroke-width="2" stroke-dasharray="2 2"/>\n')
+    for name, height in (("img_header_bg", 64), ("img_header_bg-iOS6", 44)):
+        svg(name, 1, height,
+            '<defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#FFFFFF"/>'
+            '<stop offset="1" stop-color="#F4F4F4"/></linearGradient></defs>\n'
+            f'<rect x="0" y="0" width="1" height="{height}" fill="url(#g)"/>\n')
+    # The spinner's four frames (as loading_gif1..4): white on dark, and small.
+    for frame in range(4):
+        start = frame * math.pi / 2
+        svg(f"loading_gif{frame + 1}_wh", 20, 20,
+            '<circle cx="10" cy="10" r="7" fill="none" stroke="#FFF" stroke-opacity="0.35" stroke-width="2.2"/>\n'
+            f'<path d="{arc_path(10, 10, 7, start, 1.5 * math.pi)}" fill="none" stroke="#FFF" stroke-width="2.4" '
+            'stroke-linecap="round"/>\n')
+        svg(f"loading_gif{frame + 1}_s", 16, 16,
+            f'<circle cx="8" cy="8" r="5.5" fill="none" stroke="{light}" stroke-width="1.8"/>\n'
+            f'<path d="{arc_path(8, 8, 5.5, start, 1.5 * math.pi)}" fill="none" stroke="{purple}" stroke-width="2" '
+            'stroke-linecap="round"/>\n')
+    # The device calendars' themes (PersonalCalendarOverlayThemeManager's bar colours).
+    for name, colour in (("red", "#F95B5D"), ("orange", "#FD894F"), ("yellow", "#F2CA40"), ("green", "#76D56C"),
+                         ("blue", "#5CCCE6")):
+        svg("picker_" + name, 24, 24, f'<circle cx="12" cy="12" r="12" fill="{colour}"/>\n')
+
+
 if __name__ == "__main__":
     toolbar_icons()
     navigation_arrows()
@@ -403,3 +511,4 @@ if __name__ == "__main__":
     sort_marks()
     browser_marks()
     diagnostics_marks()
+    svg_drawings()

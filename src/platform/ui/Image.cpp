@@ -1,6 +1,7 @@
 #include "platform/ui/Image.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/Artwork.h"
 #include "platform/ui/Screen.h"
 
 #include <QtCore/QBuffer>
@@ -18,9 +19,9 @@ Image::Image(QImage image, double scale)
 
 namespace {
 
-// The images found by name, per resources folder, languages and preferred scale: a list makes the
-// same icons for every cell it creates (the selection circles of each row), and each look-up probed up
-// to a dozen paths and decoded the PNG again. Images are implicitly shared values, so a cached one
+// The images found by name, per resources folder, languages, scale and (for theme icons) icon themes:
+// a list makes the same icons for every cell it creates (the selection circles of each row), and each
+// look-up would read or render the picture again. Images are implicitly shared values, so a cached one
 // costs a copy of a pointer; names the bundle lacks are looked up again each time.
 struct NamedImages {
     QMutex mutex;
@@ -32,8 +33,8 @@ NamedImages& namedImages() {
     return cache;
 }
 
-// The look-up itself: a file name with its extension as given, else the name at each scale; in the
-// resources folder, then its "images" folder.
+// The look-up of a name the artwork table lacks: a file name with its extension as given, else the
+// name at each scale; in the resources folder, then its "images" folder.
 Image lookUpNamed(const QString& name, const fnd::Bundle& bundle, int preferred) {
     const QFileInfo info(name);
     auto load = [](const QString& path) -> Image {
@@ -75,17 +76,29 @@ Image Image::imageNamed(const QString& name) {
     if (name.isEmpty())
         return {};
     const fnd::Bundle& bundle = fnd::Bundle::mainBundle();
-    const int preferredScale = int(std::clamp(std::round(Screen::mainScreen().scale()), 1.0, 3.0));
-    // A resource of a localization folder would differ by language: the languages are in the key.
-    const QString cacheKey = bundle.resourcePath() + u'\n' + fnd::Bundle::preferredLanguages().join(u',') +
-                             u'\n' + QString::number(preferredScale) + u'\n' + name;
+    const double scale = Screen::mainScreen().scale();
+    const int preferredScale = int(std::clamp(std::round(scale), 1.0, 3.0));
+    const std::optional<ArtworkEntry> entry = artworkEntryForName(name, scale);
+    // A resource of a localization folder would differ by language: the languages are in the key; a
+    // theme icon differs by the icon themes.
+    QString cacheKey = bundle.resourcePath() + u'\n' + fnd::Bundle::preferredLanguages().join(u',') + u'\n' +
+                       QString::number(scale) + u'\n' + name;
+    if (entry && entry->source == ArtworkEntry::Source::Theme)
+        cacheKey += u'\n' + artworkIconThemes();
     NamedImages& cache = namedImages();
     {
         const QMutexLocker lock(&cache.mutex);
         if (const auto found = cache.images.constFind(cacheKey); found != cache.images.cend())
             return found.value();
     }
-    Image image = lookUpNamed(name, bundle, preferredScale);
+    Image image;
+    if (entry) {
+        image = renderArtwork(*entry, scale);
+    } else {
+        image = lookUpNamed(name, bundle, preferredScale);
+        if (image.isNull())
+            logMissingArtworkOnce(name, QStringLiteral("the artwork table has no such name"));
+    }
     if (!image.isNull()) {
         const QMutexLocker lock(&cache.mutex);
         cache.images.insert(cacheKey, image);

@@ -1,12 +1,15 @@
 // An image with a scale (pixels per point), as the screens use them: looked up by name in the
 // bundle's resources, made from data, drawn at their size in points.
 //
-// imageNamed(name) tries, in the resources folder: the name as given when it has an extension;
-// else "<name>@<s>x.png" for the screen's scale s, then the other scales (3, 2, 1), then
-// "<name>.png", each in the folder and then in its "images" folder (the icons made by
-// resources/images/make_icons.py). A name the bundle lacks gives a null image (a view shows
-// nothing for it). An image found is kept for the process (per resources folder, languages and
-// scale), so the same name gives the same image without reading its file again.
+// imageNamed(name) renders a name of the artwork table (platform/ui/Artwork.h,
+// resources/images/artwork.tsv: the project's files and the icon theme's icons, at the table's size
+// times the screen's scale). A name the table lacks is looked up as a file of the resources folder:
+// the name as given when it has an extension; else "<name>@<s>x.png" for the screen's scale s, then
+// the other scales (3, 2, 1), then "<name>.png", each in the folder and then in its "images" folder.
+// A name with no picture gives a null image (a view shows nothing for it) and one warning for the
+// process. An image found is kept for the process (per resources folder, languages, scale and, for
+// theme icons, the icon themes), so the same name gives the same image without reading its file
+// again.
 // Images are immutable values; any thread may make them.
 #pragma once
 

@@ -1,15 +1,19 @@
 #include "ui/toolkit/ColorUtils.h"
 
+#include "platform/ui/Artwork.h"
 #include "platform/ui/Image.h"
 
 namespace ColorUtils {
 
 namespace {
+// The tile at its size in points (its pixels at the image's scale).
 QBrush patternBrush(const QString& imageName) {
     const ui::Image image = ui::Image::imageNamed(imageName);
     if (image.isNull())
         return QBrush(Qt::transparent);
-    return QBrush(image.qimage());
+    QImage tile = image.qimage();
+    tile.setDevicePixelRatio(image.scale());
+    return QBrush(tile);
 }
 } // namespace
 
@@ -812,3 +816,29 @@ QBrush eventResponsePendingPatternColor() {
     return patternBrush(QStringLiteral("img_pattern_grey"));
 }
 } // namespace ColorUtils
+
+namespace {
+
+// The palette colours that the artwork table (resources/images/artwork.tsv) draws its one-colour icons
+// in, by the names of their functions; given to the image layer when this library loads.
+QColor artworkTint(const QString& name) {
+    using namespace ColorUtils;
+    static const std::pair<const char16_t*, QColor (*)()> kTints[] = {
+        {u"AppPrimaryActionColor", AppPrimaryActionColor},
+        {u"AppPrimaryActionHighlightColor", AppPrimaryActionHighlightColor},
+        {u"AppDisabledActionColor", AppDisabledActionColor},
+        {u"AppPrimaryContrastActionColor", AppPrimaryContrastActionColor},
+        {u"AppDestructiveColor", AppDestructiveColor},
+        {u"attachmentDeleteButtonTintColor", attachmentDeleteButtonTintColor},
+        {u"homeMenuSettingsTextColor", homeMenuSettingsTextColor},
+        {u"messageCellReadStateColor", messageCellReadStateColor},
+    };
+    for (const auto& [tint, color] : kTints)
+        if (name == QStringView(tint))
+            return color();
+    return {};
+}
+
+[[maybe_unused]] const bool kArtworkTintsGiven = (ui::setArtworkTintColors(&artworkTint), true);
+
+} // namespace

@@ -1,7 +1,8 @@
 // The palette: the application's named colours, one function each, and the two constructors from
 // a 0xRRGGBB integer. Every call builds its colour anew; aliases call their target, so a change of
-// a target changes its aliases. Pattern colours tile a bundle image, loaded at each call (a clear
-// brush when the image is missing). The names are the interface, misspellings included.
+// a target changes its aliases. Pattern colours tile a bundle image at its size in points, loaded at
+// each call (a clear brush when the image is missing). The names are the interface, misspellings
+// included; the artwork table (resources/images/artwork.tsv) names its icons' tints by them.
 #pragma once
 
 #include <QtGui/QBrush>

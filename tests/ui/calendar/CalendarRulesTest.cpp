@@ -236,7 +236,6 @@ protected:
         return cell;
     }
     std::optional<ScopedLocale> locale_;
-    test_artwork::ScopedArtwork artwork_ = calendarArtwork();
     CalendarStore store;
 };
 

@@ -110,7 +110,6 @@ protected:
     }
     void tapTitleAndChoose(const QString& row) { chooseView(*window, row); }
 
-    test_artwork::ScopedArtwork artwork_ = calendarArtwork();
     CalendarStore store;
     std::shared_ptr<RecordingDetails> details;
     std::shared_ptr<RecordingEditor> editor;

@@ -1,12 +1,10 @@
 // What the calendar screen tests share: a real store with the logged-on account and its calendar
 // folder, events saved for real at local wall-clock times; stand-ins for the screens other areas
 // build (event details, the new-event editor) that record what the calendar asks of them; a
-// recording account controller; a folder of device calendars in the vdir layout; and the artwork the
-// calendar names, drawn by the test artwork.
+// recording account controller; and a folder of device calendars in the vdir layout.
 #pragma once
 
 #include "../folderrefresh/RecordingSyncService.h"
-#include "../toolkit/TestArtwork.h"
 #include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
@@ -41,14 +39,6 @@
 namespace calendar_ui_test_support {
 
 using namespace Qt::StringLiterals;
-
-inline test_artwork::ScopedArtwork calendarArtwork() {
-    return test_artwork::ScopedArtwork({u"img_pattern_purple"_s, u"img_pattern_grey"_s, u"img_dotted_pur"_s,
-                                        u"ico_s_private"_s, u"ico_s_attachment"_s, u"ico_m_arrow_down"_s,
-                                        u"ico_m_arrow_down_press"_s, u"ico_plus"_s, u"ico_plus_press"_s,
-                                        u"ico_calendar"_s, u"ico_calendar_press"_s, u"img_slider"_s},
-                                       true);
-}
 
 // A local wall-clock time of the day `days` from today (the shared calendar's zone).
 inline fnd::Date localTime(int days, int hour, int minute = 0) {

@@ -70,7 +70,6 @@ protected:
         return tile ? tile->frame() : QRectF();
     }
 
-    test_artwork::ScopedArtwork artwork_ = calendarArtwork();
     CalendarStore store;
 };
 

@@ -167,7 +167,6 @@ protected:
 
     void dayAndAgendaFlow(const QString& idiom);
 
-    test_artwork::ScopedArtwork artwork_ = calendarArtwork();
     QString accountId;
     QString tag;
     CalendarScreenFactories factories;

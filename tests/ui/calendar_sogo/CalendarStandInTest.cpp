@@ -59,7 +59,6 @@ protected:
         return nullptr;
     }
 
-    test_artwork::ScopedArtwork artwork_ = calendarArtwork();
     CalendarScreenFactories factories;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<CalendarViewController> calendar;

@@ -95,7 +95,6 @@ TEST(AttachmentPreviewItemTests, MediaAndTypeTestsFollowTheRecordedTypeAndTheExt
 }
 
 TEST(DocumentOverlay, DispositionsTextsWrappingAndTextSize) {
-    auto artwork = previewArtwork();
     struct Case {
         unsigned disposition;
         const char* headline;
@@ -135,7 +134,6 @@ TEST(DocumentOverlay, DispositionsTextsWrappingAndTextSize) {
 }
 
 TEST(DocumentPreview, WhatNothingHereDrawsGetsTheOverlayWithItsShareAction) {
-    auto artwork = previewArtwork();
     QTemporaryDir dir;
     const QString path = writeFile(dir, u"letter.docx"_s,
                                    QByteArray("PK\x03\x04", 4) + QByteArray(" a word processor's file"));
@@ -166,7 +164,6 @@ TEST(DocumentPreview, WhatNothingHereDrawsGetsTheOverlayWithItsShareAction) {
 }
 
 TEST(DocumentPreview, OnASharedDeviceOnlyTheRecordedDigestRendersAndTheCheckedBytesAreWhatIsShown) {
-    auto artwork = previewArtwork();
     QTemporaryDir dir;
     const QByteArray text = "Quarterly figures, line one.\nLine two.\n";
     const QString path = writeFile(dir, u"figures.txt"_s, text);
@@ -365,7 +362,6 @@ TEST(PdfDocumentView, ReadsADocumentAndRefusesWhatIsNoneOrIsDamaged) {
 }
 
 TEST(OpenIn, TheCheckedBytesGoToTheChosenApplicationUnderTheDisplayNameAndTheCopyGoesAfterwards) {
-    auto artwork = previewArtwork();
     QTemporaryDir dir;
     RecordingApplication recorder(u"Figure Recorder"_s, u"application/pdf"_s);
     QFile pdf(kDataDir + u"/report.pdf"_s);
@@ -429,7 +425,6 @@ TEST(OpenIn, TheCheckedBytesGoToTheChosenApplicationUnderTheDisplayNameAndTheCop
 
 TEST(MediaPreview, PlaysTheToneTitledByItsDisplayNameAndRefusesWhatItCannotRead) {
     ASSERT_TRUE(AudioServer::start());
-    auto artwork = previewArtwork();
     QFile tone(kDataDir + u"/tone.mp3"_s);
     ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
     const QByteArray bytes = tone.readAll();

@@ -3,7 +3,6 @@
 // state, ink in a screenshot, saving screenshots, and a recording desktop application.
 #pragma once
 
-#include "../toolkit/TestArtwork.h"
 #include "FileDigest.h"
 #include "PeerProcess.h"
 #include "ScopedEnvironment.h"
@@ -207,28 +206,5 @@ private:
     std::unique_ptr<testsupport::PeerProcess> peer_;
     bool ready_ = false;
 };
-
-// The stand-in artwork of the pictures the previews name, beside the application's own picture page.
-class PreviewArtwork {
-public:
-    PreviewArtwork()
-        : artwork_({QStringLiteral("unsuportedformat"), QStringLiteral("nofile"),
-                    QStringLiteral("img_mail_empty_state"), QStringLiteral("ico_folder"),
-                    QStringLiteral("ico_share_ios"), QStringLiteral("ico_share_ios_press"),
-                    QStringLiteral("ico_filetype_audio"), QStringLiteral("ico_filetype_txt"),
-                    QStringLiteral("ico_filetype_zip"), QStringLiteral("ico_filetype_img"),
-                    QStringLiteral("ico_filetype_pdf")}) {
-        const QString folder = QString::fromUtf8(qgetenv("VESQUOR_RESOURCES_DIR"));
-        QFile::copy(testsupport::testDataPath(QStringLiteral("../../resources/attachmentviewer.html")),
-                    QDir(folder).filePath(QStringLiteral("attachmentviewer.html")));
-    }
-
-private:
-    test_artwork::ScopedArtwork artwork_;
-};
-
-inline PreviewArtwork previewArtwork() {
-    return {};
-}
 
 } // namespace preview_test_support

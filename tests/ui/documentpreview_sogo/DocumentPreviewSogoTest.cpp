@@ -178,7 +178,6 @@ protected:
 
 TEST_F(DocumentPreviewSogo, DocumentsAndArchivesFromMailArePreviewedFromTheBytesThatWereSent) {
     ASSERT_TRUE(AudioServer::start());
-    auto artwork = previewArtwork();
     QTemporaryDir work;
     const QJsonObject sent =
         QJsonDocument::fromJson(

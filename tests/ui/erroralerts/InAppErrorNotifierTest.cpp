@@ -5,7 +5,6 @@
 // is in the "sogo" binary.
 #include "ErrorAlertsTestSupport.h"
 #include "ManagementTestSupport.h"
-#include "TestArtwork.h"
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/ascontroller/ControllerServices.h"
 #include "activesync/engine/DeviceProperties.h"
@@ -209,9 +208,6 @@ TEST_F(InAppErrors, ChecksThatCannotRunOrReachTheServerLeadBackToThePrompt) {
 }
 
 TEST_F(InAppErrors, CancelWhileCheckingStopsTheCheckAndShowsNothingMore) {
-    // Stand-in spinner frames, so that the screenshot shows the spinner.
-    test_artwork::ScopedArtwork artwork(
-        {u"loading_gif1"_s, u"loading_gif2"_s, u"loading_gif3"_s, u"loading_gif4"_s});
     // A server that takes the connection and never answers.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));

@@ -59,7 +59,6 @@ protected:
         return pane ? pane->title() : QString();
     }
 
-    test_artwork::ScopedArtwork artwork_ = artwork();
     std::unique_ptr<DeviceSetUp> device_;
     std::unique_ptr<MailStore> store_;
     std::shared_ptr<RecordingPanes> panes_;

@@ -4,7 +4,6 @@
 // and drags delivered through the window surface as Qt events; and screenshots.
 #pragma once
 
-#include "../toolkit/TestArtwork.h"
 #include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
@@ -182,13 +181,6 @@ public:
         QCoreApplication::sendPostedEvents();
     }
 };
-
-inline test_artwork::ScopedArtwork artwork() {
-    return test_artwork::ScopedArtwork({u"grabTab"_s, u"img_logo_tekumail"_s, u"ico_setting"_s,
-                                        u"ico_setting_press"_s, u"ico_setting_selected"_s, u"ico_sync"_s,
-                                        u"ico_sync_press"_s, u"ico_expand"_s, u"ico_expand_press"_s,
-                                        u"ico_minimize"_s, u"ico_minimize_press"_s});
-}
 
 // Touches through the window surface: delivered to the widget Qt hits first, as a finger would.
 inline QWidget* firstHit(const QPointF& point) {

@@ -33,7 +33,6 @@ protected:
         device_.reset();
     }
 
-    test_artwork::ScopedArtwork artwork_ = artwork();
     std::unique_ptr<DeviceSetUp> device_;
     std::unique_ptr<MailStore> store_;
     std::shared_ptr<RecordingPanes> panes_;

@@ -76,7 +76,6 @@ protected:
     }
     bool rtlSide() const { return container_->menuSide() == 1; }
 
-    test_artwork::ScopedArtwork artwork_ = artwork();
     std::unique_ptr<DeviceSetUp> device_;
     std::unique_ptr<MailStore> store_;
     std::shared_ptr<RecordingPanes> panes_;

@@ -1,9 +1,8 @@
 // What drives the mail list with real Qt events, shared by the tests over a store of their own and
-// those against the real server: the stand-in artwork the rows, bars and selector name, a swipe of a
-// row past its action label, and the action sheet it opens (found, read and tapped).
+// those against the real server: a swipe of a row past its action label, and the action sheet it
+// opens (found, read and tapped).
 #pragma once
 
-#include "../toolkit/TestArtwork.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/ui/Animation.h"
@@ -22,59 +21,6 @@ namespace maillist_driving {
 using namespace Qt::StringLiterals;
 
 // The bundle images the list's rows, bars and selector name.
-inline const QStringList kListArtwork = {
-    u"ico_s_unread"_s,
-    u"ico_s_calendar"_s,
-    u"ico_s_irm"_s,
-    u"ico_s_attachment"_s,
-    u"ico_m_outofoffice"_s,
-    u"ico_s_replyforward"_s,
-    u"img_flag"_s,
-    u"ico_s_priority_low"_s,
-    u"ico_s_priority_high"_s,
-    u"ico_s_reply"_s,
-    u"ico_s_forward"_s,
-    u"ico_s_replyall"_s,
-    u"ico_inbox"_s,
-    u"ico_inbox_disable"_s,
-    u"ico_drafts"_s,
-    u"ico_sent"_s,
-    u"ico_outbox"_s,
-    u"ico_trash"_s,
-    u"ico_folder"_s,
-    u"ico_flag"_s,
-    u"ico_unread"_s,
-    u"ico_attachment"_s,
-    u"ico_star"_s,
-    u"novip"_s,
-    u"ico_minimize"_s,
-    u"ico_add"_s,
-    u"ico_add_press"_s,
-    u"ico_remove"_s,
-    u"ico_remove_fill"_s,
-    u"ico_profile_default"_s,
-    u"ico_profile_default_purple"_s,
-    u"ico_m_check"_s,
-    u"ico_select"_s,
-    u"ico_select_check_fill"_s,
-    u"ico_error"_s,
-    u"ico_compose"_s,
-    u"ico_view"_s,
-    u"ico_menu"_s,
-    u"ico_m_arrow_up"_s,
-    u"ico_m_arrow_down"_s,
-    u"ico_m_check_disabled"_s,
-    u"ico_error_press"_s,
-    u"ico_compose_press"_s,
-    u"loading_gif1"_s,
-    u"loading_gif2"_s,
-    u"loading_gif3"_s,
-    u"loading_gif4"_s,
-    u"ico_s_calendar_unread"_s,
-    u"ico_s_irm_unread"_s,
-    u"ico_s_accept"_s,
-    u"ico_s_cancel"_s,
-};
 
 // The action sheet shown now (a bottom sheet or in a popover), null when none.
 inline CustomActionSheet* shownSheet(ui::Window& window) {

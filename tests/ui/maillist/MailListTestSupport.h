@@ -1,13 +1,12 @@
 // What the mail list tests share: a real store with the logged-on account and its mail folders (a
 // parent with a child and a grandchild among them), mail saved for real (threads, read and flag
 // states, importance, attachments, outbox items), the screens the list opens as stand-ins that
-// record what they were given, the stand-in artwork, and the list shown in a navigation controller
+// record what they were given, and the list shown in a navigation controller
 // with its toolbar, on the phone or beside a pane on the tablet.
 #pragma once
 
 #include "../../management/FeatureFlagTestSupport.h"
 #include "../folderrefresh/RecordingSyncService.h"
-#include "../toolkit/TestArtwork.h"
 #include "MailListDriving.h"
 #include "ScreenHarness.h"
 #include "SqliteQuery.h"
@@ -53,7 +52,6 @@
 namespace maillist_test {
 
 using namespace Qt::StringLiterals;
-using maillist_driving::kListArtwork;
 
 // The message screen the list pushes (and the tablet's pane): the subject it shows, and what the
 // list gave it.
@@ -354,7 +352,6 @@ protected:
         fnd::Locale::currentLocaleDidChange();
     }
 
-    test_artwork::ScopedArtwork artwork{kListArtwork};
     MailStore store;
     RecordingScreens recorded;
     std::shared_ptr<foldersync_test::RecordingSyncService> sync =

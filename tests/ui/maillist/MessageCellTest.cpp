@@ -5,7 +5,6 @@
 // phone, tablet, right-to-left and largest-text looks and in Arabic.
 #include "ui/maillist/MessageCell.h"
 
-#include "../toolkit/TestArtwork.h"
 #include "MailListTestSupport.h"
 #include "ScreenHarness.h"
 #include "UiTestSupport.h"
@@ -68,8 +67,6 @@ protected:
         return cell;
     }
     static bool shown(const ui::View* view) { return view && !view->isHidden(); }
-
-    test_artwork::ScopedArtwork artwork{maillist_test::kListArtwork};
 };
 
 TEST_F(MessageRow, TextsDatesAndTheConversationBadge) {

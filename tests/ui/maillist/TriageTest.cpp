@@ -181,11 +181,6 @@ protected:
                        false, u"Here is what message %1 says about the plan for next week."_s.arg(i + 1)});
     }
 
-    // The pager's arrows, buttons and empty box drawn by the test.
-    test_artwork::ScopedArtwork triageArtwork{
-        kListArtwork + QStringList{u"ico_m_arrow_up"_s, u"ico_m_arrow_up_disabled"_s, u"ico_m_arrow_down"_s,
-                                   u"ico_m_arrow_down_disabled"_s, u"ico_list"_s, u"ico_setting"_s,
-                                   u"ico_setting_press"_s, u"img_nomail"_s, u"ico_m_check"_s}};
     std::vector<std::shared_ptr<PreviewStandIn>> previews;
     std::shared_ptr<MessagePreviewFolderViewController> triage;
     std::shared_ptr<ui::NavigationController> triageNavigation;

@@ -259,7 +259,6 @@ protected:
     }
 
     bool madeFolder = false;
-    test_artwork::ScopedArtwork artwork{maillist_driving::kListArtwork};
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<MessageFolderViewController> list;
     std::shared_ptr<ui::NavigationController> navigation;

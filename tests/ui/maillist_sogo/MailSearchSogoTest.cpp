@@ -133,7 +133,6 @@ protected:
         driver.close();
         InboxWithDownloadsTest::TearDown();
     }
-    test_artwork::ScopedArtwork artwork{maillist_driving::kListArtwork};
     SearchDriver driver;
 };
 
@@ -202,7 +201,6 @@ protected:
         }
         return found;
     }
-    test_artwork::ScopedArtwork artwork{maillist_driving::kListArtwork};
     SearchDriver driver;
 };
 

@@ -2,7 +2,6 @@
 // the check mark, the choice reported when the screen closes (at once on the tablet idiom), the
 // refresh through a stand-in requester (success rebuilds the rows, failure keeps them), the
 // template details screen, and its screenshot ("rights-template-chooser.png").
-#include "../toolkit/TestArtwork.h"
 #include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
@@ -167,7 +166,6 @@ TEST_F(TemplateChooser, RefreshRebuildsTheRowsOrKeepsThem) {
 
 TEST_F(TemplateChooser, InfoButtonShowsTheTemplate) {
     Device::currentDevice().setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
-    const test_artwork::ScopedArtwork artwork({u"ico_info"_qs, u"ico_info_press"_qs});
     auto chooser = push(QStringLiteral("0"));
     auto* cell = dynamic_cast<CheckMarkCell*>(chooser->tableView()->cellForRowAtIndexPath({0, 2}));
     ASSERT_NE(cell, nullptr);

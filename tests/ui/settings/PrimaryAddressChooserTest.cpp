@@ -17,9 +17,6 @@
 #include "ui/toolkit/SectionHeaders.h"
 #include "ui/toolkit/SettingsCells.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QTemporaryDir>
-#include <QtGui/QPainter>
 #include <gtest/gtest.h>
 
 namespace primary_address_chooser_test {
@@ -30,17 +27,6 @@ class Chooser : public uitest::ScreenFixture {
 protected:
     void SetUp() override {
         uitest::ScreenFixture::SetUp();
-        // A drawn check mark where the bundle's would be.
-        QImage check(20, 20, QImage::Format_ARGB32);
-        check.fill(Qt::transparent);
-        QPainter painter(&check);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(0x00, 0x7A, 0xFF), 2.5));
-        painter.drawPolyline(QPolygonF{QPointF(3, 10), QPointF(8, 15), QPointF(17, 4)});
-        painter.end();
-        check.save(QDir(artwork_.path()).filePath(QStringLiteral("ico_m_check.png")));
-        qputenv("VESQUOR_RESOURCES_DIR", artwork_.path().toUtf8());
-
         Device::currentDevice().setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
         showCaller();
     }
@@ -53,7 +39,6 @@ protected:
     void TearDown() override {
         navigation_->dismissViewControllerAnimated(false);
         uitest::ScreenFixture::TearDown();
-        qunsetenv("VESQUOR_RESOURCES_DIR");
         Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
         Application::sharedApplication().setPreferredContentSizeCategory(
             QString::fromUtf16(kContentSizeCategoryLarge));
@@ -83,7 +68,6 @@ protected:
         uitest::tap(*done);
     }
 
-    QTemporaryDir artwork_;
     std::shared_ptr<ViewController> caller_;
     std::shared_ptr<NavigationController> navigation_;
     std::shared_ptr<PrimaryEmailAddressesViewController> chooser_;

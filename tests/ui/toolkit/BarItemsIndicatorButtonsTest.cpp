@@ -3,7 +3,6 @@
 // items their image's size; the busy button's state and insets, the stacked button's shrinking title, the
 // rotating button's turns and the action ring's visibility. Screenshots of a bar and the buttons in
 // both directions.
-#include "TestArtwork.h"
 #include "TestSupport.h"
 #include "ToolkitScreen.h"
 #include "platform/ui/Application.h"
@@ -25,14 +24,6 @@ using toolkit_screen::ScreenFixture;
 
 namespace {
 
-const QStringList kArtwork = {
-    u"ico_compose"_qs,        u"ico_compose_press"_qs, u"ico_trash"_qs,         u"ico_flag"_qs,
-    u"ico_flag_press"_qs,     u"ico_folder"_qs,        u"ico_reply"_qs,         u"ico_reply_press"_qs,
-    u"ico_menu"_qs,           u"ico_info"_qs,          u"ico_info_press"_qs,    u"ico_calendar"_qs,
-    u"ico_calendar_press"_qs, u"loading_gif1"_qs,      u"loading_gif2"_qs,      u"loading_gif3"_qs,
-    u"loading_gif4"_qs,       u"ico_sync"_qs,          u"ico_contact_photo"_qs, u"ico_call"_qs,
-};
-
 using ItemFactory = std::shared_ptr<ui::BarButtonItem> (*)(ui::BarButtonItem::Action);
 
 ui::Image solidImage(QSize size, QColor colour) {
@@ -53,9 +44,7 @@ struct ContentSize {
 
 } // namespace
 
-struct BarItems : ScreenFixture {
-    test_artwork::ScopedArtwork artwork{kArtwork};
-};
+struct BarItems : ScreenFixture {};
 
 TEST_F(BarItems, IconItemTapsFollowTheItemsCurrentAction) {
     QStringList log;

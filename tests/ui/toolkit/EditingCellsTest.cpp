@@ -2,7 +2,6 @@
 // text entry helpers (placeholder text view, return key, the text row held above the keyboard), the
 // edit menu's items and the collection-view helpers. Typing, taps and pastes are real Qt events;
 // screenshots of the screen in both directions.
-#include "TestArtwork.h"
 #include "TestSupport.h"
 #include "ToolkitScreen.h"
 #include "platform/ui/Animation.h"
@@ -28,8 +27,6 @@ using namespace ui;
 using toolkit_screen::ScreenFixture;
 
 namespace {
-
-const QStringList kArtwork = {u"ico_delete"_qs, u"ico_arrow_down"_qs, u"ico_m_x"_qs, u"ico_m_x_press"_qs};
 
 bool settled() {
     return Animation::runningCount() == 0;
@@ -158,7 +155,6 @@ struct EditingCells : ScreenFixture {
     QLineEdit* editor(qsizetype row) {
         return screen->cell<SimpleTextFieldValueControllerCell>(0, row).detailTextField()->editor();
     }
-    test_artwork::ScopedArtwork artwork{kArtwork};
     std::shared_ptr<EditingScreen> screen;
 };
 
@@ -254,7 +250,7 @@ TEST_F(EditingCells, TheNotesRowRisesAboveTheKeyboardAndItsCircularButtonEndsEdi
     EXPECT_FALSE(release->isHidden());
     EXPECT_EQ(release->frame(),
               QRectF((note.bounds().width() - 44) / 2, note.bounds().height() - 44, 44, 44));
-    EXPECT_EQ(release->imageView()->cornerRadius(), 10); // a circle round the 20-point artwork
+    EXPECT_EQ(release->imageView()->cornerRadius(), 11); // a circle round the 22-point arrow
     EXPECT_EQ(release->imageView()->borderColor(), ColorUtils::AppPrimaryActionColor());
     QTest::keyClick(note.detailTextView()->editor(), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(note.detailTextView()->editor(), u" or Tuesday"_qs);

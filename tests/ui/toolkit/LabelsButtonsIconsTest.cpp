@@ -1,13 +1,18 @@
 // Labels and attributed text, icon buttons and status icons: behaviour driven through the widgets
 // (real taps on buttons), and a gallery screenshot in both layout directions.
-#include "TestArtwork.h"
+#include "ScopedEnvironment.h"
 #include "TestSupport.h"
 #include "ToolkitScreen.h"
+#include "platform/foundation/Bundle.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontUtils.h"
 #include "ui/toolkit/ImageViewUtils.h"
 #include "ui/toolkit/LabelUtils.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 
 namespace labels_buttons_icons_test {
 
@@ -15,35 +20,6 @@ using namespace ui;
 using toolkit_screen::ScreenFixture;
 
 namespace {
-
-const QStringList kArtwork = {
-    u"ico_s_priority_high"_qs,
-    u"ico_s_priority_low"_qs,
-    u"ico_s_maybe_unread"_qs,
-    u"ico_s_accept"_qs,
-    u"ico_s_replyforward"_qs,
-    u"ico_s_reply"_qs,
-    u"ico_tentative_off"_qs,
-    u"ico_filetype_pdf"_qs,
-    u"ico_trash"_qs,
-    u"ico_flag"_qs,
-    u"ico_flag_press"_qs,
-    u"ico_reply"_qs,
-    u"ico_reply_press"_qs,
-    u"ico_meeting"_qs,
-    u"ico_meeting_disabled"_qs,
-    u"ico_priority"_qs,
-    u"ico_priority_press"_qs,
-    u"ico_calendar"_qs,
-    u"ico_calendar_press"_qs,
-    u"ico_star_fill"_qs,
-    u"ico_star_fill_press"_qs,
-    u"ico_s_irm"_qs,
-    u"ico_inbox"_qs,
-    u"ico_s_calendar"_qs,
-    u"ico_accept_color"_qs,
-    u"ico_s_close"_qs,
-};
 
 Image art(const QString& name) {
     return Image::imageNamed(name);
@@ -107,19 +83,29 @@ TEST(Labels, HighlightColoursPaddingAndMeasuring) {
 }
 
 // A named image is read from its file once per resources folder: the file gone, the same image is
-// given; another resources folder is looked up afresh (there, the name is missing).
+// given; another resources folder is looked up afresh (there, the name's file is missing). The
+// folders hold copies of the application's artwork table and of the image's file.
 TEST(Icons, NamedImagesAreReadOncePerResourcesFolder) {
-    test_artwork::ScopedArtwork artwork({u"ico_select"_qs});
+    const QString images = fnd::Bundle::mainBundle().resourcePath() + u"/images/"_qs;
+    QTemporaryDir withFile;
+    QTemporaryDir withoutFile;
+    for (const QTemporaryDir* folder : {&withFile, &withoutFile}) {
+        ASSERT_TRUE(QDir(folder->path()).mkpath(u"images"_qs));
+        ASSERT_TRUE(QFile::copy(images + u"artwork.tsv"_qs, folder->filePath(u"images/artwork.tsv"_qs)));
+    }
+    const QString file = withFile.filePath(u"images/ico_select@2x.png"_qs);
+    ASSERT_TRUE(QFile::copy(images + u"ico_select@2x.png"_qs, file));
+    testsupport::ScopedEnvironment environment({"VESQUOR_RESOURCES_DIR"});
+    qputenv("VESQUOR_RESOURCES_DIR", withFile.path().toUtf8());
     const Image first = Image::imageNamed(u"ico_select"_qs);
     ASSERT_FALSE(first.isNull());
-    ASSERT_TRUE(QFile::remove(fnd::Bundle::mainBundle().pathForResource(u"ico_select"_qs, u"png"_qs)));
+    ASSERT_TRUE(QFile::remove(file));
     const Image again = Image::imageNamed(u"ico_select"_qs);
     EXPECT_EQ(again.qimage().cacheKey(), first.qimage().cacheKey());
     EXPECT_EQ(again.scale(), first.scale());
-    {
-        test_artwork::ScopedArtwork elsewhere({u"ico_other"_qs});
-        EXPECT_TRUE(Image::imageNamed(u"ico_select"_qs).isNull());
-    }
+    qputenv("VESQUOR_RESOURCES_DIR", withoutFile.path().toUtf8());
+    EXPECT_TRUE(Image::imageNamed(u"ico_select"_qs).isNull());
+    qputenv("VESQUOR_RESOURCES_DIR", withFile.path().toUtf8());
     EXPECT_EQ(Image::imageNamed(u"ico_select"_qs).qimage().cacheKey(), first.qimage().cacheKey());
 }
 
@@ -148,10 +134,11 @@ TEST(AttributedText, BuildersAndNoBreakText) {
 using Buttons = ScreenFixture;
 
 TEST_F(Buttons, FactoriesSizingAndStateSetters) {
-    test_artwork::ScopedArtwork artwork(kArtwork);
     int trashed = 0;
     auto trash = ButtonUtils::trashButtonWithTarget([&] { ++trashed; });
-    EXPECT_EQ(trash->frame(), QRectF(0, 0, 20, 20));
+    // At the origin, of its image's size (the trash icon is 24 points).
+    EXPECT_EQ(trash->frame(), QRectF(0, 0, 24, 24));
+    EXPECT_EQ(trash->imageForState(ControlStateNormal), art(u"ico_trash"_qs));
     EXPECT_EQ(trash->accessibilityLabel(), u"Delete"_qs);
     EXPECT_EQ(AccessibilityUtils::accessibilityTraits(*trash), AccessibilityTraitButton);
     trash->setFrame(QRectF(40, 100, 20, 20));
@@ -223,7 +210,6 @@ TEST_F(Buttons, TitleMeasuringAndImageAlignment) {
 }
 
 TEST_F(Buttons, StatusIconsByState) {
-    test_artwork::ScopedArtwork artwork(kArtwork);
     ImageView view;
     ImageViewUtils::setSmallImageForMailPriority(view, 2);
     ImageViewUtils::setAccessibilityIdentifierForMailPriority(view, 2);
@@ -274,7 +260,6 @@ TEST_F(Buttons, StatusIconsByState) {
 }
 
 TEST_F(Buttons, GalleryRendersInBothDirections) {
-    test_artwork::ScopedArtwork artwork(kArtwork);
     for (bool rtl : {false, true}) {
         Application::sharedApplication().setUserInterfaceLayoutDirection(rtl ? LayoutDirection::RightToLeft
                                                                              : LayoutDirection::LeftToRight);

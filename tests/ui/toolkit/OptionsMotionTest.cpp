@@ -1,6 +1,5 @@
 // The option list screen, animation operations and the slide transition, the keyboard resizer, and
 // the action sheet and status overlay laid out right to left.
-#include "TestArtwork.h"
 #include "TestSupport.h"
 #include "ToolkitScreen.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -161,7 +160,6 @@ TEST_F(OptionsMotion, OptionListMarksTheChoiceAndReportsItWhenPopped) {
 }
 
 TEST_F(OptionsMotion, OptionListWithHeaderInBothDirections) {
-    test_artwork::ScopedArtwork artwork({u"ico_m_check"_qs});
     for (bool rtl : {false, true}) {
         SCOPED_TRACE(rtl);
         setRightToLeft(rtl);
@@ -347,9 +345,6 @@ TEST_F(OptionsMotion, KeyboardResizerFollowsTheKeyboardOnlyWhileListening) {
 TEST_F(OptionsMotion, ActionSheetAndStatusOverlayRightToLeft) {
     setRightToLeft(true);
     // The overlay's spinner has the normal (dark) frames: the blurred screen under it is light.
-    test_artwork::ScopedArtwork artwork({u"loading_gif1"_qs, u"loading_gif2"_qs, u"loading_gif3"_qs,
-                                         u"loading_gif4"_qs, u"loading_gif1_wh"_qs, u"loading_gif2_wh"_qs,
-                                         u"loading_gif3_wh"_qs, u"loading_gif4_wh"_qs});
     root->view()->setBackgroundColor(Qt::white);
     for (int i = 0; i < 6; ++i) {
         auto row = LabelUtils::labelWithText(QStringLiteral("رسالة %1").arg(i + 1),

@@ -2,7 +2,6 @@
 // with real taps and checked on screenshots.
 #include "ui/toolkit/StatusViews.h"
 
-#include "TestArtwork.h"
 #include "TestSupport.h"
 #include "ToolkitScreen.h"
 #include "platform/ui/Label.h"
@@ -21,12 +20,6 @@ using namespace ui;
 using toolkit_screen::ScreenFixture;
 
 namespace {
-
-const QStringList kStatusArtwork = {
-    u"ico_success"_qs,          u"ico_s_close"_qs,     u"ico_s_close_press"_qs, u"loading_gif1"_qs,
-    u"loading_gif2"_qs,         u"loading_gif3"_qs,    u"loading_gif4"_qs,      u"loading_gif1_wh"_qs,
-    u"loading_gif2_wh"_qs,      u"loading_gif3_wh"_qs, u"loading_gif4_wh"_qs,   u"ico_irm"_qs,
-    u"ico_download_stop_alt"_qs};
 
 // A screen with some content for the overlays to cover.
 void fillScreen(ViewController& root) {
@@ -49,7 +42,6 @@ struct ScaleOverride {
 using StatusOverlay = ScreenFixture;
 
 TEST_F(StatusOverlay, BusyThenSuccessFadesAndEmptiesItself) {
-    test_artwork::ScopedArtwork artwork(kStatusArtwork);
     fillScreen(*root);
     auto status = std::make_shared<StatusView>();
     status->setFrame(root->view()->bounds());
@@ -98,7 +90,6 @@ TEST_F(StatusOverlay, FailureAlertIsPresentedFromTheScreen) {
 using Strips = ScreenFixture;
 
 TEST_F(Strips, IndicatorLayoutDetailsTapAndRightToLeft) {
-    test_artwork::ScopedArtwork artwork(kStatusArtwork);
     fillScreen(*root);
     QImage twenty(20, 20, QImage::Format_ARGB32);
     twenty.fill(Qt::darkYellow);
@@ -136,7 +127,6 @@ TEST_F(Strips, IndicatorLayoutDetailsTapAndRightToLeft) {
 }
 
 TEST_F(Strips, BannerHeightAndDismissByTap) {
-    test_artwork::ScopedArtwork artwork(kStatusArtwork);
     fillScreen(*root);
     EXPECT_EQ(InAppNotificationView::heightForNotificationText(u"Found"_qs, 375), 32);
     const QString longText =
@@ -179,7 +169,6 @@ TEST_F(Strips, PopupWrapsAtTheScreenWidthAndFadesAway) {
 }
 
 TEST(ProgressViews, SpinnerStylesAndHighlighting) {
-    test_artwork::ScopedArtwork artwork(kStatusArtwork);
     IndeterminateProgressView white(7);
     EXPECT_EQ(white.frame(), QRectF(0, 0, 28, 28));
     ASSERT_EQ(white.animationImages().size(), 4u);

@@ -1,6 +1,5 @@
 // Swipe-to-act rows, swipe-to-reveal buttons, select mode and the display-to-data row mapping,
 // driven on a real table with paced mouse events.
-#include "TestArtwork.h"
 #include "TestSupport.h"
 #include "ToolkitScreen.h"
 #include "platform/ui/Animation.h"
@@ -95,8 +94,6 @@ public:
 struct SwipeSelect : toolkit_screen::ScreenFixture {
     void SetUp() override {
         ScreenFixture::SetUp();
-        art = std::make_unique<test_artwork::ScopedArtwork>(
-            QStringList{u"ico_select"_qs, u"ico_select_check_fill"_qs});
         rows = std::make_shared<Rows>();
         table = std::make_shared<TableView>(QRectF(0, 0, 375, 667));
         table->setDataSource(rows);
@@ -130,7 +127,6 @@ struct SwipeSelect : toolkit_screen::ScreenFixture {
         finger->moveTo(rowPoint(row, x0 + sign * (12 + travel)), 6);
         return finger;
     }
-    std::unique_ptr<test_artwork::ScopedArtwork> art;
     std::shared_ptr<Rows> rows;
     std::shared_ptr<TableView> table;
 };

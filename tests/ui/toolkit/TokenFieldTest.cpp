@@ -4,7 +4,6 @@
 // results mode lifting its host view into the table above it. Screenshots on a phone, a tablet,
 // right to left and at the largest text size.
 #include "ScreenHarness.h"
-#include "TestArtwork.h"
 #include "TestSupport.h"
 #include "ToolkitScreen.h"
 #include "platform/ui/Application.h"
@@ -283,8 +282,6 @@ TEST_F(TokenField, RightToLeftTextAndTokens) {
 // The certificate state at a token's right end: a spinner from the moment it is added when the
 // delegate wants encryption (before its first layout), then a lock; the token is wider for it.
 TEST_F(TokenField, EncryptionStatesShowAtTheTokensEnd) {
-    test_artwork::ScopedArtwork artwork({u"ico_s_lock"_qs, u"ico_s_unlock_error"_qs, u"loading_gif1"_qs,
-                                         u"loading_gif2"_qs, u"loading_gif3"_qs, u"loading_gif4"_qs});
     recorder->encryption = true;
     auto plain = std::make_shared<RXToken>(u"ann"_qs);
     auto token = std::make_shared<RXToken>(u"ann"_qs);
@@ -345,7 +342,6 @@ TEST_F(TokenField, ResultsModeLiftsTheHostIntoTheTable) {
 // Screenshots: tokens, one selected, typed text; on a phone, a tablet, right to left and at the
 // largest text size.
 TEST_F(TokenField, Screenshots) {
-    test_artwork::ScopedArtwork artwork({u"ico_s_lock"_qs, u"ico_s_unlock_error"_qs});
     for (const uitest::Look& look : uitest::kScreenLooks) {
         const uitest::LookSetUp scoped(look);
         window->setFrame(QRectF(QPointF(), look.screenSize()));

@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/DynamicTypeViews.h"
@@ -54,8 +55,16 @@ TEST(Palette, NamedColoursAndAliases) {
     EXPECT_TRUE(sameColor(ColorUtils::tableViewBackgroundColor(), QColor(0xEE, 0xEE, 0xEE)));
     EXPECT_TRUE(sameColor(ColorUtils::destructiveFunctionColor(), QColor(0xFF, 0x42, 0x38)));
     EXPECT_TRUE(sameColor(ColorUtils::AppDestructiveColor(), QColor(Qt::red)));
-    // A pattern whose image the bundle lacks is clear.
-    EXPECT_EQ(ColorUtils::navigationBarAppGradientColor().color().alpha(), 0);
+    // Pattern colours tile their pictures at their size in points, whatever the screen's scale.
+    for (const double scale : {1.0, 2.0}) {
+        Screen::mainScreen().setScale(scale);
+        const QBrush bar = ColorUtils::navigationBarAppGradientColor();
+        EXPECT_EQ(bar.style(), Qt::TexturePattern);
+        EXPECT_EQ(bar.textureImage().deviceIndependentSize(), QSizeF(1, 64));
+        EXPECT_EQ(ColorUtils::eventResponsePendingPatternColor().textureImage().deviceIndependentSize(),
+                  QSizeF(8, 8));
+    }
+    Screen::mainScreen().setScale(std::nullopt);
 }
 
 using TypeScale = LargeByDefault;
