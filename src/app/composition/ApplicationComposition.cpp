@@ -1,7 +1,7 @@
 #include "app/composition/ApplicationComposition.h"
 
 #include "activesync/services/ClientChangePushService.h"
-#include "app/shell/AppDelegate+RegisterForNotifications.h"
+#include "app/composition/CompositionParts.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/RemoteNotificationPayload.h"
 #include "app/shell/ShellServices.h"
@@ -10,266 +10,31 @@
 #include "contacts/ContactsServices.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageSecurityServices.h"
-#include "management/features/FeatureManager.h"
-#include "management_screens/DisabledFeaturesViewController.h"
 #include "net/http/HQHTTPRequest.h"
-#include "notifications/calendar/CalendarNotificationScheduler.h"
-#include "notifications/mail/MailNotificationManager.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/notifications/UserNotificationCenter.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
-#include "push/PushRegistrationNotificationManager.h"
 #include "store/Settings.h"
-#include "store/StoreStack.h"
-#include "store/TKExchangeAccount.h"
-#include "ui/attachments/AttachmentComposeEntries.h"
 #include "ui/attachments/FileAttachmentStateManager.h"
-#include "ui/attachments/FileAttachmentTableViewController.h"
 #include "ui/attachments/MessageAttachmentTable.h"
 #include "ui/attachments/OmbrelManager.h"
 #include "ui/attachments/PreviewAttachmentActions.h"
 #include "ui/calendar/CalendarInterface.h"
-#include "ui/calendar/PersonalCalendarOverlaySettingsViewController.h"
 #include "ui/compose/ComposeEntries.h"
 #include "ui/compose/ComposeServices.h"
-#include "ui/compose/NewMessageViewController.h"
-#include "ui/contacts/ContactFolderViewController.h"
-#include "ui/contacts/ContactViewController.h"
 #include "ui/contacts/ContactsInterface.h"
-#include "ui/contacts/GALContactsViewController.h"
-#include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/EditCalendarItemViewController.h"
 #include "ui/eventdetails/EventDetailsViewController.h"
 #include "ui/eventdetails/InvitationBlock.h"
 #include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
-#include "ui/maillist/FolderSelectorViewController.h"
 #include "ui/maillist/MailListShell.h"
-#include "ui/messageview/MessageViewController.h"
-#include "ui/messageview/MessageViewListScreens.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/messageview/MessageViewShellServices.h"
-#include "ui/security/SMimeCertificateDetailsViewController.h"
 #include "ui/settings/SettingsExportImportManager.h"
 #include "ui/settings/SettingsViewController.h"
 #include "ui/settings/SignOnServices.h"
-#include "ui/support/SupportScreens.h"
-#include "ui/toolkit/AlertUtils.h"
-#include "ui/vipstrip/VIPContactBarViewController.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-// The contact list refetched for a new sort order (`sortOrder`), else redrawn for a new display order.
-void tellContactListOfNameOrder(bool sortOrder) {
-    if (const auto list = ContactsInterface::shared().contactFolderViewController()) {
-        if (sortOrder)
-            list->updateSortSettings();
-        else
-            list->updateTableViewDisplay();
-    }
-}
-
-// The settings screen's hooks: the standard screens and the other areas the rows reach.
-SettingsScreens settingsScreens() {
-    auto screens = SettingsScreens::standard();
-    screens.helpRequest.coreBodyText = SettingsFeedback::getCoreFeedbackMailBodyText;
-    screens.certificateDetailsScreen =
-        [](std::shared_ptr<CertificateWrapper> certificate) -> std::shared_ptr<ui::ViewController> {
-        return std::make_shared<SMimeCertificateDetailsViewController>(std::move(certificate));
-    };
-    screens.helpRequest.composeWithMessage =
-        [](const std::shared_ptr<MessageItem>& message,
-           const store::ManagedObjectContextPtr& context) -> std::shared_ptr<ui::ViewController> {
-        return NewMessageViewController::createForComposeWithMessage(message, context);
-    };
-    screens.helpRequest.presentationStyle =
-        NewMessageViewController::presentationStyleForNewMessageViewController();
-    screens.contactsOrderChanged = &tellContactListOfNameOrder;
-    screens.offlineFiles.allowed = &FileAttachmentStateManager::isOfflineDocumentAllowed;
-    screens.offlineFiles.purgeAll = [](std::function<void()> done) {
-        FileAttachmentStateManager::sharedInstance().purgeAllOfflineFilesWithCompletionBlock(std::move(done));
-    };
-    screens.autoRefreshFolders = [](const std::shared_ptr<TKExchangeAccount>& account,
-                                    bool backgroundRefreshOn) -> std::shared_ptr<ui::ViewController> {
-        if (!account)
-            return nullptr;
-        auto folders = std::make_shared<FolderSelectorViewController>(
-            FolderSelectorViewController::AutoRefresh, account->accountId(), fnd::localized(u"Auto Refresh"));
-        folders->setIsAutoRefreshEnabled(backgroundRefreshOn);
-        return folders;
-    };
-    screens.feedbackScreen =
-        [](const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
-        return std::make_shared<FeedbackViewController>(account);
-    };
-    screens.pushed[SettingsRow::PersonalCalendar] =
-        [](const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
-        return CalendarInterface::shared().personalCalendarOverlaySettings(false);
-    };
-    screens.pushed[SettingsRow::DisabledFeatures] =
-        [](const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
-        return std::make_shared<DisabledFeaturesViewController>(
-            FeatureManager::featureFlagsTurnedOffFromOn());
-    };
-    screens.pushed[SettingsRow::LegalNotices] =
-        [](const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
-        auto legal = std::make_shared<LegalNoticesViewController>();
-        legal->navigationItem().setTitle(fnd::localized(u"Legal Notices"));
-        return legal;
-    };
-    screens.pushed[SettingsRow::PrivacyPolicy] =
-        [](const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
-        auto privacy = std::make_shared<PrivacyPolicyViewController>();
-        privacy->navigationItem().setTitle(fnd::localized(u"Privacy Policy"));
-        return privacy;
-    };
-    return screens;
-}
-
-// The screens of the menus' panes that the application has.
-class ApplicationPanes : public MailPanes {
-public:
-    std::shared_ptr<ui::ViewController> calendarNavigationController() override {
-        return CalendarInterface::shared().calendarNavigationController();
-    }
-    void triggerCalendarSyncFromServer() override {
-        CalendarInterface::shared().triggerCalendarSyncFromServer();
-    }
-    // The settings screen in its navigation, made once over the store's main context.
-    std::shared_ptr<ui::ViewController> settingsNavigationController() override {
-        if (!settingsNavigation_) {
-            settings_ = std::make_shared<SettingsViewController>(
-                StoreStack::sharedInstance()->managedObjectContext(), settingsScreens());
-            settingsNavigation_ = std::make_shared<AppNavigationController>(settings_);
-        }
-        return settingsNavigation_;
-    }
-    std::shared_ptr<ui::ViewController> settingsViewController() override { return settings_; }
-    void updateSettings() override {
-        if (settings_)
-            settings_->updateSettings();
-    }
-
-private:
-    std::shared_ptr<SettingsViewController> settings_;
-    std::shared_ptr<ui::ViewController> settingsNavigation_;
-};
-
-// The message screen's hooks into the mail list and the contacts: Move's target is the mail list's
-// folder chooser, and a tapped sender or recipient opens the contact screen for the address (its
-// certificate, the account's directory completion), whose Save and Cancel hand back to the message
-// screen.
-void installMessageViewScreens(MessageViewServices& services) {
-    services.chooseMoveTargetFolder = [](ui::ViewController& presenter, const QString& accountId,
-                                         const QString& highlightedFolderId,
-                                         std::function<void(const std::optional<QString>&)> chosen) {
-        FolderSelectorViewController::presentMoveTargetChooser(
-            presenter, accountId, fnd::localized(u"Move Message"_s), highlightedFolderId, std::move(chosen));
-    };
-    services.contactScreen = [](const QString& emailAddress, const QString& displayName,
-                                const std::shared_ptr<CertificateInfo>& certificate, const QString& accountId,
-                                std::function<void()> saved,
-                                std::function<void()> cancelled) -> std::shared_ptr<ui::ViewController> {
-        auto contact = std::make_shared<ContactViewController>();
-        contact->setCertificateInfo(certificate);
-        const auto handBack = [](std::function<void()> done) {
-            return [done = std::move(done)](MultiActionBarButtonItem&) {
-                if (done)
-                    done();
-            };
-        };
-        contact->saveButton().addSecondaryTarget(contact, u"popContactViewControllerAndUpdateHeader"_s,
-                                                 handBack(std::move(saved)));
-        contact->cancelButton().addSecondaryTarget(contact, u"popContactViewController"_s,
-                                                   handBack(std::move(cancelled)));
-        contact->setContactWithDisplayName(displayName, emailAddress, accountId);
-        return contact;
-    };
-}
-
-// The mail list's hooks: the message, compose and attachments screens it opens, the VIP strip.
-MailListScreens mailListScreens() {
-    MailListScreens screens;
-    MessageViewListScreens::install(screens);
-    compose::installMailListComposeScreen(screens);
-    FileAttachmentTableViewController::install(screens);
-    screens.vipContactStrip = VIPContactBarViewController::makerForMailList(nullptr);
-    return screens;
-}
-
-// The shell's hooks for notifications, push and alerts, over the notification centre, the mail
-// and calendar notification managers and the push registration manager.
-void composeNotificationsAndPush(ShellServices& services) {
-    services.cancelAllLocalNotifications = [] {
-        auto& center = notify::UserNotificationCenter::current();
-        center.removeAllPendingNotificationRequests();
-        center.removeAllDeliveredNotifications();
-    };
-    services.cancelAllCurrentMailNotifications = [] {
-        MailNotificationManager::sharedInstance().cancelAllCurrentMailNotifications();
-    };
-    services.setBadgeNumber = [](qint64 number) {
-        notify::UserNotificationCenter::setApplicationIconBadgeNumber(number);
-    };
-    services.scheduleAllCalendarNotificationsForAccount = [](const QString& accountId) {
-        const auto context = StoreStack::sharedInstance()->managedObjectContext();
-        if (const auto account = context ? TKExchangeAccount::findWithAccountId(accountId, context) : nullptr)
-            CalendarNotificationScheduler::sharedInstance().scheduleAllCalendarNotificationsForAccount(
-                account, true);
-    };
-    services.requestUserConsentForNotifications =
-        &AppDelegateRegisterForNotifications::requestUserConsentForNotifications;
-    services.isPushNotificationEnabled = &PushRegistrationNotificationManager::isPushNotificationEnabled;
-    services.pushNotificationParametersString =
-        &PushRegistrationNotificationManager::pushNotificationParametersString;
-    // The listener token is found by the subscription itself (none is handed over at start-up).
-    services.performDevicePushSubscription = [](const QString& accountId, const QString& sessionId) {
-        PushRegistrationNotificationManager::sharedInstance().performDevicePushSubscriptionWithAccountId(
-            accountId, sessionId, QString());
-    };
-    services.unSubscribeForAccount = [](const QString& accountId, const QString& sessionId) {
-        PushRegistrationNotificationManager::sharedInstance().unSubscribeForAccountId(accountId, sessionId);
-    };
-    services.showAlert = [](const QString& title, const QString& message) {
-        AlertViewUtils::showAlertViewWithTitleMessage(title, message);
-    };
-}
-
-// The compose screen's hooks that other areas fill: the attachments area's entries (a tapped
-// attachment's preview, the chooser of earlier attachments, the file-sharing links) and the contacts
-// area's company directory behind each recipient row's add button (the directory of the logged-on
-// account, which is the account the compose screen writes from).
-void installComposeServices(ComposeServices& services) {
-    AttachmentComposeEntries::install(services);
-    services.directoryPicker =
-        [](const QString& superTitle, const QString&,
-           ComposeServices::PickedRecipient picked) -> std::shared_ptr<ui::ViewController> {
-        return std::make_shared<GALContactsViewController>(std::move(picked), superTitle);
-    };
-}
-
-// The sign-on screen's hooks: the standard ones, and those that reach the delegate and the shell.
-SignOnServices signOnServices(const std::weak_ptr<AppDelegate>& delegate) {
-    auto signOn = SignOnServices::standard();
-    signOn.registerForBackgroundFetch = [delegate] {
-        if (const auto shell = delegate.lock())
-            shell->registerForBackgroundFetch();
-    };
-    signOn.requestUserConsentForNotifications = [] {
-        if (const auto& consent = ShellServices::shared().requestUserConsentForNotifications)
-            consent();
-    };
-    // On the tablet the mail list shows the new account's Inbox.
-    signOn.showInbox = [](const QString& inboxFolderId) {
-        if (const auto& show = ShellServices::shared().showInbox)
-            show(inboxFolderId);
-    };
-    return signOn;
-}
-
-} // namespace
 
 ApplicationComposition ApplicationComposition::compose() {
     // 1. Process-wide services.
@@ -292,33 +57,33 @@ ApplicationComposition ApplicationComposition::compose() {
     XdgUrlOpener::install();
 
     // 2. The menus' panes and the settings import's follow-ups.
-    const auto panes = std::make_shared<ApplicationPanes>();
+    const std::shared_ptr<MailPanes> panes = composition::makeApplicationPanes();
     MailInterface::shared().setPanes(panes);
     // An applied settings import reloads the settings screen (when it was made) and tells the contact
     // list of a new name order.
     SettingsExportImportManager::sharedInstance()->setImportFollowUps(
-        {[weakPanes = std::weak_ptr<ApplicationPanes>(panes)] {
+        {[weakPanes = std::weak_ptr<MailPanes>(panes)] {
              const auto shown = weakPanes.lock();
              if (const auto settings = shown ? std::dynamic_pointer_cast<SettingsViewController>(
                                                    shown->settingsViewController())
                                              : nullptr)
                  settings->forceReloadTableView();
          },
-         &tellContactListOfNameOrder});
+         &composition::tellContactListOfNameOrder});
 
     // 3. The screen areas' shell services.
     MailInterface::shared().installShellServices(ShellServices::shared());
     // The mail list behind the mail panes and the hand-overs that open mail, with the message and
     // compose screens it opens, the attachments browser of its Attachments row and of compose.
     compose::installMessageViewServices(MessageViewServices::shared());
-    installMessageViewScreens(MessageViewServices::shared());
+    composition::installMessageViewScreens(MessageViewServices::shared());
     MessageAttachmentTable::install();
     PreviewAttachmentActions::install();
-    installComposeServices(ComposeServices::shared());
+    composition::installComposeServices(ComposeServices::shared());
     // Expired offline files go at start and each time the application becomes active.
     FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
     OmbrelManager::install(ShellServices::shared());
-    installMailListScreens(ShellServices::shared(), mailListScreens());
+    installMailListScreens(ShellServices::shared(), composition::mailListScreens());
     MessageViewShellServices::install(ShellServices::shared());
     CalendarInterface::shared().installShellServices(ShellServices::shared());
     EventDetailsInstallation::install();
@@ -327,7 +92,7 @@ ApplicationComposition ApplicationComposition::compose() {
     CalendarInterface::installDeviceCalendarAccessPrompt();
     ContactsInterface::shared().installShellServices(ShellServices::shared());
     compose::installShellServices(ShellServices::shared());
-    composeNotificationsAndPush(ShellServices::shared());
+    composition::composeNotificationsAndPush(ShellServices::shared());
     ShellServices::shared().exportSettingsUsingPopulatedMessageItem =
         [](const std::shared_ptr<MessageItem>& message, const std::optional<fnd::Url>& successReturnUrl) {
             SettingsExportImportManager::sharedInstance()->exportSettingsUsingPopulatedMessageItem(
@@ -338,7 +103,7 @@ ApplicationComposition ApplicationComposition::compose() {
     auto delegate = std::make_shared<AppDelegate>();
     AppDelegate::setApplicationDelegate(delegate);
     // The first-use sign-on screen behind the shell's factory.
-    AppDelegate::setSignOnScreenFactory(signOnScreenFactory(signOnServices(delegate)));
+    AppDelegate::setSignOnScreenFactory(signOnScreenFactory(composition::signOnServices(delegate)));
     CalendarInterface::shared().setSwitchLock([weak = std::weak_ptr<AppDelegate>(delegate)](bool locked) {
         if (const auto shell = weak.lock())
             shell->setPreventSwitchBetweenNavigationControllers(locked);
@@ -488,14 +253,14 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"ComposeServices.mailAttachmentsChooser"_s, composeServices.mailAttachmentsChooser);
     list.add(u"ComposeServices.fileSharingLinks"_s, composeServices.fileSharingLinks);
     list.add(u"ComposeServices.directoryPicker"_s, composeServices.directoryPicker);
-    const MailListScreens mailList = mailListScreens();
+    const MailListScreens mailList = composition::mailListScreens();
     list.add(u"MailListScreens.messageScreen"_s, mailList.messageScreen);
     list.add(u"MailListScreens.composeScreen"_s, mailList.composeScreen);
     list.add(u"MailListScreens.triageScreen"_s, mailList.triageScreen);
     list.add(u"MailListScreens.messagePane"_s, mailList.messagePane);
     list.add(u"MailListScreens.showAttachments"_s, mailList.showAttachments);
     list.add(u"MailListScreens.vipContactStrip"_s, mailList.vipContactStrip);
-    const SettingsScreens settings = settingsScreens();
+    const SettingsScreens settings = composition::settingsScreens();
     list.add(u"SettingsScreens.accountScreen"_s, settings.accountScreen);
     list.add(u"SettingsScreens.syncAutoUpdateFolders"_s, settings.syncAutoUpdateFolders);
     list.add(u"SettingsScreens.notifications.tonePlayer"_s, settings.notifications.tonePlayer);
@@ -520,7 +285,7 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
         list.add(u"SettingsScreens.pushed["_s + SettingsRows::titleForRow(row) + u']',
                  made != settings.pushed.end() && made->second);
     }
-    const SignOnServices signOn = signOnServices(delegate);
+    const SignOnServices signOn = composition::signOnServices(delegate);
     list.add(u"SignOnServices.isNetworkReachable"_s, signOn.isNetworkReachable);
     list.add(u"SignOnServices.isPushNotificationEnabled"_s, signOn.isPushNotificationEnabled);
     list.add(u"SignOnServices.changeEwsCredentials"_s, signOn.changeEwsCredentials);
