@@ -119,11 +119,11 @@ store::PersistentStoreCoordinatorPtr StoreStack::buildCoordinatorLocked() {
         status = coordinator->addPersistentStore(
             path, PersistentStoreCoordinatorUtils::tekuMailPersistentStoreOptions());
     if (!status) {
+        TVN_LOG(TVNLOG_ERROR, u"The local store at %@ cannot be opened (%@); the file is kept as it is", path,
+                PersistentStoreCoordinatorUtils::storeFailureReason(status.error()));
         TVN_LOG(TVNLOG_ERROR, u"%@ error.domain=%@, error.code=%ld, Error message=%@",
                 QStringLiteral("addPersistentStoreWithType:configuration:URL:options failed"),
                 status.error().domain(), status.error().code(), QVariant(status.error().userInfo()));
-        TVN_LOG(TVNLOG_ERROR, u"The local store at %@ cannot be opened (%@); the file is kept as it is", path,
-                PersistentStoreCoordinatorUtils::storeFailureReason(status.error()));
         openError_ = status.error();
         return nullptr;
     }
