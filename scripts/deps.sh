@@ -9,7 +9,7 @@ PACKAGES=(
     qt6-base-dev libgl-dev
     libicu-dev
     libcurl4-openssl-dev libssl-dev libc-ares-dev ca-certificates
-    libxml2-dev libxml2-utils libpsl-dev libphonenumber-dev
+    libxml2-dev libxml2-utils libpsl-dev libidn2-dev libphonenumber-dev
     libzip-dev zlib1g-dev unzip zip
     libsqlite3-dev
     libsecret-1-dev gnome-keyring dbus-daemon

@@ -1,5 +1,6 @@
 #include "ews_activesync_shared/ServerNameParser.h"
 
+#include "ews_activesync_shared/HostDomain.h"
 #include "util/DictionaryCaseInsensitive.h"
 
 bool ServerNameParser::urlStringContainsUnsupportedProtocol(const QString& text) {
@@ -31,6 +32,10 @@ std::shared_ptr<ServerNameParser> ServerNameParser::initWithServerNameString(con
         text = QStringLiteral("https://") + text;
     const auto url = fnd::Url::fromString(text);
     if (!url || !url->host() || url->host()->isEmpty())
+        return nullptr;
+    // The decoded host names a server or nothing: an escaped control character ("%00"), a blank or
+    // "_" would be stored with the account and make every later request fail.
+    if (!HostDomain::isPlainHostName(*url->host()))
         return nullptr;
     auto parser = std::make_shared<ServerNameParser>();
     parser->url_ = url;

@@ -15,7 +15,9 @@
 class ServerNameParser {
 public:
     // initWithServerNameString: nothing for an empty (trimmed) text, a scheme other than "http"
-    // or "https", or no host. "https://" is put in front of a text without either scheme.
+    // or "https", no host, or a host (percent-decoded) that is no plain host name
+    // (HostDomain::isPlainHostName: a DNS name IDNA accepts, or an IP address literal). "https://" is
+    // put in front of a text without either scheme.
     static std::shared_ptr<ServerNameParser> initWithServerNameString(const QString& serverName);
     // initWithServerNameString: with the "X-MS-LOCATION" header (name in any letter case); nothing
     // without the header or when its value does not parse.

@@ -536,6 +536,12 @@ Folder::folderPathsWithAutoRefreshOnForAccount(const std::shared_ptr<TKExchangeA
     return paths;
 }
 
+QStringList Folder::folderPathsForAccount(const std::shared_ptr<TKExchangeAccount>& account) {
+    QStringList paths;
+    walkFolderPaths(account, [&](const FolderPtr&, const QString& path) { paths << path; });
+    return paths;
+}
+
 void Folder::setFolderRefreshOnForFoldersFromFolderPathArray(
     const QStringList& paths, const std::shared_ptr<TKExchangeAccount>& account) {
     walkFolderPaths(account, [&](const FolderPtr& folder, const QString& path) {

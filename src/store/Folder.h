@@ -161,6 +161,8 @@ public:
     // ---- Settings export and import ----
     static QStringList
     folderPathsWithAutoRefreshOnForAccount(const std::shared_ptr<TKExchangeAccount>& account);
+    // The path of every folder of the account, as the two above name them.
+    static QStringList folderPathsForAccount(const std::shared_ptr<TKExchangeAccount>& account);
     static void
     setFolderRefreshOnForFoldersFromFolderPathArray(const QStringList& paths,
                                                     const std::shared_ptr<TKExchangeAccount>& account);

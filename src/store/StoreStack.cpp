@@ -119,14 +119,33 @@ store::PersistentStoreCoordinatorPtr StoreStack::buildCoordinatorLocked() {
         status = coordinator->addPersistentStore(
             path, PersistentStoreCoordinatorUtils::tekuMailPersistentStoreOptions());
     if (!status) {
+        TVN_LOG(TVNLOG_ERROR, u"The local store at %@ cannot be opened (%@); the file is kept as it is", path,
+                PersistentStoreCoordinatorUtils::storeFailureReason(status.error()));
         TVN_LOG(TVNLOG_ERROR, u"%@ error.domain=%@, error.code=%ld, Error message=%@",
                 QStringLiteral("addPersistentStoreWithType:configuration:URL:options failed"),
                 status.error().domain(), status.error().code(), QVariant(status.error().userInfo()));
+        openError_ = status.error();
         return nullptr;
     }
+    openError_.reset();
     TVN_LOG(TVNLOG_INFO, u"Successfully attached persistent store");
+    if (const QStringList findings = coordinator->integrityFindings(); !findings.isEmpty())
+        TVN_LOG(TVNLOG_ERROR,
+                u"The local store at %@ failed its quick check; what can still be read is kept. SQLite "
+                u"found: %@",
+                path, findings.join(u"; "));
     DataProtectionManager::assertValidDataProtectionOnFileWithPath(path, FileCategoryPersistentStore);
     return coordinator;
+}
+
+std::optional<fnd::Error> StoreStack::storeOpenError() const {
+    std::lock_guard lock(mutex_);
+    return openError_;
+}
+
+QStringList StoreStack::storeIntegrityFindings() const {
+    std::lock_guard lock(mutex_);
+    return coordinator_ ? coordinator_->integrityFindings() : QStringList();
 }
 
 store::PersistentStoreCoordinatorPtr StoreStack::persistentStoreCoordinator() {
@@ -218,6 +237,14 @@ store::StoreOptions tekuMailPersistentStoreOptions() {
     options.migrateAutomatically = true;
     options.fileProtection = DataProtectionManager::persistentStoreFileProtectionKey();
     return options;
+}
+
+QString storeFailureReason(const fnd::Error& error) {
+    const auto underlying = error.underlyingError();
+    if (underlying && underlying->domain() == QStringView(store::kSQLiteErrorDomain) &&
+        !underlying->localizedDescription().isEmpty())
+        return underlying->localizedDescription();
+    return error.localizedDescription();
 }
 
 } // namespace PersistentStoreCoordinatorUtils

@@ -7,8 +7,11 @@
 // - The main context serves the main thread; every other unit of work makes its own worker context
 //   with ManagedObjectContextUtils::createContext(), saves it itself and passes only ids on.
 // - Building is guarded by a lock, so concurrent first users build one coordinator.
-// - A store that cannot be attached is logged; the getters answer null and the next call tries the
-//   whole build again. No store failure reaches the user.
+// - A store that cannot be attached is logged and its error kept (storeOpenError); the getters answer
+//   null and the next call tries the whole build again. The file is never removed, replaced or
+//   written to because of it: whoever reports the failure names the file (storePath).
+// - A store that attaches with damage its quick check found (a page of one table or index) is used
+//   for what can still be read; the findings are logged and kept (storeIntegrityFindings).
 // - With save merges registered, a save of any context on the shared coordinator is merged into the
 //   main context on the main thread while the saving thread waits.
 #pragma once
@@ -18,6 +21,7 @@
 #include "platform/store/PersistentStoreCoordinator.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 #include <memory>
 #include <mutex>
@@ -40,6 +44,12 @@ public:
 
     // "Brastel.sqlite" in the Documents folder.
     QString storePath() const;
+    // The error of the last attempt to attach the store when it failed ("...: file is not a
+    // database"); nothing before any attempt and after one that attached the store.
+    std::optional<fnd::Error> storeOpenError() const;
+    // What the quick check of the attached store found wrong (PersistentStoreCoordinator::
+    // integrityFindings); empty without a coordinator or for a sound store.
+    QStringList storeIntegrityFindings() const;
 
     // The model (null when it cannot be built; logged).
     store::ManagedObjectModelPtr managedObjectModel();
@@ -80,6 +90,7 @@ private:
     store::ManagedObjectModelPtr model_;
     store::PersistentStoreCoordinatorPtr coordinator_;
     store::ManagedObjectContextPtr mainContext_;
+    std::optional<fnd::Error> openError_;
     bool databaseUpgradeRequired_ = false;
     fnd::ObserverToken mergeRegistration_;
 };
@@ -91,6 +102,9 @@ QVariantMap pragmasDictionary();
 // The options of the mail store: the pragmas, automatic migration and the store file's protection
 // class (read from the data-protection policy at each call).
 store::StoreOptions tekuMailPersistentStoreOptions();
+// Why a store could not be attached, in SQLite's words when SQLite said ("file is not a database"),
+// else the error's description.
+QString storeFailureReason(const fnd::Error& error);
 } // namespace PersistentStoreCoordinatorUtils
 
 // NSManagedObjectContext(Utils)

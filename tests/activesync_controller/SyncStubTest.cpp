@@ -1,7 +1,8 @@
 // The sync cycle, FolderSync, pending moves and the ping against the scripted stand-in, for the
 // statuses a real server does not give on demand: whole-request and folder Sync statuses, a folder
 // answered 3 again and again (once per sync, then pending), FolderSync status 9 twice, MoveItems
-// statuses, Ping statuses 5 to 8 and a 409 sent again after a growing back-off, a 503 throttle.
+// statuses, Ping statuses 5 to 8 and a 409 sent again after a growing back-off, a 503 throttle, and a
+// 451 whose location hides a control character in its host.
 #include "ControllerTestSupport.h"
 #include "LogCapture.h"
 #include "SqliteQuery.h"
@@ -284,6 +285,37 @@ TEST_F(SyncStub, A503ThrottleSetsTheThrottledState) {
     EXPECT_TRUE(sync({kInboxId}, &error));
     EXPECT_EQ(account->accountErrorState(), AccountErrorStateNormal);
     EXPECT_FALSE(account->hasAutoResetTimer());
+}
+
+// A hostile 451 (no real server sends one): X-MS-Location's host holds an escaped NUL or CR LF but
+// ends in the mailbox's domain. The redirect is refused with its own error before the domain rule,
+// nothing of it reaches the account or the engine, and the next sync goes to the same server.
+TEST_F(SyncStub, A451ToAHostHidingAControlCharacterIsRefusedAndTheAccountStaysUsable) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    setPrimaryAddress(u"alice@example.test"_s);
+    const auto stored = [&] {
+        const auto context = ManagedObjectContextUtils::createContext();
+        return account(context)->hostName();
+    };
+    const QString port = QString::number(easstub::port());
+    for (const QString& host : {u"eas%00.example.test"_s, u"eas%0D%0A.example.test"_s}) {
+        SCOPED_TRACE(host.toStdString());
+        easstub::enqueue(httpReply(
+            u"Sync"_s, 451,
+            {{u"X-MS-Location"_s, u"http://"_s + host + u":"_s + port + u"/Microsoft-Server-ActiveSync"_s}}));
+        fnd::Error error;
+        EXPECT_FALSE(sync({kInboxId}, &error));
+        EXPECT_TRUE(ErrorEasErrors::isActiveSyncRedirectRefusedError(error))
+            << error.description().toStdString();
+        EXPECT_TRUE(error.localizedDescription().contains(u"not a valid server name"_s))
+            << error.localizedDescription().toStdString();
+        EXPECT_EQ(stored(), u"127.0.0.1"_s);
+        EXPECT_EQ(engine->hostName(), u"127.0.0.1"_s);
+
+        easstub::enqueue(emptySync());
+        EXPECT_TRUE(sync({kInboxId}, &error)) << error.description().toStdString();
+    }
+    EXPECT_EQ(received(u"Sync"_s).size(), 4u) << "every sync reached the stand-in";
 }
 
 class PingStub : public ControllerTest {

@@ -54,8 +54,10 @@ TEST(ProvisionStatus, NamesAndFailureFlags) {
               u"ProvisionStatusFailedReplyTooLarge"_s);
     EXPECT_EQ(AutoDiscoverProvisionController::stringForProvisionStatus(71),
               u"ProvisionStatusFailedTimeLimitExceeded"_s);
-    const std::vector<quint64> failures = {3,  4,  12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 24,
-                                           25, 26, 27, 28, 29, 30, 31, 32, 33, 68, 69, 70, 71};
+    EXPECT_EQ(AutoDiscoverProvisionController::stringForProvisionStatus(72),
+              u"ProvisionStatusFailedStoreUnavailable"_s);
+    const std::vector<quint64> failures = {3,  4,  12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 24, 25,
+                                           26, 27, 28, 29, 30, 31, 32, 33, 68, 69, 70, 71, 72};
     for (quint64 status = 0; status <= 80; ++status) {
         const bool expected = std::find(failures.begin(), failures.end(), status) != failures.end();
         EXPECT_EQ(AutoDiscoverProvisionController::isFailureProvisionStatus(status), expected) << status;

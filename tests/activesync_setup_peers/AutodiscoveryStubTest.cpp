@@ -315,6 +315,14 @@ TEST_F(Autodiscovery, HostsOutsideTheDomainNeedConfirmation) {
     ASSERT_TRUE(outcome.endpoint);
     EXPECT_EQ(asked, QStringList{u"mail.hoster.test"_s});
     EXPECT_EQ(queries().size(), 2u);
+
+    // An address at a public suffix names no domain: even its own autodiscover host is asked about,
+    // and without a confirmation nothing is posted there.
+    stub->reset();
+    outcome = run(u"alice@test"_s);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code(), AutoDiscoveryErrorHostNotConfirmed);
+    EXPECT_TRUE(queries().empty());
 }
 
 TEST_F(Autodiscovery, ARunEndsWithTheDnsErrorWhenNothingAnswers) {

@@ -192,6 +192,77 @@ TEST(HostDomain, ARedirectStaysWithinTheServersOrTheMailboxsDomain) {
             << c.target.toStdString() << " from " << c.origin.toStdString();
 }
 
+// Locations as a 451 delivers them, through the whole redirect rule: the header parsed, then the
+// domain rule. A host that is no plain host name (a control character, an escape, a blank, "_", a
+// name IDNA refuses) gives no address at all, whatever domain it ends in; a single-label or address
+// origin accepts only itself; an address at a public suffix names no domain.
+TEST(HostDomain, ALocationIsFollowedOnlyToAPlainHostWithinTheDomain) {
+    const QString origin = u"mail.example.test"_s;
+    const QString alice = u"alice@example.test"_s;
+    struct Case {
+        const char* name;
+        QString location;
+        QString origin;
+        QString address;
+        bool parsed;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"within the domain", u"https://eas2.example.test/Microsoft-Server-ActiveSync"_s, origin, alice, true,
+         true},
+        {"escaped NUL", u"https://eas2%00.example.test/Microsoft-Server-ActiveSync"_s, origin, alice, false,
+         false},
+        {"raw NUL", u"https://eas2"_s + QChar(0) + u".example.test/"_s, origin, alice, false, false},
+        {"escaped CR LF", u"https://eas2%0D%0A.example.test/"_s, origin, alice, false, false},
+        {"escaped tab", u"https://eas2%09.example.test/"_s, origin, alice, false, false},
+        {"escaped blank", u"https://eas%202.example.test/"_s, origin, alice, false, false},
+        {"raw blank", u"https://eas 2.example.test/"_s, origin, alice, false, false},
+        {"underscore", u"https://eas_2.example.test/"_s, origin, alice, false, false},
+        {"an escape left after decoding", u"https://eas%25002.example.test/"_s, origin, alice, false, false},
+        {"escaped right-to-left override", u"https://eas%E2%80%AE2.example.test/"_s, origin, alice, false,
+         false},
+        {"escaped non-breaking space", u"https://eas%C2%A02.example.test/"_s, origin, alice, false, false},
+        {"IDNA name, escaped UTF-8", u"https://b%C3%BCcher.example.test/"_s, origin, alice, true, true},
+        {"IDNA name, ASCII form", u"https://xn--bcher-kva.example.test/"_s, origin, alice, true, true},
+        {"bad Punycode", u"https://xn--zz.example.test/"_s, origin, alice, false, false},
+        {"joiner out of context", u"https://a%E2%80%8Db.example.test/"_s, origin, alice, false, false},
+        {"leading hyphen", u"https://-eas.example.test/"_s, origin, alice, false, false},
+        {"empty label", u"https://eas..example.test/"_s, origin, alice, false, false},
+        {"label of 64", u"https://"_s + QString(64, u'a') + u".example.test/"_s, origin, alice, false, false},
+        {"IPv4 literal, the origin", u"https://127.0.0.1/"_s, u"127.0.0.1"_s, QString(), true, true},
+        {"IPv4 literal, another", u"https://127.0.0.2/"_s, u"127.0.0.1"_s, QString(), true, false},
+        {"IPv6 literal, the origin", u"https://[::1]:8443/"_s, u"::1"_s, QString(), true, true},
+        {"IPv6 literal with a zone", u"https://[fe80::1%25eth0]/"_s, u"fe80::1"_s, QString(), false, false},
+        {"a number that is no IPv4 address", u"https://127.1/"_s, u"127.0.0.1"_s, QString(), false, false},
+        {"a name over an IPv4 origin", u"https://eas.127.0.0.1/"_s, u"127.0.0.1"_s, QString(), false, false},
+        {"single-label origin, another host", u"https://attacker.exchange/"_s, u"exchange"_s, QString(), true,
+         false},
+        {"single-label origin, itself", u"https://exchange/eas"_s, u"exchange"_s, QString(), true, true},
+        {"localhost origin, a name under it", u"https://evil.localhost/"_s, u"localhost"_s, QString(), true,
+         false},
+        {"public-suffix origin", u"https://evil.co.uk/"_s, u"co.uk"_s, QString(), true, false},
+        {"address at a public suffix", u"https://mail.evil.com/"_s, u"127.0.0.1"_s, u"bob@com"_s, true,
+         false},
+        {"address at a two-label suffix", u"https://mail.evil.co.uk/"_s, u"127.0.0.1"_s, u"bob@co.uk"_s, true,
+         false},
+        {"address at a single label", u"https://evil.corp/"_s, u"127.0.0.1"_s, u"bob@corp"_s, true, false},
+        {"address at a registrable domain", u"https://eas.example.com/"_s, u"127.0.0.1"_s,
+         u"bob@example.com"_s, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parser =
+            ServerNameParser::serverNameParserFor451RedirectHeaders({{u"X-MS-Location"_s, c.location}});
+        EXPECT_EQ(parser != nullptr, c.parsed) << (parser ? parser->hostname().toStdString() : std::string());
+        const bool followed =
+            parser && HostDomain::isRedirectWithinDomain(parser->hostname(), c.origin, c.address);
+        EXPECT_EQ(followed, c.followed);
+    }
+    // The rule holds for the host however it arrives, not only through the parser.
+    EXPECT_FALSE(HostDomain::isRedirectWithinDomain(u"eas"_s + QChar(0) + u".example.test"_s, origin, alice));
+    EXPECT_EQ(HostDomain::lookupHost(u"B\u00fccher.Example.test."_s), u"xn--bcher-kva.example.test"_s);
+}
+
 TEST(UserAgent, FormsByHostTypeWithTheModelWithoutBlanks) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());

@@ -1,9 +1,11 @@
 // The notification centre against python3-dbusmock's notification daemon on a private session bus:
 // what Notify carries, the delivered list and CloseNotification, the service's signals turned into
 // responses, the schedule stored under the data root and fired by timers (also after a restart), and
-// the badge on the launcher-entry signal as dbus-monitor sees it.
+// the badge on the launcher-entry signal as dbus-monitor sees it; titles, subtitles and bodies with
+// bidirectional controls shown isolated.
 #include "platform/notifications/UserNotificationCenter.h"
 
+#include "BidiCases.h"
 #include "NotificationBus.h"
 #include "TestSupport.h"
 #include "platform/foundation/Bundle.h"
@@ -127,6 +129,26 @@ TEST_F(UserNotificationCenterTest, NotifyCarriesTextsActionsAndSoundAsTheService
         bus->clearCalls();
     }
     bus->restartDaemon();
+}
+
+// A sender as the title, a subject as the subtitle, an event's title as the body: what the service is
+// handed shows each isolated, its controls removed (the mail and the calendar notifications both come
+// here).
+TEST_F(UserNotificationCenterTest, OutsideTextsInNotificationsAreShownIsolated) {
+    bus->restartDaemon({u"body"_s});
+    const auto cases = testsupport::bidiCases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        auto made = request(u"bidi-%1"_s.arg(i), cases[i].outside, cases[i].outside);
+        made.content.subtitle = cases[i].outside;
+        ASSERT_FALSE(addAndWait(made));
+    }
+    const auto calls = bus->waitForNotifyCalls(cases.size());
+    ASSERT_EQ(calls.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(calls[i].summary, cases[i].shown);
+        EXPECT_EQ(calls[i].body, cases[i].shown + u"\n"_s + cases[i].shown);
+    }
 }
 
 TEST_F(UserNotificationCenterTest, AStoredToneThatNamesAPathIsNeverLookedUpAsAFile) {

@@ -192,7 +192,9 @@ void AutoDiscoveryManager::invokeFailureCallbackWithError(const fnd::Error& erro
 }
 
 bool AutoDiscoveryManager::needsHostConfirmation(const QString& host) {
-    if (HostDomain::isHostWithinDomain(host, addressDomain_))
+    // An address at a public suffix ("bob@com") names no domain: every host is asked about.
+    if (HostDomain::hasRegistrableDomain(addressDomain_) && HostDomain::isPlainHostName(host) &&
+        HostDomain::isHostWithinDomain(host, addressDomain_))
         return false;
     std::lock_guard lock(mutex_);
     return !confirmedHosts_.contains(HostDomain::normalizedHost(host));

@@ -134,7 +134,7 @@ private:
     const bool validateSslCertificates_;
     const SuccessBlock successBlock_;
     const FailureBlock failureBlock_;
-    // The domain of emailAddress_: hosts under it need no confirmation.
+    // The domain of emailAddress_: hosts under it need no confirmation, unless it is a public suffix.
     const QString addressDomain_;
 
     mutable std::mutex mutex_;

@@ -18,6 +18,7 @@
 #include "ews_activesync_shared/ServerNameParser.h"
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
+#include "util/DictionaryCaseInsensitive.h"
 
 using namespace Qt::StringLiterals;
 
@@ -186,6 +187,13 @@ ActiveSyncEngine::asyncOperation(const std::shared_ptr<AsyncOperationRequest>& r
                             TvnLogManager::obfuscateQueriesInUrl(redirect->urlString()).value_or(QString()),
                             activeSyncCommandName, operationName);
                     outcome->fail(ErrorEasErrors::activeSyncRedirectToServer(redirect));
+                } else if (DictionaryCaseInsensitive::valueForCaseInsensitiveKey(reply.headers,
+                                                                                 u"X-MS-Location"_s)) {
+                    TVN_LOG(TVNLOG_ERROR,
+                            u"Refusing HTTP 451 for activeSyncCommand=%@,operationName=%@: its X-MS-Location "
+                            u"names no usable server address",
+                            activeSyncCommandName, operationName);
+                    outcome->fail(ErrorEasErrors::activeSyncRedirectRefusedError());
                 } else {
                     TVN_LOG(TVNLOG_ERROR,
                             u"Received HTTP 451 with responseHeaders=%@ from which an X-MS-Location redirect "

@@ -19,6 +19,7 @@
 #include "ews_activesync_shared/ServerNameParser.h"
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
+#include "util/DictionaryCaseInsensitive.h"
 
 using namespace Qt::StringLiterals;
 
@@ -121,6 +122,11 @@ ActiveSyncEngine::postSynchronousCommandGuarded(const QByteArray& data, const QS
             TVN_LOG(TVNLOG_INFO, u"Received EAS Redirect %@ with to URL=%@", command,
                     TvnLogManager::obfuscateQueriesInUrl(redirect->urlString()).value_or(QString()));
             *error = ErrorEasErrors::activeSyncRedirectToServer(redirect);
+        } else if (DictionaryCaseInsensitive::valueForCaseInsensitiveKey(headers, u"X-MS-Location"_s)) {
+            TVN_LOG(TVNLOG_ERROR,
+                    u"Refusing HTTP 451 for command %@: its X-MS-Location names no usable server address",
+                    command);
+            *error = ErrorEasErrors::activeSyncRedirectRefusedError();
         } else {
             TVN_LOG(TVNLOG_ERROR,
                     u"Received HTTP 451 with responseHeaders=%@ from which an X-MS-Location redirect field "

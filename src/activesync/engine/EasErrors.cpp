@@ -173,6 +173,11 @@ fnd::Error activeSyncServiceUnavailableErrorWithRecoveryTimeInterval(double reco
     return fnd::Error(domain(), 32, userInfo);
 }
 
+fnd::Error activeSyncRedirectRefusedError() {
+    return described(33, u"The server redirected the account to an address that is not a valid server name "
+                         u"or IP address. The redirect was not followed; the account stays on its server."_s);
+}
+
 fnd::Error activeSyncAuthFailedError() {
     return fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
                                        HQAuthenticationErrorType, u"An authentication failure occurred"_s);
@@ -212,6 +217,9 @@ bool isUnexpectedStatusError(const fnd::Error& error) {
 }
 bool isActiveSync451RedirectError(const fnd::Error& error) {
     return isActiveSync(error, 9);
+}
+bool isActiveSyncRedirectRefusedError(const fnd::Error& error) {
+    return isActiveSync(error, 33);
 }
 bool isActiveSyncProvisionError(const fnd::Error& error) {
     return isActiveSync(error, 10);

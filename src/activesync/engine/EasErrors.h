@@ -48,6 +48,10 @@ fnd::Error activeSyncServiceUnavailableErrorWithHttpResponseHeaders(const QMap<Q
 // 32; reads like a throttled reply: "X-MS-ASThrottle", "Retry-After" (seconds from now) and, while
 // the recovery time lies ahead, a recovery suggestion.
 fnd::Error activeSyncServiceUnavailableErrorWithRecoveryTimeInterval(double recoveryTimeSince1970);
+// 33: a 451 whose X-MS-Location names no address the account may use: no http or https URL, or a
+// host that is no plain host name (HostDomain::isPlainHostName). The redirect is not followed and
+// the account stays on its server.
+fnd::Error activeSyncRedirectRefusedError();
 // Code 3 of the HTTP request class's domain.
 fnd::Error activeSyncAuthFailedError();
 
@@ -59,6 +63,7 @@ bool isActiveSyncNoNetworkError(const fnd::Error& error);
 bool isActiveSyncInvalidResponseError(const fnd::Error& error);
 bool isUnexpectedStatusError(const fnd::Error& error);
 bool isActiveSync451RedirectError(const fnd::Error& error);
+bool isActiveSyncRedirectRefusedError(const fnd::Error& error);
 bool isActiveSyncProvisionError(const fnd::Error& error);
 bool isActiveSyncAccessDeniedError(const fnd::Error& error);
 bool isActiveSyncResyncRequiredError(const fnd::Error& error);

@@ -114,8 +114,16 @@ void AutoDiscoverProvisionController::moveToFinalAccountCreationWithPrimarySMTPA
     }
     const auto stack = StoreStack::sharedInstance();
     const auto context = stack ? stack->managedObjectContext() : nullptr;
-    if (!context || !accountInfo_) {
-        TVN_LOG(TVNLOG_ERROR, u"Account provisioning not possible without the store");
+    if (!context) {
+        // Said as what it is: the store, not the server. The file stays as it is (StoreStack).
+        TVN_LOG(TVNLOG_ERROR, u"Account provisioning not possible: the local store at %@ cannot be opened",
+                stack ? stack->storePath() : QString());
+        dismissProgress();
+        setProvisionStatus(ProvisionStatusFailedStoreUnavailable);
+        return;
+    }
+    if (!accountInfo_) {
+        TVN_LOG(TVNLOG_ERROR, u"Account provisioning not possible without the account's server values");
         dismissProgress();
         setProvisionStatus(ProvisionStatusFailedGeneric);
         return;

@@ -165,6 +165,8 @@ QString AutoDiscoverProvisionController::stringForProvisionStatus(quint64 status
         return u"ProvisionStatusFailedIRMDisabled"_s;
     case ProvisionStatusEmailDisambiguationRequired:
         return u"ProvisionStatusEmailDisambiguationRequired"_s;
+    case ProvisionStatusFailedStoreUnavailable:
+        return u"ProvisionStatusFailedStoreUnavailable"_s;
     default:
         return u"Unknown"_s;
     }
@@ -174,7 +176,8 @@ bool AutoDiscoverProvisionController::isFailureProvisionStatus(quint64 status) {
     return status == 3 || status == 4 || (status >= 12 && status <= 20) || status == 22 ||
            (status >= 24 && status <= 33) || status == ProvisionStatusFailedServerNotSpeakingTls ||
            status == ProvisionStatusFailedRedirectNotConfirmed ||
-           status == ProvisionStatusFailedReplyTooLarge || status == ProvisionStatusFailedTimeLimitExceeded;
+           status == ProvisionStatusFailedReplyTooLarge || status == ProvisionStatusFailedTimeLimitExceeded ||
+           status == ProvisionStatusFailedStoreUnavailable;
 }
 
 void AutoDiscoverProvisionController::sendFailureAnalyticsEventForProvisionStatus(quint64 status) {

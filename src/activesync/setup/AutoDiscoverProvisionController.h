@@ -103,6 +103,9 @@ enum ProvisionStatus : quint64 {
     // The server took longer than its request's time limit, however busy it kept the connection (the
     // request's duration bound, not its idle time-out); boundError() holds the request's error.
     ProvisionStatusFailedTimeLimitExceeded = 71,
+    // The local store cannot be opened (StoreStack::storeOpenError says why): the account could not
+    // be created; the store file is left as it is.
+    ProvisionStatusFailedStoreUnavailable = 72,
 };
 
 class AutoDiscoverProvisionController : public fnd::KeyValueObserving,

@@ -342,6 +342,16 @@ void EASTestManager::provisionStatusChanged(const AutoDiscoverProvisionControlle
     case ProvisionStatusFailedRedirectNotConfirmed:
         endTest(false);
         return;
+    case ProvisionStatusFailedStoreUnavailable: {
+        // The store, not the server: the result names the file and SQLite's reason.
+        const auto stack = StoreStack::sharedInstance();
+        testResult_->storePath = stack->storePath();
+        if (const auto failure = stack->storeOpenError())
+            testResult_->storeFailure = PersistentStoreCoordinatorUtils::storeFailureReason(*failure);
+        TVN_LOG(TVNLOG_ERROR, u"%@", testResult_->errorDescription());
+        endTest(false);
+        return;
+    }
     case ProvisionStatusFailedReplyTooLarge:
     case ProvisionStatusFailedTimeLimitExceeded:
         // A reply past its bound: the result names the bound and the command, the log says so.
@@ -406,6 +416,13 @@ void EASTestManager::endTest(bool viaFailureBlock) {
     statusObservation_ = fnd::ObserverToken();
     if (acceptAllCertificates_ && contactedServerOverHttps())
         appWarnings_ |= EASTestWarningCertificateNotChecked;
+    // A store that opened with damage its quick check found: the run says so beside its outcome.
+    const auto stack = StoreStack::sharedInstance();
+    if (const QStringList findings = stack->storeIntegrityFindings(); !findings.isEmpty() && testResult_) {
+        appWarnings_ |= EASTestWarningStoreDamaged;
+        testResult_->storePath = stack->storePath();
+        testResult_->storeIntegrityFindings = findings;
+    }
     if (testResult_)
         testResult_->appWarnings = appWarnings_;
     const EASTestResultPtr result = testResult_;

@@ -147,6 +147,8 @@ QString EASTestResult::errorDescription() const {
             .arg(serverNotSpeakingTls);
     if (const auto bound = passedBoundMessage(provisionStatus, passedBoundError))
         return *bound;
+    if (provisionStatus == ProvisionStatusFailedStoreUnavailable && !storePath.isEmpty())
+        return fnd::localized(u"EASTestStoreCannotBeOpenedAt"_s).arg(storePath, storeFailure);
     QString text = errorMessageForProvisionStatus(provisionStatus)
                        .value_or(u"Account set-up ended with status %1."_s.arg(provisionStatus));
     if (isErrorInPushMailConfiguration()) {
@@ -167,7 +169,15 @@ QStringList EASTestResult::recommendations() const {
 }
 
 QStringList EASTestResult::warnings() const {
-    return warningsFromWarningsFlag(appWarnings);
+    QStringList list = warningsFromWarningsFlag(appWarnings);
+    if ((appWarnings & EASTestWarningStoreDamaged) && !storePath.isEmpty()) {
+        const qsizetype at = list.indexOf(fnd::localized(u"EASTestWarningStoreDamaged"_s));
+        const QString named = fnd::localized(u"EASTestWarningStoreDamagedAt"_s)
+                                  .arg(storePath, storeIntegrityFindings.join(u"; "_s));
+        if (at >= 0)
+            list[at] = named;
+    }
+    return list;
 }
 
 QStringList EASTestResult::warningRecommendations() const {
@@ -261,6 +271,8 @@ std::optional<QString> EASTestResult::errorMessageForProvisionStatus(quint64 sta
         return fnd::localized(u"EASTestReplyOverLimit"_s);
     case ProvisionStatusFailedTimeLimitExceeded:
         return fnd::localized(u"EASTestServerOverTimeLimit"_s);
+    case ProvisionStatusFailedStoreUnavailable:
+        return fnd::localized(u"EASTestStoreCannotBeOpened"_s);
     default:
         return std::nullopt;
     }
@@ -324,6 +336,9 @@ QStringList EASTestResult::recommendationForProvisionStatus(quint64 status) {
         break;
     case ProvisionStatusFailedRedirectNotConfirmed:
         list << u"Test the address the server redirects to directly when it belongs to your organization."_s;
+        break;
+    case ProvisionStatusFailedStoreUnavailable:
+        list << fnd::localized(u"EASTestStoreCannotBeOpenedRecommendation"_s);
         break;
     case ProvisionStatusFailedReplyTooLarge:
     case ProvisionStatusFailedTimeLimitExceeded:
@@ -544,6 +559,8 @@ QStringList EASTestResult::warningsFromWarningsFlag(quint64 bits) {
         list << u"Could not fetch ActiveSync 16 support details, hence assuming AS16 not supported."_s;
     if (bits & EASTestWarningCertificateNotChecked)
         list << fnd::localized(u"EASTestWarningCertificateNotChecked"_s);
+    if (bits & EASTestWarningStoreDamaged)
+        list << fnd::localized(u"EASTestWarningStoreDamaged"_s);
     return list;
 }
 
@@ -576,6 +593,8 @@ QStringList EASTestResult::warningRecommendationsForFlag(quint64 bits) {
         list << bundle.localizedString(u"EASTestCertificateNotCheckedRecommendation"_s) + u' ' +
                     bundle.localizedString(u"EASTestTrustServerCertificate"_s);
     }
+    if (bits & EASTestWarningStoreDamaged)
+        list << fnd::localized(u"EASTestStoreDamagedRecommendation"_s);
     return list;
 }
 

@@ -7,11 +7,11 @@
 // read it there. Texts that depend on the management policies and on the gateway configuration read
 // them when the text is built. Messages and recommendations are HTML fragments of fixed text
 // (recommendations may hold <b> and links); values that come from outside are never part of them, but
-// for the host and port named in the message of a port that does not speak TLS (plain text, escaped
-// by whoever puts it into markup). The message of a reply past its bound names the command and the
-// bound's number, both the tool's own (the command's name, a setting). The texts about certificates (the
-// untrusted-certificate message's pointer, the warning that a certificate was not checked and its
-// recommendation) come from the string table.
+// for the host and port named in the message of a port that does not speak TLS, and the local store's
+// path with SQLite's words about it (plain text, escaped by whoever puts it into markup). The message of a
+// reply past its bound names the command and the bound's number, both the tool's own (the command's name, a
+// setting). The texts about certificates (the untrusted-certificate message's pointer, the warning that a
+// certificate was not checked and its recommendation) come from the string table.
 #pragma once
 
 #include "platform/foundation/Error.h"
@@ -64,6 +64,9 @@ enum EASTestWarning : quint64 {
     // "Accept all certificates" was on while the test used HTTPS: the server's certificate was
     // never checked, whatever it is.
     EASTestWarningCertificateNotChecked = 16,
+    // The local store's quick check found damage (storeIntegrityFindings): what could be read was
+    // kept and used.
+    EASTestWarningStoreDamaged = 32,
 };
 
 // The set-up statuses the diagnostics tool adds to the set-up controller's (34 to 66).
@@ -133,6 +136,12 @@ public:
     // The error of the request whose reply passed a bound (status 70 or 71): its user info names the
     // bound, its number and the command.
     std::optional<fnd::Error> passedBoundError;
+    // The local store's file (status 72, warning 32), why SQLite could not open it (status 72:
+    // "file is not a database"), and what its quick check found (warning 32), all the tool's own
+    // texts or SQLite's.
+    QString storePath;
+    QString storeFailure;
+    QStringList storeIntegrityFindings;
 
     bool isInputEmailAddress() const { return inputIsEmailAddress; }
     bool isTestSuccessful() const { return testSuccessful; }
@@ -155,7 +164,7 @@ public:
 
     // The message of the status; in a push failure followed by "<br /> " and the error's
     // description and the user information. A status without a message of its own gives
-    // "Account set-up ended with status N.".
+    // "Account set-up ended with status N.". Status 72 names the store's file and SQLite's reason.
     QString errorDescription() const;
     QStringList recommendations() const;
     QStringList warnings() const;
@@ -165,7 +174,7 @@ public:
     // certificate goes to be trusted.
     static std::optional<QString> errorMessageForProvisionStatus(quint64 status);
     static QStringList recommendationForProvisionStatus(quint64 status);
-    // Bits 2, 1, 4, 8, 16, in that order.
+    // Bits 2, 1, 4, 8, 16, 32, in that order; warnings() names the store and its findings for bit 32.
     static QStringList warningsFromWarningsFlag(quint64 bits);
     static QStringList warningRecommendationsForFlag(quint64 bits);
     // <a href="target">text</a>; both are the tool's own fixed texts.

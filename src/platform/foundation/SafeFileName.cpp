@@ -1,5 +1,7 @@
 #include "platform/foundation/SafeFileName.h"
 
+#include "platform/foundation/OutsideText.h"
+
 #include <QtCore/QStringView>
 
 namespace fnd {
@@ -8,11 +10,6 @@ namespace {
 
 bool isControlCharacter(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
-}
-
-bool isBidiControl(char32_t c) {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
 }
 
 qsizetype utf8Length(char32_t c) {
@@ -51,7 +48,7 @@ QString cleanFileNameCharacters(const QString& name) {
             continue;
         }
         const char32_t c = unit.unicode();
-        if (isControlCharacter(c) || isBidiControl(c))
+        if (isControlCharacter(c) || isBidirectionalControl(c))
             continue;
         clean += (c == u'/' || c == u'\\') ? QChar(u'_') : unit;
     }

@@ -1,7 +1,7 @@
 // File names made from names that come from outside: a sender's attachment name, a display name, a
 // name handed over by another application or a server. Every such name goes through safeFileName
 // before it names a file (a stored attachment, a copy handed to another application, a download, a
-// saved file); what is shown to the user may keep the name as it came.
+// saved file); what a label shows of it goes through isolatedOutsideText (OutsideText.h).
 #pragma once
 
 #include <QtCore/QString>
@@ -16,8 +16,9 @@ inline constexpr qsizetype kMaxFileNameExtensionLength = 32;
 
 // `name` as one safe file name:
 // - control characters (C0, DEL, C1, the line and paragraph separators) and the bidirectional
-//   controls (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) are removed, so a name
-//   cannot show another extension than it has ("report.pdf\u202Etxt.exe");
+//   controls (isBidirectionalControl: U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to
+//   U+2069) are removed, so a name cannot show another extension than it has
+//   ("report.pdf\u202Etxt.exe");
 // - "/" and "\" become "_";
 // - a lone surrogate becomes U+FFFD;
 // - a name over kMaxFileNameBytes is shortened at a character boundary (never inside a UTF-8

@@ -5,6 +5,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/OutsideText.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/notifications/NotificationServiceConnection.h"
@@ -275,10 +276,12 @@ struct UserNotificationCenter::Impl : std::enable_shared_from_this<Impl> {
         detail::NotifyCall call;
         call.appName = fnd::Bundle::mainBundle().displayName();
         const auto& content = request.content;
-        call.summary = content.title.isEmpty() ? call.appName : content.title;
-        QString body = content.subtitle;
+        // Title, subtitle and body carry outside text (a sender, a subject, an event's title): each
+        // shown isolated, so that none reorders what the notification shows.
+        call.summary = content.title.isEmpty() ? call.appName : fnd::isolatedOutsideText(content.title);
+        QString body = fnd::isolatedOutsideText(content.subtitle);
         if (!content.body.isEmpty())
-            body += (body.isEmpty() ? QString() : u"\n"_s) + content.body;
+            body += (body.isEmpty() ? QString() : u"\n"_s) + fnd::isolatedOutsideText(content.body);
         call.body = capabilities.contains(u"body-markup"_s) ? escapeMarkup(body) : body;
         call.actions << kServiceDefaultAction << QString();
         QString textAction;

@@ -7,6 +7,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <sqlite3.h>
 
 namespace store {
 
@@ -78,6 +79,7 @@ fnd::Status PersistentStoreCoordinator::addPersistentStore(const QString& path, 
                           QStringLiteral("The folder of the store file does not exist"));
     if (info.exists() && !info.isFile())
         return storeError(kFileReadCorruptFileError, QStringLiteral("The store path is not a file"));
+    const bool existingFile = info.exists() && info.size() > 0;
 
     auto connection = detail::Connection::open(path, true, options.busyTimeoutMilliseconds, {});
     if (!connection)
@@ -100,6 +102,33 @@ fnd::Status PersistentStoreCoordinator::addPersistentStore(const QString& path, 
         if ((*st)->step() != 100 /* SQLITE_ROW */)
             return (*connection)
                 ->error(kFileReadCorruptFileError, QStringLiteral("Setting the journal mode failed"));
+    }
+    // A damaged page is found before anything reads or writes through it. Only what opening needs
+    // (the header, the schema) refuses the file; other damage is kept as findings.
+    QStringList findings;
+    if (existingFile) {
+        auto st = (*connection)->prepare(QStringLiteral("PRAGMA quick_check(%1)").arg(kMaxIntegrityFindings));
+        if (!st)
+            return st.error();
+        int step = 0;
+        while ((step = (*st)->step()) == SQLITE_ROW) {
+            // One row per problem ("Page 6: btreeInitPage() returns error code 11"), the first led by
+            // a line naming the database it is in.
+            for (const QString& line : (*st)->columnText(0).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                if (!line.startsWith(QStringLiteral("*** in database")))
+                    findings.append(line);
+            }
+        }
+        if (step != SQLITE_DONE) {
+            // A table page too damaged to walk stops the check itself with SQLITE_CORRUPT: that is a
+            // finding too, and the other tables stay readable. Any other failure refuses the file.
+            if (((*connection)->lastErrorCode() & 0xff) != SQLITE_CORRUPT)
+                return (*connection)
+                    ->error(kFileReadCorruptFileError, QStringLiteral("Checking the store failed"));
+            findings.append(QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)));
+        }
+        if (findings == QStringList{QStringLiteral("ok")})
+            findings.clear();
     }
     auto layout = std::make_shared<detail::StoreLayout>(*model_);
     auto identifier = layout->prepareSchema(**connection, *model_, options.migrateAutomatically);
@@ -125,6 +154,7 @@ fnd::Status PersistentStoreCoordinator::addPersistentStore(const QString& path, 
     pool->idle.push_back(std::move(connection).value());
     path_ = path;
     identifier_ = *identifier;
+    integrityFindings_ = std::move(findings);
     options_ = options;
     pool_ = std::move(pool);
     return {};
@@ -138,6 +168,11 @@ bool PersistentStoreCoordinator::hasPersistentStore() const {
 QString PersistentStoreCoordinator::storePath() const {
     std::lock_guard lock(mutex_);
     return path_;
+}
+
+QStringList PersistentStoreCoordinator::integrityFindings() const {
+    std::lock_guard lock(mutex_);
+    return integrityFindings_;
 }
 
 QString PersistentStoreCoordinator::storeIdentifier() const {

@@ -4,8 +4,12 @@
 // schema up to the model (additive changes only: new entities, attributes, relationships and
 // indexes; the model's version goes into PRAGMA user_version). The file is used in WAL mode with a
 // busy time-out, so contexts on several threads (each with its own connection) read while one writes.
-// A file that is not an SQLite database, is damaged, unreadable, belongs to another model or was
-// written by a newer version of the model is refused with an error; nothing in it is changed.
+// A file that is not an SQLite database, is damaged where SQLite must read it to open it (its header,
+// its schema), unreadable, belongs to another model or was written by a newer version of the model is
+// refused with an error; nothing in it is changed. A file that exists is checked first with SQLite's
+// `PRAGMA quick_check` (every page of every table and index read once, the file's size in time):
+// damage elsewhere (a page of one table or index) does not refuse it, so that what can still be read
+// stays readable, but its findings are kept (integrityFindings) for the caller to report.
 //
 // Every member is thread-safe.
 #pragma once
@@ -16,6 +20,7 @@
 #include "platform/store/ObjectID.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,6 +65,11 @@ public:
     QString storePath() const;
     // The store's identifier (a UUID made when the file was created), used in object id URIs.
     QString storeIdentifier() const;
+    // What SQLite's quick check found wrong in the attached file, at most kMaxIntegrityFindings lines
+    // as SQLite words them ("Tree 7 page 12: btreeInitPage() returns error code 11"); empty for a
+    // sound file, a new one, and before a store is attached.
+    static constexpr int kMaxIntegrityFindings = 10;
+    QStringList integrityFindings() const;
 
     // The id named by a URI from ManagedObjectID::uriRepresentation, if it names an entity of the
     // model in this store (or a temporary id of this process).
@@ -76,6 +86,7 @@ private:
     mutable std::mutex mutex_;
     QString path_;
     QString identifier_;
+    QStringList integrityFindings_;
     StoreOptions options_;
     std::shared_ptr<detail::ConnectionPool> pool_;
 };

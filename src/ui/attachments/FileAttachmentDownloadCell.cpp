@@ -6,6 +6,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/OutsideText.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
@@ -119,7 +120,7 @@ void FileAttachmentDownloadCell::configureCellWithFileAttachment(
     }
     setAccessibilityIdentifier(u"attachmentRow:"_s + attachment->displayName());
     ui::Label* name = textLabel();
-    name->setText(attachment->displayName());
+    name->setText(fnd::isolatedOutsideText(attachment->displayName()));
     name->setLineBreakMode(ui::LineBreakMode::TruncateMiddle);
     name->setTextColor(hasDeleteDelegate_ || attachment->downloadDidCompleteSucessfullyValue()
                            ? ColorUtils::attachmentCellFilenameColorDownloaded()

@@ -6,6 +6,7 @@
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/OutsideText.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -141,11 +142,13 @@ void FileAttachmentTableCell::configureCellWithFileAttachment(
     applyFonts();
     if (!attachment)
         return;
-    fileName_->setText(attachment->displayName());
+    fileName_->setText(fnd::isolatedOutsideText(attachment->displayName()));
     const QString sender = attachment->senderDisplayName();
-    sender_->setText(sender.isEmpty() ? fnd::localized(u"(No recipient)"_s) : sender);
+    sender_->setText(sender.isEmpty() ? fnd::localized(u"(No recipient)"_s)
+                                      : fnd::isolatedOutsideText(sender));
     const QString subject = attachment->subject();
-    subject_->setText(subject.isEmpty() ? fnd::localized(u"(No subject)"_s) : subject);
+    subject_->setText(subject.isEmpty() ? fnd::localized(u"(No subject)"_s)
+                                        : fnd::isolatedOutsideText(subject));
     ui::TextAttributes sizeAttributes;
     sizeAttributes.font = FontUtils::helveticaNeueCaption1();
     sizeAttributes.foregroundColor = ColorUtils::attachmentViewFileSizeLabelColor();

@@ -3,6 +3,7 @@
 #include "management/features/FeatureManager.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OutsideText.h"
 #include "platform/ui/Gestures.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
@@ -207,7 +208,8 @@ DynamicTypeLabel* CalendarDayTileView::subjectLabel() {
         subjectLabel_->setFont(FontUtils::helveticaNeueMediumSubHeadline());
         subjectLabel_->setLineBreakMode(ui::LineBreakMode::WordWrap);
         subjectLabel_->setNumberOfLines(0);
-        subjectLabel_->setText(calendarItem_ ? calendarItem_->subject() : QString());
+        subjectLabel_->setText(calendarItem_ ? fnd::isolatedOutsideText(calendarItem_->subject())
+                                             : QString());
         subjectLabel_->sizeToFit();
         contentView_->addSubview(subjectLabel_);
     }
@@ -221,7 +223,8 @@ DynamicTypeLabel* CalendarDayTileView::locationLabel() {
         locationLabel_->setFont(FontUtils::helveticaNeueSubHeadline());
         locationLabel_->setLineBreakMode(ui::LineBreakMode::TruncateTail);
         locationLabel_->setNumberOfLines(0);
-        locationLabel_->setText(calendarItem_ ? tileLocationText(*calendarItem_) : QString());
+        locationLabel_->setText(calendarItem_ ? fnd::isolatedOutsideText(tileLocationText(*calendarItem_))
+                                              : QString());
         locationLabel_->sizeToFit();
         contentView_->addSubview(locationLabel_);
     }

@@ -4,6 +4,7 @@
 #include "management/features/FeatureManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/OutsideText.h"
 #include "platform/ui/TableView.h"
 #include "ui/calendar/CalendarViewBase.h"
 #include "ui/calendar/PersonalCalendarThemes.h"
@@ -148,8 +149,8 @@ void CalendarItemCell::configureWithCalendarItem(const CalendarItemPtr& item, fn
     privateIndicatorView_->setHidden(item->sensitivity() != u"2");
     attachmentIconView_->setHidden(!FeatureManager::isCalendarAttachmentsFeatureEnabled() ||
                                    item->attachments().empty());
-    subjectLabel_->setText(subjectText(*item));
-    locationLabel_->setText(locationText(*item));
+    subjectLabel_->setText(fnd::isolatedOutsideText(subjectText(*item)));
+    locationLabel_->setText(fnd::isolatedOutsideText(locationText(*item)));
     durationLabel_->setText(QString());
     startingTimeLabel_->setAdjustsFontSizeToFitWidth(false);
     startingTimeLabel_->setLineBreakMode(ui::LineBreakMode::CharWrap);

@@ -1,6 +1,7 @@
 #include "ui/calendar/CalendarMonthTileView.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/OutsideText.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
@@ -113,7 +114,7 @@ CalendarMonthTileEventEntryView::CalendarMonthTileEventEntryView(const CalendarT
     const bool rtl = ui::Application::sharedApplication().isRightToLeft();
     subjectLabel_->setTextAlignment(rtl ? ui::TextAlignment::Natural : ui::TextAlignment::Left);
     timeLabel_->setTextAlignment(rtl ? ui::TextAlignment::Left : ui::TextAlignment::Right);
-    subjectLabel_->setText(properties_->subject);
+    subjectLabel_->setText(fnd::isolatedOutsideText(properties_->subject));
     if (properties_->startDate)
         timeLabel_->setText(calendarDigits(timeFormatter.stringFromDate(*properties_->startDate)));
     configureUI();

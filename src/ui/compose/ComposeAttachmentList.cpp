@@ -7,6 +7,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/OutsideText.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -133,7 +134,7 @@ ComposeAttachmentList::cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath
     if (!attachment)
         return cell;
     cell->setAccessibilityIdentifier(u"composeAttachment:"_s + attachment->displayName());
-    cell->textLabel()->setText(attachment->displayName());
+    cell->textLabel()->setText(fnd::isolatedOutsideText(attachment->displayName()));
     cell->textLabel()->setFont(FontUtils::helveticaNeueBody());
     const qint64 size = attachment->downloadDidCompleteSucessfullyValue()
                             ? attachment->clientSizeValue()

@@ -3,6 +3,7 @@
 #include "contacts/ManagedObjectContact.h"
 #include "logging/TvnLog.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/OutsideText.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/ui/ViewController.h"
 #include "store/Settings.h"
@@ -216,7 +217,7 @@ void ContactHeaderCell::configureWithLabel(const QString&, const QVariant& value
                                         FontUtils::helveticaNeueCaption1(),
                                         FontUtils::helveticaNeueCaption1()};
     for (size_t i = 0; i < labels_.size(); ++i) {
-        labels_[i]->setText(textOf(header, labelKeys[i]));
+        labels_[i]->setText(fnd::isolatedOutsideText(textOf(header, labelKeys[i])));
         labels_[i]->setFont(fonts[i]);
         labels_[i]->setHidden(isEditing() || labels_[i]->text().isEmpty());
     }
@@ -482,7 +483,7 @@ void ContactHeaderCell::showMenuForPoint(const QPointF& point) {
         auto* label = dynamic_cast<ui::Label*>(subview.get());
         if (!label || label->isHidden() || !label->frame().contains(inContent))
             continue;
-        const QString text = label->text().trimmed();
+        const QString text = fnd::withoutIsolates(label->text()).trimmed();
         if (text.isEmpty())
             return;
         labelToCopy_ = text;

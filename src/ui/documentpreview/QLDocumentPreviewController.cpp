@@ -4,6 +4,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OutsideText.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
@@ -91,7 +92,7 @@ void QLDocumentPreviewController::viewDidLoad() {
     titleLabel_->setTextColor(Qt::white);
     titleLabel_->setFont(FontUtils::helveticaNeueBody());
     titleLabel_->setTypeCategory(QString::fromUtf16(DynamicTypeBody));
-    titleLabel_->setText(item_ ? item_->displayName() : QString());
+    titleLabel_->setText(item_ ? fnd::isolatedOutsideText(item_->displayName()) : QString());
     playButton_ = std::make_shared<ui::Button>(ui::ButtonType::System);
     playButton_->setTitle(mediaText(u"Play"));
     playButton_->setTitleColor(Qt::white);

@@ -2,6 +2,7 @@
 
 #include "calendar/CalendarUtils.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/OutsideText.h"
 #include "platform/ui/Gestures.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
@@ -90,8 +91,8 @@ void EventDetailsViewHeaderCell::setHeaderView(const EventSummary& summary) {
     QString subject = summary.subject;
     if (summary.isPrivate)
         subject += u" \U0001F512"_s;
-    subject_->setText(subject);
-    location_->setTitle(locationText_);
+    subject_->setText(fnd::isolatedOutsideText(subject));
+    location_->setTitle(fnd::isolatedOutsideText(locationText_));
     location_->setHidden(locationText_.isEmpty());
     if (!locationText_.isEmpty())
         handler_ = TextCheckingActionHandler::handlerWithAddressText(locationText_, sheetDelegate_,

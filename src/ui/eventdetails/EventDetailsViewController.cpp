@@ -15,6 +15,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OutsideText.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
@@ -460,9 +461,10 @@ void EventDetailsViewController::configureHeaderCells() {
     if (!organizerCell_)
         organizerCell_ = makeCaptionCell(u"From:"_s, u"EventDetailsOrganizerCell"_s);
     const auto organizer = item_->organizer();
-    organizerCell_->detailTextLabel()->setText(EventDetailsRows::organizerDisplayName(
-        selfOrganized_, organizer ? organizer->displayName() : QString(),
-        organizer ? organizer->emailAddress() : QString()));
+    organizerCell_->detailTextLabel()->setText(fnd::isolatedOutsideText(
+        EventDetailsRows::organizerDisplayName(selfOrganized_,
+                                               organizer ? organizer->displayName() : QString(),
+                                               organizer ? organizer->emailAddress() : QString())));
 
     if (!attendeesCell_)
         attendeesCell_ = makeCaptionCell(u"Invitees:"_s, u"EventDetailsAttendeesCellIdentifier"_s);

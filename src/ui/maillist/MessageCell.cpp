@@ -3,6 +3,7 @@
 #include "management/features/FeatureManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Calendar.h"
+#include "platform/foundation/OutsideText.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -153,18 +154,20 @@ void MessageCell::applyFonts() {
 
 void MessageCell::setDisplayName(const QString& name) {
     displayName_ = name;
-    displayNameLabel()->setText(name.isEmpty() ? fnd::localized(u"(No recipient)"_s) : name);
+    displayNameLabel()->setText(name.isEmpty() ? fnd::localized(u"(No recipient)"_s)
+                                               : fnd::isolatedOutsideText(name));
 }
 
 void MessageCell::setSubject(const QString& subject) {
     subject_ = subject;
-    subjectLabel()->setText(subject.isEmpty() ? fnd::localized(u"(No subject)"_s) : subject);
+    subjectLabel()->setText(subject.isEmpty() ? fnd::localized(u"(No subject)"_s)
+                                              : fnd::isolatedOutsideText(subject));
 }
 
 void MessageCell::setPreview(const QString& preview) {
     preview_ = preview;
     // A blank keeps the third line's height.
-    previewLabel()->setText(preview.isEmpty() ? u" "_s : preview);
+    previewLabel()->setText(preview.isEmpty() ? u" "_s : fnd::isolatedOutsideText(preview));
 }
 
 void MessageCell::setDate(std::optional<fnd::Date> date) {

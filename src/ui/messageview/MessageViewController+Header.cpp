@@ -6,6 +6,7 @@
 #include "mail/MessageSecurityServices.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/OutsideText.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
@@ -62,8 +63,8 @@ void addSummaryGroup(DynamicTypeTruncatingLabel& label, const QList<EasRecipient
     QStringList full;
     QStringList abridged;
     for (const auto& recipient : recipients) {
-        full.append(recipient.displayName());
-        abridged.append(firstNameOf(recipient.displayName()));
+        full.append(fnd::isolatedOutsideText(recipient.displayName()));
+        abridged.append(fnd::isolatedOutsideText(firstNameOf(recipient.displayName())));
     }
     label.addData(full, abridged, title);
 }
@@ -325,7 +326,7 @@ void MessageViewController::initializeHeaderFields() {
     meetingRequestStatusBanner_->setHidden(true);
     flaggedImage()->setHidden(!message_->isFlaggedValue());
     unreadIndicator_->setHidden(message_->isReadValue());
-    subjectTextView_->setText(MessageViewRules::subjectText(*message_));
+    subjectTextView_->setText(fnd::isolatedOutsideText(MessageViewRules::subjectText(*message_)));
     loadRecipientsAndPreviewText();
     initializeShowImagesPrompt();
     const auto received = message_->dateTimeReceived();
@@ -347,7 +348,8 @@ void MessageViewController::updateFromButtonTextUsingCurrentMessage() {
     headerView();
     if (!message_)
         return;
-    ButtonUtils::setDefaultTitle(*senderNameButton_, MessageViewRules::senderButtonTitle(*message_));
+    ButtonUtils::setDefaultTitle(*senderNameButton_,
+                                 fnd::isolatedOutsideText(MessageViewRules::senderButtonTitle(*message_)));
     const auto mark = MessageViewRules::signatureMarkForMessage(*message_, useSentMailLayout_);
     trustedCertificateImageView_->setHidden(mark == MessageViewRules::SignatureMark::None);
     const bool trusted = mark == MessageViewRules::SignatureMark::Trusted;

@@ -1,5 +1,6 @@
 #include "ui/messageview/RecipientsView.h"
 
+#include "platform/foundation/OutsideText.h"
 #include "platform/ui/Text.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
@@ -57,8 +58,8 @@ void RecipientsView::setTitle(const QString& title, const QList<EasRecipient>& r
     addSubview(titleLabel_);
     for (const EasRecipient& recipient : recipients) {
         auto button = ButtonUtils::customButtonWithTitleAndBackgrounds<DynamicTypeButton>(
-            recipient.displayName(), ColorUtils::AppPrimaryActionColor(), Qt::white, Qt::white,
-            ColorUtils::AppPrimaryActionColor(), FontUtils::helveticaNeueBody(), {});
+            fnd::isolatedOutsideText(recipient.displayName()), ColorUtils::AppPrimaryActionColor(), Qt::white,
+            Qt::white, ColorUtils::AppPrimaryActionColor(), FontUtils::helveticaNeueBody(), {});
         button->titleLabel()->setLineBreakMode(ui::LineBreakMode::TruncateTail);
         button->setTypeCategory(QString::fromUtf16(DynamicTypeBody));
         std::weak_ptr<RecipientsView> weakSelf = std::static_pointer_cast<RecipientsView>(shared_from_this());

@@ -272,6 +272,11 @@ void ExchangeAccountViewController::handleProvisionStatus(quint64 status) {
         // left alone, the overlay would stay up over a run that has ended.
         dismissAlertEnable(u"Teku Mail", u"Access to your company network is not currently available.");
         break;
+    case ProvisionStatusFailedStoreUnavailable:
+        dismissAlertEnable(u"Teku Mail",
+                           u"The account could not be created: the local store cannot be opened. "
+                           u"The store file was kept as it is.");
+        break;
     default:
         break;
     }

@@ -21,8 +21,10 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ObserverToken.h"
+#include "platform/foundation/OutsideText.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "store/Settings.h"
 #include "store/StoreStack.h"
@@ -361,12 +363,27 @@ void SettingsExportImportManager::performPostExportTasksForSuccessValue(bool suc
 
 std::shared_ptr<ui::AlertController>
 SettingsExportImportManager::importSettingsWarningAlertControllerForAppWithName(
-    const QString& appName, bool importSource, std::function<void()> importAction) {
+    const QString& appName, bool importSource, std::function<void()> importAction, const QString& changes) {
     const QString format = fnd::localized(importSource ? u"ImportSettingsWarningMessageFromOther"
                                                        : u"ImportSettingsWarningMessage");
-    auto alert = ui::AlertController::alertControllerWithTitle(fnd::localized(u"Import Settings"),
-                                                               QString(format).replace(u"%@"_s, appName),
-                                                               ui::AlertControllerStyle::Alert);
+    auto alert = ui::AlertController::alertControllerWithTitle(
+        fnd::localized(u"Import Settings"),
+        QString(format).replace(u"%@"_s, fnd::isolatedOutsideText(appName)), ui::AlertControllerStyle::Alert);
+    if (!changes.isEmpty()) {
+        // The list scrolls within the alert: the buttons stay on the screen however long it is.
+        constexpr double kListWidth = 270 - 32;
+        constexpr double kListMaxHeight = 220;
+        auto list = std::make_shared<ui::TextView>();
+        list->setEditable(false);
+        list->setFont(ui::Font::systemFontOfSize(13));
+        list->setBackgroundColor(Qt::transparent);
+        list->setText(changes);
+        list->setAccessibilityIdentifier(QString::fromUtf16(kImportChangesIdentifier));
+        const double height = std::min(kListMaxHeight, list->sizeThatFits(QSizeF(kListWidth, 0)).height());
+        list->setScrollEnabled(true);
+        list->setFrame(QRectF(0, 0, kListWidth, height));
+        alert->setContentView(list);
+    }
     alert->addAction(ui::AlertAction::actionWithTitle(fnd::localized(u"Import"),
                                                       ui::AlertActionStyle::Default,
                                                       [importAction = std::move(importAction)](const auto&) {
@@ -410,8 +427,10 @@ void SettingsExportImportManager::importSettingsFromData(const QByteArray& data,
                         presenter);
             return;
         }
-        if (const auto checked = SettingsFile::validate(settings); !checked) {
-            showFailure(failedTitle, checked.error().localizedDescription(), presenter);
+        // The plan is what the confirmation lists and what the import applies.
+        const auto plan = SettingsFile::planImport(settings, account);
+        if (!plan) {
+            showFailure(failedTitle, plan.error().localizedDescription(), presenter);
             return;
         }
         present(importSettingsWarningAlertControllerForAppWithName(
@@ -420,7 +439,8 @@ void SettingsExportImportManager::importSettingsFromData(const QByteArray& data,
                         if (const auto self = weak.lock())
                             self->performTekuMailSettingsImport(settings, account, senderEmailAddress,
                                                                 weakPresenter);
-                    }),
+                    },
+                    SettingsFile::describePlan(*plan)),
                 presenter);
         return;
     }
@@ -570,8 +590,10 @@ void SettingsExportImportManager::performTekuMailSettingsImport(
     }
     std::weak_ptr<SettingsExportImportManager> weak = weak_from_this();
     const QString accountId = account->accountId();
+    // The contacts step reads the file as imported: without what the import skipped.
     exportLocalContactsWithSettings(
-        settings, accountId, [weak, accountId, presenter](ContactExportStatus status) {
+        SettingsFile::withoutSkipped(settings, imported->notApplied), accountId,
+        [weak, accountId, presenter](ContactExportStatus status) {
             TVN_LOG(TVNLOG_INFO, u"Contact export completion status = %lu",
                     static_cast<unsigned long>(status));
             const auto self = weak.lock();

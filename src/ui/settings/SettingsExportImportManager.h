@@ -8,11 +8,13 @@
 // status=success) is opened, whatever the caller asked for.
 //
 // Import: a settings file opened from a mail is read, checked and confirmed by the user: a file of
-// this application is applied to it (only when mailed from one of the account's own addresses, see
-// SettingsFile), a file of a known sibling is handed to that sibling on a named pasteboard of its
-// own (a keyed archive of the whole object) through its "importsettings" URL. An import may also
-// copy the account's contacts into the device address book. Every refusal and failure is shown.
-// One export or import at a time. Main thread only, but for the contacts copy.
+// this application is planned (SettingsFile::planImport), its confirmation lists each change and each
+// member skipped because it would lower a protection, and the plan is applied (only for a mail whose
+// From is one of the account's own addresses; a From can be forged, which is why no file lowers a
+// protection, see SettingsFile), a file of a known sibling is handed to that sibling on a named pasteboard of
+// its own (a keyed archive of the whole object) through its "importsettings" URL. An import may also copy the
+// account's contacts into the device address book. Every refusal and failure is shown. One export or import
+// at a time. Main thread only, but for the contacts copy.
 #pragma once
 
 #include "platform/foundation/Url.h"
@@ -72,10 +74,14 @@ public:
     void importSettingsFromData(const QByteArray& data, const QString& senderEmailAddress,
                                 const std::shared_ptr<ui::ViewController>& presenter,
                                 const std::shared_ptr<TKExchangeAccount>& account);
-    // The confirmation: "Import" runs `importAction`, "Cancel" changes nothing.
+    // The confirmation: "Import" runs `importAction`, "Cancel" changes nothing. `changes`, when given,
+    // shows under the message in a read-only text view of its own (accessibility identifier
+    // kImportChangesIdentifier) that scrolls when the list is long.
+    static constexpr auto kImportChangesIdentifier = u"ImportSettingsChanges";
     static std::shared_ptr<ui::AlertController>
     importSettingsWarningAlertControllerForAppWithName(const QString& appName, bool importSource,
-                                                       std::function<void()> importAction);
+                                                       std::function<void()> importAction,
+                                                       const QString& changes = QString());
     // Hands the object to the sibling: a unique named pasteboard holding the archive under a new
     // UUID, then scheme://importsettings?pasteboardname=…&pasteboarditemname=…; false (with the
     // pasteboard removed) when it could not be written or opened.

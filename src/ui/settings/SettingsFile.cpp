@@ -4,6 +4,7 @@
 #include "mail/AllowedInlineSender.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/OutsideText.h"
 #include "smime/SMimeCertsManager.h"
 #include "store/Folder.h"
 #include "store/ManagedObjectCustomMeeting.h"
@@ -11,6 +12,7 @@
 #include "store/TKExchangeAccount.h"
 #include "util/StringUtils.h"
 
+#include <array>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -173,33 +175,6 @@ void exportSwipe(QVariantMap& map, const std::shared_ptr<TKExchangeAccount>& acc
     map.insert(folderNameKey, folder->displayName());
 }
 
-// The swipe rule of import: codes above 3 become 3; Move only when the local folder of that id has
-// the same display name.
-void importSwipe(const QVariantMap& settings, const std::shared_ptr<TKExchangeAccount>& account,
-                 const QString& functionKey, const QString& folderIdKey, const QString& folderNameKey,
-                 bool up) {
-    if (!settings.contains(functionKey))
-        return;
-    qint64 code = std::min<qint64>(settings.value(functionKey).toString().toLongLong(), 3);
-    QString folderId;
-    if (code == 2) {
-        code = 3;
-        const QString id = settings.value(folderIdKey).toString();
-        const auto folder =
-            settings.contains(folderIdKey) && settings.contains(folderNameKey) && !id.isEmpty()
-                ? account->folderWithId(id)
-                : nullptr;
-        if (folder && folder->displayName() == settings.value(folderNameKey).toString()) {
-            code = 2;
-            folderId = id;
-        }
-    }
-    if (up)
-        Settings::setMessagePreviewSwipeUpFunction(static_cast<qint32>(code), folderId);
-    else
-        Settings::setMessagePreviewSwipeDownFunction(static_cast<qint32>(code), folderId);
-}
-
 std::optional<qint32> optionalInt(const QVariantMap& settings, const QString& key) {
     if (!settings.contains(key))
         return std::nullopt;
@@ -313,6 +288,368 @@ fnd::Status validate(const QVariantMap& settings) {
     return {};
 }
 
+namespace {
+
+// One member of the file as the import applies it: the change the user is shown, whether it is a
+// protection the file would lower (never applied), and what applying it does.
+struct Step {
+    ImportChange change;
+    bool skipped = false;
+    bool accountMember = true;
+    std::function<void()> apply;
+};
+
+QString onOff(bool on) {
+    return fnd::localized(on ? u"On" : u"Off");
+}
+
+// A value from the file shown in the list: outside text, isolated and cut to a line.
+QString shownValue(const QString& text) {
+    constexpr qsizetype kShownLength = 60;
+    if (text.isEmpty())
+        return fnd::localized(u"(none)");
+    QString line = text.simplified();
+    if (line.size() > kShownLength)
+        line = line.left(kShownLength - 1) + QChar(0x2026);
+    return fnd::isolatedOutsideText(line);
+}
+
+// No value reads as all mail, as the notification settings screen reads it.
+QString notificationTypeName(std::optional<qint32> type) {
+    switch (type.value_or(0)) {
+    case 0:
+        return fnd::localized(u"All Mail");
+    case 1:
+        return fnd::localized(u"VIP Only");
+    default:
+        return fnd::localized(u"Off");
+    }
+}
+
+QString syncPeriodName(const QString& filter) {
+    static constexpr std::array<const char16_t*, 6> kTexts{u"All",    u"1 Day",   u"3 Days",
+                                                           u"1 Week", u"2 Weeks", u"1 Month"};
+    bool ok = false;
+    const qint64 code = filter.toLongLong(&ok);
+    if (!ok || code < 0 || code >= qint64(kTexts.size()))
+        return fnd::localized(u"(none)");
+    return fnd::localized(kTexts[size_t(code)]);
+}
+
+QString weekStartName(std::optional<qint32> day) {
+    if (!day)
+        return fnd::localized(u"(none)");
+    return fnd::localized(*day == 1 ? u"Sunday" : *day == 7 ? u"Saturday" : u"Monday");
+}
+
+QString nameOrderName(bool firstLast) {
+    return fnd::localized(firstLast ? u"First Last" : u"Last First");
+}
+
+QString swipeName(qint32 code, const QString& folderName) {
+    switch (code) {
+    case 1:
+        return fnd::localized(u"Delete");
+    case 2:
+        return fnd::localized(u"Move to %@").replace(u"%@"_s, shownValue(folderName));
+    case 3:
+        return fnd::localized(u"Mark as Read");
+    default:
+        return fnd::localized(u"(none)");
+    }
+}
+
+// The swipe a file asks for, as importSwipe applies it: codes above 3 become 3; Move only to the local
+// folder of that id with the same display name.
+std::pair<qint32, QString> importedSwipe(const QVariantMap& settings,
+                                         const std::shared_ptr<TKExchangeAccount>& account,
+                                         const QString& functionKey, const QString& folderIdKey,
+                                         const QString& folderNameKey) {
+    qint64 code = std::min<qint64>(settings.value(functionKey).toString().toLongLong(), 3);
+    if (code != 2)
+        return {qint32(code), QString()};
+    const QString id = settings.value(folderIdKey).toString();
+    const auto folder = settings.contains(folderIdKey) && settings.contains(folderNameKey) && !id.isEmpty()
+                            ? account->folderWithId(id)
+                            : nullptr;
+    if (folder && folder->displayName() == settings.value(folderNameKey).toString())
+        return {2, id};
+    return {3, QString()};
+}
+
+std::vector<Step> importSteps(const QVariantMap& settings,
+                              const std::shared_ptr<TKExchangeAccount>& account) {
+    std::vector<Step> steps;
+    const auto has = [&settings](const QString& key) { return settings.contains(key); };
+    const auto yes = [&settings](const QString& key) { return boolReading(settings.value(key)); };
+    const auto add = [&steps](const QString& key, const char16_t* label, const QString& from,
+                              const QString& to, std::function<void()> apply, bool accountMember = true) {
+        steps.push_back({{key, fnd::localized(label), from, to}, false, accountMember, std::move(apply)});
+    };
+    // A protection: the file may raise it or leave it, never lower it; a lowering is listed, not done.
+    const auto protection = [&steps](const QString& key, const char16_t* label, bool current, bool target,
+                                     bool lowers, std::function<void()> apply, bool accountMember = true) {
+        if (current == target)
+            return;
+        steps.push_back({{key, fnd::localized(label), onOff(current), onOff(target)},
+                         lowers,
+                         accountMember,
+                         lowers ? std::function<void()>() : std::move(apply)});
+    };
+    const auto onOffMember = [&](const QString& key, const char16_t* label, bool current,
+                                 std::function<void(bool)> set, bool accountMember = true) {
+        const bool target = yes(key);
+        if (target != current)
+            add(
+                key, label, onOff(current), onOff(target), [set, target] { set(target); }, accountMember);
+    };
+
+    // ---- Account members ----
+    if (has(u"acceptAllSslCertificates"_s)) {
+        const bool target = yes(u"acceptAllSslCertificates"_s);
+        protection(u"acceptAllSslCertificates"_s, u"Accept all certificates",
+                   account->acceptAllSslCertificatesValue(), target, target,
+                   [account] { account->setAcceptAllSslCertificatesValue(false); });
+    }
+    {
+        const auto current = account->showEmailNotificationSettings();
+        const auto target = optionalInt(settings, u"showEmailNotificationSettings"_s);
+        if (current != target)
+            add(u"showEmailNotificationSettings"_s, u"Mail notifications", notificationTypeName(current),
+                notificationTypeName(target),
+                [account, target] { account->setShowEmailNotificationSettings(target); });
+    }
+    const auto textMember = [&](const QString& key, const char16_t* label, const QString& current,
+                                std::function<void(const QString&)> set) {
+        const QString target = settings.value(key).toString();
+        if (target != current)
+            add(key, label, shownValue(current), shownValue(target), [set, target] { set(target); });
+    };
+    textMember(u"emailNotificationSoundName"_s, u"Mail notification sound",
+               account->emailNotificationSoundName(),
+               [account](const QString& v) { account->setEmailNotificationSoundName(v); });
+    onOffMember(u"appendSignature"_s, u"Append signature", account->appendSignatureValue(),
+                [account](bool on) { account->setAppendSignatureValue(on); });
+    textMember(u"signature"_s, u"Signature", account->signature(),
+               [account](const QString& v) { account->setSignature(v); });
+    if (has(u"emailSyncFilter"_s)) {
+        const QString current = account->emailSyncFilter();
+        const QString target = settings.value(u"emailSyncFilter"_s).toString();
+        if (target != current)
+            add(u"emailSyncFilter"_s, u"Mail to sync", syncPeriodName(current), syncPeriodName(target),
+                [account, target] { account->setEmailSyncFilter(target); });
+    }
+    onOffMember(u"isContinuousSpellCheckingEnabled"_s, u"Check spelling",
+                account->isContinuousSpellCheckingEnabled().value_or(false),
+                [account](bool on) { account->setIsContinuousSpellCheckingEnabledValue(on); });
+    if (has(u"smimeEnabled"_s)) {
+        const bool target = yes(u"smimeEnabled"_s);
+        protection(u"smimeEnabled"_s, u"S/MIME", account->smimeEnabled().value_or(false), target, !target,
+                   [account] { account->setSmimeEnabled(true); });
+    }
+    const QString address = account->primarySMTPAddress();
+    const auto smimeRule = [&](const QString& key, const char16_t* label, bool current,
+                               bool certificatePresent, std::function<void()> set) {
+        if (!has(key))
+            return;
+        const bool target = yes(key);
+        // Turned on only with a certificate to do it with; never turned off.
+        if (target && !certificatePresent)
+            return;
+        protection(key, label, current, target, !target, std::move(set));
+    };
+    smimeRule(u"smimeEncryptMessages"_s, u"Encrypt messages", account->smimeEncryptMessages().value_or(false),
+              SMimeCertsManager::certPresentForEncryptionOperationForAccountEmail(address),
+              [account] { account->setSmimeEncryptMessages(true); });
+    smimeRule(u"smimeSignMessages"_s, u"Sign messages", account->smimeSignMessages().value_or(false),
+              SMimeCertsManager::certPresentForSigningOperationForAccountEmail(address),
+              [account] { account->setSmimeSignMessages(true); });
+    {
+        const auto current = account->showCalendarNotificationSettings();
+        const auto target = optionalInt(settings, u"showCalendarNotificationSettings"_s);
+        if (current != target)
+            add(u"showCalendarNotificationSettings"_s, u"Calendar notifications",
+                notificationTypeName(current), notificationTypeName(target),
+                [account, target] { account->setShowCalendarNotificationSettings(target); });
+    }
+    textMember(u"calendarNotificationSoundName"_s, u"Calendar notification sound",
+               account->calendarNotificationSoundName(),
+               [account](const QString& v) { account->setCalendarNotificationSoundName(v); });
+    {
+        const auto current = account->calendarWorkWeekStartsOnDay();
+        const auto target = optionalInt(settings, u"calendarWorkWeekStartsOnDay"_s);
+        if (current != target)
+            add(u"calendarWorkWeekStartsOnDay"_s, u"Work week starts on", weekStartName(current),
+                weekStartName(target),
+                [account, target] { account->setCalendarWorkWeekStartsOnDay(target); });
+    }
+    if (has(u"folderPathsToAutoRefresh"_s)) {
+        const QStringList on = Folder::folderPathsWithAutoRefreshOnForAccount(account);
+        const QStringList known = Folder::folderPathsForAccount(account);
+        for (const QString& path : settings.value(u"folderPathsToAutoRefresh"_s).toStringList()) {
+            if (!known.contains(path) || on.contains(path))
+                continue;
+            add(u"folderPathsToAutoRefresh"_s, u"Refresh in the background", QString(),
+                shownValue(path) + u": "_s + onOff(true), [account, path] {
+                    Folder::setFolderRefreshOnForFoldersFromFolderPathArray({path}, account);
+                });
+        }
+    }
+    // Conferences: added when the account has none of the same title and details.
+    QList<std::pair<QString, QString>> added;
+    for (const QVariant& entry : settings.value(u"customMeetings"_s).toList()) {
+        const QVariantMap meeting = entry.toMap();
+        const QString title = meeting.value(u"title"_s).toString();
+        const QString details = meeting.value(u"details"_s).toString();
+        if (!account->customMeetingsWithTitle(title, details).empty() || added.contains({title, details}))
+            continue;
+        added.append({title, details});
+        add(u"customMeetings"_s, u"Conference added", QString(), shownValue(title),
+            [account, title, details] {
+                ManagedObjectCustomMeeting::createWithAccount(account, title, details);
+            });
+    }
+
+    // ---- Application members, each written to its row ----
+    const auto row = [&](const QString& key, const char16_t* label, bool current,
+                         std::function<void(bool)> set) {
+        onOffMember(key, label, current, std::move(set), false);
+    };
+    row(u"promptForDelete"_s, u"Ask before deleting", Settings::getPromptForDelete(),
+        [](bool on) { Settings::setPromptForDelete(on); });
+    row(u"organizeByThread"_s, u"Organize by thread", Settings::OrganizeByThread(),
+        [](bool on) { Settings::setOrganizeByThread(on); });
+    {
+        const bool target = yes(u"autoDownloadWifi"_s);
+        protection(
+            u"autoDownloadWifi"_s, u"Download attachments automatically on Wi-Fi",
+            Settings::autoDownloadAttachmentsOnWifi(), target, target,
+            [] { Settings::setAutoDownloadAttachmentsOnWifi(false); }, false);
+    }
+    {
+        // Turning remote pictures on would also forget the allowed senders: neither is imported.
+        const bool target = yes(u"autoLoadInlineImages"_s);
+        protection(
+            u"autoLoadInlineImages"_s, u"Load remote pictures in every mail (and forget the allowed senders)",
+            Settings::autoLoadInlineImages(), target, target,
+            [] { Settings::setAutoLoadInlineImages(false); }, false);
+    }
+    row(u"calendarWeekNumberEnabled"_s, u"Week numbers", Settings::weekNumberEnabled(),
+        [](bool on) { Settings::setWeekNumberEnabled(on); });
+    {
+        const bool current = Settings::isContactsSortOrderFirstLast();
+        const bool target = yes(u"contactsSortOrderUserPreference"_s);
+        if (current != target)
+            add(
+                u"contactsSortOrderUserPreference"_s, u"Sort contacts by", nameOrderName(current),
+                nameOrderName(target), [target] { Settings::setContactsSortOrderFirstLast(target); }, false);
+    }
+    {
+        const bool current = Settings::isContactsDisplayOrderFirstLast();
+        const bool target = yes(u"contactsDisplayOrderUserPreference"_s);
+        if (current != target)
+            add(
+                u"contactsDisplayOrderUserPreference"_s, u"Show contact names as", nameOrderName(current),
+                nameOrderName(target), [target] { Settings::setContactsDisplayOrderFirstLast(target); },
+                false);
+    }
+    if (has(u"calendarLastSeenContext"_s) && Settings::lastSeenCalendarContext() == u"None") {
+        const QString target = settings.value(u"calendarLastSeenContext"_s).toString();
+        if (target != u"None")
+            add(
+                u"calendarLastSeenContext"_s, u"Calendar view",
+                shownValue(Settings::lastSeenCalendarContext()), shownValue(target),
+                [target] { Settings::setLastSeenCalendarContext(target); }, false);
+    }
+    row(u"messagePreviewTapToRead"_s, u"Tap to read", Settings::messagePreviewTapToRead(),
+        [](bool on) { Settings::setMessagePreviewTapToRead(on); });
+    row(u"messagePreviewDoubleTapToFlag"_s, u"Double tap to flag", Settings::messagePreviewDoubleTapToFlag(),
+        [](bool on) { Settings::setMessagePreviewDoubleTapToFlag(on); });
+    const auto swipe = [&](const QString& functionKey, const QString& folderIdKey,
+                           const QString& folderNameKey, const char16_t* label, bool up) {
+        if (!has(functionKey))
+            return;
+        const auto swiped = importedSwipe(settings, account, functionKey, folderIdKey, folderNameKey);
+        const qint32 code = swiped.first;
+        const QString folderId = swiped.second;
+        const qint32 currentCode =
+            up ? Settings::messagePreviewSwipeUpOperation() : Settings::messagePreviewSwipeDownOperation();
+        const QString currentFolder = up ? Settings::messagePreviewSwipeUpMoveFolderId()
+                                         : Settings::messagePreviewSwipeDownMoveFolderId();
+        if (code == currentCode && (code != 2 || folderId == currentFolder))
+            return;
+        const auto nameOf = [&account](const QString& id) {
+            const auto folder = id.isEmpty() ? nullptr : account->folderWithId(id);
+            return folder ? folder->displayName() : QString();
+        };
+        add(
+            functionKey, label, swipeName(currentCode, nameOf(currentFolder)),
+            swipeName(code, nameOf(folderId)),
+            [code, folderId, up] {
+                if (up)
+                    Settings::setMessagePreviewSwipeUpFunction(code, folderId);
+                else
+                    Settings::setMessagePreviewSwipeDownFunction(code, folderId);
+            },
+            false);
+    };
+    swipe(kSwipeUp, u"messagePreviewSwipeUpMoveFolderId"_s, u"swipeUpFolderName"_s, u"Swipe up", true);
+    swipe(kSwipeDown, u"messagePreviewSwipeDownMoveFolderId"_s, u"swipeDownFolderName"_s, u"Swipe down",
+          false);
+    {
+        // The contacts step copies the account's contacts out of the store into the device's address
+        // book: a file never starts it.
+        const bool target = yes(u"autoSyncToLocalContacts"_s);
+        if (target && !Settings::autoSyncToLocalContacts())
+            protection(u"autoSyncToLocalContacts"_s, u"Copy contacts to the address book", false, true, true,
+                       {}, false);
+    }
+    return steps;
+}
+
+} // namespace
+
+fnd::Result<ImportPlan> planImport(const QVariantMap& settings,
+                                   const std::shared_ptr<TKExchangeAccount>& account) {
+    if (!account)
+        return fileError(NotFromAccount,
+                         fnd::localized(u"Settings can only be imported from a mail you sent yourself."));
+    if (const auto checked = validate(settings); !checked)
+        return checked.error();
+    Settings::clearCachedSettings();
+    ImportPlan plan;
+    for (auto& step : importSteps(settings, account))
+        (step.skipped ? plan.skipped : plan.changes).push_back(std::move(step.change));
+    return plan;
+}
+
+QString describePlan(const ImportPlan& plan) {
+    QStringList lines;
+    const auto line = [](const ImportChange& change) -> QString {
+        if (change.from.isEmpty())
+            return u"\u2022 "_s + change.label + u": "_s + change.to;
+        return u"\u2022 "_s + change.label + u": "_s + change.from + u" \u2192 "_s + change.to;
+    };
+    if (plan.changes.empty())
+        lines << fnd::localized(u"Nothing in this file changes your settings.");
+    else
+        lines << fnd::localized(u"What the import changes:");
+    for (const auto& change : plan.changes)
+        lines << line(change);
+    if (!plan.skipped.empty()) {
+        lines << QString() << fnd::localized(u"Not imported (a file never lowers a protection):");
+        for (const auto& change : plan.skipped)
+            lines << line(change);
+    }
+    return lines.join(u'\n');
+}
+
+QVariantMap withoutSkipped(QVariantMap settings, const QStringList& skipped) {
+    for (const QString& key : skipped)
+        settings.remove(key);
+    return settings;
+}
+
 fnd::Result<ImportReport> importIntoAccount(const QVariantMap& settings,
                                             const std::shared_ptr<TKExchangeAccount>& account,
                                             const QString& senderAddress) {
@@ -324,68 +661,18 @@ fnd::Result<ImportReport> importIntoAccount(const QVariantMap& settings,
     }
     if (const auto checked = validate(settings); !checked)
         return checked.error();
-    ImportReport report;
-    const auto has = [&settings](const QString& key) { return settings.contains(key); };
-    const auto yes = [&settings](const QString& key) { return boolReading(settings.value(key)); };
     Settings::clearCachedSettings();
-
-    // Account members.
-    if (has(u"acceptAllSslCertificates"_s)) {
-        if (yes(u"acceptAllSslCertificates"_s))
-            report.notApplied.append(u"acceptAllSslCertificates"_s);
-        else
-            account->setAcceptAllSslCertificatesValue(false);
-    }
-    account->setShowEmailNotificationSettings(optionalInt(settings, u"showEmailNotificationSettings"_s));
-    account->setEmailNotificationSoundName(settings.value(u"emailNotificationSoundName"_s).toString());
-    account->setAppendSignatureValue(yes(u"appendSignature"_s));
-    account->setSignature(settings.value(u"signature"_s).toString());
-    if (has(u"emailSyncFilter"_s))
-        account->setEmailSyncFilter(settings.value(u"emailSyncFilter"_s).toString());
-    account->setIsContinuousSpellCheckingEnabledValue(yes(u"isContinuousSpellCheckingEnabled"_s));
-    if (has(u"smimeEnabled"_s)) {
-        if (yes(u"smimeEnabled"_s))
-            account->setSmimeEnabled(true);
-        else if (account->smimeEnabled().value_or(false))
-            report.notApplied.append(u"smimeEnabled"_s);
-    }
-    const QString address = account->primarySMTPAddress();
-    const auto smimeRule = [&](const QString& key, bool current, bool certificatePresent,
-                               const std::function<void(bool)>& set) {
-        if (!has(key))
-            return;
-        if (!yes(key)) {
-            if (current)
-                report.notApplied.append(key);
-        } else if (certificatePresent) {
-            set(true);
+    ImportReport report;
+    std::vector<Step> steps = importSteps(settings, account);
+    for (const auto& step : steps) {
+        if (step.skipped) {
+            report.notApplied.append(step.change.key);
+            TVN_LOG(TVNLOG_WARNING, u"Settings import: %@ not applied, it would lower a protection",
+                    step.change.key);
+        } else if (step.accountMember) {
+            step.apply();
         }
-    };
-    smimeRule(u"smimeEncryptMessages"_s, account->smimeEncryptMessages().value_or(false),
-              SMimeCertsManager::certPresentForEncryptionOperationForAccountEmail(address),
-              [&account](bool on) { account->setSmimeEncryptMessages(on); });
-    smimeRule(u"smimeSignMessages"_s, account->smimeSignMessages().value_or(false),
-              SMimeCertsManager::certPresentForSigningOperationForAccountEmail(address),
-              [&account](bool on) { account->setSmimeSignMessages(on); });
-    account->setShowCalendarNotificationSettings(
-        optionalInt(settings, u"showCalendarNotificationSettings"_s));
-    account->setCalendarNotificationSoundName(settings.value(u"calendarNotificationSoundName"_s).toString());
-    account->setCalendarWorkWeekStartsOnDay(optionalInt(settings, u"calendarWorkWeekStartsOnDay"_s));
-    if (has(u"folderPathsToAutoRefresh"_s))
-        Folder::setFolderRefreshOnForFoldersFromFolderPathArray(
-            settings.value(u"folderPathsToAutoRefresh"_s).toStringList(), account);
-    // Conferences: added when the account has none of the same title and details.
-    for (const QVariant& entry : settings.value(u"customMeetings"_s).toList()) {
-        const QVariantMap meeting = entry.toMap();
-        const QString title = meeting.value(u"title"_s).toString();
-        const QString details = meeting.value(u"details"_s).toString();
-        if (account->customMeetingsWithTitle(title, details).empty())
-            ManagedObjectCustomMeeting::createWithAccount(account, title, details);
     }
-    if (yes(u"autoLoadInlineImages"_s))
-        for (const auto& sender : account->allowedInlineSenders())
-            account->managedObjectContext()->deleteObject(sender);
-
     const fnd::Status saved = account->managedObjectContext()->save();
     if (!saved) {
         TVN_LOG(TVNLOG_ERROR, u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld",
@@ -394,25 +681,12 @@ fnd::Result<ImportReport> importIntoAccount(const QVariantMap& settings,
         account->managedObjectContext()->rollback();
         return fileError(SaveFailed, fnd::localized(u"The imported settings could not be saved."));
     }
-
-    // Application members, each written to its row at once.
-    Settings::setPromptForDelete(yes(u"promptForDelete"_s));
-    Settings::setOrganizeByThread(yes(u"organizeByThread"_s));
-    Settings::setAutoDownloadAttachmentsOnWifi(yes(u"autoDownloadWifi"_s));
-    Settings::setAutoLoadInlineImages(yes(u"autoLoadInlineImages"_s));
-    Settings::setWeekNumberEnabled(yes(u"calendarWeekNumberEnabled"_s));
-    if (yes(u"contactsSortOrderUserPreference"_s) != Settings::isContactsSortOrderFirstLast())
-        Settings::setContactsSortOrderFirstLast(yes(u"contactsSortOrderUserPreference"_s));
-    if (yes(u"contactsDisplayOrderUserPreference"_s) != Settings::isContactsDisplayOrderFirstLast())
-        Settings::setContactsDisplayOrderFirstLast(yes(u"contactsDisplayOrderUserPreference"_s));
-    if (has(u"calendarLastSeenContext"_s) && Settings::lastSeenCalendarContext() == u"None")
-        Settings::setLastSeenCalendarContext(settings.value(u"calendarLastSeenContext"_s).toString());
-    Settings::setMessagePreviewTapToRead(yes(u"messagePreviewTapToRead"_s));
-    Settings::setMessagePreviewDoubleTapToFlag(yes(u"messagePreviewDoubleTapToFlag"_s));
-    importSwipe(settings, account, kSwipeUp, u"messagePreviewSwipeUpMoveFolderId"_s, u"swipeUpFolderName"_s,
-                true);
-    importSwipe(settings, account, kSwipeDown, u"messagePreviewSwipeDownMoveFolderId"_s,
-                u"swipeDownFolderName"_s, false);
+    for (const auto& step : steps) {
+        if (!step.skipped && !step.accountMember)
+            step.apply();
+        if (!step.skipped)
+            report.applied.push_back(step.change);
+    }
     return report;
 }
 

@@ -4,10 +4,17 @@
 // and the account's user-defined conferences. Members with no stored value are left out.
 //
 // Reading checks every member before anything is applied: a member of the wrong type or out of
-// range refuses the whole file with an error that names it, so a bad file changes nothing. Two
-// members are never applied from a file, whatever it says: accepting every server certificate is
-// never turned on, and S/MIME (its switch, signing, encryption) is never turned off; those are
-// listed in the report. Main thread only (the account is the main context's).
+// range refuses the whole file with an error that names it, so a bad file changes nothing.
+//
+// A file can be forged: the From of the mail that carries it is whatever its writer put there, and a
+// server delivers such a mail. So an imported file never lowers a protection, whatever it says:
+// accepting every server certificate is never turned on, S/MIME (its switch, signing, encryption) is
+// never turned off, remote pictures are never turned on for every mail (nor the allowed senders
+// forgotten), automatic attachment downloads are never turned on, and the account's contacts are never
+// copied into the device's address book. Such a member can only raise or keep its protection; a value
+// that would lower it is skipped and listed as skipped. Everything the import does is planned first
+// (planImport): the confirmation lists each change and each skipped member, and the import applies
+// exactly the plan. Main thread only (the account is the main context's).
 #pragma once
 
 #include "platform/foundation/Error.h"
@@ -16,6 +23,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 #include <memory>
+#include <vector>
 
 class TKExchangeAccount;
 
@@ -40,9 +48,37 @@ QString appName(const QVariantMap& settings);
 // Every member of this application's file checked for its type and range.
 fnd::Status validate(const QVariantMap& settings);
 
+// One change of an import as the user reads it: what it is ("Signature"), the value now and the value
+// the file sets, each shown (outside text isolated and cut to a line); `from` is empty for an
+// addition ("Conference added").
+struct ImportChange {
+    QString key;
+    QString label;
+    QString from;
+    QString to;
+};
+struct ImportPlan {
+    // What the import changes, in the order it applies it.
+    std::vector<ImportChange> changes;
+    // What the file asked for that would lower a protection: never applied.
+    std::vector<ImportChange> skipped;
+};
+// The plan of a file for the account; an error for a file `validate` refuses. Members the file
+// leaves out are read as an export writes them (an empty text, a switch off), as the import applies
+// them.
+fnd::Result<ImportPlan> planImport(const QVariantMap& settings,
+                                   const std::shared_ptr<TKExchangeAccount>& account);
+// The confirmation's list: a heading, one line per change ("• Signature: Alice → Imported"), then
+// the skipped ones under a heading of their own.
+QString describePlan(const ImportPlan& plan);
+// The file without the members an import skipped (for the steps that follow the import).
+QVariantMap withoutSkipped(QVariantMap settings, const QStringList& skipped);
+
 struct ImportReport {
-    // The members the file asked for that were not applied (see above).
+    // The members the file asked for that were not applied (see above), in the plan's order.
     QStringList notApplied;
+    // The changes made.
+    std::vector<ImportChange> applied;
 };
 // Applies a checked file to this application and the account and saves the account's context;
 // refuses a file whose sender is not one of the account's own addresses, and any file `validate`

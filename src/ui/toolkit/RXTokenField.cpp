@@ -1,5 +1,6 @@
 #include "ui/toolkit/RXTokenField.h"
 
+#include "platform/foundation/OutsideText.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -59,20 +60,20 @@ RXToken::RXToken(const QString& title, const std::optional<EasRecipient>& repres
 
 RXToken::RXToken(const QString& title, const std::optional<EasRecipient>& representedObject,
                  const ui::Font& font)
-    : title_(title)
+    : title_(fnd::isolatedOutsideText(title))
     , recipient_(representedObject ? EasRecipient::fromDisplayNameAndEmail(*representedObject)
                                    : EasRecipient(title, title))
     , font_(font.isNull() ? FontUtils::helveticaNeueBody() : font) {
     setAccessibilityIdentifier(QStringLiteral("RXToken"));
-    setAccessibilityLabel(title);
+    setAccessibilityLabel(title_);
     sizeToFit();
 }
 
 void RXToken::setTitle(const QString& title) {
     if (title.isEmpty())
         return;
-    title_ = title;
-    setAccessibilityLabel(title);
+    title_ = fnd::isolatedOutsideText(title);
+    setAccessibilityLabel(title_);
     sizeToFit();
     update();
 }

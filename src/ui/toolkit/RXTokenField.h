@@ -65,6 +65,7 @@ public:
     RXToken(const QString& title, const std::optional<EasRecipient>& representedObject);
     RXToken(const QString& title, const std::optional<EasRecipient>& representedObject, const ui::Font& font);
 
+    // The title as the token shows it: a recipient's name is outside text (fnd::isolatedOutsideText).
     QString title() const { return title_; }
     // An empty title is ignored.
     void setTitle(const QString& title);

@@ -1,5 +1,6 @@
 #include "ui/toolkit/TableUtils.h"
 
+#include "platform/foundation/OutsideText.h"
 #include "platform/ui/Screen.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontUtils.h"
@@ -49,8 +50,11 @@ contactCellAttributedStringForString(const QString& text, const QString& search,
     return result;
 }
 
-void configureAsContactCell(ui::TableViewCell& cell, const QString& title, const QString& subtitle,
+void configureAsContactCell(ui::TableViewCell& cell, const QString& name, const QString& detailText,
                             const QString& searchString, unsigned searchOptions) {
+    // A contact's name and its detail come from outside (the directory, a sender).
+    const QString title = fnd::isolatedOutsideText(name);
+    const QString subtitle = fnd::isolatedOutsideText(detailText);
     ui::Label* text = cell.textLabel();
     text->setText(title);
     text->setFont(FontUtils::helveticaNeueLightHeadline());

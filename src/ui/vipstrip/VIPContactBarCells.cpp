@@ -3,6 +3,7 @@
 #include "contacts/ManagedObjectContact.h"
 #include "contacts/ManagedVIPContact.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/OutsideText.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "ui/toolkit/ColorUtils.h"
@@ -167,8 +168,9 @@ void VIPContactBarContactCell::configureCell(const Values& values) {
         if (useDefaultProfileImage_)
             thumbnail_->setImage(ImageUtils::defaultProfileImage());
     }
-    label_->setText(contact ? contact->shortDisplayName() : QString());
-    setAccessibilityIdentifier(QStringLiteral("VIPContactBarContactCell:") + label_->text());
+    const QString name = contact ? contact->shortDisplayName() : QString();
+    label_->setText(fnd::isolatedOutsideText(name));
+    setAccessibilityIdentifier(QStringLiteral("VIPContactBarContactCell:") + name);
     const bool hide = values.deleting || values.dragging;
     label_->setHidden(hide);
     thumbnail_->setHidden(hide || hasInitials());

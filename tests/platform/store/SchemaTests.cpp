@@ -324,6 +324,69 @@ TEST_F(StoreTest, DamageFoundLaterIsAnErrorNotACrash) {
     (void)count; // either an error or a number; it must not crash
 }
 
+// One leaf page of one table overwritten: the quick check at attach finds it and the store opens
+// with the finding kept; the other tables read whole, and attaching wrote nothing. A sound file (and a
+// new one) has no findings. (A damaged index page, which the check names, is the diagnostics tool's
+// case in tests/diagnostics/ui/LocalStoreRunTest.cpp.)
+TEST_F(StoreTest, OneDamagedPageIsFoundAtAttachAndTheRestStaysReadable) {
+    {
+        auto context = newContext();
+        for (int i = 0; i < 3; ++i) {
+            auto account = Account::insertInManagedObjectContext(context);
+            account->setAccountId(u"account-%1"_s.arg(i));
+        }
+        for (int i = 0; i < 400; ++i) {
+            auto m = Message::insertInManagedObjectContext(context);
+            m->setSubject(QString(200, QLatin1Char('a' + i % 26)));
+            m->setSizeValue(i);
+        }
+        ASSERT_TRUE(context->save().ok());
+    }
+    EXPECT_TRUE(coordinator_->integrityFindings().isEmpty()) << "a new file has nothing to find";
+    coordinator_.reset();
+    auto sound = PersistentStoreCoordinator::create(storetest::sampleModel());
+    ASSERT_TRUE(sound->addPersistentStore(path_).ok());
+    EXPECT_TRUE(sound->integrityFindings().isEmpty());
+    sound.reset();
+
+    const auto page = testsupport::runPython(
+        u"import sqlite3,sys\n"
+        u"db=sqlite3.connect(sys.argv[1])\n"
+        u"db.execute('PRAGMA wal_checkpoint(TRUNCATE)')\n"
+        u"size=db.execute('PRAGMA page_size').fetchone()[0]\n"
+        u"pages=[r[0] for r in db.execute(\"SELECT pageno FROM dbstat WHERE name='Message' AND "
+        u"pagetype='leaf' "
+        u"ORDER BY pageno\")]\n"
+        u"db.close()\n"
+        u"assert len(pages)>=3, pages\n"
+        u"f=open(sys.argv[1],'r+b'); f.seek((pages[1]-1)*size); f.write(b'\\x5a'*size); f.close()\n"
+        u"print(pages[1])\n"_s,
+        {path_});
+    ASSERT_TRUE(page);
+    const QByteArray before = fnd::FileManager::readData(path_).value();
+
+    auto damaged = PersistentStoreCoordinator::create(storetest::sampleModel());
+    const auto attached = damaged->addPersistentStore(path_);
+    ASSERT_TRUE(attached.ok()) << "damage away from the schema does not refuse the file: "
+                               << attached.error().description().toStdString();
+    const QStringList findings = damaged->integrityFindings();
+    ASSERT_FALSE(findings.isEmpty());
+    EXPECT_LE(findings.size(), PersistentStoreCoordinator::kMaxIntegrityFindings);
+    // The check names the page; a table page too damaged to walk stops the check itself, in SQLite's
+    // words, and is a finding too.
+    const QString pageNumber = QString::fromLatin1(*page).trimmed();
+    EXPECT_EQ(findings.front(), u"Page "_s + pageNumber + u": btreeInitPage() returns error code 11"_s)
+        << findings.join(u" | "_s).toStdString();
+    auto context = ManagedObjectContext::create();
+    context->setPersistentStoreCoordinator(damaged);
+    auto accounts = context->executeFetchRequest(FetchRequest::withEntityName(u"Account"_s));
+    ASSERT_TRUE(accounts.ok()) << accounts.error().description().toStdString();
+    EXPECT_EQ(accounts->size(), 3u);
+    damaged.reset();
+    context.reset();
+    EXPECT_EQ(fnd::FileManager::readData(path_).value(), before) << "the check writes nothing";
+}
+
 TEST_F(StoreTest, StoreOptionsAreCheckedAndApplied) {
     StoreOptions options;
     options.pragmas = {{u"cache_size"_s, u"10000"_s}};

@@ -2,8 +2,10 @@
 // the overlay themes, which view a refresh touches, the agenda's nearest day and where its selection
 // goes after a deletion, and what an agenda row shows (times, durations, "Multi Day", "All Day",
 // colours by answer, icons) for events on real store items.
+#include "BidiCases.h"
 #include "CalendarUiTestSupport.h"
 #include "calendar/CalendarUtils.h"
+#include "calendar/MeetingLocation.h"
 #include "calendar/NativeCalendarAccount.h"
 #include "mail/FileAttachment.h"
 #include "management/features/FeatureManager.h"
@@ -283,6 +285,22 @@ TEST_F(AgendaRow, StartTimeDurationAndTheDayItIsShownOn) {
     EXPECT_NEAR(first->startingTimeLabel()->frame().y() + first->startingTimeLabel()->font().ascender(),
                 first->durationLabel()->frame().y() + first->durationLabel()->font().ascender(), 1.0);
     EXPECT_TRUE(configured(allDay, startOfDay(1))->startingTimeLabel()->adjustsFontSizeToFitWidth());
+}
+
+// An event's title and location with bidirectional controls: the agenda row shows each isolated,
+// its controls removed.
+TEST_F(AgendaRow, OutsideTitlesAndLocationsAreShownIsolated) {
+    for (const auto& c : testsupport::bidiCases()) {
+        SCOPED_TRACE(c.name);
+        const auto event = store.addEvent(c.outside, localTime(1, 10), localTime(1, 11));
+        auto location = MeetingLocation::insertInManagedObjectContext(store.context);
+        location->setDisplayName(c.outside);
+        event->setMeetingLocation(location);
+        ASSERT_TRUE(store.context->save());
+        const auto cell = configured(event, startOfDay(1));
+        EXPECT_EQ(cell->subjectLabel()->text(), c.shown);
+        EXPECT_EQ(cell->locationLabel()->text(), c.shown);
+    }
 }
 
 TEST_F(AgendaRow, ColoursByAnswerSourceAndIcons) {

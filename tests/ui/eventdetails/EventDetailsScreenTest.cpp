@@ -1,7 +1,9 @@
 // The event details screen and the meeting response workflow offscreen over a real store, with
 // recording services in place of the outbox, the meeting response service, the sync and compose:
 // answers with and without a sheet, the occurrence-or-series question, a comment through compose,
-// delete by role, the notes page, the attendees list, and screenshots in the four looks.
+// delete by role, the notes page, the attendees list, screenshots in the four looks, and titles and
+// locations with bidirectional controls shown isolated in the header.
+#include "BidiCases.h"
 #include "EventDetailsTestSupport.h"
 #include "EventEditorTestSupport.h"
 #include "LoopbackListener.h"
@@ -22,8 +24,10 @@
 #include "ui/contacts/ContactViewController.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/AttendeesViewController.h"
+#include "ui/eventdetails/EventDetailsCells.h"
 #include "ui/eventdetails/FreeBusyInviteeCell.h"
 #include "ui/messageview/MessageViewController.h"
+#include "ui/toolkit/ButtonUtils.h"
 
 #include <gtest/gtest.h>
 #include <span>
@@ -112,6 +116,25 @@ struct EventDetailsScreenTest : uitest::ScreenFixture {
 };
 
 } // namespace
+
+// The header of the event screen: a title and a location with bidirectional controls shown
+// isolated, their controls removed.
+TEST_F(EventDetailsScreenTest, OutsideTitlesAndLocationsInTheHeaderAreShownIsolated) {
+    for (const auto& c : testsupport::bidiCases()) {
+        SCOPED_TRACE(c.name);
+        auto header = std::make_shared<EventDetailsViewHeaderCell>(
+            std::weak_ptr<TextCheckingActionHandlerProtocol>(),
+            std::weak_ptr<CustomActionSheetMessageComposeProtocol>());
+        EventSummary summary;
+        summary.subject = c.outside;
+        summary.location = c.outside;
+        summary.start = fnd::Date::now();
+        summary.end = fnd::Date::now().addingTimeInterval(3600);
+        header->setHeaderView(summary);
+        EXPECT_EQ(header->subjectLabel()->text(), c.shown);
+        EXPECT_EQ(ButtonUtils::defaultTitle(*header->locationButton()), c.shown);
+    }
+}
 
 TEST_F(EventDetailsScreenTest, AnswerWithoutResponseMailIsRecordedAtOnce) {
     // The organiser asked for no answers and the account's protocol needs none: no sheet, no mail.

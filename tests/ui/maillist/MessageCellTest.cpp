@@ -2,9 +2,11 @@
 // Eastern Arabic digits), which state icons show and where (the reply icon moving to line 3 beside
 // the out-of-office icon, outbox rows with the failed button or the turning spinner and the read
 // look), the trailing edges, the failed button's tap, select mode; and a table of such rows in the
-// phone, tablet, right-to-left and largest-text looks and in Arabic.
+// phone, tablet, right-to-left and largest-text looks and in Arabic; names, subjects and previews with
+// bidirectional controls shown isolated.
 #include "ui/maillist/MessageCell.h"
 
+#include "BidiCases.h"
 #include "MailListTestSupport.h"
 #include "ScreenHarness.h"
 #include "UiTestSupport.h"
@@ -123,6 +125,22 @@ TEST_F(MessageRow, TextsDatesAndTheConversationBadge) {
     EXPECT_EQ(bind(two)->messageCount()->text(), u"\u0661\u0662"_s);
     qunsetenv("LANGUAGE");
     fnd::Locale::currentLocaleDidChange();
+}
+
+// The sender, subject and preview lines show outside text isolated, its controls removed.
+TEST_F(MessageRow, OutsideTextsWithBidirectionalControlsAreShownIsolated) {
+    for (const auto& c : testsupport::bidiCases()) {
+        SCOPED_TRACE(c.name);
+        RowData data;
+        data.name = c.outside;
+        data.subjectText = c.outside;
+        data.previewText = c.outside;
+        const auto cell = bind(data);
+        EXPECT_EQ(cell->displayNameLabel()->text(), c.shown);
+        EXPECT_EQ(cell->subjectLabel()->text(), c.shown);
+        EXPECT_EQ(cell->previewLabel()->text(), c.shown);
+        cell->removeFromSuperview();
+    }
 }
 
 TEST_F(MessageRow, StateIconsShowAndSitWhereTheRowSays) {

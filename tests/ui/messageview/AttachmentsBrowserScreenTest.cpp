@@ -6,6 +6,7 @@
 // screen, and on the tablet the preview pane beside the browser (files and a contact
 // card shown there, the pane following a deleted file, a switched list and a rotation). The browser
 // against the real server is in the message screen's real-server tests.
+#include "BidiCases.h"
 #include "MessageViewFixture.h"
 #include "mail/FileAttachment.h"
 #include "platform/foundation/Calendar.h"
@@ -243,6 +244,29 @@ protected:
     std::shared_ptr<FileAttachmentTableViewController> browser;
     bool signedIn_ = false;
 };
+
+// An attachment's name, its mail's sender and subject with bidirectional controls: the row shows each
+// isolated, its controls removed; the stored name stays as it came.
+TEST_F(AttachmentsBrowserScreen, OutsideNamesInTheRowsAreShownIsolated) {
+    int index = 0;
+    for (const auto& c : testsupport::bidiCases()) {
+        SCOPED_TRACE(c.name);
+        auto attachment =
+            FileAttachment::createWithData(QByteArray("x"), c.outside, QString(), false,
+                                           u"application/octet-stream"_s, account_, std::nullopt, context_);
+        ASSERT_TRUE(attachment);
+        attachment->setSenderDisplayName(c.outside);
+        attachment->setSubject(c.outside);
+        message(u"bidi-"_s + QString::number(index++))->addFileAttachmentsObject(attachment);
+        const auto cell = std::make_shared<FileAttachmentTableCell>(nullptr);
+        cell->configureCellWithFileAttachment(attachment, {}, {}, ui::TableViewCellSelectionStyle::Default);
+        EXPECT_EQ(cell->fileNameLabel()->text(), c.shown);
+        EXPECT_EQ(cell->senderLabel()->text(), c.shown);
+        EXPECT_EQ(cell->subjectLabel()->text(), c.shown);
+        EXPECT_EQ(attachment->displayName(), c.outside);
+    }
+    ASSERT_TRUE(context_->save());
+}
 
 TEST_F(AttachmentsBrowserScreen, RowsAndSortPickerInTheFourLooks) {
     ASSERT_NO_FATAL_FAILURE(makeAttachments());

@@ -1,7 +1,9 @@
 // The message screen over a real store, opened from the list host with real taps: the header's
 // content and details, the cleaned body in its page (nothing of the body runs), the read mark, the
 // marks following the store, the scroll position across header changes, the tablet placeholder,
-// and the screenshots in the four looks.
+// the screenshots in the four looks, and senders, subjects and recipients with bidirectional
+// controls shown isolated in the header.
+#include "BidiCases.h"
 #include "MessageViewFixture.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -120,6 +122,45 @@ TEST_F(MessageViewScreen, TheHeaderCollapsesAndExpandsItsRecipients) {
     EXPECT_FALSE(screen->showRecipientDetails());
     EXPECT_EQ(screen->mailTimeStampLabel()->text(), collapsedDate);
     EXPECT_EQ(screen->headerHeight(), collapsedHeight);
+}
+
+// Each case of the table as the sender's name, the subject and a recipient's name: the header shows
+// each isolated, its controls removed (the sender's button, the subject, the collapsed summary, the
+// recipient's button). The header of the override's message is photographed: "Invoicefdp.exe" reads
+// in the order it was written, not "Invoiceexe.pdf".
+TEST_F(MessageViewScreen, OutsideTextsInTheHeaderAreShownIsolated) {
+    const auto cases = testsupport::bidiCases();
+    std::vector<MessageItemPtr> messages;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        auto m = htmlMessage(u"bidi-%1"_s.arg(i), u"<p>Hello</p>"_s);
+        m->setDateTimeReceived(fnd::Date::now().addingTimeInterval(-60.0 * double(i)));
+        m->setFrom(address(u"sender%1@example.test"_s.arg(i), cases[i].outside));
+        m->setSubject(cases[i].outside);
+        m->addToRecipientsObject(address(u"to%1@example.test"_s.arg(i), cases[i].outside));
+        messages.push_back(m);
+    }
+    ASSERT_TRUE(context_->save());
+    showList(messages);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        MessageViewController* screen = open(qsizetype(i));
+        ASSERT_TRUE(screen);
+        ASSERT_EQ(screen->subjectTextView()->text(), cases[i].shown) << "not the row of this case";
+        EXPECT_EQ(ButtonUtils::defaultTitle(*screen->senderNameButton()), cases[i].shown);
+        EXPECT_TRUE(screen->recipientSummary()->fullString().contains(cases[i].shown))
+            << screen->recipientSummary()->fullString().toStdString();
+        uitest::tap(*screen->expandDetailsButton());
+        window->layoutIfNeeded();
+        ASSERT_NE(screen->toFieldsView()->buttonAtIndex(0), nullptr);
+        EXPECT_EQ(ButtonUtils::defaultTitle(*screen->toFieldsView()->buttonAtIndex(0)), cases[i].shown);
+        if (i == 0) {
+            ASSERT_TRUE(waitForPaintedText(screen->headerHeight() + 44));
+            saveScreenshot(u"message_view_header_right_to_left_override"_s);
+        }
+        uitest::tap(*screen->collapseDetailsButton());
+        navigation->popViewControllerAnimated(false);
+        window->layoutIfNeeded();
+    }
 }
 
 TEST_F(MessageViewScreen, TheMarksFollowTheStoreAndTheBodyStaysInPlaceWhenTheHeaderGrows) {

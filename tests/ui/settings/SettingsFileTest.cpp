@@ -2,7 +2,10 @@
 // a folder gone), the import's rules (a function code above 3, a move folder whose name differs, a
 // conference imported twice, members only added), and the refusals, each changing nothing: a file
 // that is not JSON or has no header, a sender that is not the account's, a member of the wrong
-// type or out of range; accept-all and S/MIME off never applied. The import's contacts step, the
+// type or out of range; accept-all and S/MIME off never applied. A generated file with a value for
+// every member, as a forged mail would carry it: its plan lists every change and every member that
+// would lower a protection, the import applies exactly the plan and no protection is lower after it;
+// a file that raises a protection is applied. The import's contacts step, the
 // return URL after a sibling's export and the archive a sibling receives. A conference added through
 // the conference chooser's controller goes out with the export and comes back to that controller's
 // list, invitation text and all, from the import into another store.
@@ -11,6 +14,7 @@
 #include "TestSupport.h"
 #include "contacts/IOSAddressBook.h"
 #include "contacts/ManagedObjectContact.h"
+#include "mail/AllowedInlineSender.h"
 #include "meetings/CustomMeetingsController.h"
 #include "platform/ui/AlertController.h"
 #include "store/Folder.h"
@@ -122,6 +126,182 @@ TEST_F(SettingsFileRules, ImportAppliesTheRulesAndOnlyAdds) {
     EXPECT_EQ(account->customMeetingsWithTitle(u"Room"_s, u"Dial 1"_s).size(), 1u);
     ASSERT_TRUE(import(file));
     EXPECT_EQ(account->customMeetings().size(), 1u) << "importing the same conference again adds none";
+}
+
+// Every member of the file with a value that differs from the account's, the protections each at
+// its lowering value (what a forged settings mail sets): the plan's changes are the preferences, its
+// skipped list the protections, the confirmation's text names each with its old and new value, and
+// after the import every protection is as it was while every preference is the file's.
+TEST_F(SettingsFileRules, AGeneratedFileWithEveryValueNeverLowersAProtection) {
+    // The protections at their safe values; two allowed senders.
+    account->setAcceptAllSslCertificatesValue(false);
+    account->setSmimeEnabled(true);
+    account->setSmimeSignMessages(true);
+    account->setSmimeEncryptMessages(true);
+    account->setSignature(u"Alice"_s);
+    account->setEmailSyncFilter(u"3"_s);
+    ASSERT_TRUE(AllowedInlineSender::createWithEmailAddress(u"bob@example.test"_s, account, context));
+    ASSERT_TRUE(AllowedInlineSender::createWithEmailAddress(u"carol@example.test"_s, account, context));
+    ASSERT_TRUE(context->save().ok());
+    Settings::setAutoLoadInlineImages(false);
+    Settings::setAutoDownloadAttachmentsOnWifi(false);
+    Settings::setAutoSyncToLocalContacts(false);
+    Settings::setPromptForDelete(true);
+    Settings::setOrganizeByThread(false);
+    Settings::setWeekNumberEnabled(false);
+    Settings::setMessagePreviewTapToRead(false);
+    Settings::setMessagePreviewDoubleTapToFlag(false);
+    Settings::setMessagePreviewSwipeUpFunction(1, QString());
+    const bool sortFirstLast = Settings::isContactsSortOrderFirstLast();
+    const bool displayFirstLast = Settings::isContactsDisplayOrderFirstLast();
+
+    QVariantMap file = exported();
+    const QVariantMap values = {
+        // Protections, each lowered.
+        {u"acceptAllSslCertificates"_s, u"YES"_s},
+        {u"autoLoadInlineImages"_s, u"YES"_s},
+        {u"autoDownloadWifi"_s, u"YES"_s},
+        {u"autoSyncToLocalContacts"_s, u"YES"_s},
+        {u"smimeEnabled"_s, false},
+        {u"smimeSignMessages"_s, u"NO"_s},
+        {u"smimeEncryptMessages"_s, u"NO"_s},
+        // Preferences.
+        {u"promptForDelete"_s, u"NO"_s},
+        {u"organizeByThread"_s, u"YES"_s},
+        {u"calendarWeekNumberEnabled"_s, u"YES"_s},
+        {u"contactsSortOrderUserPreference"_s, sortFirstLast ? u"NO"_s : u"YES"_s},
+        {u"contactsDisplayOrderUserPreference"_s, displayFirstLast ? u"NO"_s : u"YES"_s},
+        {u"messagePreviewTapToRead"_s, u"YES"_s},
+        {u"messagePreviewDoubleTapToFlag"_s, u"YES"_s},
+        {u"messagePreviewSwipeUpFunction"_s, u"2"_s},
+        {u"messagePreviewSwipeUpMoveFolderId"_s, u"7"_s},
+        {u"swipeUpFolderName"_s, u"Projects"_s},
+        {u"showEmailNotificationSettings"_s, 1},
+        {u"emailNotificationSoundName"_s, u"chime"_s},
+        {u"showCalendarNotificationSettings"_s, 2},
+        {u"calendarNotificationSoundName"_s, u"bell"_s},
+        {u"appendSignature"_s, u"YES"_s},
+        {u"signature"_s, u"Sent by \u202Eevil\u202C"_s},
+        {u"emailSyncFilter"_s, u"5"_s},
+        {u"isContinuousSpellCheckingEnabled"_s, u"YES"_s},
+        {u"calendarWorkWeekStartsOnDay"_s, 7},
+        {u"folderPathsToAutoRefresh"_s, QStringList{u"Inbox/Projects"_s, u"Inbox/Nowhere"_s}},
+        {u"customMeetings"_s, QVariantList{QVariantMap{{u"title"_s, u"Bridge"_s},
+                                                       {u"details"_s, u"https://meet.example.test/x"_s}}}},
+    };
+    for (auto it = values.begin(); it != values.end(); ++it)
+        file.insert(it.key(), it.value());
+
+    const auto plan = SettingsFile::planImport(file, account);
+    ASSERT_TRUE(plan) << plan.error().localizedDescription().toStdString();
+    QStringList changed;
+    for (const auto& change : plan->changes)
+        changed << change.key;
+    QStringList skipped;
+    for (const auto& change : plan->skipped)
+        skipped << change.key;
+    const QStringList protections = {u"acceptAllSslCertificates"_s, u"smimeEnabled"_s,
+                                     u"smimeEncryptMessages"_s,     u"smimeSignMessages"_s,
+                                     u"autoDownloadWifi"_s,         u"autoLoadInlineImages"_s,
+                                     u"autoSyncToLocalContacts"_s};
+    EXPECT_EQ(skipped, protections);
+    EXPECT_EQ(changed, (QStringList{u"showEmailNotificationSettings"_s, u"emailNotificationSoundName"_s,
+                                    u"appendSignature"_s, u"signature"_s, u"emailSyncFilter"_s,
+                                    u"isContinuousSpellCheckingEnabled"_s,
+                                    u"showCalendarNotificationSettings"_s, u"calendarNotificationSoundName"_s,
+                                    u"calendarWorkWeekStartsOnDay"_s, u"folderPathsToAutoRefresh"_s,
+                                    u"customMeetings"_s, u"promptForDelete"_s, u"organizeByThread"_s,
+                                    u"calendarWeekNumberEnabled"_s, u"contactsSortOrderUserPreference"_s,
+                                    u"contactsDisplayOrderUserPreference"_s, u"messagePreviewTapToRead"_s,
+                                    u"messagePreviewDoubleTapToFlag"_s, u"messagePreviewSwipeUpFunction"_s}))
+        << "the folder that does not exist is not listed";
+
+    // The confirmation's text: each change with its values, the outside text isolated.
+    const QString text = SettingsFile::describePlan(*plan);
+    const QString isolatedEvil = QChar(0x2068) + u"Sent by evil"_s + QChar(0x2069);
+    for (const QString& line :
+         {QString(u"\u2022 Signature: Alice \u2192 "_s + isolatedEvil),
+          u"\u2022 Mail to sync: 1 Week \u2192 1 Month"_s,
+          u"\u2022 Mail notifications: Off \u2192 VIP Only"_s, u"\u2022 Conference added: Bridge"_s,
+          u"\u2022 Refresh in the background: Inbox/Projects: On"_s,
+          u"\u2022 Swipe up: Delete \u2192 Move to Projects"_s,
+          u"\u2022 Work week starts on: Monday \u2192 Saturday"_s,
+          u"\u2022 Ask before deleting: On \u2192 Off"_s, u"\u2022 Accept all certificates: Off \u2192 On"_s,
+          u"\u2022 Load remote pictures in every mail (and forget the allowed senders): Off \u2192 On"_s,
+          u"\u2022 Download attachments automatically on Wi-Fi: Off \u2192 On"_s,
+          u"\u2022 S/MIME: On \u2192 Off"_s, u"\u2022 Sign messages: On \u2192 Off"_s,
+          u"\u2022 Copy contacts to the address book: Off \u2192 On"_s})
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\nin\n" << text.toStdString();
+    const qsizetype notImported = text.indexOf(u"Not imported (a file never lowers a protection):"_s);
+    ASSERT_GE(notImported, 0);
+    EXPECT_GT(text.indexOf(u"Accept all certificates"_s), notImported) << "accept-all is among the skipped";
+    EXPECT_LT(text.indexOf(u"Signature"_s), notImported);
+
+    const auto report = import(file);
+    ASSERT_TRUE(report) << report.error().localizedDescription().toStdString();
+    EXPECT_EQ(report->notApplied, protections);
+    EXPECT_EQ(report->applied.size(), plan->changes.size());
+    Settings::clearCachedSettings();
+    // No protection is lower.
+    EXPECT_FALSE(account->acceptAllSslCertificatesValue());
+    EXPECT_TRUE(account->smimeEnabledValue());
+    EXPECT_TRUE(account->smimeSignMessagesValue());
+    EXPECT_TRUE(account->smimeEncryptMessagesValue());
+    EXPECT_FALSE(Settings::autoLoadInlineImages());
+    EXPECT_EQ(account->allowedInlineSenders().size(), 2u);
+    EXPECT_FALSE(Settings::autoDownloadAttachmentsOnWifi());
+    EXPECT_FALSE(
+        SettingsFile::withoutSkipped(file, report->notApplied).contains(u"autoSyncToLocalContacts"_s))
+        << "the contacts step does not see the member";
+    // Every preference is the file's.
+    EXPECT_EQ(account->signature(), u"Sent by \u202Eevil\u202C"_s) << "stored as it came";
+    EXPECT_EQ(account->emailSyncFilter(), u"5"_s);
+    EXPECT_EQ(account->calendarWorkWeekStartsOnDayValue(), 7);
+    EXPECT_EQ(account->showEmailNotificationSettingsValue(), 1);
+    EXPECT_EQ(account->customMeetingsWithTitle(u"Bridge"_s, u"https://meet.example.test/x"_s).size(), 1u);
+    EXPECT_TRUE(projects->isUsingBackgroundSyncValue());
+    EXPECT_FALSE(Settings::getPromptForDelete());
+    EXPECT_TRUE(Settings::OrganizeByThread());
+    EXPECT_EQ(Settings::isContactsSortOrderFirstLast(), !sortFirstLast);
+    EXPECT_EQ(Settings::messagePreviewSwipeUpOperation(), 2);
+    EXPECT_EQ(Settings::messagePreviewSwipeUpMoveFolderId(), u"7"_s);
+    // Imported again, nothing is left to change.
+    const auto again = SettingsFile::planImport(file, account);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->changes.empty()) << SettingsFile::describePlan(*again).toStdString();
+    Settings::setContactsSortOrderFirstLast(sortFirstLast);
+    Settings::setContactsDisplayOrderFirstLast(displayFirstLast);
+}
+
+// A file may raise a protection, or leave it: each member at its raising value against an account
+// where it is low is applied and listed as a change.
+TEST_F(SettingsFileRules, AFileThatRaisesAProtectionIsApplied) {
+    account->setAcceptAllSslCertificatesValue(true);
+    account->setSmimeEnabled(false);
+    ASSERT_TRUE(context->save().ok());
+    Settings::setAutoLoadInlineImages(true);
+    Settings::setAutoDownloadAttachmentsOnWifi(true);
+    QVariantMap file = exported();
+    file.insert(u"acceptAllSslCertificates"_s, u"NO"_s);
+    file.insert(u"smimeEnabled"_s, true);
+    file.insert(u"autoLoadInlineImages"_s, u"NO"_s);
+    file.insert(u"autoDownloadWifi"_s, u"NO"_s);
+    const auto plan = SettingsFile::planImport(file, account);
+    ASSERT_TRUE(plan);
+    EXPECT_TRUE(plan->skipped.empty());
+    QStringList changed;
+    for (const auto& change : plan->changes)
+        changed << change.key;
+    EXPECT_EQ(changed, (QStringList{u"acceptAllSslCertificates"_s, u"smimeEnabled"_s, u"autoDownloadWifi"_s,
+                                    u"autoLoadInlineImages"_s}));
+    const auto report = import(file);
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(report->notApplied.isEmpty());
+    Settings::clearCachedSettings();
+    EXPECT_FALSE(account->acceptAllSslCertificatesValue());
+    EXPECT_TRUE(account->smimeEnabledValue());
+    EXPECT_FALSE(Settings::autoLoadInlineImages());
+    EXPECT_FALSE(Settings::autoDownloadAttachmentsOnWifi());
 }
 
 TEST_F(SettingsFileRules, BadFilesAndOutsidersAreRefusedAndChangeNothing) {

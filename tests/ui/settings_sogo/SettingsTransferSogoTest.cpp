@@ -8,7 +8,7 @@
 // never S/MIME off), bob's file and a file with a value out of range refused with an alert, a
 // sibling's file handed over on a named pasteboard whose archive decodes to the same object. After an
 // applied import the shown settings screen reloads, the contact list hears of a new sort order and
-// the attachment prefetch starts as the file says.
+// the attachment prefetch stops as the file says (a file may turn it off, never on).
 #include "ScreenHarness.h"
 #include "ServiceFakes.h"
 #include "SetupTestSupport.h"
@@ -304,7 +304,7 @@ TEST_F(SettingsTransferSogo, FilesMailedFromAliceAndBobAreImportedOrRefusedFromT
     ASSERT_TRUE(testsupport::waitUntil([this] { return shownAlert(*root) == nullptr; }));
 
     // The settings screen is shown meanwhile (in a window of its own), the contact list listens for
-    // the name orders, and the attachment prefetch is off; the file turns it on and swaps the sort
+    // the name orders, and the attachment prefetch is on; the file turns it off and swaps the sort
     // order.
     auto settingsScreen = std::make_shared<SettingsViewController>(context, SettingsScreens());
     const auto settingsWindow = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
@@ -325,11 +325,11 @@ TEST_F(SettingsTransferSogo, FilesMailedFromAliceAndBobAreImportedOrRefusedFromT
     SettingsExportImportManager::sharedInstance()->setImportFollowUps(
         {[&] { settingsScreen->forceReloadTableView(); },
          [&](bool sortOrder) { orderChanges.append(sortOrder); }});
-    Settings::setAutoDownloadAttachmentsOnWifi(false);
-    services->attachmentDownloadService()->setAutoDownloadOnWifi(false);
-    ASSERT_FALSE(services->attachmentDownloadService()->isPrefetchTimerRunning());
+    Settings::setAutoDownloadAttachmentsOnWifi(true);
+    services->attachmentDownloadService()->setAutoDownloadOnWifi(true);
+    ASSERT_TRUE(services->attachmentDownloadService()->isPrefetchTimerRunning());
     const bool sortFirstLast = Settings::isContactsSortOrderFirstLast();
-    file.insert(u"autoDownloadWifi"_s, u"YES"_s);
+    file.insert(u"autoDownloadWifi"_s, u"NO"_s);
     file.insert(u"contactsSortOrderUserPreference"_s, sortFirstLast ? u"NO"_s : u"YES"_s);
     file.insert(u"contactsDisplayOrderUserPreference"_s,
                 Settings::isContactsDisplayOrderFirstLast() ? u"YES"_s : u"NO"_s);
@@ -358,11 +358,12 @@ TEST_F(SettingsTransferSogo, FilesMailedFromAliceAndBobAreImportedOrRefusedFromT
     Settings::clearCachedSettings();
     EXPECT_TRUE(Settings::getPromptForDelete());
     // What follows the import: the shown settings screen reloaded with the imported values, the
-    // contact list told of the new sort order only, the prefetch started.
+    // contact list told of the new sort order only, the prefetch stopped.
     EXPECT_TRUE(promptSwitch()) << "the settings screen shows the imported value";
     EXPECT_EQ(orderChanges, QList<bool>{true});
     EXPECT_EQ(Settings::isContactsSortOrderFirstLast(), !sortFirstLast);
-    EXPECT_TRUE(services->attachmentDownloadService()->isPrefetchTimerRunning());
+    EXPECT_FALSE(services->attachmentDownloadService()->isPrefetchTimerRunning());
+    EXPECT_FALSE(Settings::autoDownloadAttachmentsOnWifi());
     SettingsExportImportManager::sharedInstance()->setImportFollowUps({});
     Settings::setContactsSortOrderFirstLast(sortFirstLast);
     Settings::setAutoDownloadAttachmentsOnWifi(false);

@@ -7,7 +7,8 @@ email), independently of the ActiveSync client.
                                               ({} while there is none)
   settings_mail.py send <sender> <subject> <file>
                                               mail <file> as "TekuMail.tekusettings" to alice from
-                                              <sender> ("alice" or "bob")
+                                              <sender> ("alice" or "bob"; "forged": bob's mail, the
+                                              envelope his, with alice's address written in From)
   settings_mail.py purge <tag>                delete alice's mail whose subject or settings attachment
                                               holds <tag>, in every mailbox
 """
@@ -28,7 +29,9 @@ SMTP_PORT = 20025
 IMAP_PORT = 20143
 USER, PASSWORD = "alice", "alice-secret-1"
 FILE_NAME = "TekuMail.tekusettings"
-SENDERS = {"alice": "Alice <alice@example.test>", "bob": "Bob <bob@example.test>"}
+SENDERS = {"alice": "Alice <alice@example.test>", "bob": "Bob <bob@example.test>",
+           "forged": "Alice <alice@example.test>"}
+ENVELOPE = {"forged": "bob@example.test"}
 
 
 def connect():
@@ -85,7 +88,7 @@ def send(sender, subject, path):
     with open(path, "rb") as handle:
         message.add_attachment(handle.read(), maintype="text", subtype="plain", filename=FILE_NAME)
     with smtplib.SMTP(HOST, SMTP_PORT, timeout=30) as smtp:
-        smtp.send_message(message)
+        smtp.send_message(message, from_addr=ENVELOPE.get(sender))
 
 
 def purge(tag):

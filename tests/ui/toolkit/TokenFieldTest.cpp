@@ -1,8 +1,10 @@
 // The recipient token field driven by real key presses, pastes and taps offscreen: tokens made on a
 // comma, on Return and when editing ends; the Backspace that selects and then deletes; taps on
 // tokens; growth by lines with the frame events; the right-to-left text; the certificate states;
-// results mode lifting its host view into the table above it. Screenshots on a phone, a tablet,
-// right to left and at the largest text size.
+// results mode lifting its host view into the table above it; recipients' names and contact rows
+// with bidirectional controls shown isolated. Screenshots on a phone, a tablet, right to left and at
+// the largest text size.
+#include "BidiCases.h"
 #include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "ToolkitScreen.h"
@@ -13,6 +15,7 @@
 #include "ui/toolkit/FontUtils.h"
 #include "ui/toolkit/ProgressViews.h"
 #include "ui/toolkit/RXTokenField.h"
+#include "ui/toolkit/TableUtils.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -277,6 +280,25 @@ TEST_F(TokenField, RightToLeftTextAndTokens) {
     ASSERT_NE(rtl->selectedToken(), nullptr);
     EXPECT_EQ(rtl->selectedToken()->title(), u"bo");
     rtl->resignFirstResponder();
+}
+
+// A recipient's name as a token's title (and what it says to accessibility), and a contact's name
+// and detail as a contact row (the contact list, its search and the recipient suggestions): each
+// shown isolated, its controls removed; the recipient behind the token keeps the name as it came.
+TEST_F(TokenField, OutsideNamesInTokensAndContactRowsAreShownIsolated) {
+    for (const auto& c : testsupport::bidiCases()) {
+        SCOPED_TRACE(c.name);
+        const auto token = field->addTokenWithTitle(c.outside, false);
+        ASSERT_TRUE(token);
+        EXPECT_EQ(token->title(), c.shown);
+        EXPECT_EQ(token->accessibilityLabel(), c.shown);
+        EXPECT_EQ(token->recipient().displayName(), c.outside);
+        const auto row = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Subtitle, u"contact"_qs);
+        TableViewCellUtils::configureAsContactCell(*row, c.outside, c.outside, QString(), 0);
+        EXPECT_EQ(row->textLabel()->text(), c.shown);
+        EXPECT_EQ(row->detailTextLabel()->text(), c.shown);
+    }
+    EXPECT_EQ(field->tokenTitles().size(), qsizetype(testsupport::bidiCases().size()));
 }
 
 // The certificate state at a token's right end: a spinner from the moment it is added when the
