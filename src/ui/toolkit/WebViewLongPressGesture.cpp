@@ -20,6 +20,10 @@ WebViewLongPressGesture::WebViewLongPressGesture() {
         if (shouldStartWebPressLongPress()) {
             setState(State::Began);
             startWebLongPressGesture();
+        } else if (pressed_) {
+            // Held past the minimum on no link: the press fails, and the page has the rest of it.
+            pressed_ = false;
+            setState(State::Failed);
         } else {
             cancel();
         }

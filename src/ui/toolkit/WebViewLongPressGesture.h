@@ -47,6 +47,9 @@ public:
     double minimumPressDuration() const { return minimumPressDuration_; }
     void setMinimumPressDuration(double seconds) { minimumPressDuration_ = seconds; }
 
+    // Possible while a press waits for its minimum duration; Began and Changed while a link's press
+    // is held; Ended when it was handed over on lifting; Failed for a press that moved away or
+    // lifted before the minimum, or was held past it over no link.
     State state() const { return state_; }
     QString href() const { return href_; }
     bool mailTo() const { return mailTo_; }

@@ -70,6 +70,24 @@ struct LongPress : ::testing::Test {
         window.reset();
     }
     QWidget* target() { return web->contentWidget(); }
+    // Waits until the page has handled every mouse event sent so far: a click on plain text that a
+    // listener of the test's own script world counts comes after them in the page's input queue, and
+    // a link followed before it would have asked the delegate first.
+    void waitForThePageToCatchUp() {
+        if (!counting) {
+            web->stringByEvaluatingJavaScriptFromString(
+                u"window.plainClicks = 0; document.addEventListener('click', function (e) {"
+                "  if (!e.target.closest('a')) window.plainClicks++; }, true); 'ok'"_qs);
+            counting = true;
+        }
+        const int before = plainClicks();
+        QTest::mouseClick(target(), Qt::LeftButton, {}, QPoint(60, 20));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return plainClicks() > before; }, 5.0));
+    }
+    int plainClicks() {
+        return web->stringByEvaluatingJavaScriptFromString(u"String(window.plainClicks)"_qs).toInt();
+    }
+    bool counting = false;
     void press(QPoint at) { QTest::mousePress(target(), Qt::LeftButton, {}, at); }
     void release(QPoint at) { QTest::mouseRelease(target(), Qt::LeftButton, {}, at); }
     void move(QPoint to) { uitest::sendMove(target(), QPointF(to), QPointF(target()->mapToGlobal(to))); }
@@ -97,14 +115,15 @@ TEST_F(LongPress, AnEmailLinkIsHighlightedAndHandedOverAfterThreeQuartersOfASeco
     EXPECT_EQ(pressed->presses, QStringList{u"mail mailto:anna@example.com"_qs});
     EXPECT_EQ(gesture->highlightView(), nullptr);
     release({60, 72});
-    QTest::qWait(200);
+    waitForThePageToCatchUp();
     EXPECT_TRUE(loaded->links.isEmpty());
 }
 
 TEST_F(LongPress, EachPressEndsAsItsPlaceAndMovementSay) {
     // Plain text: no link, no highlight, no hand-over.
     press({60, 20});
-    QTest::qWait(700);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return gesture->state() == WebViewLongPressGesture::State::Failed; }, 5.0));
     EXPECT_FALSE(gesture->gestureActive());
     EXPECT_EQ(gesture->highlightView(), nullptr);
     release({60, 20});
@@ -126,7 +145,7 @@ TEST_F(LongPress, EachPressEndsAsItsPlaceAndMovementSay) {
     EXPECT_EQ(gesture->highlightView(), nullptr);
     release({60, 240});
     EXPECT_EQ(pressed->presses, QStringList{u"link https://example.com/agenda"_qs});
-    QTest::qWait(200);
+    waitForThePageToCatchUp();
     EXPECT_TRUE(loaded->links.isEmpty());
 
     // Moving 11 points while held ends the press with no hand-over and removes the highlight.
@@ -138,9 +157,15 @@ TEST_F(LongPress, EachPressEndsAsItsPlaceAndMovementSay) {
     EXPECT_FALSE(gesture->gestureActive());
     EXPECT_EQ(gesture->highlightView(), nullptr);
     release({71, 72});
-    QTest::qWait(900);
-    EXPECT_TRUE(pressed->presses.isEmpty());
+    waitForThePageToCatchUp();
     EXPECT_TRUE(loaded->links.isEmpty());
+    // Its automatic hand-over is gone too: a press held on another link is handed over by itself,
+    // later than the moved press would have been, and alone.
+    press({60, 240});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !pressed->presses.isEmpty(); }, 5.0));
+    EXPECT_EQ(pressed->presses, QStringList{u"link https://example.com/agenda"_qs});
+    release({60, 240});
+    pressed->presses.clear();
 
     // A short tap is no long press: the page follows the link as usual.
     QTest::mouseClick(target(), Qt::LeftButton, {}, QPoint(60, 240));
