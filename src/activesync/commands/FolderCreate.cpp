@@ -11,35 +11,13 @@ FolderCreateRequest::FolderCreateRequest(QString syncKey, QString parentId, QStr
     , folderType_(folderType) {}
 
 QByteArray FolderCreateRequest::serializeRequest() const {
-    Serializer s;
-    s.startTag(astag::FolderFolderCreate);
-    s.serializeStringWithTag(syncKey_, astag::FolderSyncKey);
-    s.serializeStringWithTag(parentId_, astag::FolderParentId);
-    s.serializeStringWithTag(displayName_, astag::FolderDisplayName);
-    s.serializeIntWithTag(folderType_, astag::FolderType);
-    s.endTag();
-    s.done();
-    return s.getDataBuffer();
+    return serializeFolderCommand(astag::FolderFolderCreate, [this](Serializer& s) {
+        s.serializeStringWithTag(syncKey_, astag::FolderSyncKey);
+        s.serializeStringWithTag(parentId_, astag::FolderParentId);
+        s.serializeStringWithTag(displayName_, astag::FolderDisplayName);
+        s.serializeIntWithTag(folderType_, astag::FolderType);
+    });
 }
 
 FolderCreateResponse::FolderCreateResponse(QByteArray data)
-    : Parser(std::move(data)) {}
-
-void FolderCreateResponse::parse() {
-    expectRoot(astag::FolderFolderCreate);
-    while (nextTag(astag::FolderFolderCreate) != kEnd) {
-        switch (tag()) {
-        case astag::FolderStatus:
-            status_ = getIntValue();
-            break;
-        case astag::FolderSyncKey:
-            syncKey_ = getStringValue();
-            break;
-        case astag::FolderServerId:
-            serverId_ = getStringValue();
-            break;
-        default:
-            skipTag();
-        }
-    }
-}
+    : FolderCommandResponse(std::move(data), astag::FolderFolderCreate) {}

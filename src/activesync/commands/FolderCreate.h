@@ -1,7 +1,7 @@
 // The FolderCreate command: a new folder under a parent, and the reply with the new folder's id.
 #pragma once
 
-#include "activesync/wbxml/Parser.h"
+#include "activesync/commands/FolderCommand.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -25,20 +25,10 @@ private:
     qint32 folderType_;
 };
 
-class FolderCreateResponse : public Parser {
+class FolderCreateResponse : public FolderCommandResponse {
 public:
     explicit FolderCreateResponse(QByteArray data);
 
-    // Throws ParserException for a root other than FolderCreate and for malformed input.
-    void parse() override;
-
-    qint64 status() const { return status_; }
-    const QString& syncKey() const { return syncKey_; }
     // The new folder's id.
-    const QString& serverId() const { return serverId_; }
-
-private:
-    qint64 status_ = 0;
-    QString syncKey_;
-    QString serverId_;
+    const QString& serverId() const { return folderServerId(); }
 };

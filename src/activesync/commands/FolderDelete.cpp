@@ -8,30 +8,11 @@ FolderDeleteRequest::FolderDeleteRequest(QString serverId, QString syncKey)
     , syncKey_(std::move(syncKey)) {}
 
 QByteArray FolderDeleteRequest::serializeRequest() const {
-    Serializer s;
-    s.startTag(astag::FolderFolderDelete);
-    s.serializeStringWithTag(syncKey_, astag::FolderSyncKey);
-    s.serializeStringWithTag(serverId_, astag::FolderServerId);
-    s.endTag();
-    s.done();
-    return s.getDataBuffer();
+    return serializeFolderCommand(astag::FolderFolderDelete, [this](Serializer& s) {
+        s.serializeStringWithTag(syncKey_, astag::FolderSyncKey);
+        s.serializeStringWithTag(serverId_, astag::FolderServerId);
+    });
 }
 
 FolderDeleteResponse::FolderDeleteResponse(QByteArray data)
-    : Parser(std::move(data)) {}
-
-void FolderDeleteResponse::parse() {
-    expectRoot(astag::FolderFolderDelete);
-    while (nextTag(astag::FolderFolderDelete) != kEnd) {
-        switch (tag()) {
-        case astag::FolderStatus:
-            status_ = getIntValue();
-            break;
-        case astag::FolderSyncKey:
-            syncKey_ = getStringValue();
-            break;
-        default:
-            skipTag();
-        }
-    }
-}
+    : FolderCommandResponse(std::move(data), astag::FolderFolderDelete) {}

@@ -1,7 +1,7 @@
 // The FolderDelete command: removes a folder, and its reply.
 #pragma once
 
-#include "activesync/wbxml/Parser.h"
+#include "activesync/commands/FolderCommand.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -21,17 +21,7 @@ private:
     QString syncKey_;
 };
 
-class FolderDeleteResponse : public Parser {
+class FolderDeleteResponse : public FolderCommandResponse {
 public:
     explicit FolderDeleteResponse(QByteArray data);
-
-    // Throws ParserException for a root other than FolderDelete and for malformed input.
-    void parse() override;
-
-    qint64 status() const { return status_; }
-    const QString& syncKey() const { return syncKey_; }
-
-private:
-    qint64 status_ = 0;
-    QString syncKey_;
 };

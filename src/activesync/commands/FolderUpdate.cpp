@@ -11,32 +11,13 @@ FolderUpdateRequest::FolderUpdateRequest(QString serverId, QString folderSyncKey
     , displayName_(std::move(displayName)) {}
 
 QByteArray FolderUpdateRequest::serializeRequest() const {
-    Serializer s;
-    s.startTag(astag::FolderFolderUpdate);
-    s.serializeStringWithTag(folderSyncKey_, astag::FolderSyncKey);
-    s.serializeStringWithTag(serverId_, astag::FolderServerId);
-    s.serializeStringWithTag(parentId_, astag::FolderParentId);
-    s.serializeStringWithTag(displayName_, astag::FolderDisplayName);
-    s.endTag();
-    s.done();
-    return s.getDataBuffer();
+    return serializeFolderCommand(astag::FolderFolderUpdate, [this](Serializer& s) {
+        s.serializeStringWithTag(folderSyncKey_, astag::FolderSyncKey);
+        s.serializeStringWithTag(serverId_, astag::FolderServerId);
+        s.serializeStringWithTag(parentId_, astag::FolderParentId);
+        s.serializeStringWithTag(displayName_, astag::FolderDisplayName);
+    });
 }
 
 FolderUpdateResponse::FolderUpdateResponse(QByteArray data)
-    : Parser(std::move(data)) {}
-
-void FolderUpdateResponse::parse() {
-    expectRoot(astag::FolderFolderUpdate);
-    while (nextTag(astag::FolderFolderUpdate) != kEnd) {
-        switch (tag()) {
-        case astag::FolderStatus:
-            status_ = getIntValue();
-            break;
-        case astag::FolderSyncKey:
-            syncKey_ = getStringValue();
-            break;
-        default:
-            skipTag();
-        }
-    }
-}
+    : FolderCommandResponse(std::move(data), astag::FolderFolderUpdate) {}

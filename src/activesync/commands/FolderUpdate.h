@@ -1,7 +1,7 @@
 // The FolderUpdate command: renames or moves a folder, and its reply.
 #pragma once
 
-#include "activesync/wbxml/Parser.h"
+#include "activesync/commands/FolderCommand.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -25,17 +25,7 @@ private:
     QString displayName_;
 };
 
-class FolderUpdateResponse : public Parser {
+class FolderUpdateResponse : public FolderCommandResponse {
 public:
     explicit FolderUpdateResponse(QByteArray data);
-
-    // Throws ParserException for a root other than FolderUpdate and for malformed input.
-    void parse() override;
-
-    qint64 status() const { return status_; }
-    const QString& syncKey() const { return syncKey_; }
-
-private:
-    qint64 status_ = 0;
-    QString syncKey_;
 };
