@@ -1,5 +1,6 @@
 // The Email and Email2 element parsers, fed with replies encoded by libwbxml2.
 #include "ElementTestSupport.h"
+#include "activesync/commands/ItemOperationsResponse.h"
 #include "activesync/elements/Email2Parser.h"
 #include "activesync/elements/EmailParser.h"
 
@@ -386,6 +387,25 @@ TEST(EmailElements, Protocol25BodyElementsAreSkippedFromVersion12) {
     EXPECT_TRUE(ItemContainer::sendsBodiesOnItemPages(2.5));
     EXPECT_FALSE(ItemContainer::sendsBodiesOnItemPages(0));
     EXPECT_FALSE(ItemContainer::sendsBodiesOnItemPages(12.0));
+}
+
+TEST(EmailElements, AFetchedMailsProtocol25BodyIsItsBody) {
+    // The real server's answer to a mail fetch at 2.5: the body on the Email page.
+    const QString xml =
+        u"<ItemOperations xmlns=\"ItemOperations:\" xmlns:as=\"AirSync:\" xmlns:email=\"Email:\">"
+        u"<Status>1</Status><Response><Fetch><Status>1</Status><as:ServerId>233</as:ServerId>"
+        u"<as:Class>Email</as:Class><Properties><email:Subject>Notes</email:Subject>"
+        u"<email:Body>First line \u00e9t\u00e9</email:Body><email:BodyTruncated>0</email:BodyTruncated>"
+        u"</Properties></Fetch></Response></ItemOperations>"_s;
+    ItemOperationsResponse response(encodedXml(xml));
+    response.parse();
+    ASSERT_TRUE(response.response());
+    ASSERT_EQ(response.response()->fetchItems().size(), 1);
+    const auto& body = response.response()->fetchItems().front()->fetchProperties->body;
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->type, 1);
+    EXPECT_EQ(body->data.toString(), u"First line \u00e9t\u00e9"_s);
+    EXPECT_EQ(body->truncated, false);
 }
 
 TEST(EmailElements, DamagedRepliesEndInParserException) {

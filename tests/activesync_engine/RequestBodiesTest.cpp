@@ -127,7 +127,16 @@ TEST(RequestBodies, SearchesFetchesAndLookups) {
     fetch->searchLongId = u"RgAAAA"_s;
     body = decoded(fetch->serializeRequestWithProtocolVersion(12.0));
     EXPECT_TRUE(body.contains(u"<LongId xmlns=\"Search:\">RgAAAA</LongId>"_s)) << body.toStdString();
-    EXPECT_TRUE(body.contains(u"<MIMESupport xmlns=\"AirSync:\">2</MIMESupport>"_s)) << body.toStdString();
+    // MIMESupport 2 at 12.0 and below, and a BodyPreference at every version: a server that sends a
+    // body only when a preference asks for one (the real one here does) answers with no body without it.
+    const QString bodyPreference =
+        u"<BodyPreference xmlns=\"AirSyncBase:\"><Type>1</Type></BodyPreference>"_s;
+    for (const double version : {2.5, 12.0, 12.1, 14.1}) {
+        const QString options = decoded(fetch->serializeRequestWithProtocolVersion(version));
+        EXPECT_EQ(options.contains(u"<MIMESupport xmlns=\"AirSync:\">2</MIMESupport>"_s), version <= 12.0)
+            << version << options.toStdString();
+        EXPECT_TRUE(options.contains(bodyPreference)) << version << options.toStdString();
+    }
     const auto copy = AsyncFetchMailItemRequest::createAsCopy(*fetch);
     EXPECT_EQ(copy->serializeRequestWithProtocolVersion(14.1),
               fetch->serializeRequestWithProtocolVersion(14.1));

@@ -446,11 +446,8 @@ TEST_P(ServicesSogo, FetchMessageByServerIdAndBySearchHit) {
     ASSERT_EQ(byServerId->completionStatus(), FetchMessageCompletionStatusSuccess);
     const auto item = byServerId->fetchedItem();
     ASSERT_TRUE(item);
-    // Noted: at 2.5 and 12.0 this server's fetched item carries no body.
-    if (version != u"2.5"_s && version != u"12.0"_s) {
-        ASSERT_TRUE(item->fetchProperties && item->fetchProperties->body);
-        EXPECT_TRUE(item->fetchProperties->body->data.toString().contains(u"Message 1 of "_s + tag));
-    }
+    ASSERT_TRUE(item->fetchProperties && item->fetchProperties->body);
+    EXPECT_TRUE(item->fetchProperties->body->data.toString().contains(u"Message 1 of "_s + tag));
 
     // A search hit's long id: the server's mailbox search, then the fetch.
     const auto engine = ASController::sharedInstance().engineInstanceForAccountId(accountId);

@@ -137,6 +137,18 @@ void ItemOperationsResponse::readProperties(FetchProp& properties) {
             properties.body = std::make_shared<AirSyncBodyParser>(this);
             properties.body->parseElement(astag::BaseBody);
             break;
+        case astag::EmailBody:
+        case astag::EmailBodySize:
+        case astag::EmailBodyTruncated: {
+            // A protocol 2.5 server's body, on the item's own page.
+            ElementParser reader(this);
+            readProtocol25BodyPart(reader,
+                                   tag() == astag::EmailBody       ? Protocol25BodyPart::Text
+                                   : tag() == astag::EmailBodySize ? Protocol25BodyPart::Size
+                                                                   : Protocol25BodyPart::Truncated,
+                                   properties.body);
+            break;
+        }
         case astag::BaseBodyPart:
             properties.bodyPart = std::make_shared<AirSyncBodyPartParser>(this);
             properties.bodyPart->parseElement(astag::BaseBodyPart);

@@ -32,15 +32,16 @@ void setCallbacks(AsyncOperationRequest& request, AsyncOperationRequest::Success
     request.setFailureCallback(std::move(failure));
 }
 
-// BodyPreference for protocols above 12.0, MIMESupport 2 at 12.0 and below.
+// BodyPreference (plain text for format 1, else HTML); at 12.0 and below MIMESupport 2 before it.
+// A server at those versions that reads only MIMESupport still finds it, and one that sends a body
+// only when a BodyPreference asks for it (on the item's own page at 2.5) gets its body: without the
+// preference such a server answers with no body at all.
 void writeMailBodyOptions(Serializer& serializer, double version, qint32 emailFormat) {
-    if (version > 12.0) {
-        serializer.startTag(astag::BaseBodyPreference);
-        serializer.serializeIntWithTag(emailFormat == 1 ? 1 : 2, astag::BaseType);
-        serializer.endTag();
-    } else {
+    if (version <= 12.0)
         serializer.serializeIntWithTag(2, astag::SyncMIMESupport);
-    }
+    serializer.startTag(astag::BaseBodyPreference);
+    serializer.serializeIntWithTag(emailFormat == 1 ? 1 : 2, astag::BaseType);
+    serializer.endTag();
 }
 
 } // namespace
