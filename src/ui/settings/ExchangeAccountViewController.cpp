@@ -603,12 +603,12 @@ void ExchangeAccountViewController::onLoginSaveButtonPressed() {
     if (StringUtils::isEmailAddress(address_)) {
         TVN_LOG(TVNLOG_INFO,
                 u"Starting provisioning based on the user tapping the Login button. An email address has "
-                u"been given as the server address meaning that we'll use ActiveSync AutoDiscover");
+                u"been specified as the server address meaning that we'll use ActiveSync AutoDiscover");
         startAutoDiscoveryPassingCredentials(true);
     } else {
         TVN_LOG(TVNLOG_INFO,
                 u"Starting provisioning based on the user tapping the Login button. An email address has "
-                u"not been given as the server address meaning that we'll directly validated "
+                u"not been specified as the server address meaning that we'll directly validated "
                 u"against the provided server address");
         startAccountValidationPassingCredentials(true);
     }

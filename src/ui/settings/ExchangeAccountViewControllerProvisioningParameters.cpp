@@ -95,7 +95,7 @@ void ExchangeAccountViewControllerProvisioningParameters::initializeCredentialsF
     if (shouldPopulateUserName()) {
         username_ = managedUserValue(mgmt::kZulLdapUserPrincipalName);
         if (username_.isEmpty()) {
-            TVN_LOG(TVNLOG_WARNING, u"UPN name was chosen as username but UPN name was returned as nil");
+            TVN_LOG(TVNLOG_WARNING, u"UPN name was specified as username but UPN name was returned as nil");
             recordError(kErrorNoUserPrincipalName);
         }
     }
@@ -109,7 +109,7 @@ void ExchangeAccountViewControllerProvisioningParameters::initializeCredentialsF
     if (shouldPopulateUserName()) {
         username_ = managedUserValue(mgmt::kZulLdapSAMAccountName);
         if (username_.isEmpty()) {
-            TVN_LOG(TVNLOG_WARNING, u"SamAccountName name was chosen as username but SamAccountName name "
+            TVN_LOG(TVNLOG_WARNING, u"SamAccountName name was specified as username but SamAccountName name "
                                     u"was returned as nil");
             recordError(kErrorNoSamAccountName);
         }

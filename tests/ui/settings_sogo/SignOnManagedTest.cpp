@@ -6,6 +6,7 @@
 // under sets of policies, on the phone and the tablet: the rows each section shows, with
 // screenshots. Runs in a process of its own: the library, once loaded, stays loaded.
 #include "EasStub.h"
+#include "LogCapture.h"
 #include "ManagementTestSupport.h"
 #include "ScreenHarness.h"
 #include "SetupTestSupport.h"
@@ -194,6 +195,11 @@ TEST_F(SignOnManaged, PoliciesAndTheManagedUserGiveTheParameters) {
         EXPECT_EQ(codes, c.errors);
         EXPECT_TRUE(p.password().isEmpty()) << "the vault holds none";
     }
+    // The warnings of the missing credentials, word for word.
+    for (const char* line : {"UPN name was specified as username but UPN name was returned as nil",
+                             "SamAccountName name was specified as username but SamAccountName name was "
+                             "returned as nil"})
+        EXPECT_FALSE(testsupport::loggedLinesContaining(QString::fromUtf8(line)).empty()) << line;
 }
 
 TEST_F(SignOnManaged, AServerFromPolicyIsProbedWithoutCredentialsAndARefusalAsksForAll) {

@@ -12,6 +12,7 @@
 // stand-in (SOGo answers no autodiscover) names the real server's https endpoint and the sign-on
 // completes there with its certificate checked.
 #include "AutodiscoverPeers.h"
+#include "LogCapture.h"
 #include "ScreenHarness.h"
 #include "SetupTestSupport.h"
 #include "SignOnTestSupport.h"
@@ -169,6 +170,12 @@ TEST_F(SignOnSogo, OverHttpTypedAndTappedTheAccountIsStoredAndTheFirstDownloadBr
     ASSERT_TRUE(account);
     EXPECT_EQ(account->easTransport(), u"http"_s);
     EXPECT_FALSE(account->acceptAllSslCertificatesValue());
+    EXPECT_FALSE(
+        testsupport::loggedLinesContaining(
+            u"Starting provisioning based on the user tapping the Login button. An email address has not "
+            u"been specified as the server address meaning that we'll directly validated against the "
+            u"provided server address"_s)
+            .empty());
     // The first download, on its worker queue, brings the mail delivered before the sign-on.
     const QString storePath = stack()->storePath();
     EXPECT_TRUE(testsupport::waitUntil(
@@ -288,6 +295,11 @@ TEST_F(SignOnSogo, FromTheAddressAloneAutodiscoveryFindsTheServerAndTheSignOnCom
     for (const auto& request : stub.requests())
         asked = asked || (request.method == u"POST" && request.body.contains(sogo::kAddress));
     EXPECT_TRUE(asked) << "the address went to autodiscovery";
+    EXPECT_FALSE(
+        testsupport::loggedLinesContaining(
+            u"Starting provisioning based on the user tapping the Login button. An email address has been "
+            u"specified as the server address meaning that we'll use ActiveSync AutoDiscover"_s)
+            .empty());
 }
 
 } // namespace sign_on_sogo_test
