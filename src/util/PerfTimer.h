@@ -10,6 +10,12 @@
 class PerfTimer {
 public:
     PerfTimer();
+    // A timer whose marks are the given ticks of the clock (0 = not set), as read earlier.
+    PerfTimer(std::uint64_t started, std::uint64_t captured)
+        : PerfTimer() {
+        started_ = started;
+        capture_ = captured;
+    }
 
     // Sets the start mark to now and clears the end mark.
     void start();
@@ -24,12 +30,6 @@ public:
     // "[<ms> ms] [<ns> ns]" when the nanoseconds exceed 999,999, else "[<ns> ns]"; the numbers are
     // written in the decimal style of the current locale, with its grouping separators.
     QString stringWithElapsedTime() const;
-
-    // Tests only: sets the marks in ticks (0 = not set).
-    void setMarksForTesting(std::uint64_t started, std::uint64_t captured) {
-        started_ = started;
-        capture_ = captured;
-    }
 
 private:
     static std::uint64_t now();

@@ -29,10 +29,9 @@ TEST(PerfTimerTest, ElapsedNeedsBothMarks) {
 }
 
 TEST(PerfTimerTest, MillisecondsAreRoundedToTheNearest) {
-    PerfTimer timer;
     for (const auto& [ns, ms] : std::vector<std::pair<std::uint64_t, std::uint32_t>>{
              {499999, 0}, {500000, 1}, {1499999, 1}, {1500000, 2}, {2000000000, 2000}}) {
-        timer.setMarksForTesting(1000, 1000 + ns);
+        const PerfTimer timer(1000, 1000 + ns);
         EXPECT_EQ(timer.nsElapsed(), ns);
         EXPECT_EQ(timer.msElapsed(), ms) << ns;
     }
@@ -40,12 +39,9 @@ TEST(PerfTimerTest, MillisecondsAreRoundedToTheNearest) {
 
 TEST(PerfTimerTest, TextShowsMillisecondsFromOneMillionNanoseconds) {
     const fnd::NumberFormatter decimal(fnd::NumberFormatter::Style::Decimal);
-    PerfTimer timer;
-    timer.setMarksForTesting(1, 1 + 999999);
-    EXPECT_EQ(timer.stringWithElapsedTime(),
+    EXPECT_EQ(PerfTimer(1, 1 + 999999).stringWithElapsedTime(),
               QStringLiteral("[%1 ns]").arg(decimal.stringFromNumber(qint64(999999))));
-    timer.setMarksForTesting(1, 1 + 1000000);
-    EXPECT_EQ(timer.stringWithElapsedTime(),
+    EXPECT_EQ(PerfTimer(1, 1 + 1000000).stringWithElapsedTime(),
               QStringLiteral("[%1 ms] [%2 ns]")
                   .arg(decimal.stringFromNumber(qint64(1)), decimal.stringFromNumber(qint64(1000000))));
 }

@@ -337,8 +337,6 @@ public:
     std::shared_ptr<fnd::Reachability> reachability() const { return reachability_; }
     std::shared_ptr<ui::Window> menuWindowIPhone() const { return menuWindowIPhone_; }
     std::shared_ptr<ui::ViewController> fatalErrorViewController() const { return fatalErrorViewController_; }
-    // Tests: a fresh once-per-process guard.
-    void resetLaunchTasksForTesting() { launchTasksDone_ = false; }
 
 private:
     // The window's root as the start-up chain sets it (never blocked).
