@@ -424,7 +424,7 @@ void EditCalendarItemViewController::setValueForIndexPath(const QVariant& value,
         if (indexPath.row == AllDay) {
             auto result = model_.applyAllDay(value.toBool());
             if (auto* refusal = std::get_if<QString>(&result)) {
-                showAlert(QString(), *refusal);
+                showAllDayRefusal(*refusal);
                 rows = {path(AllDay, Schedule)};
             } else {
                 rows = std::get<EventEditorModel::Rows>(result);
@@ -499,6 +499,16 @@ void EditCalendarItemViewController::reloadRows(const EventEditorModel::Rows& ro
 void EditCalendarItemViewController::showAlert(const QString& title, const QString& message) {
     auto alert = AlertControllerUtils::alertControllerWithCloseActionFromTitle(title, message);
     logUserAlert(title, message);
+    ViewControllerAlertController::presentAlertFromViewController(*this, alert);
+}
+
+// An all-day change refused on an occurrence: one "OK" button of default style.
+void EditCalendarItemViewController::showAllDayRefusal(const QString& message) {
+    auto alert =
+        ui::AlertController::alertControllerWithTitle(QString(), message, ui::AlertControllerStyle::Alert);
+    alert->addAction(
+        ui::AlertAction::actionWithTitle(fnd::localized(u"OK"_s), ui::AlertActionStyle::Default));
+    logUserAlert(QString(), message);
     ViewControllerAlertController::presentAlertFromViewController(*this, alert);
 }
 

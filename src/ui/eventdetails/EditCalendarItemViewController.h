@@ -158,6 +158,7 @@ private:
     void highlightRowsInError(const EventEditorModel::Rows& rows);
     bool isRowInError(const ui::IndexPath& path) const;
     void showAlert(const QString& title, const QString& message);
+    void showAllDayRefusal(const QString& message);
     // Writes the editor's notes into the item when the user changed them.
     void applyNotes();
     void saveCalendarItemAndUpdate();

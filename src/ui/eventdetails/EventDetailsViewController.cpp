@@ -490,8 +490,6 @@ void EventDetailsViewController::configureHeaderCells() {
         joinMeetingButton_->setEnabled(false);
         dialInButton_->setEnabled(false);
     }
-    // Running late tells the others: with nobody invited to an event of one's own there is no one.
-    runningLateButton_->setEnabled(!selfOrganized_ || item_->attendeeCountwithManagedContext(context_) > 0);
     if (!meetingJoin_ && services_.meetingJoin) {
         meetingJoin_ = services_.meetingJoin(*this);
         if (meetingJoin_)

@@ -338,9 +338,7 @@ EventEditorModel::Rows EventEditorModel::applyRecurrence(const std::optional<QVa
         if (!rule)
             return {};
         if (old) {
-            // The end of repeat chosen before stays with the new pattern.
-            if (!attributes->contains(_MeetingRecurrenceAttributes::until))
-                rule->setUntil(old->until());
+            // A new pattern starts without an end of repeat: the old one may not fall on it.
             item_->setRecurrence(nullptr);
             old->managedObjectContext()->deleteObject(old);
         }

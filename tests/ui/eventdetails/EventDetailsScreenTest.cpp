@@ -815,7 +815,8 @@ TEST_F(EventDetailsScreenTest, MeetingButtonsRowSplitsInThreeAndRunningLateCompo
     EXPECT_TRUE(to.contains(u"boss@example.test"_s));
     EXPECT_TRUE(to.contains(u"zed@example.test"_s));
 
-    // An appointment of one's own with nobody invited: no one to tell, so the button is off.
+    // An appointment of one's own with nobody invited: the button is still there and composes the
+    // notice for the user to address.
     const auto alone = store->addEvent(u"Focus time"_s, calendar_ui_test_support::localTime(2, 10),
                                        calendar_ui_test_support::localTime(2, 11), false, 1);
     alone->setMeetingStatus(0);
@@ -825,10 +826,13 @@ TEST_F(EventDetailsScreenTest, MeetingButtonsRowSplitsInThreeAndRunningLateCompo
     row =
         calendar_ui_test_support::find<EventDetailsViewFastJoinCell>(*window, u"EventDetailsFastJoinCell"_s);
     ASSERT_TRUE(row);
-    EXPECT_FALSE(row->lateButton()->isEnabled());
-    saveScreenshot(u"event-details-late-off-phone"_s);
+    EXPECT_TRUE(row->lateButton()->isEnabled());
+    saveScreenshot(u"event-details-late-alone-phone"_s);
     uitest::tap(*row->lateButton());
-    EXPECT_EQ(recorder.composed.size(), 1u) << "nothing more composed";
+    ASSERT_EQ(recorder.composed.size(), 2u);
+    const auto& notice = recorder.composed[1].first;
+    EXPECT_TRUE(notice->subject().startsWith(u"Running late:"_s)) << notice->subject().toStdString();
+    EXPECT_TRUE(notice->uniqueRecipients().empty()) << "nobody to address it to yet";
 }
 
 TEST_F(EventDetailsScreenTest, DeviceCalendarEventShowsItsCalendarAndNoActions) {

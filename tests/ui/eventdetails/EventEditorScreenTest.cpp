@@ -19,6 +19,7 @@
 #include "ui/compose/EmailClassificationsViewController.h"
 #include "ui/eventdetails/EndRecurrenceViewController.h"
 #include "ui/eventdetails/EventEditorOptions.h"
+#include "ui/toolkit/SwitchView.h"
 
 #include <QtGui/QWheelEvent>
 #include <gtest/gtest.h>
@@ -440,6 +441,60 @@ TEST_F(EventEditorScreenTest, EndRepeatTakesThePickedDayAtTheStartTime) {
     ASSERT_TRUE(tapTableRow(*window, again->tableView(), ui::IndexPath::forRowInSection(1, 0)));
     ASSERT_TRUE(waitForTop<EditCalendarItemViewController>(*navigation));
     EXPECT_FALSE(rule->until());
+
+    // A pattern chosen after an end of repeat is a new rule without that end.
+    ASSERT_TRUE(tapShown(*window, u"EndRepeatCellIdentifier"_s));
+    auto* third = waitForTop<EndRecurrenceViewController>(*navigation);
+    ASSERT_TRUE(third);
+    third->datePicker().setDate(localTime(9, 9));
+    third->datePicker().sendActionsForControlEvents(ui::ControlEventValueChanged);
+    ASSERT_NO_FATAL_FAILURE(tapBack(*navigation, *window));
+    ASSERT_TRUE(rule->until());
+    ASSERT_TRUE(tapShown(*window, u"RepeatCellIdentifier"_s));
+    auto* list = waitForTop<SelectOptionsViewController>(*navigation);
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(tapTableRow(*window, *list->tableView(), ui::IndexPath::forRowInSection(2, 0)));
+    ASSERT_NO_FATAL_FAILURE(tapBack(*navigation, *window));
+    const auto weekly = editor->calendarItem()->recurrence();
+    ASSERT_TRUE(weekly);
+    EXPECT_NE(weekly, rule);
+    EXPECT_EQ(weekly->meetingReccurrenceType(), 1);
+    EXPECT_FALSE(weekly->until()) << "the end of the old pattern is not carried over";
+}
+
+// From protocol 16.0 one occurrence of a series cannot become an all-day event: the switch is
+// refused with one "OK" and goes back to the stored state.
+TEST_F(EventEditorScreenTest, AllDayOnAnOccurrenceIsRefusedWithOneOKAndTheSwitchGoesBack) {
+    store->account->setEasVersion(u"16.0"_s);
+    const auto item = store->addEvent(u"Occurrence"_s, localTime(3, 9), localTime(3, 10));
+    item->setInstanceIdAsDate(localTime(3, 9));
+    ASSERT_TRUE(store->context->save());
+    auto editor = makeEditor();
+    editor->editCalendarItem(item->objectID());
+    showEditor(editor);
+    auto* allDay = shown<SwitchView>(*window, u"AllDaySwitchIdentifier"_s);
+    ASSERT_TRUE(allDay);
+    uitest::tap(*allDay);
+    ui::AlertController* alert = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        ui::ViewController* top = navigation.get();
+        while (top && top->presentedViewController())
+            top = top->presentedViewController();
+        alert = dynamic_cast<ui::AlertController*>(top);
+        return alert != nullptr;
+    }));
+    EXPECT_EQ(alert->message(),
+              u"You can't change a single event in a recurring meeting to an all-day event."_s);
+    ASSERT_EQ(alert->actions().size(), 1u);
+    EXPECT_EQ(alert->actions().front()->title(), u"OK"_s);
+    EXPECT_EQ(alert->actions().front()->style(), ui::AlertActionStyle::Default);
+    uitest::saveScreenshot(*window, u"event-editor-all-day-refused"_s);
+    ASSERT_TRUE(uitest::activate(*window, u"AlertAction:OK"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !navigation->presentedViewController(); }));
+    allDay = shown<SwitchView>(*window, u"AllDaySwitchIdentifier"_s);
+    ASSERT_TRUE(allDay);
+    EXPECT_FALSE(allDay->isOn());
+    EXPECT_FALSE(editor->calendarItem()->isAllDayEventValue());
 }
 
 TEST_F(EventEditorScreenTest, LooksOfTheEditorAndItsScreens) {
