@@ -18,6 +18,7 @@
 #include "store/Folder.h"
 #include "store/StoreLog.h"
 #include "store/StoreStack.h"
+#include "store/TKExchangeAccount.h"
 #include "ui/attachments/OmbrelManager.h"
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/ComposeRules.h"
@@ -486,14 +487,25 @@ void EditCalendarItemViewController::reloadRows(const EventEditorModel::Rows& ro
     ui::TableView& table = tableView();
     std::vector<ui::IndexPath> reload;
     for (const auto& row : rows) {
-        // An open picker keeps its cell (reloading it would stop the wheel the user turns).
-        if (!(row.section == Schedule && (row.row == StartPicker || row.row == EndPicker)))
+        // A picker that already shows its date keeps its cell (reloading it would stop the wheel the
+        // user turns); one left behind by a change elsewhere is reloaded.
+        if (!(row.section == Schedule && (row.row == StartPicker || row.row == EndPicker) &&
+              pickerShowsItsDate(row)))
             reload.push_back(row);
     }
     table.beginUpdates();
     table.reloadRowsAtIndexPaths(reload, ui::TableViewRowAnimation::None);
     table.endUpdates();
     view()->setNeedsLayout();
+}
+
+bool EditCalendarItemViewController::pickerShowsItsDate(const ui::IndexPath& row) {
+    const auto& item = model_.item();
+    auto* cell = dynamic_cast<DateSelectorCell*>(tableView().cellForRowAtIndexPath(row));
+    if (!item || !cell)
+        return true; // no picker cell on screen: nothing to bring up to date
+    const auto date = row.row == StartPicker ? item->start() : item->endDateForDisplay();
+    return !date || cell->datePicker().date() == *date;
 }
 
 void EditCalendarItemViewController::showAlert(const QString& title, const QString& message) {
@@ -890,7 +902,8 @@ std::optional<double> EditCalendarItemViewController::heightForRowAtIndexPath(ui
         return 0.0;
     if (p.section == Schedule && (p.row == StartPicker || p.row == EndPicker))
         return datePickers_.datePickerCellHeightForDataRow(p.row - 1, Schedule);
-    // The availability row shows whenever there are invitees, also when the lookup failed.
+    // The availability row shows while an invitee has a conflict, or the lookup failed, on an
+    // account whose server answers availability lookups.
     const bool shown =
         model_.rowIsShown(p, showMoreOptions_, std::nullopt,
                           p.section == Attendees && p.row == Availability && isAvailabilityRowShown());
@@ -1016,7 +1029,17 @@ void EditCalendarItemViewController::askForAvailability() {
 }
 
 bool EditCalendarItemViewController::isAvailabilityRowShown() {
-    return model_.item() && freeBusyController()->inviteeDataSource()->inviteesCount() > 0;
+    const auto& item = model_.item();
+    const auto account = item ? item->exchangeAccount() : nullptr;
+    if (!account || !account->accountSupportsFreeBusyAvailability())
+        return false;
+    FreeBusyController& lookup = *freeBusyController();
+    if (lookup.conflictCount() != 0)
+        return true;
+    // A lookup that failed stays in sight: hidden, it would read as a meeting without conflicts.
+    const int status = lookup.freeBusyStatus();
+    return (status == FreeBusyController::Failed || status == FreeBusyController::Offline) &&
+           lookup.inviteeDataSource()->inviteesCount() > 0;
 }
 
 QString EditCalendarItemViewController::availabilityDetailText() {

@@ -159,6 +159,8 @@ private:
     bool isRowInError(const ui::IndexPath& path) const;
     void showAlert(const QString& title, const QString& message);
     void showAllDayRefusal(const QString& message);
+    // Whether the date picker row (start or end) on screen shows the item's date; true when none is.
+    bool pickerShowsItsDate(const ui::IndexPath& row);
     // Writes the editor's notes into the item when the user changed them.
     void applyNotes();
     void saveCalendarItemAndUpdate();

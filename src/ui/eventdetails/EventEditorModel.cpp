@@ -266,7 +266,8 @@ EventEditorModel::Rows EventEditorModel::startChanged(fnd::Date start) {
     item_->setStart(start);
     item_->setEnd(start.addingTimeInterval(isOneDay(*item_) ? allDayDuration_ : duration_));
     updateRecurrenceAttributesAccordingToMeetingStartDate(start);
-    return {path(Starts, Schedule), path(Ends, Schedule), path(EndRepeat, Options), path(Repeat, Options)};
+    return {path(Starts, Schedule),    path(StartPicker, Schedule), path(Ends, Schedule),
+            path(EndPicker, Schedule), path(EndRepeat, Options),    path(Repeat, Options)};
 }
 
 EventEditorModel::Rows EventEditorModel::applyStart(fnd::Date start) {
@@ -281,7 +282,7 @@ EventEditorModel::Rows EventEditorModel::applyEnd(fnd::Date picked) {
     const bool allDay = isOneDay(*item_);
     const fnd::Date end =
         allDay ? DateDovoAdditions::dateByAddingDaysInLocalCalendar(picked, 1).value_or(picked) : picked;
-    Rows rows{path(Ends, Schedule)};
+    Rows rows{path(Ends, Schedule), path(EndPicker, Schedule)};
     const fnd::Date start = item_->start().value_or(end);
     if (picked < start) {
         // An end before the start takes the start with it (for a timed event by the kept duration).

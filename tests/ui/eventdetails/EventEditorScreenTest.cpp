@@ -128,6 +128,24 @@ TEST_F(EventEditorScreenTest, NewEventTypedAndPickedIsSaved) {
     // The start moved an hour, the end kept the half-hour duration.
     EXPECT_EQ(*editor->calendarItem()->start(), localTime(3, 11, 30));
     EXPECT_EQ(*editor->calendarItem()->end(), localTime(3, 12, 0));
+    // With the end picker open, All Day moves the end: the open picker follows.
+    ASSERT_TRUE(tapShown(*window, u"EndTimeCellIdentifier"_s));
+    ui::DatePicker* endPicker = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return (endPicker = openPicker(*window, false)) != nullptr; }));
+    EXPECT_EQ(endPicker->date(), localTime(3, 12, 0));
+    auto* allDay = shown<SwitchView>(*window, u"AllDaySwitchIdentifier"_s);
+    ASSERT_TRUE(allDay);
+    uitest::tap(*allDay);
+    ASSERT_TRUE(editor->calendarItem()->isAllDayEventValue());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return (endPicker = openPicker(*window, false)) != nullptr; }));
+    EXPECT_EQ(endPicker->date(), *editor->calendarItem()->endDateForDisplay())
+        << "the picker shows the new end";
+    uitest::tap(*allDay);
+    ASSERT_FALSE(editor->calendarItem()->isAllDayEventValue());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return (endPicker = openPicker(*window, false)) != nullptr; }));
+    EXPECT_EQ(endPicker->date(), localTime(3, 12, 0));
+    ASSERT_TRUE(tapShown(*window, u"EndTimeCellIdentifier"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return openPicker(*window, false) == nullptr; }));
 
     ASSERT_TRUE(tapShown(*window, u"ShowMoreCellIdentifier"_s));
     auto* privacy = shown<ui::View>(*window, u"kPrivacySwitchIdentifier"_s);

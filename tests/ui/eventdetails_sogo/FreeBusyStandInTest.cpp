@@ -134,8 +134,11 @@ protected:
         window->layoutIfNeeded();
         return editor;
     }
+    ui::TableViewCell* availabilityRow() {
+        return shown<ui::TableViewCell>(*window, u"ItemAttendeesAvailabilityCellIdentifier"_s);
+    }
     QString availabilityText() {
-        auto* cell = shown<ui::TableViewCell>(*window, u"ItemAttendeesAvailabilityCellIdentifier"_s);
+        auto* cell = availabilityRow();
         return cell && cell->detailTextLabel() ? cell->detailTextLabel()->text() : QString();
     }
 
@@ -242,11 +245,12 @@ TEST_F(FreeBusyStandIn, ShowMoreFetchesTheNextWeekAfterAShortAnswer) {
     // Four days back, so that the second week lies in the range the server publishes.
     start = start.addingTimeInterval(-4 * 86400.0);
     const fnd::Date nextWeek = start.addingTimeInterval(604800);
+    putBusy(u"bob"_s, 0, 30);
     putBusy(u"bob"_s, 90, 120);
     putBusy(u"bob"_s, 7 * 24 * 60 + 60, 7 * 24 * 60 + 120);
     const QString bobFirst = serverFreeBusy(u"bob"_s).left(8);
     const QString alice = serverFreeBusy(u"alice"_s);
-    ASSERT_EQ(bobFirst, u"00020000"_s);
+    ASSERT_EQ(bobFirst, u"20020000"_s);
     ASSERT_EQ(alice.left(8), u"00000000"_s) << "alice's calendar holds other events then";
     const auto nextWeekOf = [&](const QString& user) {
         return freeBusyTool({u"merged"_s, user, epoch(nextWeek), QString::number(kWeekSlots)});
@@ -268,28 +272,31 @@ TEST_F(FreeBusyStandIn, ShowMoreFetchesTheNextWeekAfterAShortAnswer) {
     auto* screen = waitForTop<FreeBusyAvailabilityViewController>(*navigation);
     ASSERT_TRUE(screen);
     ui::TableView* table = screen->tableView();
-    ASSERT_EQ(screen->sectionKinds(), std::vector<int>{FreeBusyAvailabilityViewController::AllAvailable});
+    // Bob's conflict in the first half hour shows the row, and the meeting's time above the times.
+    ASSERT_EQ(screen->sectionKinds(), (std::vector<int>{FreeBusyAvailabilityViewController::SelectedSchedule,
+                                                        FreeBusyAvailabilityViewController::AllAvailable}));
+    constexpr qsizetype kTimes = 1;
     const auto seconds = [](const QList<fnd::Date>& slots) {
         QJsonArray found;
         for (const auto& slot : slots)
             found.append(qint64(slot.msecsSinceEpoch() / 1000));
         return found;
     };
-    // Bob busy 04:30 to 05:00 within the four hours known: five times, three shown.
+    // Bob busy 03:00 to 03:30 and 04:30 to 05:00 within the four hours known: four times, three shown.
     EXPECT_EQ(seconds(screen->allAvailableMeetingSlots()),
               QJsonDocument::fromJson(
                   freeBusyTool({u"free-starts"_s, epoch(start), u"3600"_s, bobFirst, alice}).toUtf8())
                   .array());
-    ASSERT_EQ(screen->allAvailableMeetingSlots().size(), 5);
+    ASSERT_EQ(screen->allAvailableMeetingSlots().size(), 4);
     const auto tapShowMore = [&] {
-        const ui::IndexPath last{0, table->numberOfRowsInSection(0) - 1};
+        const ui::IndexPath last{kTimes, table->numberOfRowsInSection(kTimes) - 1};
         table->scrollToRowAtIndexPath(last, ui::TableViewScrollPosition::Bottom, false);
         return tapTableRow(*window, *table, last);
     };
-    ASSERT_EQ(table->numberOfRowsInSection(0), 4);
+    ASSERT_EQ(table->numberOfRowsInSection(kTimes), 4);
     ASSERT_TRUE(tapShowMore());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return table->numberOfRowsInSection(0) == 6; }))
-        << "the two times left";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return table->numberOfRowsInSection(kTimes) == 5; }))
+        << "the time left";
     EXPECT_EQ(requestBodies().size(), 1);
 
     // Used up: the next tap asks for the following week.
@@ -307,7 +314,7 @@ TEST_F(FreeBusyStandIn, ShowMoreFetchesTheNextWeekAfterAShortAnswer) {
         << asked.toStdString();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isFetching(); }, 30));
     EXPECT_EQ(screen->lookAheadEndTime(), nextWeek.addingTimeInterval(604800));
-    EXPECT_EQ(table->numberOfRowsInSection(0), 5 + 10 + 1) << "ten more shown";
+    EXPECT_EQ(table->numberOfRowsInSection(kTimes), 4 + 10 + 1) << "ten more shown";
 
     // Against python over the two weeks, the week's unknown rest as the server marks it.
     const QString gap(kWeekSlots - 8, u'4');
@@ -409,6 +416,21 @@ TEST_F(FreeBusyStandIn, InviteeScreenTypedAddressIsLookedUp) {
     uitest::saveScreenshot(*window, u"freebusy-editor-availability-row-phone"_s);
 }
 
+// A server that answers no availability lookups (protocol 12.1 here) gets no Availability row,
+// not one that reads "Unavailable" on every meeting.
+TEST_F(FreeBusyStandIn, AServerWithoutAvailabilityLookupsShowsNoAvailabilityRow) {
+    const auto id = storeMeeting(30);
+    const auto context = stack()->managedObjectContext();
+    account(context)->setEasVersion(u"12.1"_s);
+    ASSERT_TRUE(context->save().ok());
+    const auto editor = openEditor(id);
+    ASSERT_TRUE(waitForNotesPage(*editor));
+    testsupport::drainMainQueue();
+    window->layoutIfNeeded();
+    EXPECT_FALSE(availabilityRow());
+    EXPECT_TRUE(shown<ui::TableViewCell>(*window, u"InviteeCellIdentifier"_s)) << "the invitees row is there";
+}
+
 // An invitee who accepted keeps the answer although the lookup says busy, until the meeting's time
 // is edited; then the lookup's answer stands in for it. The window covers a week, or a longer meeting.
 TEST_F(FreeBusyStandIn, AnAcceptedInviteeKeepsTheAnswerUntilTheTimeMoves) {
@@ -430,7 +452,7 @@ TEST_F(FreeBusyStandIn, AnAcceptedInviteeKeepsTheAnswerUntilTheTimeMoves) {
     EXPECT_EQ(bob->inviteStatus, 1u) << "accepted";
     EXPECT_EQ(bob->mergedFreeBusy, u"2222"_s) << "the text is kept for the suggestions";
     EXPECT_EQ(lookup.conflictCount(), 0);
-    EXPECT_EQ(availabilityText(), u"All Available"_s);
+    EXPECT_FALSE(availabilityRow()) << "without a conflict the editor shows no Availability row";
 
     editor->setValueForIndexPath(QVariant::fromValue(start.addingTimeInterval(1800).msecsSinceEpoch()),
                                  EventEditorRow::path(EventEditorRow::Starts, EventEditorRow::Schedule));
