@@ -359,10 +359,54 @@ void EventDetailsViewController::editCurrentCalendarItem() {
         closeEventDetailsView();
         return;
     }
-    services_.editEvent(*this, item_->objectID(), [weak = weakAs<EventDetailsViewController>()] {
+    if (!item_->isOccurrence()) {
+        editCalendarItemWithObjectId(item_->objectID());
+        return;
+    }
+    // One occurrence of a series: the occurrence alone, or the whole series.
+    auto sheet = std::make_shared<CustomActionSheet>();
+    sheet->addAction(CustomActionSheetAction::actionWithTitle(
+        fnd::localized(u"Edit Event"_s), CustomActionSheetAction::StyleDefault,
+        ui::weakAction(this, [](EventDetailsViewController& self) {
+            if (self.item_)
+                self.editCalendarItemWithObjectId(self.item_->objectID());
+        })));
+    sheet->addAction(CustomActionSheetAction::actionWithTitle(
+        fnd::localized(u"Edit series"_s), CustomActionSheetAction::StyleDefault,
+        ui::weakAction(this, [](EventDetailsViewController& self) {
+            if (!self.item_)
+                return;
+            const auto series = CalendarItem::findBaseOrNormalMeetingForUidAccount(
+                self.item_->uid(), self.item_->exchangeAccount());
+            if (!series) {
+                TVN_LOG(TVNLOG_ERROR, u"Editing a series that does not exists in DB!!!");
+                return;
+            }
+            self.editCalendarItemWithObjectId(series->objectID());
+        })));
+    showSheet(sheet, editButton_.get());
+}
+
+void EventDetailsViewController::editCalendarItemWithObjectId(const store::ManagedObjectID& objectId) {
+    services_.editEvent(*this, objectId, [weak = weakAs<EventDetailsViewController>()] {
         if (const auto self = weak.lock())
-            self->reloadAfterEdit();
+            self->closeAfterEdit();
     });
+}
+
+void EventDetailsViewController::closeAfterEdit() {
+    // Saved: back to the root of the navigation, and the display (a tablet's pane) closes the details.
+    ui::NavigationController* navigation = navigationController();
+    const bool pushed = navigation && navigation->viewControllers().size() > 1;
+    if (pushed)
+        navigation->popToRootViewControllerAnimated(true);
+    if (const auto delegate = displayDelegate_.lock()) {
+        delegate->closeEventDetails();
+        return;
+    }
+    // Still shown (the root of its navigation, with no display to close it): the stored item again.
+    if (!pushed || navigation->viewControllers().front().get() == this)
+        reloadAfterEdit();
 }
 
 void EventDetailsViewController::reloadAfterEdit() {

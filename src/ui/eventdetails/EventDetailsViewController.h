@@ -196,8 +196,12 @@ private:
     void selectButtonForResponse(qint64 responseType);
     double headerHeight();
     void closeEventDetailsView();
-    // Edit: the stored item in the editor; after its save, the screen shows the saved item.
+    // Edit: the stored item in the editor (an occurrence asks whether the occurrence or the series);
+    // after its save the navigation goes back to its root and the display closes the details, or,
+    // where the screen stays shown, it shows the saved item.
     void editCurrentCalendarItem();
+    void editCalendarItemWithObjectId(const store::ManagedObjectID& objectId);
+    void closeAfterEdit();
     void reloadAfterEdit();
     void showOrganizerDetails();
     void showAttendeesDetails();

@@ -7,6 +7,7 @@
 #include "../compose/ComposeDriving.h"
 #include "EventEditorTestSupport.h"
 #include "FileSharingStandIn.h"
+#include "LogCapture.h"
 #include "StoreWriteLock.h"
 #include "app/shell/ShellServices.h"
 #include "calendar/CalendarNotificationMails.h"
@@ -753,6 +754,45 @@ TEST_F(EventEditorScreenTest, DetailsEditOpensTheEditorOnTheStoredEvent) {
         return false;
     }));
     uitest::saveScreenshot(*window, u"event-details-after-edit"_s);
+}
+
+// Edit on one occurrence asks: "Edit Event" opens the editor on the occurrence; "Edit series" with
+// no series in the store opens nothing and logs it.
+TEST_F(EventEditorScreenTest, DetailsEditOfAnOccurrenceAsksOccurrenceOrSeries) {
+    const auto item = store->addEvent(u"One of many"_s, localTime(12, 9), localTime(12, 10));
+    item->setInstanceIdAsDate(localTime(12, 9));
+    ASSERT_TRUE(store->context->save());
+    eventdetails_test::Recorder recorder;
+    recorder.context = store->context;
+    auto services = recorder.detailsServices();
+    services.editEvent = EventDetailsServices::standard().editEvent;
+    auto details = std::make_shared<EventDetailsViewController>(item, nullptr, services);
+    navigation = std::make_shared<AppNavigationController>(details);
+    show(navigation);
+    window->layoutIfNeeded();
+    const auto edit = details->navigationItem().rightBarButtonItem();
+    ASSERT_TRUE(edit);
+    const auto presentedEditor = [&]() -> EditCalendarItemViewController* {
+        auto* sheet = dynamic_cast<ui::NavigationController*>(navigation->presentedViewController());
+        return sheet ? dynamic_cast<EditCalendarItemViewController*>(sheet->topViewController()) : nullptr;
+    };
+
+    ASSERT_TRUE(tapBarItem(*edit));
+    ASSERT_TRUE(eventdetails_test::tapSheetRow(*window, u"Edit series"_s));
+    testsupport::drainMainQueue();
+    EXPECT_FALSE(presentedEditor()) << "no series to edit";
+    EXPECT_FALSE(
+        testsupport::loggedLinesContaining(u"Editing a series that does not exists in DB!!!"_s).empty());
+
+    ASSERT_TRUE(tapBarItem(*edit));
+    ASSERT_TRUE(eventdetails_test::tapSheetRow(*window, u"Edit Event"_s));
+    EditCalendarItemViewController* editor = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return (editor = presentedEditor()) && ui::Animation::runningCount() == 0; }));
+    ASSERT_TRUE(editor->calendarItem());
+    EXPECT_EQ(editor->calendarItem()->objectID(), item->objectID());
+    ASSERT_TRUE(tapBarItem(*editor->cancelButton()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
 }
 
 TEST_F(EventEditorScreenTest, RepeatNeverTurnsTheSeriesIntoOneEventInTheSameSave) {

@@ -40,6 +40,7 @@
 #include "ui/compose/TokenCell.h"
 #include "ui/contacts/GALContactsViewController.h"
 #include "ui/eventdetails/EndRecurrenceViewController.h"
+#include "ui/eventdetails/EventDetailsViewController.h"
 #include "ui/eventdetails/FreeBusyAddInviteeViewController.h"
 #include "ui/toolkit/RXTokenField.h"
 #include "util/CalendarSharedCalendar.h"
@@ -515,6 +516,74 @@ TEST_F(EventEditorSogo, EditedOccurrenceReachesBobWithItsRecurrenceId) {
                   .toMSecsSinceEpoch(),
               third.msecsSinceEpoch())
         << QJsonDocument(part).toJson().toStdString();
+}
+
+// From the details of one occurrence, Edit offers the occurrence or the series: "Edit series" opens
+// the editor on the series, whose new title reaches the series on the server (CalDAV, its rule
+// kept), and after Send the details are popped back to the screen they were opened from.
+TEST_F(EventEditorSogo, EditSeriesFromAnOccurrencesDetailsRetitlesTheSeriesOnTheServer) {
+    const QString uid = tag + u"-whole"_s;
+    const QString subject = tag + u" planning"_s;
+    uids << uid;
+    meetingsTool({u"organise"_s, uid, subject, u"2027-12-06T10:00:00Z"_s, kBob, u"FREQ=DAILY;COUNT=5"_s});
+    const testsupport::InstalledMailServices services;
+    ASSERT_TRUE(syncUntilStored(uid)) << "alice's meeting never came";
+    const fnd::Date second = fnd::Date::fromMSecsSinceEpoch(
+        QDateTime::fromString(u"2027-12-07T10:00:00Z"_s, Qt::ISODate).toMSecsSinceEpoch());
+    const auto account = TKExchangeAccount::findWithAccountId(accountId, reader);
+    const auto occurrence = CalendarItem::findOccurrenceWithInstanceIdAsDateUidAccount(second, uid, account);
+    ASSERT_TRUE(occurrence) << "no occurrence on the second day";
+
+    eventdetails_test::Recorder recorder;
+    recorder.context = reader;
+    auto detailsServices = recorder.detailsServices();
+    detailsServices.editEvent = EventDetailsServices::standard().editEvent;
+    const auto opener = std::make_shared<ui::ViewController>();
+    navigation = std::make_shared<AppNavigationController>(opener);
+    window->setRootViewController(navigation);
+    const auto details = std::make_shared<EventDetailsViewController>(occurrence, nullptr, detailsServices);
+    navigation->pushViewController(details, false);
+    window->layoutIfNeeded();
+    const auto edit = details->navigationItem().rightBarButtonItem();
+    ASSERT_TRUE(edit);
+    ASSERT_TRUE(tapBarItem(*edit));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const auto* sheet = eventdetails_test::visibleSheet(*window);
+        return sheet && sheet->alpha() == 1.0 && ui::Animation::runningCount() == 0;
+    }));
+    uitest::saveScreenshot(*window, u"event-details-edit-occurrence-or-series"_s);
+    ASSERT_TRUE(eventdetails_test::tapSheetRow(*window, u"Edit series"_s));
+    EditCalendarItemViewController* editor = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            auto* sheet = dynamic_cast<ui::NavigationController*>(navigation->presentedViewController());
+            editor =
+                sheet ? dynamic_cast<EditCalendarItemViewController*>(sheet->topViewController()) : nullptr;
+            return editor && ui::Animation::runningCount() == 0 && editor->richTextEditor().isPageLoaded();
+        },
+        30));
+    ASSERT_TRUE(editor->calendarItem());
+    EXPECT_FALSE(editor->calendarItem()->isOccurrence()) << "the series, not the occurrence";
+    EXPECT_EQ(editor->calendarItem()->uid(), uid);
+    ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, u" renamed"_s));
+    ASSERT_TRUE(tapBarItem(*editor->sendButton()));
+    ASSERT_TRUE(eventdetails_test::tapSheetRow(*window, u"Send Update"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return !navigation->presentedViewController() && navigation->topViewController() == opener.get() &&
+               ui::Animation::runningCount() == 0;
+    })) << "the details are popped to the root after the save";
+
+    QJsonObject event;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            fnd::Error error;
+            setuptestsupport::syncFolderContent(accountId, {calendarId}, nullptr, &error);
+            event = meetingsTool({u"event"_s, uid}).object();
+            return event[u"summary"_s].toString().contains(u"renamed"_s);
+        },
+        60))
+        << QJsonDocument(event).toJson().toStdString();
+    EXPECT_TRUE(event[u"rrule"_s].toString().contains(u"FREQ=DAILY"_s)) << "still the daily series";
 }
 
 TEST_F(EventEditorSogo, OnlineMeetingChosenFromTheConferenceRowReachesTheServerInLocationAndNotes) {
