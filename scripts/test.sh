@@ -90,7 +90,12 @@ run_tests() { # [--in <test dir>] [--jobs <n>] <ctest arguments...>
     [ "${1:-}" != --in ] || { dir="$2"; shift 2; }
     [ "${1:-}" != --jobs ] || { jobs="$2"; shift 2; }
     (cd "$dir" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$jobs" "$@") || rc=$?
-    echo "Screenshots of this run: $VESQUOR_SCREENSHOT_DIR"
+    # The run's index page: every screenshot by area and look, for the people who look at them.
+    if [ -d "$VESQUOR_SCREENSHOT_DIR" ] && /usr/bin/python3 scripts/screenshot_index.py "$VESQUOR_SCREENSHOT_DIR"; then
+        echo "Screenshots of this run: $VESQUOR_SCREENSHOT_DIR/index.html"
+    else
+        echo "Screenshots of this run: $VESQUOR_SCREENSHOT_DIR"
+    fi
     [ "$rc" -eq 0 ] || scripts/failure_digest.py "$dir" # after ctest's report, where a log's end shows it
     return "$rc"
 }

@@ -24,6 +24,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
 #include <algorithm>
@@ -47,10 +51,46 @@ inline QString screenshotFolder() {
     return folder;
 }
 
+// The look the application shows now, named as Look::name() names it ("phone", "tablet-rtl",
+// "phone-largest-text" ...).
+inline QString currentLookName() {
+    QString text = ui::Device::currentDevice().userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad
+                       ? QStringLiteral("tablet")
+                       : QStringLiteral("phone");
+    if (ui::Application::sharedApplication().isRightToLeft())
+        text += QStringLiteral("-rtl");
+    if (ui::Application::sharedApplication().preferredContentSizeCategory() ==
+        QString::fromUtf16(ui::kContentSizeCategoryAccessibilityExtraExtraExtraLarge))
+        text += QStringLiteral("-largest-text");
+    return text;
+}
+
+// One line of the run's "screenshots.jsonl" for the screenshot: its file, the test binary (the
+// area), the case and the look, from which scripts/screenshot_index.py makes the run's index page.
+// Lines of parallel test processes go in whole (one append each).
+inline void recordScreenshot(const QString& file) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QJsonObject entry{
+        {QStringLiteral("file"), file},
+        {QStringLiteral("area"),
+         QFileInfo(QCoreApplication::applicationFilePath()).fileName().remove(QStringLiteral("test_"))},
+        {QStringLiteral("test"), test
+                                     ? QStringLiteral("%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
+                                                                   QString::fromUtf8(test->name()))
+                                     : QString()},
+        {QStringLiteral("look"), currentLookName()},
+    };
+    QFile index(QDir(screenshotFolder()).filePath(QStringLiteral("screenshots.jsonl")));
+    if (index.open(QIODevice::Append | QIODevice::WriteOnly | QIODevice::Unbuffered))
+        index.write(QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n');
+}
+
 // Saves the image as "<name>.png" in the run's folder (a failed save fails the test) and returns it.
 inline QImage saveScreenshot(const QImage& image, const QString& name) {
-    const QString path = QDir(screenshotFolder()).filePath(name + QStringLiteral(".png"));
+    const QString file = name + QStringLiteral(".png");
+    const QString path = QDir(screenshotFolder()).filePath(file);
     EXPECT_TRUE(image.save(path)) << path.toStdString();
+    recordScreenshot(file);
     return image;
 }
 
