@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes index.html into a test run's screenshot folder: every screenshot, grouped by area (the
-test binary that saved it) and by look (phone, tablet, right to left, largest text), from the
-folder's screenshots.jsonl (tests/support/ScreenHarness.h writes one line per screenshot).
+test binary that saved it) and by look (phone, tablet, right to left, largest text), with what the
+harness's look checks found in it, from the folder's screenshots.jsonl (tests/support/ScreenHarness.h
+writes one line per screenshot).
 
 Usage: scripts/screenshot_index.py <screenshot folder>
 """
@@ -41,8 +42,10 @@ def main(folder):
     out = ["<!DOCTYPE html>", '<html><head><meta charset="utf-8"><title>Screenshots</title>',
            "<style>body{font-family:sans-serif;margin:1em}figure{display:inline-block;margin:.5em;"
            "vertical-align:top}img{max-width:320px;max-height:480px;border:1px solid #ccc}"
-           "figcaption{font-size:small;max-width:320px;word-break:break-all}</style></head><body>",
-           "<h1>Screenshots (%d)</h1>" % len(entries), "<ul>"]
+           "figcaption{font-size:small;max-width:320px;word-break:break-all}.finding{color:#b00}"
+           "</style></head><body>",
+           "<h1>Screenshots (%d, %d with findings of the look checks)</h1>"
+           % (len(entries), sum(1 for e in entries.values() if e.get("findings"))), "<ul>"]
     for area in sorted(areas):
         count = sum(len(shots) for shots in areas[area].values())
         out.append('<li><a href="#%s">%s</a> (%d)</li>' % (html.escape(area), html.escape(area), count))
@@ -53,9 +56,11 @@ def main(folder):
             out.append("<h3>%s</h3>" % html.escape(look))
             for entry in sorted(areas[area][look], key=lambda e: e["file"]):
                 name = html.escape(entry["file"])
+                findings = "".join('<br><span class="finding">%s</span>' % html.escape(f)
+                                   for f in entry.get("findings", []))
                 out.append('<figure><a href="%s"><img src="%s" loading="lazy"></a>'
-                           "<figcaption>%s<br>%s</figcaption></figure>"
-                           % (name, name, name, html.escape(entry.get("test", ""))))
+                           "<figcaption>%s<br>%s%s</figcaption></figure>"
+                           % (name, name, name, html.escape(entry.get("test", "")), findings))
     out.append("</body></html>")
     with open(os.path.join(folder, "index.html"), "w", encoding="utf-8") as page:
         page.write("\n".join(out) + "\n")

@@ -9,6 +9,7 @@
 // each run started by hand refreshes. A person looks at them; tests compare what they must.
 #pragma once
 
+#include "LayoutChecks.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -26,6 +27,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtGui/QImage>
@@ -68,9 +70,9 @@ inline QString currentLookName() {
 // One line of the run's "screenshots.jsonl" for the screenshot: its file, the test binary (the
 // area), the case and the look, from which scripts/screenshot_index.py makes the run's index page.
 // Lines of parallel test processes go in whole (one append each).
-inline void recordScreenshot(const QString& file) {
+inline void recordScreenshot(const QString& file, const std::vector<LayoutFinding>& findings = {}) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QJsonObject entry{
+    QJsonObject entry{
         {QStringLiteral("file"), file},
         {QStringLiteral("area"),
          QFileInfo(QCoreApplication::applicationFilePath()).fileName().remove(QStringLiteral("test_"))},
@@ -80,17 +82,23 @@ inline void recordScreenshot(const QString& file) {
                                      : QString()},
         {QStringLiteral("look"), currentLookName()},
     };
+    QJsonArray faults;
+    for (const auto& finding : findings)
+        faults.append(describe({finding}));
+    if (!faults.isEmpty())
+        entry.insert(QStringLiteral("findings"), faults);
     QFile index(QDir(screenshotFolder()).filePath(QStringLiteral("screenshots.jsonl")));
     if (index.open(QIODevice::Append | QIODevice::WriteOnly | QIODevice::Unbuffered))
         index.write(QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n');
 }
 
 // Saves the image as "<name>.png" in the run's folder (a failed save fails the test) and returns it.
-inline QImage saveScreenshot(const QImage& image, const QString& name) {
+inline QImage saveScreenshot(const QImage& image, const QString& name,
+                             const std::vector<LayoutFinding>& findings = {}) {
     const QString file = name + QStringLiteral(".png");
     const QString path = QDir(screenshotFolder()).filePath(file);
     EXPECT_TRUE(image.save(path)) << path.toStdString();
-    recordScreenshot(file);
+    recordScreenshot(file, findings);
     return image;
 }
 
@@ -98,10 +106,14 @@ inline QImage saveScreenshot(const QPixmap& picture, const QString& name) {
     return saveScreenshot(picture.toImage(), name);
 }
 
-// The window laid out and drawn, saved as above.
+// The window laid out and drawn, saved as above, with the findings of the look checks
+// (LayoutChecks.h) in its line of the index; with VESQUOR_LAYOUT_CHECKS=fail a finding fails the case.
 inline QImage saveScreenshot(ui::Window& window, const QString& name) {
     window.layoutIfNeeded();
-    return saveScreenshot(window.snapshot(), name);
+    const auto findings = layoutFindings(window);
+    if (!findings.empty() && qEnvironmentVariable("VESQUOR_LAYOUT_CHECKS") == QStringLiteral("fail"))
+        ADD_FAILURE() << "look checks of " << name.toStdString() << ":\n" << describe(findings).toStdString();
+    return saveScreenshot(window.snapshot(), name, findings);
 }
 
 // The colour of a window snapshot at a point in window points (the snapshot's device pixel ratio
@@ -177,7 +189,12 @@ inline QString shownText(ui::View& view) {
 // The one visible view named `name` (see above); null with the reason in `why`.
 inline ui::View* findVisible(ui::Window& window, const QString& name, QString* why = nullptr) {
     window.layoutIfNeeded();
-    const QList<ui::View*> views = window.findChildren<ui::View*>();
+    // By dynamic_cast: ui::View has no meta-object of its own, so findChildren<ui::View*> would take
+    // any widget (a web view's, say) as a view.
+    QList<ui::View*> views;
+    for (QWidget* widget : window.findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<ui::View*>(widget))
+            views.append(view);
     QStringList hidden;
     for (auto matches : {+[](ui::View&v, const QString&n) { return v.accessibilityIdentifier() == n; },
                          +[](ui::View&v, const QString&n) { return v.accessibilityLabel() == n; },
