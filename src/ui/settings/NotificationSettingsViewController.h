@@ -25,9 +25,6 @@ struct NotificationSettingsServices {
     // Schedules the account's calendar reminders afresh (the pass saves the account's context).
     std::function<void(const std::shared_ptr<TKExchangeAccount>&)> scheduleCalendarNotifications;
     std::function<void()> cancelCalendarNotifications;
-
-    // The desktop's tone player and the shared calendar scheduler.
-    static NotificationSettingsServices standard();
 };
 
 class NotificationSettingsViewController : public ui::TableViewController {
@@ -42,7 +39,7 @@ public:
     // The values of showEmailNotificationSettings / showCalendarNotificationSettings.
     static constexpr int kAllMail = 0, kVipOnly = 1, kOff = 2;
 
-    // `account` null: the logged-on account of the store's main context.
+    // `account` null: no account, nothing is stored.
     NotificationSettingsViewController(std::shared_ptr<TKExchangeAccount> account,
                                        NotificationSettingsServices services);
 

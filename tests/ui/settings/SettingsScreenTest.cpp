@@ -21,6 +21,7 @@
 #include "PeerProcess.h"
 #include "ScreenHarness.h"
 #include "ServiceFakes.h"
+#include "SettingsAreaServices.h"
 #include "SqliteQuery.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
@@ -44,7 +45,10 @@
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
+#include "ui/calendar/CalendarViewBase.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/maillist/MessageFolderViewController.h"
+#include "ui/messageview/MessageViewController.h"
 #include "ui/security/SMimeCertificateDetailsViewController.h"
 #include "ui/settings/ContactsOrderSettingViewController.h"
 #include "ui/settings/ExchangeAccountViewController.h"
@@ -140,7 +144,7 @@ protected:
         TKUserManager::resetSharedInstanceForTesting();
     }
     SettingsViewController& present(const std::function<void(SettingsScreens&)>& adjust = {}) {
-        SettingsScreens screens;
+        SettingsScreens screens = settingstest::accountSettingsScreens();
         screens.accountScreen =
             [](const std::shared_ptr<TKExchangeAccount>& a) -> std::shared_ptr<ui::ViewController> {
             SignOnServices quiet;
@@ -212,6 +216,23 @@ protected:
         auto* cell = list.tableView()->cellForRowAtIndexPath({section, row});
         return cell ? cell->textLabel()->text() : QString();
     }
+    // Updates of the account's row refused by the store file (a trigger, as a full disk or a broken
+    // file would refuse them), or allowed again.
+    void refuseAccountWrites(bool refuse) {
+        const QString sql = refuse ? u"CREATE TRIGGER refuse_account_update BEFORE UPDATE ON ExchangeAccount "
+                                     u"BEGIN SELECT RAISE(ABORT, 'account refused'); END;"_s
+                                   : u"DROP TRIGGER refuse_account_update;"_s;
+        const auto result = testsupport::runProgram(
+            {u"/usr/bin/python3"_s, u"-c"_s,
+             u"import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.close()"_s,
+             stack->storePath(), sql},
+            60);
+        ASSERT_TRUE(result && result->exitCode == 0)
+            << (result ? result->errors.toStdString() : std::string());
+    }
+    ui::AlertController* presentedAlert() {
+        return dynamic_cast<ui::AlertController*>(screen->navigationController()->presentedViewController());
+    }
     QString storedColumn(const QString& column) {
         const auto rows = testsupport::querySqliteFile(stack->storePath(),
                                                        u"SELECT "_s + column + u" FROM ExchangeAccount"_s);
@@ -250,6 +271,86 @@ TEST_F(SettingsScreen, TappedSwitchesAreStoredAndSMimeBringsItsRows) {
     tapSwitch(S::Mail, R::SMime);
     EXPECT_EQ(storedColumn(u"smimeEnabled"_s), u"0"_s);
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(1), 8);
+}
+
+// A switch whose save the store refuses shows the error in an alert and goes back to the stored
+// value (the account in memory too); once the store takes writes again the same tap is stored.
+TEST_F(SettingsScreen, ARefusedSwitchSaveIsShownAndTheSwitchGoesBack) {
+    struct Case {
+        R row;
+        QString column;
+        std::function<bool(const TKExchangeAccount&)> value;
+    };
+    const std::vector<Case> cases{
+        {R::SpellChecking, u"isContinuousSpellCheckingEnabled"_s,
+         [](const TKExchangeAccount& a) { return a.isContinuousSpellCheckingEnabledValue(); }},
+        {R::SMime, u"smimeEnabled"_s, [](const TKExchangeAccount& a) { return a.smimeEnabledValue(); }},
+    };
+    present();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(SettingsRows::titleForRow(c.row).toStdString());
+        auto& toggle = *static_cast<SwitchCell&>(shown(S::Mail, c.row)).enabledSwitch();
+        ASSERT_FALSE(toggle.isOn());
+        const QString stored = storedColumn(c.column);
+        refuseAccountWrites(true);
+        uitest::tap(toggle);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() != nullptr; }));
+        EXPECT_EQ(presentedAlert()->title(), u"Can't Save Setting"_s);
+        EXPECT_FALSE(presentedAlert()->message().isEmpty()) << "the store's error is shown";
+        EXPECT_FALSE(toggle.isOn()) << "back to the stored value";
+        EXPECT_FALSE(c.value(*account)) << "the account keeps its stored value";
+        EXPECT_EQ(storedColumn(c.column), stored) << "the row is unchanged";
+        EXPECT_EQ(screen->rows(S::Mail).size(), 8u) << "S/MIME's rows come only with a stored switch";
+        saveScreenshot(u"settings-switch-refused"_s);
+        ui::Button* close = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return (close = window->findChild<ui::Button*>(u"AlertAction:Close"_s)) != nullptr; }));
+        uitest::tap(*close);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() == nullptr; }));
+
+        refuseAccountWrites(false);
+        auto& again = *static_cast<SwitchCell&>(shown(S::Mail, c.row)).enabledSwitch();
+        uitest::tap(again);
+        EXPECT_EQ(storedColumn(c.column), u"1"_s);
+        EXPECT_TRUE(c.value(*account));
+        EXPECT_EQ(presentedAlert(), nullptr) << "a stored switch shows no alert";
+        uitest::tap(*static_cast<SwitchCell&>(shown(S::Mail, c.row)).enabledSwitch());
+        EXPECT_EQ(storedColumn(c.column), u"0"_s);
+    }
+}
+
+// The switches that others follow post their named notifications (with the new value where the
+// followers read one).
+TEST_F(SettingsScreen, SwitchesPostTheirNamedNotifications) {
+    struct Case {
+        S section;
+        R row;
+        QString name;
+        QString key; // empty: the notification carries no value
+    };
+    const std::vector<Case> cases{
+        {S::Mail, R::OrganizeByThread, QString::fromUtf16(kOrganizeByThreadSettingChangedNotification), {}},
+        {S::Mail, R::AutoLoadInlineImages,
+         QString::fromUtf16(MessageViewController::kShowPicturesSettingsChangedNotification),
+         QString::fromUtf16(MessageViewController::kShowPicturesSettingKey)},
+        {S::Calendar, R::WeekNumber, QString::fromUtf16(kCalendarWeekNumberSettingChangedNotification), {}},
+    };
+    const bool pictures = Settings::autoLoadInlineImages(), weekNumber = Settings::weekNumberEnabled();
+    present();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QList<QVariantMap> posted;
+        const auto observer = fnd::NotificationCenter::defaultCenter().addObserverForName(
+            c.name, nullptr, nullptr, [&](const fnd::Notification& n) { posted.append(n.userInfo); });
+        auto& toggle = *static_cast<SwitchCell&>(shown(c.section, c.row)).enabledSwitch();
+        const bool before = toggle.isOn();
+        uitest::tap(toggle);
+        ASSERT_EQ(posted.size(), 1);
+        if (!c.key.isEmpty())
+            EXPECT_EQ(posted.front().value(c.key), QVariant(!before));
+    }
+    Settings::setAutoLoadInlineImages(pictures);
+    Settings::setWeekNumberEnabled(weekNumber);
 }
 
 TEST_F(SettingsScreen, APeriodTappedInThePickerIsStoredAndSyncedWhenThePickerIsLeft) {
