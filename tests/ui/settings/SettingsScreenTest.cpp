@@ -1,7 +1,9 @@
 // The settings screen offscreen over a real store with a logged-on account: the rows each section
 // shows under policies, flags, the device kind and the account's S/MIME switch (a table); real taps
 // on the switches stored (the settings read back, the account's spelling and S/MIME switches read
-// back from the store file, S/MIME bringing its two rows); the sync-period row pushing the picker,
+// back from the store file, S/MIME bringing its two rows); a switch whose save the store file
+// refuses shown in an alert and put back; the named notifications the switches post; the
+// sync-period row pushing the picker,
 // a tapped period stored on the account and the account's folders synchronised once the picker is
 // left with Back, an unchanged period touching nothing; the Account row presenting the account's
 // sign-on screen; the screen on the phone, the tablet, right to left and with the largest text.
