@@ -273,6 +273,7 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"SettingsScreens.switches.stored"_s, settings.switches.stored);
     list.add(u"SettingsScreens.switches.change"_s, settings.switches.change);
     list.add(u"SettingsScreens.exportSettings"_s, settings.exportSettings);
+    list.add(u"SettingsScreens.analytics"_s, settings.analytics);
     list.add(u"SettingsScreens.accountScreen"_s, settings.accountScreen);
     list.add(u"SettingsScreens.syncAutoUpdateFolders"_s, settings.syncAutoUpdateFolders);
     list.add(u"SettingsScreens.notifications.tonePlayer"_s, settings.notifications.tonePlayer);
@@ -280,6 +281,7 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
              settings.notifications.scheduleCalendarNotifications);
     list.add(u"SettingsScreens.notifications.cancelCalendarNotifications"_s,
              settings.notifications.cancelCalendarNotifications);
+    list.add(u"SettingsScreens.notifications.analytics"_s, settings.notifications.analytics);
     list.add(u"SettingsScreens.requestOutOfOffice"_s, settings.requestOutOfOffice);
     list.add(u"SettingsScreens.outOfOfficeScreen"_s, settings.outOfOfficeScreen);
     list.add(u"SettingsScreens.helpRequest.coreBodyText"_s, settings.helpRequest.coreBodyText);
@@ -294,6 +296,7 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     const SupportServices support =
         settingsArea && settingsArea->support ? *settingsArea->support : SupportServices();
     list.add(u"SupportServices.sendFeedback"_s, support.sendFeedback);
+    list.add(u"SupportServices.analytics"_s, support.analytics);
     // The settings rows whose screens come from the map (the table makes the others itself).
     for (const SettingsRow row : SettingsRows::rowsWithPushedScreens()) {
         const auto made = settings.pushed.find(row);

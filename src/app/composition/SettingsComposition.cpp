@@ -8,6 +8,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ShellServices.h"
 #include "ews/EWSController.h"
+#include "management/analytics/AnalyticsManager.h"
 #include "management/bridge/ZulManager.h"
 #include "management/features/FeatureManager.h"
 #include "management_screens/DisabledFeaturesViewController.h"
@@ -102,6 +103,7 @@ std::shared_ptr<const SettingsScreens> settingsScreens(std::shared_ptr<const Sig
     SettingsScreens screens;
     screens.loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
     screens.switches = settingsSwitchesOverTheStore();
+    screens.analytics = &AnalyticsManager::globalInstance;
     screens.exportSettings = [](const std::shared_ptr<TKExchangeAccount>& account) {
         SettingsExportImportManager::sharedInstance()->exportTekuMailSettingsForAccount(account);
     };
@@ -121,6 +123,7 @@ std::shared_ptr<const SettingsScreens> settingsScreens(std::shared_ptr<const Sig
     screens.notifications.cancelCalendarNotifications = [] {
         CalendarNotificationScheduler::sharedInstance().cancelAllCalendarNotifications();
     };
+    screens.notifications.analytics = &AnalyticsManager::globalInstance;
     // This platform's background refresh is the application's own fetch timer.
     screens.backgroundRefreshAvailable = [] { return fnd::BackgroundFetchScheduler::shared().isRunning(); };
     screens.outOfOfficeScreen =
@@ -198,6 +201,7 @@ std::shared_ptr<SettingsArea> composeSettingsArea() {
     support->sendFeedback = [](const store::ManagedObjectID& account, const QString& text) {
         return sendFeedbackMailThroughOutbox(*SendMailService::sharedInstance(), account, text);
     };
+    support->analytics = &AnalyticsManager::globalInstance;
     area->support = support;
     area->settings = settingsScreens(area->signOn, area->support);
     return area;

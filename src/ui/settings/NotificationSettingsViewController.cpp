@@ -202,7 +202,7 @@ void NotificationSettingsViewController::onMailSwitchChanged(bool on) {
     // Mail notifications start without a tone either way.
     a->setEmailNotificationSoundName(QString());
     saveContext();
-    if (auto analytics = AnalyticsManager::globalInstance())
+    if (const auto analytics = services_.analytics ? services_.analytics() : nullptr)
         analytics->sendEmailNotificationEventForStatus(on);
     rebuildRows();
     tableView()->reloadData();

@@ -462,7 +462,7 @@ void SettingsViewController::onContactsOrderChanged(bool sortOrder, bool isFirst
             Settings::setContactsDisplayOrderFirstLast(isFirstLast);
         if (screens_.contactsOrderChanged)
             screens_.contactsOrderChanged(sortOrder);
-        if (auto analytics = AnalyticsManager::globalInstance()) {
+        if (const auto analytics = screens_.analytics ? screens_.analytics() : nullptr) {
             if (sortOrder)
                 analytics->sendContactsSortOrder(isFirstLast);
             else
@@ -548,7 +548,7 @@ void SettingsViewController::onOutOfOfficeFailedForReason(const QString& reason)
 
 void SettingsViewController::onOutOfOfficeSaved(const OutOfOfficeWrapper& saved) {
     cellForRow(SettingsRow::OutOfOffice).detailTextLabel()->setText(onOff(saved.currentlyOutOfOffice()));
-    if (auto analytics = AnalyticsManager::globalInstance())
+    if (const auto analytics = screens_.analytics ? screens_.analytics() : nullptr)
         analytics->sendSettingMailOutofOfficeEventWithStatus(saved.currentlyOutOfOffice());
     oooSettings_ = std::make_shared<OutOfOfficeWrapper>(saved);
 }

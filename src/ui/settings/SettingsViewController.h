@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+class AnalyticsManager;
 class AsyncOperationHandle;
 class MessageItem;
 class OutOfOfficeWrapper;
@@ -106,6 +107,8 @@ struct SettingsScreens {
     std::function<QString()> loggedOnAccountId;
     // What the switch rows show and change (null: the switches show off and change nothing).
     SettingsSwitches switches;
+    // The process's usage-event sender as it is now (null, or answering null: no event is sent).
+    std::function<std::shared_ptr<AnalyticsManager>()> analytics;
     // Export Settings: the account's settings exported by mail.
     std::function<void(const std::shared_ptr<TKExchangeAccount>&)> exportSettings;
     // Auto Refresh: the folder selector in its auto-refresh mode for the account, told whether

@@ -190,7 +190,7 @@ void FeedbackViewController::onSendButtonPressed() {
             fnd::localized(u"Your feedback could not be saved. Try again later."), fnd::localized(u"OK"));
         return;
     }
-    if (auto analytics = AnalyticsManager::globalInstance())
+    if (const auto analytics = services_.analytics ? services_.analytics() : nullptr)
         analytics->sendSettingMailSendFeedbackEvent();
     dismissViewControllerAnimated(true);
 }
