@@ -21,6 +21,8 @@ void SignOnServices::firstDownload(ASController& controller, const QString& acco
 }
 
 SignOnScreenMaker signOnScreenFactory(std::shared_ptr<const SignOnServices> services) {
+    if (!services)
+        services = std::make_shared<const SignOnServices>();
     return [services](const QString& zulUserName, std::function<void(const QString&)> didCompleteProvisioning)
                -> std::shared_ptr<ui::ViewController> {
         auto parameters =

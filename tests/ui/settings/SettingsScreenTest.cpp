@@ -2,10 +2,10 @@
 // shows under policies, flags, the device kind and the account's S/MIME switch (a table); real taps
 // on the switches stored (the settings read back, the account's spelling and S/MIME switches read
 // back from the store file, S/MIME bringing its two rows); a switch whose save the store file
-// refuses shown in an alert and put back; the named notifications the switches post; the
-// sync-period row pushing the picker,
-// a tapped period stored on the account and the account's folders synchronised once the picker is
-// left with Back, an unchanged period touching nothing; the Account row presenting the account's
+// refuses shown in an alert and put back (Show Pictures keeping the senders allowed one by one);
+// the named notifications the switches post; the sync-period row pushing the picker, a tapped
+// period stored on the account and the account's folders synchronised once the picker is left with
+// Back, an unchanged period touching nothing; the Account row presenting the account's
 // sign-on screen; the screen on the phone, the tablet, right to left and with the largest text.
 // The screens the rows push, driven by taps: the contacts orders (stored, the contact list told
 // once per change), Labs (the feature switches), notifications with the multiple-choice lists (the
@@ -32,6 +32,7 @@
 #include "contacts/ManagedObjectContact.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "logging/TvnLog.h"
+#include "mail/AllowedInlineSender.h"
 #include "mail/FileAttachment.h"
 #include "mail/FileManagerAttachments.h"
 #include "mail/MessageItem.h"
@@ -218,12 +219,15 @@ protected:
         auto* cell = list.tableView()->cellForRowAtIndexPath({section, row});
         return cell ? cell->textLabel()->text() : QString();
     }
-    // Updates of the account's row refused by the store file (a trigger, as a full disk or a broken
-    // file would refuse them), or allowed again.
-    void refuseAccountWrites(bool refuse) {
-        const QString sql = refuse ? u"CREATE TRIGGER refuse_account_update BEFORE UPDATE ON ExchangeAccount "
-                                     u"BEGIN SELECT RAISE(ABORT, 'account refused'); END;"_s
-                                   : u"DROP TRIGGER refuse_account_update;"_s;
+    // Writes (`operation`: UPDATE, DELETE) to the table refused by the store file (a trigger, as a
+    // full disk or a broken file would refuse them), or allowed again.
+    void refuseWrites(bool refuse, const QString& table = u"ExchangeAccount"_s,
+                      const QString& operation = u"UPDATE"_s) {
+        const QString trigger = u"refuse_"_s + table + u'_' + operation;
+        const QString sql =
+            refuse ? QString(u"CREATE TRIGGER "_s + trigger + u" BEFORE "_s + operation + u" ON "_s + table +
+                             u" BEGIN SELECT RAISE(ABORT, 'writes refused'); END;"_s)
+                   : QString(u"DROP TRIGGER "_s + trigger + u';');
         const auto result = testsupport::runProgram(
             {u"/usr/bin/python3"_s, u"-c"_s,
              u"import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.close()"_s,
@@ -294,7 +298,7 @@ TEST_F(SettingsScreen, ARefusedSwitchSaveIsShownAndTheSwitchGoesBack) {
         auto& toggle = *static_cast<SwitchCell&>(shown(S::Mail, c.row)).enabledSwitch();
         ASSERT_FALSE(toggle.isOn());
         const QString stored = storedColumn(c.column);
-        refuseAccountWrites(true);
+        refuseWrites(true);
         uitest::tap(toggle);
         ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() != nullptr; }));
         EXPECT_EQ(presentedAlert()->title(), u"Can't Save Setting"_s);
@@ -310,7 +314,7 @@ TEST_F(SettingsScreen, ARefusedSwitchSaveIsShownAndTheSwitchGoesBack) {
         uitest::tap(*close);
         ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() == nullptr; }));
 
-        refuseAccountWrites(false);
+        refuseWrites(false);
         auto& again = *static_cast<SwitchCell&>(shown(S::Mail, c.row)).enabledSwitch();
         uitest::tap(again);
         EXPECT_EQ(storedColumn(c.column), u"1"_s);
@@ -319,6 +323,43 @@ TEST_F(SettingsScreen, ARefusedSwitchSaveIsShownAndTheSwitchGoesBack) {
         uitest::tap(*static_cast<SwitchCell&>(shown(S::Mail, c.row)).enabledSwitch());
         EXPECT_EQ(storedColumn(c.column), u"0"_s);
     }
+}
+
+// Show Pictures on removes the senders allowed one by one; when the store refuses that, the senders
+// stay, the setting stays off and the switch goes back; allowed again, the same tap removes them.
+TEST_F(SettingsScreen, ARefusedShowPicturesKeepsTheAllowedSenders) {
+    const bool pictures = Settings::autoLoadInlineImages();
+    Settings::setAutoLoadInlineImages(false);
+    const auto context = stack->managedObjectContext();
+    ASSERT_TRUE(AllowedInlineSender::createWithEmailAddress(u"bob@example.test"_s, account, context));
+    ASSERT_TRUE(context->save());
+    const auto allowedInStore = [&] {
+        return AllowedInlineSender::isAllowedInlineSender(u"bob@example.test"_s, account,
+                                                          ManagedObjectContextUtils::createContext());
+    };
+    present();
+    auto& toggle = *static_cast<SwitchCell&>(shown(S::Mail, R::AutoLoadInlineImages)).enabledSwitch();
+    refuseWrites(true, u"AllowedInlineSender"_s, u"DELETE"_s);
+    uitest::tap(toggle);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() != nullptr; }));
+    EXPECT_EQ(presentedAlert()->title(), u"Can't Save Setting"_s);
+    EXPECT_FALSE(toggle.isOn());
+    EXPECT_FALSE(Settings::autoLoadInlineImages()) << "the setting follows only a stored removal";
+    EXPECT_TRUE(allowedInStore());
+    EXPECT_TRUE(AllowedInlineSender::isAllowedInlineSender(u"bob@example.test"_s, account, context))
+        << "the sender is kept in the screen's context too";
+    ui::Button* close = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return (close = window->findChild<ui::Button*>(u"AlertAction:Close"_s)) != nullptr; }));
+    uitest::tap(*close);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() == nullptr; }));
+
+    refuseWrites(false, u"AllowedInlineSender"_s, u"DELETE"_s);
+    uitest::tap(*static_cast<SwitchCell&>(shown(S::Mail, R::AutoLoadInlineImages)).enabledSwitch());
+    EXPECT_TRUE(Settings::autoLoadInlineImages());
+    EXPECT_FALSE(allowedInStore());
+    EXPECT_EQ(presentedAlert(), nullptr);
+    Settings::setAutoLoadInlineImages(pictures);
 }
 
 // The switches that others follow post their named notifications (with the new value where the
