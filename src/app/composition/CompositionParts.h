@@ -33,9 +33,9 @@ void installComposeServices(ComposeServices& services);
 void tellContactListOfNameOrder(bool sortOrder);
 // The settings area's services, built once and kept by the composition: the support screens', the
 // settings screen's (its Account row opens the sign-on screen with `signOn`, Send Feedback the
-// feedback screen with `support`), and the sign-on screen's, made empty here and
-// filled by fillSignOnServices() once the delegate exists (the Account row's factory captures the
-// shared_ptr before: the cycle between the settings, the sign-on and the delegate is closed so).
+// feedback screen with `support`), and the sign-on screen's, made empty here and filled by
+// fillSignOnServices() once the delegate exists (the Account row's factory captures the shared_ptr
+// before: the cycle between the settings, the sign-on and the delegate is closed so).
 struct SettingsArea {
     std::shared_ptr<SignOnServices> signOn;
     std::shared_ptr<const SupportServices> support;

@@ -96,8 +96,8 @@ namespace {
 // The settings screen's struct over the process's model services: the logged-on account, the
 // switches over the store, the account controller, the calendar scheduler, the application's
 // background fetch, and the other areas' screens (the feedback screen with `support`). The Account
-// row's sign-on screen gets `signOn`,
-// which is filled later in compose() (it needs the delegate): the row's factory captures it.
+// row's sign-on screen gets `signOn`, which is filled later in compose() (it needs the delegate):
+// the row's factory captures it, and a screen made copies it as it is then.
 std::shared_ptr<const SettingsScreens> settingsScreens(std::shared_ptr<const SignOnServices> signOn,
                                                        std::shared_ptr<const SupportServices> support) {
     SettingsScreens screens;
