@@ -22,6 +22,7 @@
 #include "ui/compose/ComposeEntries.h"
 #include "ui/compose/ComposeServices.h"
 #include "ui/contacts/ContactsInterface.h"
+#include "ui/erroralerts/ErrorAlertServices.h"
 #include "ui/eventdetails/EditCalendarItemViewController.h"
 #include "ui/eventdetails/EventDetailsViewController.h"
 #include "ui/eventdetails/InvitationBlock.h"
@@ -33,6 +34,7 @@
 #include "ui/settings/SettingsExportImportManager.h"
 #include "ui/settings/SettingsViewController.h"
 #include "ui/settings/SignOnServices.h"
+#include "ui/support/SupportServices.h"
 
 using namespace Qt::StringLiterals;
 
@@ -56,8 +58,9 @@ ApplicationComposition ApplicationComposition::compose() {
     HQHTTPRequest::setShouldUpdateNetworkActivityIndicator(false);
     XdgUrlOpener::install();
 
-    // 2. The menus' panes and the settings import's follow-ups.
-    const std::shared_ptr<MailPanes> panes = composition::makeApplicationPanes();
+    // 2. The settings area's services, the menus' panes and the settings import's follow-ups.
+    const std::shared_ptr<composition::SettingsArea> settingsArea = composition::composeSettingsArea();
+    const std::shared_ptr<MailPanes> panes = composition::makeApplicationPanes(settingsArea->settings);
     MailInterface::shared().setPanes(panes);
     // An applied settings import reloads the settings screen (when it was made) and tells the contact
     // list of a new name order.
@@ -103,12 +106,15 @@ ApplicationComposition ApplicationComposition::compose() {
     auto delegate = std::make_shared<AppDelegate>();
     AppDelegate::setApplicationDelegate(delegate);
     // The first-use sign-on screen behind the shell's factory.
-    AppDelegate::setSignOnScreenFactory(signOnScreenFactory(composition::signOnServices(delegate)));
+    composition::fillSignOnServices(*settingsArea->signOn, delegate);
+    AppDelegate::setSignOnScreenFactory(signOnScreenFactory(settingsArea->signOn));
+    settingsArea->errorAlerts = composition::errorAlertServices();
+    AppDelegate::setErrorAlertServices(*settingsArea->errorAlerts);
     CalendarInterface::shared().setSwitchLock([weak = std::weak_ptr<AppDelegate>(delegate)](bool locked) {
         if (const auto shell = weak.lock())
             shell->setPreventSwitchBetweenNavigationControllers(locked);
     });
-    return ApplicationComposition{delegate, panes};
+    return ApplicationComposition{delegate, panes, settingsArea};
 }
 
 void ApplicationComposition::handleRequest(const InstanceChannel::Request& request) {
@@ -152,6 +158,7 @@ void ApplicationComposition::tearDown() {
     AppDelegate::setApplicationDelegate(nullptr);
     delegate.reset();
     panes.reset();
+    settingsArea.reset();
     // Its windows are widgets: gone before the application object.
     CalendarInterface::shared().reset();
     ContactsInterface::shared().reset();
@@ -260,7 +267,13 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"MailListScreens.messagePane"_s, mailList.messagePane);
     list.add(u"MailListScreens.showAttachments"_s, mailList.showAttachments);
     list.add(u"MailListScreens.vipContactStrip"_s, mailList.vipContactStrip);
-    const SettingsScreens settings = composition::settingsScreens();
+    const SettingsScreens settings =
+        settingsArea && settingsArea->settings ? *settingsArea->settings : SettingsScreens();
+    list.add(u"SettingsScreens.loggedOnAccountId"_s, settings.loggedOnAccountId);
+    list.add(u"SettingsScreens.switches.stored"_s, settings.switches.stored);
+    list.add(u"SettingsScreens.switches.change"_s, settings.switches.change);
+    list.add(u"SettingsScreens.exportSettings"_s, settings.exportSettings);
+    list.add(u"SettingsScreens.analytics"_s, settings.analytics);
     list.add(u"SettingsScreens.accountScreen"_s, settings.accountScreen);
     list.add(u"SettingsScreens.syncAutoUpdateFolders"_s, settings.syncAutoUpdateFolders);
     list.add(u"SettingsScreens.notifications.tonePlayer"_s, settings.notifications.tonePlayer);
@@ -268,6 +281,7 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
              settings.notifications.scheduleCalendarNotifications);
     list.add(u"SettingsScreens.notifications.cancelCalendarNotifications"_s,
              settings.notifications.cancelCalendarNotifications);
+    list.add(u"SettingsScreens.notifications.analytics"_s, settings.notifications.analytics);
     list.add(u"SettingsScreens.requestOutOfOffice"_s, settings.requestOutOfOffice);
     list.add(u"SettingsScreens.outOfOfficeScreen"_s, settings.outOfOfficeScreen);
     list.add(u"SettingsScreens.helpRequest.coreBodyText"_s, settings.helpRequest.coreBodyText);
@@ -279,14 +293,22 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"SettingsScreens.autoRefreshFolders"_s, settings.autoRefreshFolders);
     list.add(u"SettingsScreens.backgroundRefreshAvailable"_s, settings.backgroundRefreshAvailable);
     list.add(u"SettingsScreens.feedbackScreen"_s, settings.feedbackScreen);
+    const SupportServices support =
+        settingsArea && settingsArea->support ? *settingsArea->support : SupportServices();
+    list.add(u"SupportServices.sendFeedback"_s, support.sendFeedback);
+    list.add(u"SupportServices.analytics"_s, support.analytics);
     // The settings rows whose screens come from the map (the table makes the others itself).
     for (const SettingsRow row : SettingsRows::rowsWithPushedScreens()) {
         const auto made = settings.pushed.find(row);
         list.add(u"SettingsScreens.pushed["_s + SettingsRows::titleForRow(row) + u']',
                  made != settings.pushed.end() && made->second);
     }
-    const SignOnServices signOn = composition::signOnServices(delegate);
+    const SignOnServices signOn =
+        settingsArea && settingsArea->signOn ? *settingsArea->signOn : SignOnServices();
+    list.add(u"SignOnServices.mainContext"_s, signOn.mainContext);
     list.add(u"SignOnServices.isNetworkReachable"_s, signOn.isNetworkReachable);
+    list.add(u"SignOnServices.changeCredentials"_s, signOn.changeCredentials);
+    list.add(u"SignOnServices.setAcceptAllCertificates"_s, signOn.setAcceptAllCertificates);
     list.add(u"SignOnServices.isPushNotificationEnabled"_s, signOn.isPushNotificationEnabled);
     list.add(u"SignOnServices.changeEwsCredentials"_s, signOn.changeEwsCredentials);
     list.add(u"SignOnServices.setEwsAcceptAllCertificates"_s, signOn.setEwsAcceptAllCertificates);
@@ -296,5 +318,11 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
              signOn.requestUserConsentForNotifications);
     list.add(u"SignOnServices.showInbox"_s, signOn.showInbox);
     list.add(u"SignOnServices.registerForBackgroundFetch"_s, signOn.registerForBackgroundFetch);
+    const ErrorAlertServices errorAlerts =
+        settingsArea && settingsArea->errorAlerts ? *settingsArea->errorAlerts : ErrorAlertServices();
+    list.add(u"ErrorAlertServices.mainContext"_s, errorAlerts.mainContext);
+    list.add(u"ErrorAlertServices.accountController"_s, errorAlerts.accountController);
+    list.add(u"ErrorAlertServices.changeEwsCredentials"_s, errorAlerts.changeEwsCredentials);
+    list.add(u"ErrorAlertServices.notices"_s, errorAlerts.notices);
     return list.hooks;
 }

@@ -7,14 +7,16 @@
 //  1. Process-wide services the rest reads: the mail model's S/MIME and rights-management, calendar
 //     and contacts services, the settings' display facts, the URL opener, the network-activity
 //     indicator's owner.
-//  2. The menus' panes (the settings screen's navigation among them) and the settings import's
-//     follow-ups, before any area installs shell services that open panes.
+//  2. The settings area's services (built once, before the panes that make the settings screen; the
+//     sign-on services in them are filled in 4), the menus' panes (the settings screen's navigation
+//     among them) and the settings import's follow-ups, before any area installs shell services
+//     that open panes.
 //  3. The shell services of each screen area (mail interface, message view, attachments, mail list,
 //     calendar, event details and editor, the invitation block, contacts, compose): areas fill
 //     their own members of the shared services structs; a later area may wrap what an earlier one
 //     installed (the mail list wraps the mail interface's panes), so this order is kept.
-//  4. The application delegate, and the hooks that reach it (the sign-on screen's factory, the
-//     calendar's switch lock).
+//  4. The application delegate, and the hooks that reach it (the sign-on services and the sign-on
+//     screen's factory, the in-app error alerts' services, the calendar's switch lock).
 //
 // Main thread only.
 #pragma once
@@ -27,10 +29,15 @@
 
 class AppDelegate;
 class MailPanes;
+namespace composition {
+struct SettingsArea;
+}
 
 struct ApplicationComposition {
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<MailPanes> panes;
+    // The settings and sign-on screens' services, as built (for hooks(); let go by tearDown()).
+    std::shared_ptr<composition::SettingsArea> settingsArea;
 
     // Composes the application as described above. Call once per process (tests: once per case, with
     // tearDown between).

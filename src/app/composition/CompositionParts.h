@@ -8,11 +8,13 @@
 class AppDelegate;
 class MailPanes;
 struct ComposeServices;
+struct ErrorAlertServices;
 struct MailListScreens;
 struct MessageViewServices;
 struct SettingsScreens;
 struct ShellServices;
 struct SignOnServices;
+struct SupportServices;
 
 namespace composition {
 
@@ -29,13 +31,28 @@ void installComposeServices(ComposeServices& services);
 // ---- Settings and sign-on (SettingsComposition.cpp) ----
 // The contact list refetched for a new sort order (`sortOrder`), else redrawn for a new display order.
 void tellContactListOfNameOrder(bool sortOrder);
-// The settings screen's hooks: the standard screens and the other areas the rows reach.
-SettingsScreens settingsScreens();
+// The settings area's services, built once and kept by the composition: the support screens', the
+// settings screen's (its Account row opens the sign-on screen with `signOn`, Send Feedback the
+// feedback screen with `support`), and the sign-on screen's, made empty here and filled by
+// fillSignOnServices() once the delegate exists (the Account row's factory captures the shared_ptr
+// before: the cycle between the settings, the sign-on and the delegate is closed so).
+struct SettingsArea {
+    std::shared_ptr<SignOnServices> signOn;
+    std::shared_ptr<const SupportServices> support;
+    std::shared_ptr<const SettingsScreens> settings;
+    // The in-app error alerts' (the delegate's start-up makes them with these).
+    std::shared_ptr<const ErrorAlertServices> errorAlerts;
+};
+std::shared_ptr<SettingsArea> composeSettingsArea();
 // The menus' panes the application has: the calendar's, and the settings screen in its navigation
-// (made once, over the store's main context, with settingsScreens()).
-std::shared_ptr<MailPanes> makeApplicationPanes();
-// The sign-on screen's hooks: the standard ones, and those that reach the delegate and the shell.
-SignOnServices signOnServices(const std::weak_ptr<AppDelegate>& delegate);
+// (made once, over the store's main context, with `settingsScreens`).
+std::shared_ptr<MailPanes> makeApplicationPanes(std::shared_ptr<const SettingsScreens> settingsScreens);
+// The sign-on screen's services: the application's own, and those that reach the delegate and the
+// shell.
+void fillSignOnServices(SignOnServices& signOn, const std::weak_ptr<AppDelegate>& delegate);
+// The in-app error alerts' services: the store's main context, the account controller, the EWS
+// engine and the lock-screen notices.
+std::shared_ptr<const ErrorAlertServices> errorAlertServices();
 
 // ---- The shell (ShellComposition.cpp) ----
 // The shell's hooks for notifications, push and alerts.

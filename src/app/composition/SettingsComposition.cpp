@@ -1,13 +1,27 @@
 // The settings side of the application's composition: the settings screen's hooks, the menus'
 // panes and the sign-on screen's services.
+#include "activesync/ascontroller/ASController.h"
+#include "activesync/services/ClientChangePushService.h"
+#include "activesync/services/MeetingResponseService.h"
+#include "activesync/services/SendMailService.h"
 #include "app/composition/CompositionParts.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ShellServices.h"
+#include "ews/EWSController.h"
+#include "management/analytics/AnalyticsManager.h"
+#include "management/bridge/ZulManager.h"
 #include "management/features/FeatureManager.h"
 #include "management_screens/DisabledFeaturesViewController.h"
+#include "notifications/calendar/CalendarNotificationScheduler.h"
+#include "platform/foundation/BackgroundFetchScheduler.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/media/TonePlayer.h"
+#include "store/Settings.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
+#include "store/TKUserManager.h"
 #include "ui/attachments/FileAttachmentStateManager.h"
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/calendar/PersonalCalendarOverlaySettingsViewController.h"
@@ -15,12 +29,18 @@
 #include "ui/contacts/ContactFolderViewController.h"
 #include "ui/contacts/ContactsInterface.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/erroralerts/AuthFailedNotificationHandler.h"
+#include "ui/erroralerts/ErrorAlertServices.h"
 #include "ui/home/MailPanes.h"
 #include "ui/maillist/FolderSelectorViewController.h"
 #include "ui/security/SMimeCertificateDetailsViewController.h"
+#include "ui/settings/ExchangeAccountViewController.h"
+#include "ui/settings/OutOfOfficeViewController.h"
+#include "ui/settings/SettingsExportImportManager.h"
 #include "ui/settings/SettingsViewController.h"
 #include "ui/settings/SignOnServices.h"
 #include "ui/support/SupportScreens.h"
+#include "ui/support/SupportServices.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +50,9 @@ namespace {
 
 class ApplicationPanes : public MailPanes {
 public:
+    explicit ApplicationPanes(std::shared_ptr<const SettingsScreens> settingsScreens)
+        : settingsScreens_(std::move(settingsScreens)) {}
+
     std::shared_ptr<ui::ViewController> calendarNavigationController() override {
         return CalendarInterface::shared().calendarNavigationController();
     }
@@ -40,7 +63,7 @@ public:
     std::shared_ptr<ui::ViewController> settingsNavigationController() override {
         if (!settingsNavigation_) {
             settings_ = std::make_shared<SettingsViewController>(
-                StoreStack::sharedInstance()->managedObjectContext(), settingsScreens());
+                StoreStack::sharedInstance()->managedObjectContext(), *settingsScreens_);
             settingsNavigation_ = std::make_shared<AppNavigationController>(settings_);
         }
         return settingsNavigation_;
@@ -52,6 +75,7 @@ public:
     }
 
 private:
+    std::shared_ptr<const SettingsScreens> settingsScreens_;
     std::shared_ptr<SettingsViewController> settings_;
     std::shared_ptr<ui::ViewController> settingsNavigation_;
 };
@@ -67,8 +91,53 @@ void tellContactListOfNameOrder(bool sortOrder) {
     }
 }
 
-SettingsScreens settingsScreens() {
-    auto screens = SettingsScreens::standard();
+namespace {
+
+// The settings screen's struct over the process's model services: the logged-on account, the
+// switches over the store, the account controller, the calendar scheduler, the application's
+// background fetch, and the other areas' screens (the feedback screen with `support`). The Account
+// row's sign-on screen gets `signOn`, which is filled later in compose() (it needs the delegate):
+// the row's factory captures it, and a screen made copies it as it is then.
+std::shared_ptr<const SettingsScreens> settingsScreens(std::shared_ptr<const SignOnServices> signOn,
+                                                       std::shared_ptr<const SupportServices> support) {
+    SettingsScreens screens;
+    screens.loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
+    screens.switches = settingsSwitchesOverTheStore();
+    screens.analytics = &AnalyticsManager::globalInstance;
+    screens.exportSettings = [](const std::shared_ptr<TKExchangeAccount>& account) {
+        SettingsExportImportManager::sharedInstance()->exportTekuMailSettingsForAccount(account);
+    };
+    screens.accountScreen =
+        [signOn](const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
+        return ExchangeAccountViewController::createWithExchangeAccount(account, *signOn);
+    };
+    screens.syncAutoUpdateFolders = [](const QString& accountId) {
+        ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
+    };
+    screens.notifications.tonePlayer = media::TonePlayer::desktop();
+    screens.notifications.scheduleCalendarNotifications =
+        [](const std::shared_ptr<TKExchangeAccount>& account) {
+            CalendarNotificationScheduler::sharedInstance().scheduleAllCalendarNotificationsForAccount(
+                account, true);
+        };
+    screens.notifications.cancelCalendarNotifications = [] {
+        CalendarNotificationScheduler::sharedInstance().cancelAllCalendarNotifications();
+    };
+    screens.notifications.analytics = &AnalyticsManager::globalInstance;
+    // This platform's background refresh is the application's own fetch timer.
+    screens.backgroundRefreshAvailable = [] { return fnd::BackgroundFetchScheduler::shared().isRunning(); };
+    screens.outOfOfficeScreen =
+        [](const QString& accountId, const OutOfOfficeWrapper& settings,
+           SettingsScreens::OutOfOfficeSaved saved) -> std::shared_ptr<ui::ViewController> {
+        return std::make_shared<OutOfOfficeViewController>(accountId, settings, std::move(saved),
+                                                           ASController::sharedInstance());
+    };
+    screens.requestOutOfOffice = [](ASController::SettingsCallback success,
+                                    ASController::SettingsFailureCallback failure, const QString& accountId,
+                                    fnd::Error* error) {
+        return ASController::sharedInstance().requestAsyncOutOfOffice(std::move(success), std::move(failure),
+                                                                      accountId, error);
+    };
     screens.helpRequest.coreBodyText = SettingsFeedback::getCoreFeedbackMailBodyText;
     screens.certificateDetailsScreen =
         [](std::shared_ptr<CertificateWrapper> certificate) -> std::shared_ptr<ui::ViewController> {
@@ -96,8 +165,8 @@ SettingsScreens settingsScreens() {
         return folders;
     };
     screens.feedbackScreen =
-        [](const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
-        return std::make_shared<FeedbackViewController>(account);
+        [support](const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
+        return std::make_shared<FeedbackViewController>(account, *support);
     };
     screens.pushed[SettingsRow::PersonalCalendar] =
         [](const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
@@ -120,15 +189,65 @@ SettingsScreens settingsScreens() {
         privacy->navigationItem().setTitle(fnd::localized(u"Privacy Policy"));
         return privacy;
     };
-    return screens;
+    return std::make_shared<const SettingsScreens>(std::move(screens));
 }
 
-std::shared_ptr<MailPanes> makeApplicationPanes() {
-    return std::make_shared<ApplicationPanes>();
+} // namespace
+
+std::shared_ptr<SettingsArea> composeSettingsArea() {
+    auto area = std::make_shared<SettingsArea>();
+    area->signOn = std::make_shared<SignOnServices>();
+    auto support = std::make_shared<SupportServices>();
+    support->sendFeedback = [](const store::ManagedObjectID& account, const QString& text) {
+        return sendFeedbackMailThroughOutbox(*SendMailService::sharedInstance(), account, text);
+    };
+    support->analytics = &AnalyticsManager::globalInstance;
+    area->support = support;
+    area->settings = settingsScreens(area->signOn, area->support);
+    return area;
 }
 
-SignOnServices signOnServices(const std::weak_ptr<AppDelegate>& delegate) {
-    auto signOn = SignOnServices::standard();
+std::shared_ptr<MailPanes> makeApplicationPanes(std::shared_ptr<const SettingsScreens> settingsScreens) {
+    return std::make_shared<ApplicationPanes>(std::move(settingsScreens));
+}
+
+void fillSignOnServices(SignOnServices& signOn, const std::weak_ptr<AppDelegate>& delegate) {
+    signOn.mainContext = [] {
+        const auto stack = StoreStack::sharedInstance();
+        return stack ? stack->managedObjectContext() : nullptr;
+    };
+    signOn.isNetworkReachable = [] { return fnd::Reachability::forInternetConnection()->isReachable(); };
+    signOn.isPushNotificationEnabled = [] { return ZulManager::isPushNotificationEnabled(); };
+    signOn.changeCredentials = [](const QString& accountId, const QString& username, const QString& domain,
+                                  const QString& password) {
+        ASController::sharedInstance().changeCredentialsForEngineWithAccountId(accountId, username, domain,
+                                                                               password);
+    };
+    signOn.setAcceptAllCertificates = [](const QString& accountId, bool acceptAll) {
+        (void)ASController::sharedInstance().setAcceptAllSSLCertificatesForAccountId(accountId, acceptAll,
+                                                                                     nullptr);
+    };
+    signOn.changeEwsCredentials = [](const QString& accountId, const QString& username, const QString& domain,
+                                     const QString& password) {
+        EWSController::sharedInstance().changeCredentialsForEngineWithAccountId(accountId, username, domain,
+                                                                                password);
+    };
+    signOn.setEwsAcceptAllCertificates = [](const QString& accountId, bool acceptAll) {
+        (void)EWSController::sharedInstance().setAcceptAllSSLCertificatesForAccountId(accountId, acceptAll,
+                                                                                      nullptr);
+    };
+    signOn.startFirstDownload = [](const QString& accountId) {
+        if (accountId.isEmpty())
+            return;
+        fnd::DispatchQueue::global()->async(
+            [accountId] { SignOnServices::firstDownload(ASController::sharedInstance(), accountId); });
+    };
+    signOn.startMailServices = [] {
+        ClientChangePushService::sharedInstance().startClientChangePushService();
+        SendMailService::sharedInstance()->startSendMailProcessing();
+        MeetingResponseService::instance()->startMeetingResponsePushProcessing();
+        Settings::writeSettingsToLogFile();
+    };
     signOn.registerForBackgroundFetch = [delegate] {
         if (const auto shell = delegate.lock())
             shell->registerForBackgroundFetch();
@@ -142,7 +261,22 @@ SignOnServices signOnServices(const std::weak_ptr<AppDelegate>& delegate) {
         if (const auto& show = ShellServices::shared().showInbox)
             show(inboxFolderId);
     };
-    return signOn;
+}
+
+std::shared_ptr<const ErrorAlertServices> errorAlertServices() {
+    ErrorAlertServices services;
+    services.mainContext = [] {
+        const auto stack = StoreStack::sharedInstance();
+        return stack ? stack->managedObjectContext() : nullptr;
+    };
+    services.accountController = &ASController::sharedInstance();
+    services.changeEwsCredentials = [](const QString& accountId, const QString& username,
+                                       const QString& domain, const QString& password) {
+        EWSController::sharedInstance().changeCredentialsForEngineWithAccountId(accountId, username, domain,
+                                                                                password);
+    };
+    services.notices = &AuthFailedNotificationHandler::sharedInstance();
+    return std::make_shared<const ErrorAlertServices>(std::move(services));
 }
 
 } // namespace composition

@@ -68,6 +68,11 @@ AppDelegate::SignOnScreenFactory& signOnScreenFactory() {
     return factory;
 }
 
+ErrorAlertServices& errorAlertServices() {
+    static ErrorAlertServices services;
+    return services;
+}
+
 fnd::UserDefaults& defaults() {
     return fnd::UserDefaults::standardUserDefaults();
 }
@@ -99,6 +104,10 @@ screen(const std::function<std::shared_ptr<ui::ViewController>()>& factory) {
 
 void AppDelegate::setSignOnScreenFactory(SignOnScreenFactory factory) {
     signOnScreenFactory() = std::move(factory);
+}
+
+void AppDelegate::setErrorAlertServices(const ErrorAlertServices& services) {
+    errorAlertServices() = services;
 }
 
 // ---- Launch tasks ----
@@ -309,7 +318,7 @@ void AppDelegate::performCoreAppInitializationWithOptions(const QVariantMap& lau
     DateParser::createSharedInstance();
     setWindow(appWindow());
     callIfSet(ShellServices::shared().setMainWindow, window_);
-    InAppErrorNotifier::createSharedInstance();
+    InAppErrorNotifier::createSharedInstance(errorAlertServices());
 
     auto& users = TKUserManager::sharedInstance();
     const QString accountId = users.loggedOnAccountId();

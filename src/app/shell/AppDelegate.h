@@ -31,6 +31,7 @@ class DynamicTypeNotificationController;
 class EASTestMainViewController;
 class MessageItem;
 class EASTestManager;
+struct ErrorAlertServices;
 class TKExchangeAccount;
 
 namespace fnd {
@@ -173,6 +174,8 @@ public:
     using SignOnScreenFactory = std::function<std::shared_ptr<ui::ViewController>(
         const QString& zulUserName, std::function<void(const QString& accountId)> didCompleteProvisioning)>;
     static void setSignOnScreenFactory(SignOnScreenFactory factory);
+    // What the in-app error alerts the start-up makes are given (the composition fills it).
+    static void setErrorAlertServices(const ErrorAlertServices& services);
 
     // ---- Store migration (AppDelegate+Migration.cpp) ----
     void performDatabaseMigrationWithLaunchOptions(const QVariantMap& launchOptions);

@@ -1,7 +1,6 @@
 // The password dialogue of the notifier: the prompt, the credential check and its outcomes.
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/engine/EasErrors.h"
-#include "ews/EWSController.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "logging/TvnLog.h"
 #include "management/credentials/SecureCredentialManager.h"
@@ -9,7 +8,6 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/TextField.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/erroralerts/AuthFailedNotificationHandler.h"
 #include "ui/erroralerts/CustomAlertView.h"
@@ -26,8 +24,7 @@ constexpr qsizetype kCheckNotPossibleIndex = -2;
 } // namespace
 
 void InAppErrorNotifier::handleAuthenticationFailureWithAccountId(const QString& accountId) {
-    const auto stack = StoreStack::sharedInstance();
-    const auto context = stack ? stack->managedObjectContext() : nullptr;
+    const auto context = services_.mainContext ? services_.mainContext() : nullptr;
     const auto account = context ? TKExchangeAccount::findWithAccountId(accountId, context) : nullptr;
     if (!account) {
         TVN_LOG(TVNLOG_ERROR, u"Didn't find account with ID=%@", accountId);
@@ -55,8 +52,8 @@ void InAppErrorNotifier::handleAuthenticationFailureWithAccountId(const QString&
         enterPasswordAlertView_->setAlertViewStyle(ui::AlertViewStyle::SecureTextInput);
         enterPasswordAlertView_->show();
         logUserAlert(enterPasswordAlertView_->title(), QStringLiteral("Please enter your password."));
-        AuthFailedNotificationHandler::sharedInstance().presentAuthFailedNotificationForAccountId(accountId,
-                                                                                                  address);
+        if (services_.notices)
+            services_.notices->presentAuthFailedNotificationForAccountId(accountId, address);
         return;
     }
     TVN_LOG(TVNLOG_INFO,
@@ -64,8 +61,8 @@ void InAppErrorNotifier::handleAuthenticationFailureWithAccountId(const QString&
     auto terminal = terminalPasswordErrorAlertView();
     terminal->show();
     logUserAlert(terminal->title(), terminal->message());
-    AuthFailedNotificationHandler::sharedInstance().presentAuthFailedNotificationForNoUsernameForAccountId(
-        accountId, address);
+    if (services_.notices)
+        services_.notices->presentAuthFailedNotificationForNoUsernameForAccountId(accountId, address);
 }
 
 void InAppErrorNotifier::validateAccountCredentialsWithUsername(const QString& username,
@@ -77,7 +74,14 @@ void InAppErrorNotifier::validateAccountCredentialsWithUsername(const QString& u
     // handle's request holds the callbacks).
     auto cell = std::make_shared<std::weak_ptr<AsyncOperationHandle>>();
     fnd::Error error;
-    checkHandle_ = ASController::sharedInstance().checkDomainCredentials(
+    if (!services_.accountController) {
+        checkHandle_.reset();
+        auto failed = failedToCheckCredentialsAlertView();
+        failed->show();
+        logUserAlert(failed->title(), failed->message());
+        return;
+    }
+    checkHandle_ = services_.accountController->checkDomainCredentials(
         username, domain, password, accountId,
         [this, alive, cell, username, domain, password,
          accountId](const std::shared_ptr<void>&, const std::shared_ptr<ServerCapabilities>&) {
@@ -91,10 +95,10 @@ void InAppErrorNotifier::validateAccountCredentialsWithUsername(const QString& u
                     checkingPasswordAlertView_->dismissWithClickedButtonIndex(
                         checkingPasswordAlertView_->cancelButtonIndex(), true);
                 checkHandle_.reset();
-                ASController::sharedInstance().changeCredentialsForEngineWithAccountId(accountId, username,
-                                                                                       domain, password);
-                EWSController::sharedInstance().changeCredentialsForEngineWithAccountId(accountId, username,
-                                                                                        domain, password);
+                services_.accountController->changeCredentialsForEngineWithAccountId(accountId, username,
+                                                                                     domain, password);
+                if (services_.changeEwsCredentials)
+                    services_.changeEwsCredentials(accountId, username, domain, password);
                 fnd::Error saveError;
                 if (!SecureCredentialManager::setPasswordForExchangeAccountIntoAppVaultWithAccountId(
                         authFailedAccountId_, password, &saveError))

@@ -44,13 +44,10 @@ QMap<QString, Texts> buildNotificationMap() {
 
 } // namespace
 
-InAppErrorNotifier& InAppErrorNotifier::sharedInstance() {
-    static InAppErrorNotifier* notifier = new InAppErrorNotifier;
-    return *notifier;
-}
-
-void InAppErrorNotifier::createSharedInstance() {
-    sharedInstance();
+void InAppErrorNotifier::createSharedInstance(const ErrorAlertServices& services) {
+    // Kept for the process: the observers stay until the end.
+    static InAppErrorNotifier* notifier = new InAppErrorNotifier(services);
+    (void)notifier;
 }
 
 const QMap<QString, InAppErrorNotifier::AlertTexts>& InAppErrorNotifier::registeredNotificationMap() {
@@ -58,7 +55,8 @@ const QMap<QString, InAppErrorNotifier::AlertTexts>& InAppErrorNotifier::registe
     return map;
 }
 
-InAppErrorNotifier::InAppErrorNotifier() {
+InAppErrorNotifier::InAppErrorNotifier(const ErrorAlertServices& services)
+    : services_(services) {
     auto& center = fnd::NotificationCenter::defaultCenter();
     for (const QString& name : registeredNotificationMap().keys())
         center.addObserver(this, name, nullptr, [this](const fnd::Notification& notification) {
@@ -173,9 +171,10 @@ void InAppErrorNotifier::alertViewDidDismissWithButtonIndex(ui::AlertView& alert
                     u"Auth failed alert view was cancelled - clearing auth state for accountId=%@",
                     authFailedAccountId_);
             const QString accountId = authFailedAccountId_;
-            ASController::sharedInstance().clearAuthErrorStateForAccountId(accountId);
-            AuthFailedNotificationHandler::sharedInstance().cancelAuthFailedNotificationForAccountId(
-                accountId);
+            if (services_.accountController)
+                services_.accountController->clearAuthErrorStateForAccountId(accountId);
+            if (services_.notices)
+                services_.notices->cancelAuthFailedNotificationForAccountId(accountId);
             clearSavedAccountData();
             return;
         }
@@ -192,6 +191,6 @@ void InAppErrorNotifier::alertViewDidDismissWithButtonIndex(ui::AlertView& alert
         handleAuthenticationFailureWithAccountId(authFailedAccountId_);
         return;
     }
-    if (&alertView == terminalPasswordErrorAlertView_.get())
-        ASController::sharedInstance().clearAuthErrorStateForAccountId(authFailedAccountId_);
+    if (&alertView == terminalPasswordErrorAlertView_.get() && services_.accountController)
+        services_.accountController->clearAuthErrorStateForAccountId(authFailedAccountId_);
 }

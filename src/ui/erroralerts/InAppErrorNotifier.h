@@ -15,11 +15,13 @@
 //   Cancel at the prompt clears the account's error state and its lock-screen notice.
 //   An account without a user name gets "Cannot Get Mail" instead (Close clears the error state).
 //
-// Every alert shown is logged under "Vesquor.UserAlert" ("title: message"). Main thread only. The
-// mail client's start-up makes the one shared instance; the diagnostics tool makes none.
+// Every alert shown is logged under "Vesquor.UserAlert" ("title: message"). What the dialogue needs of
+// the store, the engines and the lock-screen notices comes in ErrorAlertServices. Main thread only.
+// The mail client's start-up makes the one shared instance; the diagnostics tool makes none.
 #pragma once
 
 #include "platform/foundation/NotificationCenter.h"
+#include "ui/erroralerts/ErrorAlertServices.h"
 
 #include <QtCore/QMap>
 #include <QtCore/QString>
@@ -40,12 +42,11 @@ public:
         std::optional<QString> message;
     };
 
-    // Made once (thread-safe) and kept for the process.
-    static InAppErrorNotifier& sharedInstance();
-    static void createSharedInstance();
+    // Made once, with `services`, and kept for the process; a later call changes nothing.
+    static void createSharedInstance(const ErrorAlertServices& services);
 
     // Observes every registered notification from now on (tests make their own).
-    InAppErrorNotifier();
+    explicit InAppErrorNotifier(const ErrorAlertServices& services);
     ~InAppErrorNotifier();
     InAppErrorNotifier(const InAppErrorNotifier&) = delete;
     InAppErrorNotifier& operator=(const InAppErrorNotifier&) = delete;
@@ -83,6 +84,7 @@ private:
     void credentialCheckSucceeded(const std::shared_ptr<AsyncOperationHandle>& handle);
     void credentialCheckFailed(const std::shared_ptr<AsyncOperationHandle>& handle, bool authFailed);
 
+    ErrorAlertServices services_;
     std::shared_ptr<ui::AlertView> genericErrorAlertView_;
     std::shared_ptr<ui::AlertView> enterPasswordAlertView_;
     std::shared_ptr<ui::AlertView> terminalPasswordErrorAlertView_;

@@ -86,17 +86,17 @@ quint64 initialMode(bool managed, const QString& address) {
 
 // ------------------------------------------------------------------------------------ creation
 
-ExchangeAccountViewController::ExchangeAccountViewController(SignOnServices services)
+ExchangeAccountViewController::ExchangeAccountViewController(const SignOnServices& services)
     : ui::TableViewController(ui::TableViewStyle::Grouped)
-    , services_(std::move(services)) {}
+    , services_(services) {}
 
 ExchangeAccountViewController::~ExchangeAccountViewController() = default;
 
 std::shared_ptr<ExchangeAccountViewController> ExchangeAccountViewController::createForProvisioning(
     std::shared_ptr<const ExchangeAccountViewControllerProvisioningParameters> parameters,
-    const store::ManagedObjectContextPtr& context, CompletionCallback callback, SignOnServices services) {
-    std::shared_ptr<ExchangeAccountViewController> screen(
-        new ExchangeAccountViewController(std::move(services)));
+    const store::ManagedObjectContextPtr& context, CompletionCallback callback,
+    const SignOnServices& services) {
+    std::shared_ptr<ExchangeAccountViewController> screen(new ExchangeAccountViewController(services));
     screen->parameters_ = std::move(parameters);
     const auto& p = *screen->parameters_;
     screen->username_ = p.username();
@@ -134,9 +134,8 @@ std::shared_ptr<ExchangeAccountViewController> ExchangeAccountViewController::cr
 
 std::shared_ptr<ExchangeAccountViewController>
 ExchangeAccountViewController::createWithExchangeAccount(const std::shared_ptr<TKExchangeAccount>& account,
-                                                         SignOnServices services) {
-    std::shared_ptr<ExchangeAccountViewController> screen(
-        new ExchangeAccountViewController(std::move(services)));
+                                                         const SignOnServices& services) {
+    std::shared_ptr<ExchangeAccountViewController> screen(new ExchangeAccountViewController(services));
     screen->accountId_ = account->accountId();
     screen->address_ = account->hostName();
     screen->primarySMTPAddress_ = account->primarySMTPAddress();
@@ -475,7 +474,8 @@ void ExchangeAccountViewController::didSelectRowAtIndexPath(ui::TableView&, cons
         return;
     std::weak_ptr<ExchangeAccountViewController> weak = sharedAs<ExchangeAccountViewController>();
     auto picker = std::make_shared<MailPeriodViewController>(
-        emailSyncFilter_, MailPeriodViewController::syncFilterLimitForLoggedOnAccount(context_),
+        // A first use has no account yet: the management policy alone limits the period.
+        emailSyncFilter_, MailPeriodViewController::syncFilterLimitForAccount(nullptr),
         [weak](int filter) {
             if (auto self = weak.lock()) {
                 self->emailSyncFilter_ = filter;
@@ -563,15 +563,15 @@ void ExchangeAccountViewController::onLoginSaveButtonPressed() {
             TVN_LOG(TVNLOG_ERROR,
                     u"Failed to set password with error.domain=%@, error.code=%ld, error.userInfo=%@",
                     error.domain(), error.code(), error.userInfo());
-        ASController::sharedInstance().changeCredentialsForEngineWithAccountId(accountId_, username_, domain_,
-                                                                               password_);
+        if (services_.changeCredentials)
+            services_.changeCredentials(accountId_, username_, domain_, password_);
         if (services_.isPushNotificationEnabled && services_.isPushNotificationEnabled() &&
             services_.changeEwsCredentials)
             services_.changeEwsCredentials(accountId_, username_, domain_, password_);
         if (!ZulManager::isAppManaged()) {
             const bool acceptAll = isAcceptAllCertificatesEnabled();
-            (void)ASController::sharedInstance().setAcceptAllSSLCertificatesForAccountId(accountId_,
-                                                                                         acceptAll, nullptr);
+            if (services_.setAcceptAllCertificates)
+                services_.setAcceptAllCertificates(accountId_, acceptAll);
             if (services_.setEwsAcceptAllCertificates)
                 services_.setEwsAcceptAllCertificates(accountId_, acceptAll);
             // The rule is the account's: stored, so the next start of the engines keeps it.

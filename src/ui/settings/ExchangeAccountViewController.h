@@ -74,10 +74,10 @@ public:
     static std::shared_ptr<ExchangeAccountViewController> createForProvisioning(
         std::shared_ptr<const ExchangeAccountViewControllerProvisioningParameters> parameters,
         const store::ManagedObjectContextPtr& context, CompletionCallback callback,
-        SignOnServices services = SignOnServices::standard());
+        const SignOnServices& services);
     static std::shared_ptr<ExchangeAccountViewController>
     createWithExchangeAccount(const std::shared_ptr<TKExchangeAccount>& account,
-                              SignOnServices services = SignOnServices::standard());
+                              const SignOnServices& services);
     ~ExchangeAccountViewController() override;
 
     // Accessibility identifiers of the fields and the switch.
@@ -143,7 +143,7 @@ public:
     bool shouldReturn(ui::TextField& field) override;
 
 private:
-    explicit ExchangeAccountViewController(SignOnServices services);
+    explicit ExchangeAccountViewController(const SignOnServices& services);
     void rebuildSectionsLookUpTable();
     void setSaveButtonEnabledValue();
     bool textFieldsContainValidInput();

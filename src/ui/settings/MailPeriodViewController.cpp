@@ -7,7 +7,6 @@
 #include "platform/ui/WeakAction.h"
 #include "store/ActiveSyncPolicies.h"
 #include "store/TKExchangeAccount.h"
-#include "store/TKUserManager.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/FontUtils.h"
@@ -56,11 +55,8 @@ qint64 MailPeriodViewController::getIndexForSyncPeriod(qint64 filter) {
 }
 
 qint64
-MailPeriodViewController::syncFilterLimitForLoggedOnAccount(const store::ManagedObjectContextPtr& context) {
+MailPeriodViewController::syncFilterLimitForAccount(const std::shared_ptr<TKExchangeAccount>& account) {
     const qint64 policy = ZulManager::maxSyncInterval().toLongLong();
-    const auto account = context ? TKExchangeAccount::findWithAccountId(
-                                       TKUserManager::sharedInstance().loggedOnAccountId(), context)
-                                 : nullptr;
     if (!account)
         return policy;
     const auto policies = account->activeSyncPolicies();

@@ -11,6 +11,9 @@
 #include "platform/ui/TableViewController.h"
 
 #include <functional>
+#include <memory>
+
+class TKExchangeAccount;
 
 class MailPeriodViewController : public ui::TableViewController {
 public:
@@ -29,9 +32,9 @@ public:
     // The filter of a row (2 outside 0 to 5) and the row of a filter (0 outside 0 to 5).
     static int getSyncWindowForRow(qint64 row);
     static qint64 getIndexForSyncPeriod(qint64 filter);
-    // The limit for the logged-on account of the context: the lower of the management policy's
-    // maximum and the server's policy (0 counting as none); the policy alone without an account.
-    static qint64 syncFilterLimitForLoggedOnAccount(const store::ManagedObjectContextPtr& context);
+    // The limit for the account: the lower of the management policy's maximum and the server's
+    // policy (0 counting as none); the policy alone without an account.
+    static qint64 syncFilterLimitForAccount(const std::shared_ptr<TKExchangeAccount>& account);
 
     qint64 checkedRow() const { return checkedRow_; }
     void saveMailSyncPeriod();

@@ -3,14 +3,11 @@
 #include "contacts/ManagedVIPContact.h"
 #include "logging/TvnLog.h"
 #include "management/analytics/AnalyticsManager.h"
-#include "notifications/calendar/CalendarNotificationScheduler.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/media/TonePlayer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WeakAction.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
-#include "store/TKUserManager.h"
 #include "ui/settings/MultipleChoiceViewController.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
@@ -19,19 +16,6 @@
 #include "ui/toolkit/TableUtils.h"
 
 using namespace Qt::StringLiterals;
-
-NotificationSettingsServices NotificationSettingsServices::standard() {
-    NotificationSettingsServices services;
-    services.tonePlayer = media::TonePlayer::desktop();
-    services.scheduleCalendarNotifications = [](const std::shared_ptr<TKExchangeAccount>& account) {
-        CalendarNotificationScheduler::sharedInstance().scheduleAllCalendarNotificationsForAccount(account,
-                                                                                                   true);
-    };
-    services.cancelCalendarNotifications = [] {
-        CalendarNotificationScheduler::sharedInstance().cancelAllCalendarNotifications();
-    };
-    return services;
-}
 
 const std::vector<NotificationSettingsViewController::Tone>& NotificationSettingsViewController::tones() {
     static const std::vector<Tone> table{
@@ -50,10 +34,6 @@ NotificationSettingsViewController::NotificationSettingsViewController(
     , services_(std::move(services)) {}
 
 std::shared_ptr<TKExchangeAccount> NotificationSettingsViewController::account() {
-    if (!account_)
-        if (const auto stack = StoreStack::sharedInstance())
-            account_ = TKExchangeAccount::findWithAccountId(
-                TKUserManager::sharedInstance().loggedOnAccountId(), stack->managedObjectContext());
     return account_;
 }
 
@@ -222,7 +202,7 @@ void NotificationSettingsViewController::onMailSwitchChanged(bool on) {
     // Mail notifications start without a tone either way.
     a->setEmailNotificationSoundName(QString());
     saveContext();
-    if (auto analytics = AnalyticsManager::globalInstance())
+    if (const auto analytics = services_.analytics ? services_.analytics() : nullptr)
         analytics->sendEmailNotificationEventForStatus(on);
     rebuildRows();
     tableView()->reloadData();

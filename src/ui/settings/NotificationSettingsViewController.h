@@ -13,21 +13,21 @@
 #include <memory>
 #include <vector>
 
+class AnalyticsManager;
 class SwitchCell;
 class TKExchangeAccount;
 namespace media {
 class TonePlayer;
 }
 
-// What the screen asks of other areas: the tone player and the calendar reminders.
+// What the screen asks of other areas: the tone player, the calendar reminders and the analytics.
 struct NotificationSettingsServices {
     std::shared_ptr<media::TonePlayer> tonePlayer;
     // Schedules the account's calendar reminders afresh (the pass saves the account's context).
     std::function<void(const std::shared_ptr<TKExchangeAccount>&)> scheduleCalendarNotifications;
     std::function<void()> cancelCalendarNotifications;
-
-    // The desktop's tone player and the shared calendar scheduler.
-    static NotificationSettingsServices standard();
+    // The process's usage-event sender as it is now (null, or answering null: no event is sent).
+    std::function<std::shared_ptr<AnalyticsManager>()> analytics;
 };
 
 class NotificationSettingsViewController : public ui::TableViewController {
@@ -42,7 +42,7 @@ public:
     // The values of showEmailNotificationSettings / showCalendarNotificationSettings.
     static constexpr int kAllMail = 0, kVipOnly = 1, kOff = 2;
 
-    // `account` null: the logged-on account of the store's main context.
+    // `account` null: no account, nothing is stored.
     NotificationSettingsViewController(std::shared_ptr<TKExchangeAccount> account,
                                        NotificationSettingsServices services);
 

@@ -39,12 +39,12 @@ void showOofAlert(const char16_t* message) {
 
 OutOfOfficeViewController::OutOfOfficeViewController(const QString& accountId,
                                                      const OutOfOfficeWrapper& settings,
-                                                     SaveCallback settingsWereSaved, ASController* controller)
+                                                     SaveCallback settingsWereSaved, ASController& controller)
     : ui::TableViewController(ui::TableViewStyle::Grouped)
     , accountId_(accountId)
     , oooSettings_(std::make_unique<OutOfOfficeWrapper>(settings))
     , settingsWereSaved_(std::move(settingsWereSaved))
-    , controller_(controller ? controller : &ASController::sharedInstance()) {}
+    , controller_(&controller) {}
 
 OutOfOfficeProblem OutOfOfficeViewController::checkSettings(const OutOfOfficeWrapper& settings,
                                                             bool displayError) {
@@ -343,7 +343,7 @@ void presentInOwnNavigation(ui::ViewController& presenter,
 
 std::shared_ptr<OutOfOfficeViewController> presentOutOfOfficeScreen(
     ui::ViewController& presenter, const QString& accountId, const OutOfOfficeWrapper& settings,
-    OutOfOfficeViewController::SaveCallback settingsWereSaved, ASController* controller) {
+    OutOfOfficeViewController::SaveCallback settingsWereSaved, ASController& controller) {
     auto screen = std::make_shared<OutOfOfficeViewController>(accountId, settings,
                                                               std::move(settingsWereSaved), controller);
     auto navigation = std::make_shared<AppNavigationController>(screen);

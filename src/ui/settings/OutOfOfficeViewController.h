@@ -39,9 +39,9 @@ public:
     static constexpr auto kOutsideCellIdentifier = u"kOutsideOrganisationCellIdentifier";
     static constexpr auto kTimeDurationCellIdentifier = u"kOutOfOfficeTimeDurationCellIdentifier";
 
-    // `controller` sends the Settings command (the shared one unless a test gives another).
+    // `controller` sends the Settings command.
     OutOfOfficeViewController(const QString& accountId, const OutOfOfficeWrapper& settings,
-                              SaveCallback settingsWereSaved, ASController* controller = nullptr);
+                              SaveCallback settingsWereSaved, ASController& controller);
 
     const OutOfOfficeWrapper& oooSettings() const { return *oooSettings_; }
 
@@ -103,9 +103,10 @@ private:
 // Presents the out-of-office screen for the account's settings (as last read from the server) in
 // its own navigation controller, page sheet, animated, from `presenter`; `settingsWereSaved` hears
 // the settings the server took. Returns the screen.
-std::shared_ptr<OutOfOfficeViewController> presentOutOfOfficeScreen(
-    ui::ViewController& presenter, const QString& accountId, const OutOfOfficeWrapper& settings,
-    OutOfOfficeViewController::SaveCallback settingsWereSaved, ASController* controller = nullptr);
+std::shared_ptr<OutOfOfficeViewController>
+presentOutOfOfficeScreen(ui::ViewController& presenter, const QString& accountId,
+                         const OutOfOfficeWrapper& settings,
+                         OutOfOfficeViewController::SaveCallback settingsWereSaved, ASController& controller);
 
 // Opens `screen` in a new navigation controller, page sheet, animated, from `presenter`'s
 // navigation controller (else from `presenter`): how the out-of-office screens open their

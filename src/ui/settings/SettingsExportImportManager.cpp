@@ -31,6 +31,9 @@
 #include "store/TKExchangeAccount.h"
 #include "telemetry/notes/KeyedArchive.h"
 #include "telemetry/notes/Pasteboard.h"
+#include "ui/calendar/CalendarViewBase.h"
+#include "ui/maillist/MessageFolderViewController.h"
+#include "ui/messageview/MessageViewController.h"
 #include "ui/settings/SettingsFile.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/DeviceUtils.h"
@@ -576,12 +579,13 @@ void SettingsExportImportManager::performTekuMailSettingsImport(
         TVN_LOG(TVNLOG_ERROR, u"Settings import left out %@", imported->notApplied.join(u", "_s));
     auto& center = fnd::NotificationCenter::defaultCenter();
     if (DeviceUtils::iPad())
-        center.post(u"OrganizeByThreadSettingChangedNotification"_s);
+        center.post(QString::fromUtf16(kOrganizeByThreadSettingChangedNotification));
     // The attachment prefetch follows the imported switch as it follows the settings row.
     BackgroundMailServices::setAllowAutoDownloadOnWifi(Settings::autoDownloadAttachmentsOnWifi());
-    center.post(u"AutoLoadWifiSettingChangedNotification"_s, nullptr,
-                QVariantMap{{u"kAutoWifiDownloadSettingKey"_s, Settings::autoDownloadAttachmentsOnWifi()}});
-    center.post(u"CalendarWeekNumberSettingChanged"_s);
+    center.post(QString::fromUtf16(MessageViewController::kAutoLoadWifiSettingChangedNotification), nullptr,
+                QVariantMap{{QString::fromUtf16(MessageViewController::kAutoWifiDownloadSettingKey),
+                             Settings::autoDownloadAttachmentsOnWifi()}});
+    center.post(QString::fromUtf16(kCalendarWeekNumberSettingChangedNotification));
     if (importFollowUps_.contactsOrderChanged) {
         if (Settings::isContactsSortOrderFirstLast() != sortFirstLast)
             importFollowUps_.contactsOrderChanged(true);

@@ -4,16 +4,12 @@
 #include "activesync/ascontroller/OutOfOfficeWrapper.h"
 #include "activesync/commands/SettingsResponse.h"
 #include "activesync/engine/EasErrors.h"
-#include "activesync/services/BackgroundMailServices.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "logging/TvnLog.h"
-#include "mail/AllowedInlineSender.h"
 #include "mail/FileAttachment.h"
 #include "management/analytics/AnalyticsManager.h"
 #include "management/bridge/ZulManager.h"
 #include "management/features/FeatureManager.h"
-#include "notifications/vocabulary/NotificationDispatcher.h"
-#include "platform/foundation/BackgroundFetchScheduler.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -22,16 +18,13 @@
 #include "platform/ui/WeakAction.h"
 #include "store/Settings.h"
 #include "store/TKExchangeAccount.h"
-#include "store/TKUserManager.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/settings/ContactsOrderSettingViewController.h"
-#include "ui/settings/ExchangeAccountViewController.h"
 #include "ui/settings/MailPeriodViewController.h"
-#include "ui/settings/OutOfOfficeViewController.h"
 #include "ui/settings/SMimeSettingsViewControllers.h"
-#include "ui/settings/SettingsExportImportManager.h"
 #include "ui/settings/SignatureViewController.h"
 #include "ui/settings/TekuMailLabsViewController.h"
+#include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/CustomActionSheet.h"
 #include "ui/toolkit/DeviceUtils.h"
@@ -170,32 +163,6 @@ QString SettingsRows::headerForSection(qsizetype section) {
     return fnd::localized(kHeaders[section]).toUpper();
 }
 
-SettingsScreens SettingsScreens::standard() {
-    SettingsScreens screens;
-    screens.accountScreen =
-        [](const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
-        return ExchangeAccountViewController::createWithExchangeAccount(account);
-    };
-    screens.syncAutoUpdateFolders = [](const QString& accountId) {
-        ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
-    };
-    screens.notifications = NotificationSettingsServices::standard();
-    // This platform's background refresh is the application's own fetch timer.
-    screens.backgroundRefreshAvailable = [] { return fnd::BackgroundFetchScheduler::shared().isRunning(); };
-    screens.outOfOfficeScreen =
-        [](const QString& accountId, const OutOfOfficeWrapper& settings,
-           SettingsScreens::OutOfOfficeSaved saved) -> std::shared_ptr<ui::ViewController> {
-        return std::make_shared<OutOfOfficeViewController>(accountId, settings, std::move(saved));
-    };
-    screens.requestOutOfOffice = [](ASController::SettingsCallback success,
-                                    ASController::SettingsFailureCallback failure, const QString& accountId,
-                                    fnd::Error* error) {
-        return ASController::sharedInstance().requestAsyncOutOfOffice(std::move(success), std::move(failure),
-                                                                      accountId, error);
-    };
-    return screens;
-}
-
 // ---------------------------------------------------------------------------------------- screen
 
 SettingsViewController::SettingsViewController(store::ManagedObjectContextPtr context,
@@ -207,9 +174,8 @@ SettingsViewController::SettingsViewController(store::ManagedObjectContextPtr co
 }
 
 std::shared_ptr<TKExchangeAccount> SettingsViewController::account() {
-    if (!account_ && context_)
-        account_ = TKExchangeAccount::findWithAccountId(TKUserManager::sharedInstance().loggedOnAccountId(),
-                                                        context_);
+    if (!account_ && context_ && screens_.loggedOnAccountId)
+        account_ = TKExchangeAccount::findWithAccountId(screens_.loggedOnAccountId(), context_);
     return account_;
 }
 
@@ -334,35 +300,7 @@ std::shared_ptr<ui::TableViewCell> SettingsViewController::makeCell(SettingsRow 
     const QString title = SettingsRows::titleForRow(row);
     const auto a = account();
     if (SettingsRows::isSwitchRow(row)) {
-        bool value = false;
-        switch (row) {
-        case SettingsRow::PromptForDelete:
-            value = Settings::getPromptForDelete();
-            break;
-        case SettingsRow::OrganizeByThread:
-            value = Settings::OrganizeByThread();
-            break;
-        case SettingsRow::PrefetchAttachments:
-            value = Settings::autoDownloadAttachmentsOnWifi();
-            break;
-        case SettingsRow::AutoLoadInlineImages:
-            value = Settings::autoLoadInlineImages();
-            break;
-        case SettingsRow::SpellChecking:
-            value = a && a->isContinuousSpellCheckingEnabledValue();
-            break;
-        case SettingsRow::SMime:
-            value = a && a->smimeEnabledValue();
-            break;
-        case SettingsRow::WeekNumber:
-            value = Settings::weekNumberEnabled();
-            break;
-        case SettingsRow::AutoSyncToLocalContacts:
-            value = Settings::autoSyncToLocalContacts();
-            break;
-        default:
-            break;
-        }
+        const bool value = screens_.switches.stored && screens_.switches.stored(row, a);
         auto cell = SwitchCell::settingsSwitchCellWithText(
             title, value, ui::weakAction(this, [row](SettingsViewController& self, SwitchView& view) {
                 self.switchChanged(row, view.isOn());
@@ -447,60 +385,50 @@ void SettingsViewController::saveContext() {
 }
 
 void SettingsViewController::switchChanged(SettingsRow row, bool on) {
-    auto& center = fnd::NotificationCenter::defaultCenter();
-    const auto a = account();
     switch (row) {
-    case SettingsRow::PromptForDelete:
-        Settings::setPromptForDelete(on);
-        break;
-    case SettingsRow::OrganizeByThread:
-        Settings::setOrganizeByThread(on);
-        center.post(u"OrganizeByThreadSettingChangedNotification"_s);
-        break;
     case SettingsRow::PrefetchAttachments:
-        // Only the last of quick toggles is stored, once.
+        // Only the last of quick toggles is stored, once; also when the screen has gone by then.
         pendingPrefetch_.cancel();
-        pendingPrefetch_ = fnd::DispatchQueue::main()->asyncAfter(kPrefetchDelay, [on] {
-            Settings::setAutoDownloadAttachmentsOnWifi(on);
-            BackgroundMailServices::setAllowAutoDownloadOnWifi(on);
-            fnd::NotificationCenter::defaultCenter().post(
-                u"AutoLoadWifiSettingChangedNotification"_s, nullptr,
-                QVariantMap{{u"kAutoWifiDownloadSettingKey"_s, on}});
-        });
+        pendingPrefetch_ = fnd::DispatchQueue::main()->asyncAfter(
+            kPrefetchDelay, [weak = std::weak_ptr<SettingsViewController>(
+                                 std::static_pointer_cast<SettingsViewController>(shared_from_this())),
+                             change = screens_.switches.change, a = account(), on] {
+                if (const auto self = weak.lock())
+                    self->applySwitch(SettingsRow::PrefetchAttachments, on);
+                else if (change)
+                    (void)change(SettingsRow::PrefetchAttachments, on, a);
+            });
         break;
-    case SettingsRow::AutoLoadInlineImages:
-        Settings::setAutoLoadInlineImages(on);
-        center.post(u"ShowPicturesSettingsChangedNotification"_s, nullptr,
-                    QVariantMap{{u"kShowPicturesSettingKey"_s, on}});
-        // Every sender's pictures load now: the senders allowed one by one are no longer kept.
-        if (on && a && a->managedObjectContext()) {
-            for (const auto& sender : a->allowedInlineSenders())
-                a->managedObjectContext()->deleteObject(sender);
-            saveContext();
-        }
+    case SettingsRow::AutoSyncToLocalContacts:
+        onAutoSyncToLocalContactsSwitchChanged(on);
         break;
-    case SettingsRow::SpellChecking:
-        if (a) {
-            a->setIsContinuousSpellCheckingEnabledValue(on);
-            saveContext();
-            NotificationDispatcher::postSpellCheckingValueChangedForAccountId(a->accountId(), on);
-        }
+    default:
+        applySwitch(row, on);
         break;
+    }
+}
+
+void SettingsViewController::applySwitch(SettingsRow row, bool on) {
+    if (!screens_.switches.change)
+        return;
+    const auto a = account();
+    if (const fnd::Status changed = screens_.switches.change(row, on, a); !changed) {
+        if (const auto cell = cells_.find(row); cell != cells_.end() && screens_.switches.stored)
+            static_cast<SwitchCell&>(*cell->second)
+                .enabledSwitch()
+                ->setOn(screens_.switches.stored(row, a), true);
+        ViewControllerAlertController::presentAlertFromViewController(
+            *this, AlertControllerUtils::alertControllerWithCloseActionFromTitle(
+                       fnd::localized(u"Can't Save Setting"), changed.error().localizedDescription()));
+        return;
+    }
+    switch (row) {
     case SettingsRow::SMime:
-        if (a) {
-            a->setSmimeEnabledValue(on);
-            saveContext();
-        }
         rebuild(SettingsSection::Mail);
         tableView()->reloadData();
         break;
     case SettingsRow::WeekNumber:
-        Settings::setWeekNumberEnabled(on);
         tableView()->reloadData();
-        center.post(u"CalendarWeekNumberSettingChanged"_s);
-        break;
-    case SettingsRow::AutoSyncToLocalContacts:
-        onAutoSyncToLocalContactsSwitchChanged(on);
         break;
     default:
         break;
@@ -534,7 +462,7 @@ void SettingsViewController::onContactsOrderChanged(bool sortOrder, bool isFirst
             Settings::setContactsDisplayOrderFirstLast(isFirstLast);
         if (screens_.contactsOrderChanged)
             screens_.contactsOrderChanged(sortOrder);
-        if (auto analytics = AnalyticsManager::globalInstance()) {
+        if (const auto analytics = screens_.analytics ? screens_.analytics() : nullptr) {
             if (sortOrder)
                 analytics->sendContactsSortOrder(isFirstLast);
             else
@@ -620,7 +548,7 @@ void SettingsViewController::onOutOfOfficeFailedForReason(const QString& reason)
 
 void SettingsViewController::onOutOfOfficeSaved(const OutOfOfficeWrapper& saved) {
     cellForRow(SettingsRow::OutOfOffice).detailTextLabel()->setText(onOff(saved.currentlyOutOfOffice()));
-    if (auto analytics = AnalyticsManager::globalInstance())
+    if (const auto analytics = screens_.analytics ? screens_.analytics() : nullptr)
         analytics->sendSettingMailOutofOfficeEventWithStatus(saved.currentlyOutOfOffice());
     oooSettings_ = std::make_shared<OutOfOfficeWrapper>(saved);
 }
@@ -884,9 +812,8 @@ void SettingsViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
             return;
         }
         auto picker = std::make_shared<MailPeriodViewController>(
-            a->emailSyncFilter().toLongLong(),
-            MailPeriodViewController::syncFilterLimitForLoggedOnAccount(context_), nullptr,
-            ui::weakAction(this, [](SettingsViewController& self, int original, int chosen) {
+            a->emailSyncFilter().toLongLong(), MailPeriodViewController::syncFilterLimitForAccount(a),
+            nullptr, ui::weakAction(this, [](SettingsViewController& self, int original, int chosen) {
                 self.onSyncPeriodClosed(original, chosen);
             }));
         picker->setTitle(SettingsRows::titleForRow(row));
@@ -923,7 +850,8 @@ void SettingsViewController::presentExportSettingsSheet(const ui::IndexPath& ind
     sheet->addAction(CustomActionSheetAction::actionWithTitle(
         fnd::localized(u"Export"), CustomActionSheetAction::StyleDefault,
         ui::weakAction(this, [](SettingsViewController& self) {
-            SettingsExportImportManager::sharedInstance()->exportTekuMailSettingsForAccount(self.account());
+            if (self.screens_.exportSettings)
+                self.screens_.exportSettings(self.account());
         })));
     if (NavigationControllerActionSheets::actionSheetsInPopover(*navigation))
         sheet->showFromIndexPath(indexPath, tableView, ui::PopoverArrowDirectionAny, true);

@@ -19,12 +19,14 @@
 #include "platform/ui/TableViewController.h"
 #include "ui/settings/NotificationSettingsViewController.h"
 #include "ui/settings/SMimeSettingsViewControllers.h"
+#include "ui/settings/SettingsSwitches.h"
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+class AnalyticsManager;
 class AsyncOperationHandle;
 class MessageItem;
 class OutOfOfficeWrapper;
@@ -93,12 +95,22 @@ struct SettingsRows {
     static QString headerForSection(qsizetype section);
 };
 
-// The screens of other areas the rows open (each made anew; null: the row does nothing).
+// What the settings screen's rows need: the logged-on account, the switches' settings service, the
+// account controller's requests, and the screens of other areas the rows open (each made anew; null:
+// the row does nothing). The application's composition fills it once; tests give recording ones.
 struct SettingsScreens {
     using Maker =
         std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<TKExchangeAccount>&)>;
     // The screens pushed for Personal Calendar, Disabled Features, Legal Notices and Privacy Policy.
     std::map<SettingsRow, Maker> pushed;
+    // The logged-on account's id (null: the screen has no account).
+    std::function<QString()> loggedOnAccountId;
+    // What the switch rows show and change (null: the switches show off and change nothing).
+    SettingsSwitches switches;
+    // The process's usage-event sender as it is now (null, or answering null: no event is sent).
+    std::function<std::shared_ptr<AnalyticsManager>()> analytics;
+    // Export Settings: the account's settings exported by mail.
+    std::function<void(const std::shared_ptr<TKExchangeAccount>&)> exportSettings;
     // Auto Refresh: the folder selector in its auto-refresh mode for the account, told whether
     // background refresh is on (pushed).
     std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<TKExchangeAccount>&,
@@ -144,11 +156,6 @@ struct SettingsScreens {
         std::function<bool()> allowed;
         std::function<void(std::function<void()> done)> purgeAll;
     } offlineFiles;
-
-    // The sign-on screen of the account, the account controller's sync and out-of-office request, the
-    // out-of-office screen, the notification services and the background refresh's state (whether
-    // the application's background fetch runs).
-    static SettingsScreens standard();
 };
 
 class SettingsViewController : public ui::TableViewController {
@@ -210,6 +217,9 @@ private:
     void rebuild(SettingsSection section);
     std::shared_ptr<ui::TableViewCell> makeCell(SettingsRow row);
     void switchChanged(SettingsRow row, bool on);
+    // The switch's change handed to SettingsScreens::switches; a refused one is shown in an alert
+    // and the switch goes back to the stored value.
+    void applySwitch(SettingsRow row, bool on);
     void saveContext();
     void onOutOfOfficeFailedForReason(const QString& reason);
     void onOutOfOfficeReply(const std::shared_ptr<SettingsResponse>& reply);

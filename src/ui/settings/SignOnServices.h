@@ -1,18 +1,28 @@
-// What the sign-on screen asks of the rest of the application: the network test, the EWS engine's
-// share of a credentials change, the first download of a new account, the mail client's services
-// started after a sign-on, the background fetch, the notification question and the tablet's mail
-// list. standard() answers each with the application's own where this library reaches it (the shell
-// adds the background fetch and the notification question); tests replace single members. Main
-// thread only.
+// What the sign-on screen asks of the rest of the application: the store context it works in, the
+// network test, the ActiveSync and EWS engines' share of a credentials change, the first download of
+// a new account, the mail client's services started after a sign-on, the background fetch, the
+// notification question and the tablet's mail list. The application's composition fills it once;
+// tests give recording ones. A member left null is skipped. Main thread only.
 #pragma once
+
+#include "platform/store/ManagedObjectContext.h"
 
 #include <QtCore/QString>
 #include <functional>
 #include <memory>
 
+class ASController;
+
 struct SignOnServices {
+    // The store's main context the factory's screen works in.
+    std::function<store::ManagedObjectContextPtr()> mainContext;
     std::function<bool()> isNetworkReachable;
     std::function<bool()> isPushNotificationEnabled;
+    // The ActiveSync engine of an existing account: new credentials, the certificate rule.
+    std::function<void(const QString& accountId, const QString& username, const QString& domain,
+                       const QString& password)>
+        changeCredentials;
+    std::function<void(const QString& accountId, bool acceptAll)> setAcceptAllCertificates;
     // The EWS engine of an existing account: new credentials, the certificate rule.
     std::function<void(const QString& accountId, const QString& username, const QString& domain,
                        const QString& password)>
@@ -28,10 +38,10 @@ struct SignOnServices {
     std::function<void(const QString& inboxFolderId)> showInbox;
     std::function<void()> registerForBackgroundFetch;
 
-    static SignOnServices standard();
-    // The first download itself, on the calling thread (a worker's): one content sync of Inbox,
-    // Calendar and Contacts, those the account has, in that order; then the ping starts.
-    static void firstDownload(const QString& accountId);
+    // The first download itself through `controller`, on the calling thread (a worker's): one
+    // content sync of Inbox, Calendar and Contacts, those the account has, in that order; then the
+    // ping starts.
+    static void firstDownload(ASController& controller, const QString& accountId);
 };
 
 namespace ui {
@@ -39,8 +49,9 @@ class ViewController;
 }
 
 // The first-use sign-on screen the shell presents: the provisioning parameters of the management
-// user name, the screen over the store's main context in an AppNavigationController (page sheet),
-// and the callback given the new account id. The shell takes it as its sign-on factory.
+// user name, the screen over the services' main context in an AppNavigationController (page sheet),
+// and the callback given the new account id. The shell takes it as its sign-on factory; the screen
+// gets `services` (kept by the factory: a member filled after the factory was made is seen).
 using SignOnScreenMaker = std::function<std::shared_ptr<ui::ViewController>(
     const QString& zulUserName, std::function<void(const QString& accountId)> didCompleteProvisioning)>;
-SignOnScreenMaker signOnScreenFactory(SignOnServices services = SignOnServices::standard());
+SignOnScreenMaker signOnScreenFactory(std::shared_ptr<const SignOnServices> services);

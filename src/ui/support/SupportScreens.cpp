@@ -91,9 +91,11 @@ void FeedbackTextView::layoutSubviews() {
     placeholder_->setFrame(QRectF(9, 9, std::max(0.0, bounds().width() - 18), font().lineHeight() + 4));
 }
 
-FeedbackViewController::FeedbackViewController(std::shared_ptr<TKExchangeAccount> account)
+FeedbackViewController::FeedbackViewController(std::shared_ptr<TKExchangeAccount> account,
+                                               const SupportServices& services)
     : ui::TableViewController(ui::TableViewStyle::Grouped)
-    , account_(std::move(account)) {}
+    , account_(std::move(account))
+    , services_(services) {}
 
 FeedbackTextView* FeedbackViewController::feedbackTextView() {
     if (!feedbackTextView_) {
@@ -181,20 +183,20 @@ void FeedbackViewController::onSendButtonPressed() {
             QString(), fnd::localized(u"Enter some feedback text"), fnd::localized(u"OK"));
         return;
     }
-    if (!account_ || !sendFeedbackMailForAccountObjectIdWithFeedbackText(account_->objectID(), text)) {
+    if (!account_ || !services_.sendFeedback || !services_.sendFeedback(account_->objectID(), text)) {
         // Nothing was queued: the screen stays with the text, and the user is told.
         AlertViewUtils::showAlertViewWithTitleMessageCancelButtonTitle(
             fnd::localized(u"Cannot Send Feedback"),
             fnd::localized(u"Your feedback could not be saved. Try again later."), fnd::localized(u"OK"));
         return;
     }
-    if (auto analytics = AnalyticsManager::globalInstance())
+    if (const auto analytics = services_.analytics ? services_.analytics() : nullptr)
         analytics->sendSettingMailSendFeedbackEvent();
     dismissViewControllerAnimated(true);
 }
 
-bool FeedbackViewController::sendFeedbackMailForAccountObjectIdWithFeedbackText(
-    const store::ManagedObjectID& accountId, const QString& text) {
+bool sendFeedbackMailThroughOutbox(SendMailService& outbox, const store::ManagedObjectID& accountId,
+                                   const QString& text) {
     const store::ManagedObjectContextPtr context = ManagedObjectContextUtils::createContext();
     fnd::Error error;
     const auto account =
@@ -220,8 +222,8 @@ bool FeedbackViewController::sendFeedbackMailForAccountObjectIdWithFeedbackText(
                 saved.error().domain(), static_cast<long>(saved.error().code()));
         return false;
     }
-    SendMailService::sharedInstance()->queueMessageForDeliveryWithMessageId(
-        message->objectID(), QString(), QString(), QString(), 0, 0, {}, 1, nullptr);
+    outbox.queueMessageForDeliveryWithMessageId(message->objectID(), QString(), QString(), QString(), 0, 0,
+                                                {}, 1, nullptr);
     return true;
 }
 

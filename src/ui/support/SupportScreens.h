@@ -13,6 +13,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/webengine/WebEngineView.h"
 #include "store/TKExchangeAccount.h"
+#include "ui/support/SupportServices.h"
 
 namespace ui {
 class Label;
@@ -40,12 +41,8 @@ private:
 
 class FeedbackViewController : public ui::TableViewController {
 public:
-    explicit FeedbackViewController(std::shared_ptr<TKExchangeAccount> account);
-
-    // Builds, saves and queues the feedback mail in a worker context. False (nothing queued) when
-    // the account cannot be fetched there or the save fails.
-    static bool sendFeedbackMailForAccountObjectIdWithFeedbackText(const store::ManagedObjectID& accountId,
-                                                                   const QString& text);
+    // Send hands the text to `services.sendFeedback`.
+    FeedbackViewController(std::shared_ptr<TKExchangeAccount> account, const SupportServices& services);
 
     FeedbackTextView* feedbackTextView();
     QString feedbackTextDevicePart() const { return feedbackTextDevicePart_; }
@@ -62,6 +59,7 @@ public:
 
 private:
     std::shared_ptr<TKExchangeAccount> account_;
+    SupportServices services_;
     std::shared_ptr<FeedbackTextView> feedbackTextView_;
     QString feedbackTextDevicePart_;
 };

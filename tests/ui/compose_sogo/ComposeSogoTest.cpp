@@ -11,6 +11,7 @@
 #include "OpenSslPki.h"
 #include "PeerProcess.h"
 #include "ScreenHarness.h"
+#include "SettingsAreaServices.h"
 #include "SetupTestSupport.h"
 #include "SogoAccount.h"
 #include "SogoMailFixture.h"
@@ -1046,7 +1047,7 @@ TEST_F(ComposeFromSettingsSogo, SignatureAndSigningChosenInTheSettingsReachBob) 
     const QString english = u"Alice Example, "_s + tag;
     {
         auto settings = std::make_shared<SettingsViewController>(
-            StoreStack::sharedInstance()->managedObjectContext(), SettingsScreens());
+            StoreStack::sharedInstance()->managedObjectContext(), settingstest::accountSettingsScreens());
         root->presentViewController(std::make_shared<AppNavigationController>(settings), false);
         settings->updateSettings();
         window->layoutIfNeeded();

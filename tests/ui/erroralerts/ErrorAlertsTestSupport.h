@@ -7,12 +7,15 @@
 #include "ScreenHarness.h"
 #include "SetupTestSupport.h"
 #include "UiTestSupport.h"
+#include "activesync/ascontroller/ASController.h"
+#include "ews/EWSController.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "store/StoreStack.h"
 #include "ui/erroralerts/AuthFailedNotificationHandler.h"
 #include "ui/erroralerts/CustomAlertView.h"
 #include "ui/erroralerts/InAppErrorNotifier.h"
@@ -36,6 +39,22 @@ public:
 
 class ErrorAlertsTest : public setuptestsupport::SetupTest {
 protected:
+    // The notifier's services over the process's store, account controller, EWS engine and notices.
+    static ErrorAlertServices services() {
+        ErrorAlertServices services;
+        services.mainContext = [] {
+            const auto stack = StoreStack::sharedInstance();
+            return stack ? stack->managedObjectContext() : nullptr;
+        };
+        services.accountController = &ASController::sharedInstance();
+        services.changeEwsCredentials = [](const QString& accountId, const QString& username,
+                                           const QString& domain, const QString& password) {
+            EWSController::sharedInstance().changeCredentialsForEngineWithAccountId(accountId, username,
+                                                                                    domain, password);
+        };
+        services.notices = &AuthFailedNotificationHandler::sharedInstance();
+        return services;
+    }
     void SetUp() override {
         SetupTest::SetUp();
         window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
@@ -45,7 +64,7 @@ protected:
         presenter = std::make_shared<RecordingPresenter>();
         AuthFailedNotificationHandler::setPresenter(presenter);
         AuthFailedNotificationHandler::sharedInstance().reset();
-        notifier = std::make_unique<InAppErrorNotifier>();
+        notifier = std::make_unique<InAppErrorNotifier>(services());
     }
     void TearDown() override {
         notifier.reset();

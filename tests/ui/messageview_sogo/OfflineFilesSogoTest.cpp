@@ -16,6 +16,7 @@
 #include "../maillist/MailListDriving.h"
 #include "ManagementTestSupport.h"
 #include "ScreenHarness.h"
+#include "SettingsAreaServices.h"
 #include "SogoMailFixture.h"
 #include "SogoPeer.h"
 #include "TestSupport.h"
@@ -364,7 +365,7 @@ TEST_F(AttachmentOfflineFilesSogo, TheSettingsRowShowsTheirSizeAndRemovesThemAll
             [&] { return std::all_of(marked.begin(), marked.end(), offlineInStore); }, 120));
     }
 
-    SettingsScreens screens;
+    SettingsScreens screens = settingstest::accountSettingsScreens();
     screens.offlineFiles.allowed = &FileAttachmentStateManager::isOfflineDocumentAllowed;
     screens.offlineFiles.purgeAll = [](std::function<void()> done) {
         FileAttachmentStateManager::sharedInstance().purgeAllOfflineFilesWithCompletionBlock(std::move(done));

@@ -1,9 +1,11 @@
 // The settings screen offscreen over a real store with a logged-on account: the rows each section
 // shows under policies, flags, the device kind and the account's S/MIME switch (a table); real taps
 // on the switches stored (the settings read back, the account's spelling and S/MIME switches read
-// back from the store file, S/MIME bringing its two rows); the sync-period row pushing the picker,
-// a tapped period stored on the account and the account's folders synchronised once the picker is
-// left with Back, an unchanged period touching nothing; the Account row presenting the account's
+// back from the store file, S/MIME bringing its two rows); a switch whose save the store file
+// refuses shown in an alert and put back (Show Pictures keeping the senders allowed one by one);
+// the named notifications the switches post; the sync-period row pushing the picker, a tapped
+// period stored on the account and the account's folders synchronised once the picker is left with
+// Back, an unchanged period touching nothing; the Account row presenting the account's
 // sign-on screen; the screen on the phone, the tablet, right to left and with the largest text.
 // The screens the rows push, driven by taps: the contacts orders (stored, the contact list told
 // once per change), Labs (the feature switches), notifications with the multiple-choice lists (the
@@ -21,6 +23,7 @@
 #include "PeerProcess.h"
 #include "ScreenHarness.h"
 #include "ServiceFakes.h"
+#include "SettingsAreaServices.h"
 #include "SqliteQuery.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
@@ -29,6 +32,7 @@
 #include "contacts/ManagedObjectContact.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "logging/TvnLog.h"
+#include "mail/AllowedInlineSender.h"
 #include "mail/FileAttachment.h"
 #include "mail/FileManagerAttachments.h"
 #include "mail/MessageItem.h"
@@ -44,7 +48,10 @@
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
+#include "ui/calendar/CalendarViewBase.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/maillist/MessageFolderViewController.h"
+#include "ui/messageview/MessageViewController.h"
 #include "ui/security/SMimeCertificateDetailsViewController.h"
 #include "ui/settings/ContactsOrderSettingViewController.h"
 #include "ui/settings/ExchangeAccountViewController.h"
@@ -140,7 +147,7 @@ protected:
         TKUserManager::resetSharedInstanceForTesting();
     }
     SettingsViewController& present(const std::function<void(SettingsScreens&)>& adjust = {}) {
-        SettingsScreens screens;
+        SettingsScreens screens = settingstest::accountSettingsScreens();
         screens.accountScreen =
             [](const std::shared_ptr<TKExchangeAccount>& a) -> std::shared_ptr<ui::ViewController> {
             SignOnServices quiet;
@@ -212,6 +219,26 @@ protected:
         auto* cell = list.tableView()->cellForRowAtIndexPath({section, row});
         return cell ? cell->textLabel()->text() : QString();
     }
+    // Writes (`operation`: UPDATE, DELETE) to the table refused by the store file (a trigger, as a
+    // full disk or a broken file would refuse them), or allowed again.
+    void refuseWrites(bool refuse, const QString& table = u"ExchangeAccount"_s,
+                      const QString& operation = u"UPDATE"_s) {
+        const QString trigger = u"refuse_"_s + table + u'_' + operation;
+        const QString sql =
+            refuse ? QString(u"CREATE TRIGGER "_s + trigger + u" BEFORE "_s + operation + u" ON "_s + table +
+                             u" BEGIN SELECT RAISE(ABORT, 'writes refused'); END;"_s)
+                   : QString(u"DROP TRIGGER "_s + trigger + u';');
+        const auto result = testsupport::runProgram(
+            {u"/usr/bin/python3"_s, u"-c"_s,
+             u"import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.close()"_s,
+             stack->storePath(), sql},
+            60);
+        ASSERT_TRUE(result && result->exitCode == 0)
+            << (result ? result->errors.toStdString() : std::string());
+    }
+    ui::AlertController* presentedAlert() {
+        return dynamic_cast<ui::AlertController*>(screen->navigationController()->presentedViewController());
+    }
     QString storedColumn(const QString& column) {
         const auto rows = testsupport::querySqliteFile(stack->storePath(),
                                                        u"SELECT "_s + column + u" FROM ExchangeAccount"_s);
@@ -250,6 +277,123 @@ TEST_F(SettingsScreen, TappedSwitchesAreStoredAndSMimeBringsItsRows) {
     tapSwitch(S::Mail, R::SMime);
     EXPECT_EQ(storedColumn(u"smimeEnabled"_s), u"0"_s);
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(1), 8);
+}
+
+// A switch whose save the store refuses shows the error in an alert and goes back to the stored
+// value (the account in memory too); once the store takes writes again the same tap is stored.
+TEST_F(SettingsScreen, ARefusedSwitchSaveIsShownAndTheSwitchGoesBack) {
+    struct Case {
+        R row;
+        QString column;
+        std::function<bool(const TKExchangeAccount&)> value;
+    };
+    const std::vector<Case> cases{
+        {R::SpellChecking, u"isContinuousSpellCheckingEnabled"_s,
+         [](const TKExchangeAccount& a) { return a.isContinuousSpellCheckingEnabledValue(); }},
+        {R::SMime, u"smimeEnabled"_s, [](const TKExchangeAccount& a) { return a.smimeEnabledValue(); }},
+    };
+    present();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(SettingsRows::titleForRow(c.row).toStdString());
+        auto& toggle = *static_cast<SwitchCell&>(shown(S::Mail, c.row)).enabledSwitch();
+        ASSERT_FALSE(toggle.isOn());
+        const QString stored = storedColumn(c.column);
+        refuseWrites(true);
+        uitest::tap(toggle);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() != nullptr; }));
+        EXPECT_EQ(presentedAlert()->title(), u"Can't Save Setting"_s);
+        EXPECT_FALSE(presentedAlert()->message().isEmpty()) << "the store's error is shown";
+        EXPECT_FALSE(toggle.isOn()) << "back to the stored value";
+        EXPECT_FALSE(c.value(*account)) << "the account keeps its stored value";
+        EXPECT_EQ(storedColumn(c.column), stored) << "the row is unchanged";
+        EXPECT_EQ(screen->rows(S::Mail).size(), 8u) << "S/MIME's rows come only with a stored switch";
+        saveScreenshot(u"settings-switch-refused"_s);
+        ui::Button* close = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return (close = window->findChild<ui::Button*>(u"AlertAction:Close"_s)) != nullptr; }));
+        uitest::tap(*close);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() == nullptr; }));
+
+        refuseWrites(false);
+        auto& again = *static_cast<SwitchCell&>(shown(S::Mail, c.row)).enabledSwitch();
+        uitest::tap(again);
+        EXPECT_EQ(storedColumn(c.column), u"1"_s);
+        EXPECT_TRUE(c.value(*account));
+        EXPECT_EQ(presentedAlert(), nullptr) << "a stored switch shows no alert";
+        uitest::tap(*static_cast<SwitchCell&>(shown(S::Mail, c.row)).enabledSwitch());
+        EXPECT_EQ(storedColumn(c.column), u"0"_s);
+    }
+}
+
+// Show Pictures on removes the senders allowed one by one; when the store refuses that, the senders
+// stay, the setting stays off and the switch goes back; allowed again, the same tap removes them.
+TEST_F(SettingsScreen, ARefusedShowPicturesKeepsTheAllowedSenders) {
+    const bool pictures = Settings::autoLoadInlineImages();
+    Settings::setAutoLoadInlineImages(false);
+    const auto context = stack->managedObjectContext();
+    ASSERT_TRUE(AllowedInlineSender::createWithEmailAddress(u"bob@example.test"_s, account, context));
+    ASSERT_TRUE(context->save());
+    const auto allowedInStore = [&] {
+        return AllowedInlineSender::isAllowedInlineSender(u"bob@example.test"_s, account,
+                                                          ManagedObjectContextUtils::createContext());
+    };
+    present();
+    auto& toggle = *static_cast<SwitchCell&>(shown(S::Mail, R::AutoLoadInlineImages)).enabledSwitch();
+    refuseWrites(true, u"AllowedInlineSender"_s, u"DELETE"_s);
+    uitest::tap(toggle);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() != nullptr; }));
+    EXPECT_EQ(presentedAlert()->title(), u"Can't Save Setting"_s);
+    EXPECT_FALSE(toggle.isOn());
+    EXPECT_FALSE(Settings::autoLoadInlineImages()) << "the setting follows only a stored removal";
+    EXPECT_TRUE(allowedInStore());
+    EXPECT_TRUE(AllowedInlineSender::isAllowedInlineSender(u"bob@example.test"_s, account, context))
+        << "the sender is kept in the screen's context too";
+    ui::Button* close = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return (close = window->findChild<ui::Button*>(u"AlertAction:Close"_s)) != nullptr; }));
+    uitest::tap(*close);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() == nullptr; }));
+
+    refuseWrites(false, u"AllowedInlineSender"_s, u"DELETE"_s);
+    uitest::tap(*static_cast<SwitchCell&>(shown(S::Mail, R::AutoLoadInlineImages)).enabledSwitch());
+    EXPECT_TRUE(Settings::autoLoadInlineImages());
+    EXPECT_FALSE(allowedInStore());
+    EXPECT_EQ(presentedAlert(), nullptr);
+    Settings::setAutoLoadInlineImages(pictures);
+}
+
+// The switches that others follow post their named notifications (with the new value where the
+// followers read one).
+TEST_F(SettingsScreen, SwitchesPostTheirNamedNotifications) {
+    struct Case {
+        S section;
+        R row;
+        QString name;
+        QString key; // empty: the notification carries no value
+    };
+    const std::vector<Case> cases{
+        {S::Mail, R::OrganizeByThread, QString::fromUtf16(kOrganizeByThreadSettingChangedNotification), {}},
+        {S::Mail, R::AutoLoadInlineImages,
+         QString::fromUtf16(MessageViewController::kShowPicturesSettingsChangedNotification),
+         QString::fromUtf16(MessageViewController::kShowPicturesSettingKey)},
+        {S::Calendar, R::WeekNumber, QString::fromUtf16(kCalendarWeekNumberSettingChangedNotification), {}},
+    };
+    const bool pictures = Settings::autoLoadInlineImages(), weekNumber = Settings::weekNumberEnabled();
+    present();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QList<QVariantMap> posted;
+        const auto observer = fnd::NotificationCenter::defaultCenter().addObserverForName(
+            c.name, nullptr, nullptr, [&](const fnd::Notification& n) { posted.append(n.userInfo); });
+        auto& toggle = *static_cast<SwitchCell&>(shown(c.section, c.row)).enabledSwitch();
+        const bool before = toggle.isOn();
+        uitest::tap(toggle);
+        ASSERT_EQ(posted.size(), 1);
+        if (!c.key.isEmpty())
+            EXPECT_EQ(posted.front().value(c.key), QVariant(!before));
+    }
+    Settings::setAutoLoadInlineImages(pictures);
+    Settings::setWeekNumberEnabled(weekNumber);
 }
 
 TEST_F(SettingsScreen, APeriodTappedInThePickerIsStoredAndSyncedWhenThePickerIsLeft) {

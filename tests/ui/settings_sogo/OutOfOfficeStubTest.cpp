@@ -127,7 +127,8 @@ protected:
     }
     std::shared_ptr<OutOfOfficeViewController> open(const OutOfOfficeWrapper& settings) {
         auto screen = presentOutOfOfficeScreen(
-            *root, accountId, settings, [this](const OutOfOfficeWrapper& saved) { reported.emplace(saved); });
+            *root, accountId, settings, [this](const OutOfOfficeWrapper& saved) { reported.emplace(saved); },
+            ASController::sharedInstance());
         settle();
         return screen;
     }

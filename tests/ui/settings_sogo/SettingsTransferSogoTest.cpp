@@ -11,6 +11,7 @@
 // the attachment prefetch stops as the file says (a file may turn it off, never on).
 #include "ScreenHarness.h"
 #include "ServiceFakes.h"
+#include "SettingsAreaServices.h"
 #include "SetupTestSupport.h"
 #include "SogoMailFixture.h"
 #include "SogoPeer.h"
@@ -306,7 +307,8 @@ TEST_F(SettingsTransferSogo, FilesMailedFromAliceAndBobAreImportedOrRefusedFromT
     // The settings screen is shown meanwhile (in a window of its own), the contact list listens for
     // the name orders, and the attachment prefetch is on; the file turns it off and swaps the sort
     // order.
-    auto settingsScreen = std::make_shared<SettingsViewController>(context, SettingsScreens());
+    auto settingsScreen =
+        std::make_shared<SettingsViewController>(context, settingstest::accountSettingsScreens());
     const auto settingsWindow = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
     settingsWindow->setRootViewController(std::make_shared<AppNavigationController>(settingsScreen));
     settingsWindow->makeKeyAndVisible();

@@ -9,6 +9,7 @@
 #include "LogCapture.h"
 #include "ManagementTestSupport.h"
 #include "ScreenHarness.h"
+#include "SettingsAreaServices.h"
 #include "SetupTestSupport.h"
 #include "SignOnTestSupport.h"
 #include "TestSupport.h"
@@ -275,7 +276,8 @@ TEST_F(SignOnManaged, TheSettingsRowsFollowThePolicies) {
         for (const auto& look : {uitest::kScreenLooks[0], uitest::kScreenLooks[1]}) {
             SCOPED_TRACE(std::string(c.name) + " " + look.name().toStdString());
             uitest::LookSetUp setUp(look);
-            auto settings = std::make_shared<SettingsViewController>(context, SettingsScreens());
+            auto settings =
+                std::make_shared<SettingsViewController>(context, settingstest::accountSettingsScreens());
             window = std::make_shared<ui::Window>(QRectF(QPointF(), look.screenSize()));
             window->setRootViewController(std::make_shared<AppNavigationController>(settings));
             window->makeKeyAndVisible();

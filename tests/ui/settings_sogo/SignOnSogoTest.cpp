@@ -14,6 +14,7 @@
 #include "AutodiscoverPeers.h"
 #include "LogCapture.h"
 #include "ScreenHarness.h"
+#include "SettingsAreaServices.h"
 #include "SetupTestSupport.h"
 #include "SignOnTestSupport.h"
 #include "SogoMailFixture.h"
@@ -83,7 +84,7 @@ protected:
     // The application's services with the mail services and the notification question recorded;
     // each run of the set-up gets a device id of this case's own (other checkouts share the server).
     SignOnServices services() {
-        auto s = SignOnServices::standard();
+        auto s = settingstest::engineSignOnServices();
         s.startMailServices = [this] { ++servicesStarted; };
         s.registerForBackgroundFetch = [this] { ++backgroundFetchRegistered; };
         s.requestUserConsentForNotifications = [this] { ++consentAsked; };
@@ -91,7 +92,7 @@ protected:
         s.startFirstDownload = [this](const QString& id) {
             ++downloadsRunning;
             fnd::DispatchQueue::global()->async([this, id] {
-                SignOnServices::firstDownload(id);
+                SignOnServices::firstDownload(ASController::sharedInstance(), id);
                 --downloadsRunning;
             });
         };
@@ -99,8 +100,8 @@ protected:
     }
     // What the shell does: the factory's screen presented over the empty root, page sheet, at once.
     ExchangeAccountViewController& present() {
-        auto made =
-            signOnScreenFactory(services())(QString(), [this](const QString& id) { completed.append(id); });
+        auto made = signOnScreenFactory(std::make_shared<const SignOnServices>(services()))(
+            QString(), [this](const QString& id) { completed.append(id); });
         made->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
         root->presentViewController(made, false);
         window->layoutIfNeeded();

@@ -9,6 +9,7 @@
 // "Unavailable", and a tap asks again and reads the server's "On".
 #include "EasStub.h"
 #include "ScreenHarness.h"
+#include "SettingsAreaServices.h"
 #include "SetupTestSupport.h"
 #include "SignOnTestSupport.h"
 #include "TestSupport.h"
@@ -211,7 +212,7 @@ TEST_F(SignOnStub, ASyncPeriodChosenInTheSettingsGoesOutInTheNextSync) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return !completed.isEmpty(); }, 60));
     const auto before = easstub::requests().size();
     auto settings = std::make_shared<SettingsViewController>(stack()->managedObjectContext(),
-                                                             SettingsScreens::standard());
+                                                             settingstest::loggedOnSettingsScreens());
     auto navigation = std::make_shared<AppNavigationController>(settings);
     window->setRootViewController(navigation);
     window->layoutIfNeeded();
@@ -273,7 +274,7 @@ TEST_F(SignOnStub, TheOutOfOfficeRowShowsTheServersStateAndATapOnAFailureAsksAga
                            u"<Settings xmlns=\"Settings:\"><Status>1</Status><Oof><Status>1</Status>"
                            u"</Oof></Settings>"_s));
     auto settings = std::make_shared<SettingsViewController>(stack()->managedObjectContext(),
-                                                             SettingsScreens::standard());
+                                                             settingstest::loggedOnSettingsScreens());
     auto navigation = std::make_shared<AppNavigationController>(settings);
     window->setRootViewController(navigation);
     window->layoutIfNeeded();

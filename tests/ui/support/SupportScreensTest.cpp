@@ -6,6 +6,7 @@
 #include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "activesync/services/SendMailService.h"
 #include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
@@ -88,12 +89,16 @@ protected:
     std::shared_ptr<Window> window_;
     std::shared_ptr<ViewController> settings_;
     std::shared_ptr<NavigationController> navigation_;
+    // The feedback mail through the process's outbox.
+    SupportServices services_{[](const store::ManagedObjectID& account, const QString& text) {
+        return sendFeedbackMailThroughOutbox(*SendMailService::sharedInstance(), account, text);
+    }};
 };
 
 TEST_F(SupportScreens, FeedbackRefusesTheBareDeviceBlockAndSendsWhatTheUserSees) {
     for (const LayoutDirection direction : {LayoutDirection::LeftToRight, LayoutDirection::RightToLeft}) {
         Application::sharedApplication().setUserInterfaceLayoutDirection(direction);
-        auto feedback = std::make_shared<FeedbackViewController>(account_);
+        auto feedback = std::make_shared<FeedbackViewController>(account_, services_);
         auto sheet = std::make_shared<AppNavigationController>(feedback);
         sheet->setModalPresentationStyle(ModalPresentationStyle::PageSheet);
         navigation_->presentViewController(sheet, false);
@@ -122,7 +127,7 @@ TEST_F(SupportScreens, FeedbackRefusesTheBareDeviceBlockAndSendsWhatTheUserSees)
     }
 
     // Typed above the block (real key events): sent with the empty lines and the block, as shown.
-    auto feedback = std::make_shared<FeedbackViewController>(account_);
+    auto feedback = std::make_shared<FeedbackViewController>(account_, services_);
     auto sheet = std::make_shared<AppNavigationController>(feedback);
     navigation_->presentViewController(sheet, false);
     window_->layoutIfNeeded();
@@ -145,7 +150,7 @@ TEST_F(SupportScreens, FeedbackRefusesTheBareDeviceBlockAndSendsWhatTheUserSees)
 }
 
 TEST_F(SupportScreens, AFeedbackMailThatCannotBeSavedKeepsTheScreenAndSaysSo) {
-    auto feedback = std::make_shared<FeedbackViewController>(account_);
+    auto feedback = std::make_shared<FeedbackViewController>(account_, services_);
     navigation_->presentViewController(std::make_shared<AppNavigationController>(feedback), false);
     window_->layoutIfNeeded();
     feedback->feedbackTextView()->setText(u"A short note"_qs);
