@@ -22,9 +22,6 @@
 #include "ui/compose/ComposeEntries.h"
 #include "ui/compose/ComposeServices.h"
 #include "ui/contacts/ContactsInterface.h"
-#include "ui/eventdetails/EditCalendarItemViewController.h"
-#include "ui/eventdetails/EventDetailsViewController.h"
-#include "ui/eventdetails/InvitationBlock.h"
 #include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
 #include "ui/maillist/MailListShell.h"
@@ -55,9 +52,10 @@ ApplicationComposition ApplicationComposition::compose() {
     // Only the application's counted indicator (MobileMail) drives the network-activity indicator.
     HQHTTPRequest::setShouldUpdateNetworkActivityIndicator(false);
     XdgUrlOpener::install();
+    const auto calendar = std::make_shared<const composition::CalendarParts>(composition::composeCalendar());
 
     // 2. The menus' panes and the settings import's follow-ups.
-    const std::shared_ptr<MailPanes> panes = composition::makeApplicationPanes();
+    const std::shared_ptr<MailPanes> panes = composition::makeApplicationPanes(calendar->interface);
     MailInterface::shared().setPanes(panes);
     // An applied settings import reloads the settings screen (when it was made) and tells the contact
     // list of a new name order.
@@ -85,11 +83,8 @@ ApplicationComposition ApplicationComposition::compose() {
     OmbrelManager::install(ShellServices::shared());
     installMailListScreens(ShellServices::shared(), composition::mailListScreens());
     MessageViewShellServices::install(ShellServices::shared());
-    CalendarInterface::shared().installShellServices(ShellServices::shared());
-    EventDetailsInstallation::install();
-    EventEditorInstallation::install();
-    InvitationBlock::install();
-    CalendarInterface::installDeviceCalendarAccessPrompt();
+    composition::installCalendarShellServices(*calendar, ShellServices::shared());
+    composition::installMeetingScreens(*calendar, MessageViewServices::shared());
     ContactsInterface::shared().installShellServices(ShellServices::shared());
     compose::installShellServices(ShellServices::shared());
     composition::composeNotificationsAndPush(ShellServices::shared());
@@ -104,11 +99,8 @@ ApplicationComposition ApplicationComposition::compose() {
     AppDelegate::setApplicationDelegate(delegate);
     // The first-use sign-on screen behind the shell's factory.
     AppDelegate::setSignOnScreenFactory(signOnScreenFactory(composition::signOnServices(delegate)));
-    CalendarInterface::shared().setSwitchLock([weak = std::weak_ptr<AppDelegate>(delegate)](bool locked) {
-        if (const auto shell = weak.lock())
-            shell->setPreventSwitchBetweenNavigationControllers(locked);
-    });
-    return ApplicationComposition{delegate, panes};
+    *calendar->shell = delegate;
+    return ApplicationComposition{delegate, panes, calendar};
 }
 
 void ApplicationComposition::handleRequest(const InstanceChannel::Request& request) {
@@ -153,7 +145,9 @@ void ApplicationComposition::tearDown() {
     delegate.reset();
     panes.reset();
     // Its windows are widgets: gone before the application object.
-    CalendarInterface::shared().reset();
+    if (calendar)
+        calendar->interface->reset();
+    calendar.reset();
     ContactsInterface::shared().reset();
     MailInterface::shared().reset();
 }
@@ -235,6 +229,25 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"MessageViewServices.attachmentTable"_s, messageView.attachmentTable);
     list.add(u"MessageViewServices.meetingBlock"_s, messageView.meetingBlock);
     list.add(u"MessageViewServices.calendarFileScreen"_s, messageView.calendarFileScreen);
+    // The calendar's services (the week and month views' factories are for other views than the
+    // calendar's own; the application has none).
+    if (calendar && calendar->services) {
+        const CalendarServices& cal = *calendar->services;
+        list.add(u"CalendarServices.mainContext"_s, cal.mainContext);
+        list.add(u"CalendarServices.createContext"_s, cal.createContext);
+        list.add(u"CalendarServices.loggedOnAccountId"_s, cal.loggedOnAccountId);
+        list.add(u"CalendarServices.writer.saveEvent"_s, cal.writer.saveEvent);
+        list.add(u"CalendarServices.writer.deleteEvent"_s, cal.writer.deleteEvent);
+        list.add(u"CalendarServices.writer.saveChanges"_s, cal.writer.saveChanges);
+        list.add(u"CalendarServices.sync"_s, cal.sync);
+        list.add(u"CalendarServices.deviceCalendars"_s, cal.deviceCalendars);
+        list.add(u"CalendarServices.themes"_s, cal.themes);
+        list.add(u"CalendarServices.switchLock"_s, cal.switchLock);
+        list.add(u"CalendarServices.screens.eventDetails"_s, cal.screens.eventDetails);
+        list.add(u"CalendarServices.screens.eventEditor"_s, cal.screens.eventEditor);
+    } else {
+        list.add(u"CalendarServices"_s, false);
+    }
     const ComposeServices composeServices = ComposeServices::standard();
     list.add(u"ComposeServices.directory"_s, composeServices.directory);
     list.add(u"ComposeServices.hasOwnEncryptionCertificate"_s, composeServices.hasOwnEncryptionCertificate);
@@ -260,7 +273,7 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"MailListScreens.messagePane"_s, mailList.messagePane);
     list.add(u"MailListScreens.showAttachments"_s, mailList.showAttachments);
     list.add(u"MailListScreens.vipContactStrip"_s, mailList.vipContactStrip);
-    const SettingsScreens settings = composition::settingsScreens();
+    const SettingsScreens settings = composition::settingsScreens(calendar ? calendar->interface : nullptr);
     list.add(u"SettingsScreens.accountScreen"_s, settings.accountScreen);
     list.add(u"SettingsScreens.syncAutoUpdateFolders"_s, settings.syncAutoUpdateFolders);
     list.add(u"SettingsScreens.notifications.tonePlayer"_s, settings.notifications.tonePlayer);

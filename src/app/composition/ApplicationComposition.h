@@ -7,6 +7,10 @@
 //  1. Process-wide services the rest reads: the mail model's S/MIME and rights-management, calendar
 //     and contacts services, the settings' display facts, the URL opener, the network-activity
 //     indicator's owner.
+//     Then the calendar's services, its event screens and its interface, made from those model
+//     services (the menus' calendar pane and the settings' overlay row, made next, open them); its
+//     shell hooks are installed with the other areas' in step 3, the message view's meeting slot
+//     after the message view's own, and its switch lock reaches the delegate once step 4 made it.
 //  2. The menus' panes (the settings screen's navigation among them) and the settings import's
 //     follow-ups, before any area installs shell services that open panes.
 //  3. The shell services of each screen area (mail interface, message view, attachments, mail list,
@@ -27,10 +31,15 @@
 
 class AppDelegate;
 class MailPanes;
+namespace composition {
+struct CalendarParts;
+}
 
 struct ApplicationComposition {
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<MailPanes> panes;
+    // What was built for the calendar (its services, event screens and interface).
+    std::shared_ptr<const composition::CalendarParts> calendar;
 
     // Composes the application as described above. Call once per process (tests: once per case, with
     // tearDown between).

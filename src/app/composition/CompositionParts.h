@@ -6,7 +6,10 @@
 #include <memory>
 
 class AppDelegate;
+class CalendarInterface;
 class MailPanes;
+struct CalendarServices;
+struct EventDetailsServices;
 struct ComposeServices;
 struct MailListScreens;
 struct MessageViewServices;
@@ -30,15 +33,37 @@ void installComposeServices(ComposeServices& services);
 // The contact list refetched for a new sort order (`sortOrder`), else redrawn for a new display order.
 void tellContactListOfNameOrder(bool sortOrder);
 // The settings screen's hooks: the standard screens and the other areas the rows reach.
-SettingsScreens settingsScreens();
-// The menus' panes the application has: the calendar's, and the settings screen in its navigation
-// (made once, over the store's main context, with settingsScreens()).
-std::shared_ptr<MailPanes> makeApplicationPanes();
+// `calendar` (held weakly; none: no overlay settings) makes the device-calendar overlay's settings.
+SettingsScreens settingsScreens(const std::shared_ptr<CalendarInterface>& calendar);
+// The menus' panes the application has: the calendar's (of `calendar`, held weakly), and the
+// settings screen in its navigation (made once, over the store's main context, with
+// settingsScreens()).
+std::shared_ptr<MailPanes> makeApplicationPanes(const std::shared_ptr<CalendarInterface>& calendar);
 // The sign-on screen's hooks: the standard ones, and those that reach the delegate and the shell.
 SignOnServices signOnServices(const std::weak_ptr<AppDelegate>& delegate);
 
 // ---- The shell (ShellComposition.cpp) ----
 // The shell's hooks for notifications, push and alerts.
 void composeNotificationsAndPush(ShellServices& services);
+
+// ---- Calendar (CalendarComposition.cpp) ----
+// What the composition built for the calendar, kept by it until tearDown.
+struct CalendarParts {
+    // The calendar's services, the event details screen's (its factories and the message view's
+    // meeting slot make their screens with them) and the one calendar interface of the application.
+    std::shared_ptr<const CalendarServices> services;
+    std::shared_ptr<const EventDetailsServices> eventDetails;
+    std::shared_ptr<CalendarInterface> interface;
+    // The delegate the calendar's switch lock reaches, filled once the delegate is made (empty
+    // before: the lock does nothing).
+    std::shared_ptr<std::weak_ptr<AppDelegate>> shell;
+};
+// The calendar's services from the process's model services, the event screens behind its
+// factories, its interface, and the device calendars' access question.
+CalendarParts composeCalendar();
+// The shell hooks the calendar answers (showCalendar, the reminders' hand-overs, the user switch).
+void installCalendarShellServices(const CalendarParts& calendar, ShellServices& shell);
+// The message view's meeting slot (the invitation block) and its calendar-file screen.
+void installMeetingScreens(const CalendarParts& calendar, MessageViewServices& services);
 
 } // namespace composition

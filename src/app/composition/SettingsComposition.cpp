@@ -30,17 +30,22 @@ namespace {
 
 class ApplicationPanes : public MailPanes {
 public:
+    explicit ApplicationPanes(std::weak_ptr<CalendarInterface> calendar)
+        : calendar_(std::move(calendar)) {}
+
     std::shared_ptr<ui::ViewController> calendarNavigationController() override {
-        return CalendarInterface::shared().calendarNavigationController();
+        const auto calendar = calendar_.lock();
+        return calendar ? calendar->calendarNavigationController() : nullptr;
     }
     void triggerCalendarSyncFromServer() override {
-        CalendarInterface::shared().triggerCalendarSyncFromServer();
+        if (const auto calendar = calendar_.lock())
+            calendar->triggerCalendarSyncFromServer();
     }
     // The settings screen in its navigation, made once over the store's main context.
     std::shared_ptr<ui::ViewController> settingsNavigationController() override {
         if (!settingsNavigation_) {
             settings_ = std::make_shared<SettingsViewController>(
-                StoreStack::sharedInstance()->managedObjectContext(), settingsScreens());
+                StoreStack::sharedInstance()->managedObjectContext(), settingsScreens(calendar_.lock()));
             settingsNavigation_ = std::make_shared<AppNavigationController>(settings_);
         }
         return settingsNavigation_;
@@ -52,6 +57,7 @@ public:
     }
 
 private:
+    std::weak_ptr<CalendarInterface> calendar_;
     std::shared_ptr<SettingsViewController> settings_;
     std::shared_ptr<ui::ViewController> settingsNavigation_;
 };
@@ -67,7 +73,7 @@ void tellContactListOfNameOrder(bool sortOrder) {
     }
 }
 
-SettingsScreens settingsScreens() {
+SettingsScreens settingsScreens(const std::shared_ptr<CalendarInterface>& calendar) {
     auto screens = SettingsScreens::standard();
     screens.helpRequest.coreBodyText = SettingsFeedback::getCoreFeedbackMailBodyText;
     screens.certificateDetailsScreen =
@@ -100,8 +106,10 @@ SettingsScreens settingsScreens() {
         return std::make_shared<FeedbackViewController>(account);
     };
     screens.pushed[SettingsRow::PersonalCalendar] =
-        [](const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
-        return CalendarInterface::shared().personalCalendarOverlaySettings(false);
+        [weak = std::weak_ptr<CalendarInterface>(calendar)](
+            const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
+        const auto interface = weak.lock();
+        return interface ? interface->personalCalendarOverlaySettings(false) : nullptr;
     };
     screens.pushed[SettingsRow::DisabledFeatures] =
         [](const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
@@ -123,8 +131,8 @@ SettingsScreens settingsScreens() {
     return screens;
 }
 
-std::shared_ptr<MailPanes> makeApplicationPanes() {
-    return std::make_shared<ApplicationPanes>();
+std::shared_ptr<MailPanes> makeApplicationPanes(const std::shared_ptr<CalendarInterface>& calendar) {
+    return std::make_shared<ApplicationPanes>(calendar);
 }
 
 SignOnServices signOnServices(const std::weak_ptr<AppDelegate>& delegate) {

@@ -171,12 +171,14 @@ void TapDetectingView::handleTwoFingerTap() {
 CalendarDayTileView::CalendarDayTileView(
     const QRectF& frame, CalendarItemPtr calendarItem,
     std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate,
-    std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate, CalendarContext calendarContext)
+    std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate, CalendarContext calendarContext,
+    PersonalCalendarThemesPtr themes)
     : TapDetectingView(frame)
     , calendarItem_(std::move(calendarItem))
     , conflictDelegate_(std::move(dayViewEventConflictDelegate))
     , detailsDelegate_(std::move(eventDetailsDisplayDelegate))
-    , calendarContext_(calendarContext) {
+    , calendarContext_(calendarContext)
+    , themes_(std::move(themes)) {
     initializeTapDetectingWindowProperties(this);
     setBackgroundColor(QColor(255, 255, 255, 0));
     meetingCancelled_ = calendarItem_ && calendarItem_->isCancelledMeeting();
@@ -349,7 +351,7 @@ void CalendarDayTileView::configureWithResponse(std::optional<qint64> responseTy
     DynamicTypeLabel* subject = subjectLabel();
     DynamicTypeLabel* location = locationLabel();
     if (isDeviceCalendarItem()) {
-        const auto theme = PersonalCalendarOverlayThemeManager::sharedInstance().currentTheme();
+        const auto theme = themes_->currentTheme();
         subject->setTextColor(ColorUtils::eventEntrySubjectTextColorAccepted());
         location->setTextColor(ColorUtils::dayTileLocationColor());
         contentView_->setBackgroundColor(theme->backgroundColor());
@@ -398,10 +400,8 @@ void CalendarDayTileView::setSelected(bool selected) {
     if (selected && !customDayView) {
         subjectLabel()->setTextColor(Qt::white);
         locationLabel()->setTextColor(Qt::white);
-        contentView_->setBackgroundColor(
-            isDeviceCalendarItem()
-                ? PersonalCalendarOverlayThemeManager::sharedInstance().currentTheme()->barColor()
-                : ColorUtils::AppPrimaryActionColor());
+        contentView_->setBackgroundColor(isDeviceCalendarItem() ? themes_->currentTheme()->barColor()
+                                                                : ColorUtils::AppPrimaryActionColor());
         return;
     }
     configureWithResponse(calendarItem_ ? calendarItem_->responseType() : std::nullopt);

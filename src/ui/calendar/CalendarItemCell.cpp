@@ -139,7 +139,8 @@ void CalendarItemCell::setStartingTimeToAllDay() {
     startingTimeLabel_->setAdjustsFontSizeToFitWidth(true);
 }
 
-void CalendarItemCell::configureWithCalendarItem(const CalendarItemPtr& item, fnd::Date selectedDay) {
+void CalendarItemCell::configureWithCalendarItem(const CalendarItemPtr& item, fnd::Date selectedDay,
+                                                 const PersonalCalendarOverlayThemeManager& themes) {
     if (!item)
         return;
     startingTimeLabel_->setFont(FontUtils::helveticaNeueLightHeadline());
@@ -178,10 +179,9 @@ void CalendarItemCell::configureWithCalendarItem(const CalendarItemPtr& item, fn
                 calendarDigits(CalendarStrings::getDurationFromStartTimeAndEndTime(start, end)));
     }
     configureViewWithResponse(item->responseTypeValue(), *item);
-    eventSourceIndicator_->setBackgroundColor(
-        item->nativeCalendarAccount()
-            ? PersonalCalendarOverlayThemeManager::sharedInstance().currentTheme()->barColor()
-            : ColorUtils::AppPrimaryActionColor());
+    eventSourceIndicator_->setBackgroundColor(item->nativeCalendarAccount()
+                                                  ? themes.currentTheme()->barColor()
+                                                  : ColorUtils::AppPrimaryActionColor());
     setNeedsLayout();
 }
 

@@ -4,6 +4,7 @@
 // switcher and the stored last view, Today, the add button, the status line of a failed sync,
 // refreshes that wait while the screen is covered, the store's changes reaching the day and the
 // agenda, the tablet's details panes, and the one-time offer of the device-calendar overlay.
+#include "CalendarTestServices.h"
 #include "CalendarUiTestSupport.h"
 #include "LogCapture.h"
 #include "app/shell/ShellServices.h"
@@ -62,8 +63,6 @@ protected:
         factories.eventEditor = [this] { return editor; };
     }
     void TearDown() override {
-        CalendarInterface::shared().setScreenFactories({});
-        CalendarInterface::shared().reset();
         navigation.reset();
         calendar.reset();
         uitest::ScreenFixture::TearDown();
@@ -71,10 +70,10 @@ protected:
     }
     // The calendar screen of the store's account in its navigation controller as the window's root.
     void open(CalendarContext context = CalendarContextDay) {
-        calendar = std::make_shared<CalendarViewController>(
-            context, store.account->accountId(),
-            CalendarViewController::Services{factories, sync,
-                                             [this](bool locked) { locks.push_back(locked); }});
+        calendarServices = calendar_test_services::calendarServices(
+            factories, sync, [this](bool locked) { locks.push_back(locked); });
+        calendar =
+            std::make_shared<CalendarViewController>(context, store.account->accountId(), calendarServices);
         navigation = std::make_shared<AppNavigationController>(calendar);
         show(navigation);
         QCoreApplication::processEvents();
@@ -118,6 +117,8 @@ protected:
     std::vector<std::shared_ptr<RecordingDetails>> allDetails;
     std::vector<bool> locks;
     std::shared_ptr<CalendarViewController> calendar;
+    // The services the screen was last opened with.
+    std::shared_ptr<CalendarServices> calendarServices;
     std::shared_ptr<AppNavigationController> navigation;
 };
 
@@ -372,7 +373,7 @@ TEST_F(CalendarScreen, TheOverlayShowsDeviceEventsInTheThemeAndTurningItOffHides
     const QImage shot = saveScreenshot(u"calendar-day-overlay-phone"_s);
     // Sampled inside the tiles, away from their text: the theme's colours for the copy, the
     // account's for the event.
-    const auto theme = PersonalCalendarOverlayThemeManager::sharedInstance().currentTheme();
+    const auto theme = calendarServices->themes->currentTheme();
     const auto sample = [&](ui::View* part, double fromRight) {
         const QRectF box = part->bounds();
         return uitest::pixelAt(
@@ -390,8 +391,8 @@ TEST_F(CalendarScreen, TheOverlayShowsDeviceEventsInTheThemeAndTurningItOffHides
     EXPECT_NE(sample(account->contentView(), 6), theme->backgroundColor());
 
     // Off with the settings screen's switch: the copies go, the account's event stays.
-    auto settings =
-        std::make_shared<PersonalCalendarOverlaySettingsViewController>(false, [this] { return calendar; });
+    auto settings = std::make_shared<PersonalCalendarOverlaySettingsViewController>(
+        false, [this] { return calendar; }, calendarServices);
     navigation->pushViewController(settings, false);
     window->layoutIfNeeded();
     auto* cell = find<SwitchCell>(*window, u"ViewPersonalCalendarSwitchCell"_s);
@@ -464,7 +465,8 @@ TEST_F(CalendarScreen, ScreenshotsOfTheDayTheAgendaAndTheOverlaySettings) {
         }
         EXPECT_GT(itemCells, 0u);
         saveScreenshot(u"calendar-agenda-"_s + c.name);
-        auto settings = std::make_shared<PersonalCalendarOverlaySettingsViewController>(false);
+        auto settings = std::make_shared<PersonalCalendarOverlaySettingsViewController>(
+            false, PersonalCalendarOverlaySettingsViewController::CalendarScreen{}, calendarServices);
         navigation->pushViewController(settings, false);
         window->layoutIfNeeded();
         saveScreenshot(u"calendar-overlay-settings-"_s + c.name);
@@ -476,8 +478,9 @@ TEST_F(CalendarScreen, ScreenshotsOfTheDayTheAgendaAndTheOverlaySettings) {
 
 TEST_F(CalendarScreen, TheShellReachesTheCalendarInItsLastViewAndAsksForDeviceCalendarsWithAnAlert) {
     const auto planning = store.addEvent(u"Planning"_s, localTime(0, 9), localTime(0, 10));
-    auto& shared = CalendarInterface::shared();
-    shared.setScreenFactories(factories);
+    const auto interface =
+        std::make_shared<CalendarInterface>(calendar_test_services::calendarServices(factories), nullptr);
+    auto& shared = *interface;
     Settings::setLastSeenCalendarContext(u"Agenda"_s);
     const auto made = shared.calendarNavigationController();
     ASSERT_TRUE(made);
@@ -496,7 +499,8 @@ TEST_F(CalendarScreen, TheShellReachesTheCalendarInItsLastViewAndAsksForDeviceCa
     // The device calendars' access: the application's alert, answered with a real tap, stored.
     DeviceCalendars devices;
     DeviceCalendars::setAccess(QString());
-    CalendarInterface::installDeviceCalendarAccessPrompt();
+    CalendarInterface::installDeviceCalendarAccessPrompt(
+        NativeCalendarManager::sharedInstance().eventStore());
     std::optional<bool> granted;
     NativeCalendarManager::sharedInstance().eventStore().requestAccessToEvents(
         [&](bool answer) { granted = answer; });

@@ -633,7 +633,7 @@ TEST_F(EventEditorScreenTest, DetailsEditOpensTheEditorOnTheStoredEvent) {
     eventdetails_test::Recorder recorder;
     recorder.context = store->context;
     auto services = recorder.detailsServices();
-    services.editEvent = EventDetailsServices::standard().editEvent;
+    services.editEvent = event_screens_test_services::detailsServices().editEvent;
     auto details = std::make_shared<EventDetailsViewController>(item, nullptr, services);
     navigation = std::make_shared<AppNavigationController>(details);
     show(navigation);

@@ -5,6 +5,7 @@
 #include "ui/eventdetails/InvitationBlock.h"
 
 #include "EventDetailsTestSupport.h"
+#include "app/composition/ApplicationComposition.h"
 #include "calendar/CalendarNotificationMails.h"
 #include "calendar/EmailMeetingRequestItem.h"
 #include "calendar/MeetingRecurrence.h"
@@ -94,7 +95,7 @@ struct InvitationBlockTest : uitest::ScreenFixture {
     }
     std::shared_ptr<InvitationBlock> showBlock(const MessageItemPtr& message) {
         auto block = InvitationBlock::create(
-            message, recorder.responseServices(), {},
+            message, {recorder.responseServices(), calendar_test_services::calendarServices(), {}},
             [this](ui::ViewController*, const MessageItemPtr& deleted) { deletedMails.push_back(deleted); });
         EXPECT_TRUE(block);
         if (!block)
@@ -241,7 +242,8 @@ TEST_F(InvitationBlockTest, AvailabilityOpensTheDayWithTheInvitationAmongTheDays
         const auto message = addMeetingMail(u"IPM.Schedule.Meeting.Request"_s, uid, u"boss@example.test"_s);
         auto navigation = std::make_shared<AppNavigationController>(std::make_shared<ui::ViewController>());
         show(navigation);
-        auto block = InvitationBlock::create(message, recorder.responseServices(), {});
+        auto block = InvitationBlock::create(
+            message, {recorder.responseServices(), calendar_test_services::calendarServices(), {}});
         ASSERT_TRUE(block);
         const double width = std::min(400.0, window->bounds().width() - 32);
         block->setFrame(QRectF(16, 16, width, block->sizeThatFits(QSizeF(width, 0)).height()));
@@ -299,10 +301,19 @@ namespace invitation_block_calendar_file_test {
 
 using namespace Qt::StringLiterals;
 
-// The event screens' entry for an iCalendar attachment of the message screen: the first event of a
-// file as a never-stored item in the event details; nothing for a file that is no iCalendar.
+// The event screens' entry for an iCalendar attachment of the message screen, as the application
+// composes it: the first event of a file as a never-stored item in the event details; nothing for a
+// file that is no iCalendar.
 TEST(CalendarFileScreen, TheFirstEventOfTheFileOpensInTheEventDetails) {
-    InvitationBlock::install();
+    // Composed for the case and undone on every way out, the message view's slots emptied again.
+    struct Composed {
+        ApplicationComposition application = ApplicationComposition::compose();
+        ~Composed() {
+            application.tearDown();
+            MessageViewServices::shared().calendarFileScreen = nullptr;
+            MessageViewServices::shared().meetingBlock = nullptr;
+        }
+    } composed;
     const auto& screenFor = MessageViewServices::shared().calendarFileScreen;
     ASSERT_TRUE(screenFor);
     QTemporaryDir dir;
@@ -324,8 +335,6 @@ TEST(CalendarFileScreen, TheFirstEventOfTheFileOpensInTheEventDetails) {
     EXPECT_EQ(shown->calendarItem()->subject(), u"Planning"_s);
     EXPECT_FALSE(screenFor(write(u"broken.ics"_s, "not a calendar"), nullptr));
     EXPECT_FALSE(screenFor(dir.filePath(u"missing.ics"_s), nullptr));
-    MessageViewServices::shared().calendarFileScreen = nullptr;
-    MessageViewServices::shared().meetingBlock = nullptr;
 }
 
 } // namespace invitation_block_calendar_file_test

@@ -1,0 +1,27 @@
+#include "ui/calendar/CalendarServices.h"
+
+namespace {
+
+// Saves the context; a failure rolls its changes back, so it holds what the store holds.
+fnd::Status saveOrRollBack(const store::ManagedObjectContextPtr& context) {
+    if (!context || !context->hasChanges())
+        return {};
+    fnd::Status saved = context->save();
+    if (!saved)
+        context->rollback();
+    return saved;
+}
+
+} // namespace
+
+CalendarStoreWriter calendarStoreWriter() {
+    CalendarStoreWriter writer;
+    writer.saveEvent = [](CalendarItem& item) { return item.saveAndUpdate(); };
+    writer.deleteEvent = [](CalendarItem& item) {
+        const auto context = item.managedObjectContext();
+        item.prepareForDeleteCommit();
+        return saveOrRollBack(context);
+    };
+    writer.saveChanges = &saveOrRollBack;
+    return writer;
+}
