@@ -7,7 +7,9 @@
 #include "CalendarTestServices.h"
 #include "CalendarUiTestSupport.h"
 #include "LogCapture.h"
+#include "StoreWriteLock.h"
 #include "app/shell/ShellServices.h"
+#include "calendar/NativeCalendarAccount.h"
 #include "notifications/vocabulary/NotificationDispatcher.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Device.h"
@@ -1183,3 +1185,71 @@ TEST_F(WeekScreen, Screenshots) {
 }
 
 } // namespace calendar_screen_test
+
+namespace calendar_overlay_save_test {
+
+using namespace calendar_ui_test_support;
+
+// The overlay's settings over a store whose saves give up after half a second under another
+// process's write lock.
+class OverlaySettingsSave : public uitest::ScreenFixture {
+protected:
+    // The titles of the device calendars the store holds as shown.
+    static QStringList storedEnabledCalendars() {
+        QStringList titles;
+        for (const auto& calendar :
+             NativeCalendarAccount::findAllEnabledNativeCalendarAccountsInManagedObjectContext(
+                 ManagedObjectContextUtils::createContext()))
+            titles << calendar->title();
+        titles.sort();
+        return titles;
+    }
+
+    CalendarStore store{500};
+};
+
+// A device calendar's row tapped while the store is locked: nothing is saved, the row shows what
+// the store holds and an alert says so; once unlocked the same tap is saved.
+TEST_F(OverlaySettingsSave, AFailedSaveKeepsTheStoredChoiceAndSaysSo) {
+    DeviceCalendars devices;
+    devices.addCalendar(u"home"_s, u"Home"_s, u"family"_s, u"Family"_s);
+    devices.addCalendar(u"home"_s, u"Home"_s, u"work"_s, u"Work"_s);
+    DeviceCalendars::setAccess(u"authorized"_s);
+    UserDefaultsTKUtils::setPersonalCalendarOverlayEnabled(true);
+    auto settings = std::make_shared<PersonalCalendarOverlaySettingsViewController>(
+        false, PersonalCalendarOverlaySettingsViewController::CalendarScreen{},
+        calendar_test_services::calendarServices());
+    auto navigation = std::make_shared<AppNavigationController>(settings);
+    show(navigation);
+    window->layoutIfNeeded();
+    const auto row = [&] { return find<ui::TableViewCell>(*window, u"NativeCalendar-Family"_s); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return row() != nullptr; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return storedEnabledCalendars() == (QStringList{u"Family"_s, u"Work"_s});
+    }));
+    EXPECT_EQ(row()->accessoryType(), ui::TableViewCellAccessoryType::Checkmark);
+    {
+        testsupport::StoreWriteLock lock(StoreStack::sharedInstance()->storePath());
+        uitest::tap(*row());
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 30));
+    auto* alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), u"Cannot Save Changes"_s);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(row());
+    EXPECT_EQ(row()->accessoryType(), ui::TableViewCellAccessoryType::Checkmark) << "what the store holds";
+    EXPECT_EQ(storedEnabledCalendars(), (QStringList{u"Family"_s, u"Work"_s}));
+    saveScreenshot(u"calendar-overlay-save-failed-phone"_s);
+    ASSERT_TRUE(uitest::activate(*window, u"AlertAction:Close"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
+    window->layoutIfNeeded();
+    uitest::tap(*row());
+    window->layoutIfNeeded();
+    ASSERT_TRUE(row());
+    EXPECT_EQ(row()->accessoryType(), ui::TableViewCellAccessoryType::None);
+    EXPECT_EQ(storedEnabledCalendars(), QStringList{u"Work"_s});
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+}
+
+} // namespace calendar_overlay_save_test
