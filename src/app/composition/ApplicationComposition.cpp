@@ -243,6 +243,7 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
         list.add(u"CalendarServices.deviceCalendars"_s, cal.deviceCalendars);
         list.add(u"CalendarServices.themes"_s, cal.themes);
         list.add(u"CalendarServices.switchLock"_s, cal.switchLock);
+        list.add(u"CalendarServices.analytics"_s, cal.analytics);
         list.add(u"CalendarServices.screens.eventDetails"_s, cal.screens.eventDetails);
         list.add(u"CalendarServices.screens.eventEditor"_s, cal.screens.eventEditor);
     } else {

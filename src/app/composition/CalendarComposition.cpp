@@ -12,6 +12,7 @@
 #include "calendar/ICalendar.h"
 #include "calendar/NativeCalendarManager.h"
 #include "mail/MailModelServices.h"
+#include "management/analytics/AnalyticsManager.h"
 #include "management/bridge/ZulManager.h"
 #include "management/features/FeatureManager.h"
 #include "mime/EmailClassificationsManager.h"
@@ -117,6 +118,7 @@ EventEditorServices eventEditorServices(const CalendarStoreWriter& writer) {
         return chooser;
     };
     services.freeBusy = freeBusyServices();
+    services.analytics = &AnalyticsManager::globalInstance;
     return services;
 }
 
@@ -191,6 +193,7 @@ CalendarParts composeCalendar() {
         UserDefaultsTKUtils::personalCalendarThemeIdentifier());
     // The delegate is made after the calendar (step 4 of compose()): the lock reaches it through a
     // slot compose() fills then, and does nothing before.
+    services->analytics = &AnalyticsManager::globalInstance;
     services->switchLock = [shell = parts.shell](bool locked) {
         if (const auto delegate = shell->lock())
             delegate->setPreventSwitchBetweenNavigationControllers(locked);

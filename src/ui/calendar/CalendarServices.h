@@ -10,7 +10,7 @@
 // - The calendar's store writer: every save a calendar screen asks for goes through it, and its
 //   outcome comes back for the screen to show; no screen saves a context itself.
 // - The device calendars (the manager that copies them into the store) and the overlay's themes.
-// - The account controller's folder sync and the shell's switch lock.
+// - The account controller's folder sync, the shell's switch lock and the analytics manager.
 // Main thread only (the members may be called from the main thread only, unless they say so).
 #pragma once
 
@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+class AnalyticsManager;
 class FolderSyncService;
 class NativeCalendarManager;
 class PersonalCalendarOverlayThemeManager;
@@ -62,6 +63,8 @@ struct CalendarServices {
     std::shared_ptr<PersonalCalendarOverlayThemeManager> themes;
     // Called with true while the view switcher is up (the shell keeps from switching screens).
     OverlayNavigationView::SwitchLock switchLock;
+    // The analytics manager once analytics has started (none, or null: nothing is counted).
+    std::function<std::shared_ptr<AnalyticsManager>()> analytics;
     // The screens other parts of the application build (CalendarScreens.h).
     CalendarScreenFactories screens;
 };

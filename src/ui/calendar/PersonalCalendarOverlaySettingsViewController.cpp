@@ -34,8 +34,8 @@ QColor footerTextColor() {
     return ColorUtils::UIColorFromRGB(0x333333);
 }
 
-void sendAnalytics(void (AnalyticsManager::*event)()) {
-    if (const auto analytics = AnalyticsManager::globalInstance())
+void sendAnalytics(const CalendarServices& services, void (AnalyticsManager::*event)()) {
+    if (const auto analytics = services.analytics ? services.analytics() : nullptr)
         ((*analytics).*event)();
 }
 
@@ -417,11 +417,11 @@ void PersonalCalendarOverlaySettingsViewController::savePersonalCalendarEnabledV
 void PersonalCalendarOverlaySettingsViewController::onPersonalCalendarSwitchToggled(bool on) {
     savePersonalCalendarEnabledValue(on);
     if (on) {
-        sendAnalytics(&AnalyticsManager::sendPersonalCalendarEnabledEvent);
+        sendAnalytics(*services_, &AnalyticsManager::sendPersonalCalendarEnabledEvent);
         onPersonalCalendarSwitchedOn();
         return;
     }
-    sendAnalytics(&AnalyticsManager::sendPersonalCalendarDisabledEvent);
+    sendAnalytics(*services_, &AnalyticsManager::sendPersonalCalendarDisabledEvent);
     reload();
     fnd::DispatchQueue::main()->async(
         ui::weakAction(this, &PersonalCalendarOverlaySettingsViewController::
@@ -462,8 +462,8 @@ void PersonalCalendarOverlaySettingsViewController::onPersonalCalendarSwitchedOn
 
 void PersonalCalendarOverlaySettingsViewController::onCalendarRequestAccessCompletionWithGrantStatus(
     bool granted) {
-    sendAnalytics(granted ? &AnalyticsManager::sendPersonalCalendarAccessUserAcceptedInTekuMail
-                          : &AnalyticsManager::sendPersonalCalendarAccessUserDeniedInTekuMail);
+    sendAnalytics(*services_, granted ? &AnalyticsManager::sendPersonalCalendarAccessUserAcceptedInTekuMail
+                                      : &AnalyticsManager::sendPersonalCalendarAccessUserDeniedInTekuMail);
     if (granted)
         accessGrantedForCalendar();
     else

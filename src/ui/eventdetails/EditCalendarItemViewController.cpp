@@ -668,8 +668,8 @@ void EditCalendarItemViewController::closeAfterSave() {
     const auto save = saveButton();
     // A series turned into one event is still an edit.
     const bool created = model_.isNewEvent();
-    dismissViewControllerAnimated(true, [save, created] {
-        if (const auto analytics = AnalyticsManager::globalInstance()) {
+    dismissViewControllerAnimated(true, [save, created, started = services_.analytics] {
+        if (const auto analytics = started ? started() : nullptr) {
             if (created)
                 analytics->sendCalendarItemCreatedEvent();
             else

@@ -41,6 +41,7 @@
 #include "ui/toolkit/ToolbarControllers.h"
 #include "ui/toolkit/ValueControllerCells.h"
 
+class AnalyticsManager;
 class CalendarNotificationMails;
 class CustomActionSheet;
 class EmailClassificationsManager;
@@ -67,6 +68,8 @@ struct EventEditorServices {
     std::function<ExternalMeetingsListViewController::Services(const CalendarItem& item)> conferenceServices;
     // The invitees' free/busy lookup and the directory of the invitee screen.
     FreeBusyServices freeBusy;
+    // The analytics manager once analytics has started (none, or null: nothing is counted).
+    std::function<std::shared_ptr<AnalyticsManager>()> analytics;
 };
 
 class EditCalendarItemViewController : public TableHeaderRichEditorViewController<EventEditorScreen>,

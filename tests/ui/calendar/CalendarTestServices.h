@@ -5,6 +5,7 @@
 #pragma once
 
 #include "calendar/NativeCalendarManager.h"
+#include "management/analytics/AnalyticsManager.h"
 #include "store/StoreStack.h"
 #include "store/TKUserManager.h"
 #include "ui/calendar/CalendarServices.h"
@@ -32,6 +33,7 @@ inline std::shared_ptr<CalendarServices> calendarServices(CalendarScreenFactorie
     services->deviceCalendars = &NativeCalendarManager::sharedInstance();
     services->themes = std::make_shared<PersonalCalendarOverlayThemeManager>(
         UserDefaultsTKUtils::personalCalendarThemeIdentifier());
+    services->analytics = &AnalyticsManager::globalInstance;
     services->switchLock = std::move(switchLock);
     services->screens = std::move(screens);
     return services;

@@ -57,6 +57,7 @@ struct EventEditorScreenTest : uitest::ScreenFixture {
         EventEditorServices services = recordingServices(syncs);
         services.classificationEnabled = [classification] { return classification; };
         services.attachmentsEnabled = [attachments] { return attachments; };
+        services.analytics = [this] { return startedAnalytics; };
         auto editor = std::make_shared<EditCalendarItemViewController>(services);
         editor->cancelButton()->addSecondaryTarget(editor, u"closed"_s,
                                                    [this](MultiActionBarButtonItem&) { ++cancels; });
@@ -96,6 +97,8 @@ struct EventEditorScreenTest : uitest::ScreenFixture {
     std::vector<std::pair<QString, QString>> syncs;
     int cancels = 0;
     int saves = 0;
+    // The analytics manager the editors made by makeEditor hear of (null: analytics not started).
+    std::shared_ptr<AnalyticsManager> startedAnalytics;
 };
 
 } // namespace
@@ -225,7 +228,7 @@ TEST_F(EventEditorScreenTest, SavedEventsGoToAnalyticsOnceTheEditorHasGone) {
         SCOPED_TRACE(c.name);
         saves = 0;
         auto analytics = std::make_shared<RecordingAnalytics>();
-        AnalyticsManager::setGlobalInstance(c.started ? analytics : nullptr);
+        startedAnalytics = c.started ? analytics : nullptr;
         auto editor = makeEditor();
         if (c.existing)
             editor->editCalendarItem(existing->objectID());
@@ -269,7 +272,6 @@ TEST_F(EventEditorScreenTest, SavedEventsGoToAnalyticsOnceTheEditorHasGone) {
                       (QList<QStringList>{{u"Calendar"_s, QString::fromUtf16(c.action), QString(), u"-"_s}}));
         else
             EXPECT_TRUE(analytics->events.isEmpty());
-        AnalyticsManager::setGlobalInstance(nullptr);
         root->dismissViewControllerAnimated(false);
         navigation.reset();
     }

@@ -11,6 +11,7 @@
 #include "activesync/services/SendMailService.h"
 #include "calendar/CalendarNotificationMails.h"
 #include "mail/MailModelServices.h"
+#include "management/analytics/AnalyticsManager.h"
 #include "management/bridge/ZulManager.h"
 #include "management/features/FeatureManager.h"
 #include "mime/EmailClassificationsManager.h"
@@ -100,6 +101,7 @@ inline EventEditorServices editorServices() {
         return chooser;
     };
     services.freeBusy = freeBusyServices();
+    services.analytics = &AnalyticsManager::globalInstance;
     return services;
 }
 
