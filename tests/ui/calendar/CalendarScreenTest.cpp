@@ -543,6 +543,34 @@ TEST_F(CalendarScreen, TheTabletsDetailsPaneLeavesAnEventASyncDeleted) {
     saveScreenshot(u"calendar-day-tablet-no-events"_s);
 }
 
+// The tablet agenda's selection is its event, not its row: an event saved above it moves its row and
+// the selection with it, and the selected event deleted hands the details on to the event now in
+// the deleted row's place.
+TEST_F(CalendarScreen, TheTabletAgendaSelectionFollowsItsEventAcrossInsertsAndDeletes) {
+    useLook({ui::UserInterfaceIdiom::Pad, false, false, QSizeF(1024, 768)});
+    const auto review = store.addEvent(u"Review"_s, localTime(0, 11), localTime(0, 12));
+    open(CalendarContextDay);
+    tapTitleAndChoose(u"Agenda"_s);
+    const auto& agenda = calendar->agendaViewController();
+    const auto shown = [&] {
+        const auto pane = std::dynamic_pointer_cast<RecordingDetails>(agenda->eventDetailsViewController());
+        return pane ? pane->shownSubject() : QString();
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == u"Review"_s; })) << shown().toStdString();
+    EXPECT_EQ(agenda->selectedIndexPath(), (ui::IndexPath{0, 0}));
+    // Saved above the selected event: its row moves down, and the selection stays on it.
+    store.addEvent(u"Standup"_s, localTime(0, 9), localTime(0, 10));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return agenda->tableView()->numberOfRowsInSection(0) == 2; }));
+    EXPECT_EQ(agenda->selectedIndexPath(), (ui::IndexPath{0, 1}));
+    EXPECT_EQ(shown(), u"Review"_s);
+    // The selected event deleted: the event that takes its row's place (the last one) is shown.
+    store.context->deleteObject(review);
+    ASSERT_TRUE(store.context->save());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == u"Standup"_s; })) << shown().toStdString();
+    EXPECT_EQ(agenda->selectedIndexPath(), (ui::IndexPath{0, 0}));
+    saveScreenshot(u"calendar-agenda-tablet-selection-moved"_s);
+}
+
 } // namespace calendar_screen_test
 
 namespace calendar_screen_test {
