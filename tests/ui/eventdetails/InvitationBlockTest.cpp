@@ -5,11 +5,13 @@
 #include "ui/eventdetails/InvitationBlock.h"
 
 #include "EventDetailsTestSupport.h"
+#include "StoreWriteLock.h"
 #include "app/composition/ApplicationComposition.h"
 #include "calendar/CalendarNotificationMails.h"
 #include "calendar/EmailMeetingRequestItem.h"
 #include "calendar/MeetingRecurrence.h"
 #include "mail/MailModelServices.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/EventDetailsViewController.h"
@@ -58,7 +60,8 @@ namespace {
 struct InvitationBlockTest : uitest::ScreenFixture {
     void SetUp() override {
         uitest::ScreenFixture::SetUp();
-        store.emplace();
+        // A save under another process's write lock fails after half a second (the failed removal).
+        store.emplace(500);
         recorder.context = store->context;
         CalendarModelServices::installMailModelServices();
         inbox = Folder::createFolderWithDisplayName(u"Inbox"_s, u"inbox"_s, u"0"_s, FolderTypeInbox, u"1"_s,
@@ -185,6 +188,45 @@ TEST_F(InvitationBlockTest, CancellationRemovesTheEventOnlyWhenItsOrganizerSentI
         EXPECT_EQ(deletedMails[0]->itemId(), u"mail-"_s + uid);
         block->removeFromSuperview();
     }
+}
+
+// A cancelled event the store cannot delete (another process holds its write lock) stays in the
+// calendar, and so does its mail; an alert says so, and the row stays to try again.
+TEST_F(InvitationBlockTest, ARemovalTheStoreRefusesKeepsTheEventAndTheMailAndSaysSo) {
+    const QString uid = u"uid-cancel-locked"_s;
+    auto event = addInvitation(*store, u"Cancelled while locked"_s);
+    event->setUid(uid);
+    ASSERT_TRUE(store->context->save());
+    const auto block =
+        showBlock(addMeetingMail(u"IPM.Schedule.Meeting.Canceled"_s, uid, u"boss@example.test"_s));
+    ASSERT_TRUE(block);
+    auto* remove = calendar_ui_test_support::find<ui::Button>(*window, u"removeFromCalendarCellIdentifier"_s);
+    ASSERT_TRUE(remove);
+    {
+        testsupport::StoreWriteLock lock(StoreStack::sharedInstance()->storePath());
+        uitest::tap(*remove);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return root->presentedViewController() != nullptr; }, 30));
+    auto* alert = dynamic_cast<ui::AlertController*>(root->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), u"Cannot Delete Event"_s);
+    saveScreenshot(u"invitation-block-removal-failed-phone"_s);
+    EXPECT_FALSE(event->isMarkedForDeleteValue()) << "the writer put the event back";
+    const auto reader = ManagedObjectContextUtils::createContext();
+    const auto stored =
+        std::dynamic_pointer_cast<CalendarItem>(reader->existingObjectWithID(event->objectID()));
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->isMarkedForDeleteValue());
+    EXPECT_TRUE(recorder.syncs.empty());
+    EXPECT_TRUE(deletedMails.empty());
+    EXPECT_TRUE(remove->isEnabled());
+    ASSERT_TRUE(uitest::activate(*window, u"AlertAction:Close"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return root->presentedViewController() == nullptr; }));
+    // The store free again: the same row removes the event, then the mail goes.
+    uitest::tap(*remove);
+    EXPECT_TRUE(event->isMarkedForDeleteValue());
+    EXPECT_EQ(recorder.syncs.size(), 1u);
+    EXPECT_EQ(deletedMails.size(), 1u);
 }
 
 TEST_F(InvitationBlockTest, ScreenshotsInTheFourLooks) {
