@@ -4,6 +4,7 @@
 
 #include "NoSyncService.h"
 #include "calendar/NativeCalendarManager.h"
+#include "management/features/FeatureManager.h"
 #include "store/StoreStack.h"
 #include "store/TKUserManager.h"
 #include "ui/calendar/CalendarServices.h"
@@ -27,6 +28,7 @@ inline std::shared_ptr<const CalendarServices> calendarServices() {
     services->deviceCalendars = &NativeCalendarManager::sharedInstance();
     services->themes = std::make_shared<PersonalCalendarOverlayThemeManager>(
         UserDefaultsTKUtils::personalCalendarThemeIdentifier());
+    services->overlayFeatureEnabled = &FeatureManager::dqp2621_PersonalCalendarOverlay;
     return services;
 }
 

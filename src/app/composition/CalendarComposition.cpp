@@ -140,6 +140,9 @@ EventDetailsServices eventDetailsServices(const CalendarServices& calendar) {
             options.join.zulUserName = item->exchangeAccount()->zulUserName();
         options.join.hasTelephony = DeviceUtils::hasTelephonyCapabilities();
         options.screen = details;
+        options.appsFromCatalog = [] {
+            return FeatureManager::buildTarget() != 1 && ZulManager::isAppManaged();
+        };
         return EventMeetingJoinButtons::create(std::move(options));
     };
     services.composeMessage = [](ui::ViewController& presenter, const std::shared_ptr<MessageItem>& message,
@@ -194,6 +197,7 @@ CalendarParts composeCalendar() {
     // The delegate is made after the calendar (step 4 of compose()): the lock reaches it through a
     // slot compose() fills then, and does nothing before.
     services->analytics = &AnalyticsManager::globalInstance;
+    services->overlayFeatureEnabled = &FeatureManager::dqp2621_PersonalCalendarOverlay;
     services->switchLock = [shell = parts.shell](bool locked) {
         if (const auto delegate = shell->lock())
             delegate->setPreventSwitchBetweenNavigationControllers(locked);

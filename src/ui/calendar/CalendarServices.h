@@ -63,6 +63,8 @@ struct CalendarServices {
     std::shared_ptr<PersonalCalendarOverlayThemeManager> themes;
     // Called with true while the view switcher is up (the shell keeps from switching screens).
     OverlayNavigationView::SwitchLock switchLock;
+    // Whether the device-calendar overlay is offered (the management feature; none: not offered).
+    std::function<bool()> overlayFeatureEnabled;
     // The analytics manager once analytics has started (none, or null: nothing is counted).
     std::function<std::shared_ptr<AnalyticsManager>()> analytics;
     // The screens other parts of the application build (CalendarScreens.h).

@@ -4,7 +4,6 @@
 #include "calendar/NativeCalendarAccount.h"
 #include "calendar/NativeCalendarManager.h"
 #include "logging/TvnLog.h"
-#include "management/features/FeatureManager.h"
 #include "notifications/vocabulary/NotificationDispatcher.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
@@ -629,7 +628,7 @@ void CalendarViewController::asyncRefreshNativeCalendarData() {
 }
 
 void CalendarViewController::alertPersonalCalendarOverlayFeatureAvailableIfNeeded() {
-    if (!FeatureManager::dqp2621_PersonalCalendarOverlay() ||
+    if (!services_->overlayFeatureEnabled || !services_->overlayFeatureEnabled() ||
         UserDefaultsTKUtils::isEnablePersonalCalendarOverlayAlertShown() ||
         UserDefaultsTKUtils::isPersonalCalendarOverlayEnabled())
         return;

@@ -6,6 +6,7 @@
 
 #include "calendar/NativeCalendarManager.h"
 #include "management/analytics/AnalyticsManager.h"
+#include "management/features/FeatureManager.h"
 #include "store/StoreStack.h"
 #include "store/TKUserManager.h"
 #include "ui/calendar/CalendarServices.h"
@@ -34,6 +35,7 @@ inline std::shared_ptr<CalendarServices> calendarServices(CalendarScreenFactorie
     services->themes = std::make_shared<PersonalCalendarOverlayThemeManager>(
         UserDefaultsTKUtils::personalCalendarThemeIdentifier());
     services->analytics = &AnalyticsManager::globalInstance;
+    services->overlayFeatureEnabled = &FeatureManager::dqp2621_PersonalCalendarOverlay;
     services->switchLock = std::move(switchLock);
     services->screens = std::move(screens);
     return services;
