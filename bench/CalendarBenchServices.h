@@ -29,6 +29,7 @@ inline std::shared_ptr<const CalendarServices> calendarServices() {
     services->themes = std::make_shared<PersonalCalendarOverlayThemeManager>(
         UserDefaultsTKUtils::personalCalendarThemeIdentifier());
     services->overlayFeatureEnabled = &FeatureManager::dqp2621_PersonalCalendarOverlay;
+    services->attachmentsShown = &FeatureManager::isCalendarAttachmentsFeatureEnabled;
     return services;
 }
 

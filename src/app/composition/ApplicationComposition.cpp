@@ -245,6 +245,7 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
         list.add(u"CalendarServices.switchLock"_s, cal.switchLock);
         list.add(u"CalendarServices.analytics"_s, cal.analytics);
         list.add(u"CalendarServices.overlayFeatureEnabled"_s, cal.overlayFeatureEnabled);
+        list.add(u"CalendarServices.attachmentsShown"_s, cal.attachmentsShown);
         list.add(u"CalendarServices.screens.eventDetails"_s, cal.screens.eventDetails);
         list.add(u"CalendarServices.screens.eventEditor"_s, cal.screens.eventEditor);
     } else {

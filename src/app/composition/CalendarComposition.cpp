@@ -198,6 +198,7 @@ CalendarParts composeCalendar() {
     // slot compose() fills then, and does nothing before.
     services->analytics = &AnalyticsManager::globalInstance;
     services->overlayFeatureEnabled = &FeatureManager::dqp2621_PersonalCalendarOverlay;
+    services->attachmentsShown = &FeatureManager::isCalendarAttachmentsFeatureEnabled;
     services->switchLock = [shell = parts.shell](bool locked) {
         if (const auto delegate = shell->lock())
             delegate->setPreventSwitchBetweenNavigationControllers(locked);

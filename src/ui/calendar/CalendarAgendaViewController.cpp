@@ -123,10 +123,10 @@ FetchedListDataSource& CalendarAgendaViewController::rows() {
             },
             {QString::fromUtf16(CalendarItemCell::kReuseIdentifier),
              [] { return std::make_shared<CalendarItemCell>(); },
-             [themes = services_->themes](ui::TableViewCell& cell, const store::ManagedObjectPtr& object) {
+             [services = services_](ui::TableViewCell& cell, const store::ManagedObjectPtr& object) {
                  const auto item = std::dynamic_pointer_cast<CalendarItem>(object);
                  if (auto* row = dynamic_cast<CalendarItemCell*>(&cell); row && item && item->start()) {
-                     row->configureWithCalendarItem(item, *item->start(), *themes);
+                     row->configureWithCalendarItem(item, *item->start(), eventDrawing(*services));
                      row->setNeedsLayout();
                  }
              }});

@@ -30,10 +30,10 @@ int minutesOfDay(fnd::Date date) {
 CalendarDayGridView::CalendarDayGridView(
     std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate,
     std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate, CalendarContext calendarContext,
-    PersonalCalendarThemesPtr themes)
+    CalendarEventDrawing drawing)
     : eventDetailsDisplayDelegate_(std::move(eventDetailsDisplayDelegate))
     , dayViewEventConflictDelegate_(std::move(dayViewEventConflictDelegate))
-    , themes_(std::move(themes))
+    , drawing_(std::move(drawing))
     , separatorLineThickness_(1.0 / ui::Screen::mainScreen().scale())
     , calendarContext_(calendarContext) {
     setBackgroundColor(Qt::transparent);
@@ -86,7 +86,7 @@ void CalendarDayGridView::repopulateTilesWithPresentedCalendarItems() {
             continue;
         auto tile =
             std::make_shared<CalendarDayTileView>(QRectF(), item, dayViewEventConflictDelegate_,
-                                                  eventDetailsDisplayDelegate_, calendarContext_, themes_);
+                                                  eventDetailsDisplayDelegate_, calendarContext_, drawing_);
         presentedTiles_.push_back(tile);
         addSubview(tile);
     }

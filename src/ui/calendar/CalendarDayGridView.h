@@ -19,8 +19,8 @@
 #include "calendar/CalendarItem.h"
 #include "platform/foundation/Date.h"
 #include "platform/ui/View.h"
+#include "ui/calendar/CalendarEventDrawing.h"
 #include "ui/calendar/CalendarViewBase.h"
-#include "ui/calendar/PersonalCalendarThemes.h"
 
 #include <array>
 #include <memory>
@@ -43,7 +43,7 @@ class CalendarDayGridView : public ui::View {
 public:
     CalendarDayGridView(std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate,
                         std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate,
-                        CalendarContext calendarContext, PersonalCalendarThemesPtr themes);
+                        CalendarContext calendarContext, CalendarEventDrawing drawing);
 
     // The items of the date's day (from the host's list, in its order) become the presented items, and
     // the tiles are made again.
@@ -98,7 +98,7 @@ private:
     std::vector<std::shared_ptr<CalendarDayTileView>> presentedTiles_;
     std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate_;
     std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate_;
-    PersonalCalendarThemesPtr themes_;
+    CalendarEventDrawing drawing_;
     double separatorLineThickness_ = 1;
     CalendarContext calendarContext_;
 };

@@ -15,8 +15,8 @@
 
 #include "calendar/CalendarItem.h"
 #include "platform/ui/View.h"
+#include "ui/calendar/CalendarEventDrawing.h"
 #include "ui/calendar/CalendarViewBase.h"
-#include "ui/calendar/PersonalCalendarThemes.h"
 
 #include <QtCore/QElapsedTimer>
 #include <memory>
@@ -81,7 +81,7 @@ public:
     CalendarDayTileView(const QRectF& frame, CalendarItemPtr calendarItem,
                         std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate,
                         std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate,
-                        CalendarContext calendarContext, PersonalCalendarThemesPtr themes);
+                        CalendarContext calendarContext, CalendarEventDrawing drawing);
     ~CalendarDayTileView() override;
 
     const CalendarItemPtr& calendarItem() const { return calendarItem_; }
@@ -122,7 +122,7 @@ private:
     std::weak_ptr<CalendarDayViewEventConflictProtocol> conflictDelegate_;
     std::weak_ptr<EventDetailsDisplayDelegate> detailsDelegate_;
     CalendarContext calendarContext_;
-    PersonalCalendarThemesPtr themes_;
+    CalendarEventDrawing drawing_;
     bool selected_ = false;
     bool meetingCancelled_ = false;
     std::shared_ptr<ui::View> contentView_;

@@ -54,10 +54,10 @@ bool localeUsesTwelveHourClock() {
 std::shared_ptr<CalendarDayTilesCollectionView> CalendarDayTilesCollectionView::create(
     std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate,
     std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate,
-    quint64 numberOfDaysToDisplay, PersonalCalendarThemesPtr themes) {
+    quint64 numberOfDaysToDisplay, CalendarEventDrawing drawing) {
     std::shared_ptr<CalendarDayTilesCollectionView> view(new CalendarDayTilesCollectionView(
         std::move(eventDetailsDisplayDelegate), std::move(dayViewEventConflictDelegate),
-        numberOfDaysToDisplay, std::move(themes)));
+        numberOfDaysToDisplay, std::move(drawing)));
     view->setUp();
     return view;
 }
@@ -65,10 +65,10 @@ std::shared_ptr<CalendarDayTilesCollectionView> CalendarDayTilesCollectionView::
 CalendarDayTilesCollectionView::CalendarDayTilesCollectionView(
     std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate,
     std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate,
-    quint64 numberOfDaysToDisplay, PersonalCalendarThemesPtr themes)
+    quint64 numberOfDaysToDisplay, CalendarEventDrawing drawing)
     : eventDetailsDisplayDelegate_(std::move(eventDetailsDisplayDelegate))
     , dayViewEventConflictDelegate_(std::move(dayViewEventConflictDelegate))
-    , themes_(std::move(themes))
+    , drawing_(std::move(drawing))
     , numberOfContentDays_(std::max<quint64>(1, numberOfDaysToDisplay)) {}
 
 CalendarDayTilesCollectionView::~CalendarDayTilesCollectionView() {
@@ -112,7 +112,7 @@ void CalendarDayTilesCollectionView::setUp() {
     }
     for (quint64 i = 0; i < numberOfContentDays_; ++i) {
         auto grid = std::make_shared<CalendarDayGridView>(
-            dayViewEventConflictDelegate_, eventDetailsDisplayDelegate_, calendarContext_, themes_);
+            dayViewEventConflictDelegate_, eventDetailsDisplayDelegate_, calendarContext_, drawing_);
         grids_.push_back(grid);
         scrollView_->addSubview(grid);
     }
@@ -222,9 +222,9 @@ void CalendarDayTilesCollectionView::populateAllDayEvents() {
         tile->removeFromSuperview();
     allDayTiles_.clear();
     for (const auto& item : allEventsOfTheView_) {
-        auto tile =
-            std::make_shared<CalendarDayTileView>(QRectF(), item, dayViewEventConflictDelegate_,
-                                                  eventDetailsDisplayDelegate_, CalendarContextWeek, themes_);
+        auto tile = std::make_shared<CalendarDayTileView>(QRectF(), item, dayViewEventConflictDelegate_,
+                                                          eventDetailsDisplayDelegate_, CalendarContextWeek,
+                                                          drawing_);
         allDayTiles_.push_back(tile);
         allDayScrollView_->addSubview(tile);
     }
@@ -479,19 +479,19 @@ CalendarDayTilesCollectionViewController::CalendarDayTilesCollectionViewControll
     std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate,
     std::weak_ptr<CalendarWeekDaysCollectionDataSource> dataSource,
     std::weak_ptr<CalendarWeekDaysCollectionViewDelegate> viewDelegate, quint64 numberOfDaysToDisplay,
-    PersonalCalendarThemesPtr themes)
+    CalendarEventDrawing drawing)
     : eventDisplayDelegate_(std::move(eventDisplayDelegate))
     , dayViewEventConflictDelegate_(std::move(dayViewEventConflictDelegate))
     , dataSource_(std::move(dataSource))
     , viewDelegate_(std::move(viewDelegate))
     , numberOfContentDays_(numberOfDaysToDisplay)
-    , themes_(std::move(themes)) {}
+    , drawing_(std::move(drawing)) {}
 
 const std::shared_ptr<CalendarDayTilesCollectionView>&
 CalendarDayTilesCollectionViewController::tileCollectionView() {
     if (!tileCollectionView_) {
         tileCollectionView_ = CalendarDayTilesCollectionView::create(
-            eventDisplayDelegate_, dayViewEventConflictDelegate_, numberOfContentDays_, themes_);
+            eventDisplayDelegate_, dayViewEventConflictDelegate_, numberOfContentDays_, drawing_);
         tileCollectionView_->setDataSource(dataSource_);
         tileCollectionView_->setDelegate(viewDelegate_);
     }

@@ -46,7 +46,7 @@ CalendarDayViewController::tileCollectionViewController() {
         tileCollectionViewController_ = std::make_shared<CalendarDayTilesCollectionViewController>(
             weakAs<EventDetailsDisplayDelegate>(), weakAs<CalendarDayViewEventConflictProtocol>(),
             weakAs<CalendarWeekDaysCollectionDataSource>(), weakAs<CalendarWeekDaysCollectionViewDelegate>(),
-            1, services_->themes);
+            1, eventDrawing(*services_));
         addChildViewController(tileCollectionViewController_);
         view()->addSubview(tileCollectionViewController_->sharedView());
         tileCollectionViewController_->didMoveToParentViewController(this);

@@ -387,7 +387,7 @@ CalendarMonthViewController::cellForRowAtIndexPath(ui::TableView& table, const u
         auto cell = CalendarItemCell::dequeFromTableView(table);
         cell->configureWithCalendarItem(listOfSelectedDayCalendarItems_[size_t(indexPath.row)],
                                         container ? container->selectedDate() : fnd::Date::now(),
-                                        *services_->themes);
+                                        eventDrawing(*services_));
         return cell;
     }
     auto cell = table.dequeueReusableCellWithIdentifier(QString::fromUtf16(kNoEventsCellIdentifier));

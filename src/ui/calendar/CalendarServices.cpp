@@ -14,6 +14,10 @@ fnd::Status saveOrRollBack(const store::ManagedObjectContextPtr& context) {
 
 } // namespace
 
+CalendarEventDrawing eventDrawing(const CalendarServices& services) {
+    return {services.themes, services.attachmentsShown && services.attachmentsShown()};
+}
+
 CalendarStoreWriter calendarStoreWriter() {
     CalendarStoreWriter writer;
     writer.saveEvent = [](CalendarItem& item) { return item.saveAndUpdate(); };

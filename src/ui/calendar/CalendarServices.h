@@ -11,12 +11,14 @@
 //   outcome comes back for the screen to show; no screen saves a context itself.
 // - The device calendars (the manager that copies them into the store) and the overlay's themes.
 // - The account controller's folder sync, the shell's switch lock and the analytics manager.
+// - The policies: whether events show their attachments, whether the overlay is offered.
 // Main thread only (the members may be called from the main thread only, unless they say so).
 #pragma once
 
 #include "calendar/CalendarItem.h"
 #include "platform/foundation/Error.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "ui/calendar/CalendarEventDrawing.h"
 #include "ui/calendar/CalendarScreens.h"
 #include "ui/calendar/OverlayNavigationView.h"
 
@@ -63,6 +65,8 @@ struct CalendarServices {
     std::shared_ptr<PersonalCalendarOverlayThemeManager> themes;
     // Called with true while the view switcher is up (the shell keeps from switching screens).
     OverlayNavigationView::SwitchLock switchLock;
+    // Whether events show their attachments (the calendar-attachments feature; none: they do not).
+    std::function<bool()> attachmentsShown;
     // Whether the device-calendar overlay is offered (the management feature; none: not offered).
     std::function<bool()> overlayFeatureEnabled;
     // The analytics manager once analytics has started (none, or null: nothing is counted).
@@ -70,3 +74,6 @@ struct CalendarServices {
     // The screens other parts of the application build (CalendarScreens.h).
     CalendarScreenFactories screens;
 };
+
+// What the event views of the screens are given: the themes and whether attachments show now.
+CalendarEventDrawing eventDrawing(const CalendarServices& services);

@@ -23,8 +23,8 @@
 #include "platform/foundation/ObserverToken.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ViewController.h"
+#include "ui/calendar/CalendarEventDrawing.h"
 #include "ui/calendar/CalendarViewBase.h"
-#include "ui/calendar/PersonalCalendarThemes.h"
 
 #include <functional>
 #include <memory>
@@ -96,7 +96,7 @@ public:
         std::weak_ptr<CalendarWeekDaysCollectionDataSource> dataSource,
         std::weak_ptr<WeekHeaderTileSelectionDelegate> weekHeaderTileSelectionDelegate,
         quint64 numberOfWeekDays, int tag, QPointF initialContentOffsetForNonAllDayView,
-        PersonalCalendarThemesPtr themes);
+        CalendarEventDrawing drawing);
 
     void configureWithFirstDateAs(fnd::Date date);
     // The height the page wants for its all-day strip: 0, 1 or 2 rows, 2.5 rows for 3 or more.
@@ -137,7 +137,7 @@ private:
     std::weak_ptr<CalendarWeekDaysCollectionDataSource> dataSource_;
     std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate_;
     std::weak_ptr<WeekHeaderTileSelectionDelegate> weekHeaderTileSelectionDelegate_;
-    PersonalCalendarThemesPtr themes_;
+    CalendarEventDrawing drawing_;
     double heightRepresentingAMinute_ = 1;
     double separatorLineThickness_ = 1;
     double widthForEachDayView_ = 0;
@@ -171,7 +171,7 @@ public:
         std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate,
         std::weak_ptr<CurrentTimeMarkerDelegate> currentTimerMarkerDelegate,
         std::weak_ptr<WeekHeaderTileSelectionDelegate> weekHeaderTileSelectionDelegate,
-        PersonalCalendarThemesPtr themes);
+        CalendarEventDrawing drawing);
 
     ui::CollectionView* collectionView() const { return collectionView_.get(); }
 
@@ -230,7 +230,7 @@ private:
     std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate_;
     std::weak_ptr<CurrentTimeMarkerDelegate> currentTimerMarkerDelegate_;
     std::weak_ptr<WeekHeaderTileSelectionDelegate> weekHeaderTileSelectionDelegate_;
-    PersonalCalendarThemesPtr themes_;
+    CalendarEventDrawing drawing_;
     std::shared_ptr<ui::CollectionView> collectionView_;
     quint64 numberOfWeekDays_ = 4;
     std::optional<fnd::Date> firstDateForLastGeneratedCellContent_;

@@ -83,7 +83,7 @@ CalendarMultiDayViewController::collectionViewController() {
         collectionViewController_ = std::make_shared<WeekCollectionViewController>(
             weakAs<CalendarWeekDaysCollectionDataSource>(), weakAs<EventDetailsDisplayDelegate>(),
             weakAs<CurrentTimeMarkerDelegate>(), weakAs<WeekHeaderTileSelectionDelegate>(),
-            services_->themes);
+            eventDrawing(*services_));
         const std::weak_ptr<CalendarMultiDayViewController> weak = sharedAs<CalendarMultiDayViewController>();
         collectionViewController_->setWorkWeekStartsOnDay([weak] {
             const auto self = weak.lock();

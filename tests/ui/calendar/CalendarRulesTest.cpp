@@ -233,13 +233,17 @@ protected:
     std::shared_ptr<CalendarItemCell> configured(const CalendarItemPtr& item, fnd::Date shownOn) {
         auto cell = std::make_shared<CalendarItemCell>();
         cell->setFrame(QRectF(0, 0, 375, CalendarItemCell::height()));
-        cell->configureWithCalendarItem(item, shownOn, themes);
+        cell->configureWithCalendarItem(
+            item, shownOn, {sharedThemes, FeatureManager::isCalendarAttachmentsFeatureEnabled()});
         cell->layoutIfNeeded();
         return cell;
     }
     std::optional<ScopedLocale> locale_;
     CalendarStore store;
-    PersonalCalendarOverlayThemeManager themes{UserDefaultsTKUtils::personalCalendarThemeIdentifier()};
+    std::shared_ptr<PersonalCalendarOverlayThemeManager> sharedThemes =
+        std::make_shared<PersonalCalendarOverlayThemeManager>(
+            UserDefaultsTKUtils::personalCalendarThemeIdentifier());
+    PersonalCalendarOverlayThemeManager& themes = *sharedThemes;
 };
 
 TEST_F(AgendaRow, StartTimeDurationAndTheDayItIsShownOn) {

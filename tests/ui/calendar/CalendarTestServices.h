@@ -36,6 +36,7 @@ inline std::shared_ptr<CalendarServices> calendarServices(CalendarScreenFactorie
         UserDefaultsTKUtils::personalCalendarThemeIdentifier());
     services->analytics = &AnalyticsManager::globalInstance;
     services->overlayFeatureEnabled = &FeatureManager::dqp2621_PersonalCalendarOverlay;
+    services->attachmentsShown = &FeatureManager::isCalendarAttachmentsFeatureEnabled;
     services->switchLock = std::move(switchLock);
     services->screens = std::move(screens);
     return services;

@@ -4,6 +4,7 @@
 // reports nothing, through real Qt events.
 #include "CalendarUiTestSupport.h"
 #include "calendar/NativeCalendarAccount.h"
+#include "management/features/FeatureManager.h"
 #include "platform/ui/Screen.h"
 #include "ui/calendar/CalendarDayGridView.h"
 #include "ui/calendar/CalendarDayTileView.h"
@@ -58,7 +59,7 @@ protected:
     std::shared_ptr<CalendarDayGridView> grid(const CalendarItem::Items& items, fnd::Date day,
                                               std::weak_ptr<EventDetailsDisplayDelegate> display = {}) {
         auto view = std::make_shared<CalendarDayGridView>(
-            std::weak_ptr<CalendarDayViewEventConflictProtocol>(), display, CalendarContextDay, themes);
+            std::weak_ptr<CalendarDayViewEventConflictProtocol>(), display, CalendarContextDay, drawing());
         view->setFrame(QRectF(60, 10, 300, 1440 * view->heightPresentingAMinute() + 36));
         add(view);
         view->resetPresentedCalendarItemsForDateUsingCalendarItems(day, items);
@@ -68,6 +69,11 @@ protected:
     QRectF frameOf(const CalendarDayGridView& view, const CalendarItemPtr& item) {
         const CalendarDayTileView* tile = view.eventTilePresentingCalendarItem(item);
         return tile ? tile->frame() : QRectF();
+    }
+
+    // What the calendar's services give the views: the themes and the build's attachments feature.
+    CalendarEventDrawing drawing() const {
+        return {themes, FeatureManager::isCalendarAttachmentsFeatureEnabled()};
     }
 
     CalendarStore store;
@@ -198,7 +204,7 @@ TEST_F(DayGrid, TileColoursFollowAnswerSourceAndSelection) {
     const auto tile = [this](const CalendarItemPtr& item) {
         return std::make_shared<CalendarDayTileView>(
             QRectF(0, 0, 200, 60), item, std::weak_ptr<CalendarDayViewEventConflictProtocol>(),
-            std::weak_ptr<EventDetailsDisplayDelegate>(), CalendarContextDay, themes);
+            std::weak_ptr<EventDetailsDisplayDelegate>(), CalendarContextDay, drawing());
     };
     EXPECT_EQ(tile(accepted)->contentView()->backgroundColor(),
               ColorUtils::dayEventEntryBackgroundColorAccepted());
