@@ -6,6 +6,7 @@
 // made as objects, as the store makes them when a series is synced (the bare occurrence dates are
 // reported beside it). Each side is measured in several passes made in turn, their medians compared.
 // Aim: at most 3x.
+#include "CalendarBenchServices.h"
 #include "ScreenBenchmark.h"
 #include "calendar/CalendarItem.h"
 #include "calendar/MeetingRecurrence.h"
@@ -64,9 +65,8 @@ double monthViewMs(Store& s) {
     QElapsedTimer timer;
     timer.start();
     benchsupport::ScreenWindow window;
-    auto calendar = std::make_shared<CalendarViewController>(
-        CalendarContextMonth, s.account->accountId(),
-        CalendarViewController::Services{{}, std::make_shared<benchsupport::NoSync>(), {}});
+    auto calendar = std::make_shared<CalendarViewController>(CalendarContextMonth, s.account->accountId(),
+                                                             benchsupport::calendarServices());
     window.show(std::make_shared<AppNavigationController>(calendar));
     const double ms = benchsupport::elapsedMs(timer);
     // What the screen queued for the main thread runs before the next pass, as an event loop would.

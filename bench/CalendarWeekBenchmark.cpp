@@ -8,6 +8,7 @@
 //   from midnight to the end of the day and back by a sixth of its height a frame (the days' timed
 //   areas follow it), and the strip of days moved a day a frame, three days on, six back, three on;
 //   each frame the queued work run, the window laid out and drawn.
+#include "CalendarBenchServices.h"
 #include "ScreenBenchmark.h"
 #include "calendar/CalendarItem.h"
 #include "ui/calendar/CalendarDayGridView.h"
@@ -64,9 +65,8 @@ struct Pass {
 
 Pass scrollWeek(const std::shared_ptr<TKExchangeAccount>& account) {
     benchsupport::ScreenWindow window;
-    auto calendar = std::make_shared<CalendarViewController>(
-        CalendarContextWeek, account->accountId(),
-        CalendarViewController::Services{{}, std::make_shared<benchsupport::NoSync>(), {}});
+    auto calendar = std::make_shared<CalendarViewController>(CalendarContextWeek, account->accountId(),
+                                                             benchsupport::calendarServices());
     window.show(std::make_shared<AppNavigationController>(calendar));
     auto* week = dynamic_cast<WeekViewController*>(calendar->weekViewController().get());
     if (!week) {

@@ -23,9 +23,6 @@
 #include "ui/compose/ComposeServices.h"
 #include "ui/contacts/ContactsInterface.h"
 #include "ui/erroralerts/ErrorAlertServices.h"
-#include "ui/eventdetails/EditCalendarItemViewController.h"
-#include "ui/eventdetails/EventDetailsViewController.h"
-#include "ui/eventdetails/InvitationBlock.h"
 #include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
 #include "ui/maillist/MailListShell.h"
@@ -57,10 +54,13 @@ ApplicationComposition ApplicationComposition::compose() {
     // Only the application's counted indicator (MobileMail) drives the network-activity indicator.
     HQHTTPRequest::setShouldUpdateNetworkActivityIndicator(false);
     XdgUrlOpener::install();
+    const auto calendar = std::make_shared<const composition::CalendarParts>(composition::composeCalendar());
 
     // 2. The settings area's services, the menus' panes and the settings import's follow-ups.
-    const std::shared_ptr<composition::SettingsArea> settingsArea = composition::composeSettingsArea();
-    const std::shared_ptr<MailPanes> panes = composition::makeApplicationPanes(settingsArea->settings);
+    const std::shared_ptr<composition::SettingsArea> settingsArea =
+        composition::composeSettingsArea(calendar->interface);
+    const std::shared_ptr<MailPanes> panes =
+        composition::makeApplicationPanes(settingsArea->settings, calendar->interface);
     MailInterface::shared().setPanes(panes);
     // An applied settings import reloads the settings screen (when it was made) and tells the contact
     // list of a new name order.
@@ -88,11 +88,8 @@ ApplicationComposition ApplicationComposition::compose() {
     OmbrelManager::install(ShellServices::shared());
     installMailListScreens(ShellServices::shared(), composition::mailListScreens());
     MessageViewShellServices::install(ShellServices::shared());
-    CalendarInterface::shared().installShellServices(ShellServices::shared());
-    EventDetailsInstallation::install();
-    EventEditorInstallation::install();
-    InvitationBlock::install();
-    CalendarInterface::installDeviceCalendarAccessPrompt();
+    composition::installCalendarShellServices(*calendar, ShellServices::shared());
+    composition::installMeetingScreens(*calendar, MessageViewServices::shared());
     ContactsInterface::shared().installShellServices(ShellServices::shared());
     compose::installShellServices(ShellServices::shared());
     composition::composeNotificationsAndPush(ShellServices::shared());
@@ -110,11 +107,8 @@ ApplicationComposition ApplicationComposition::compose() {
     AppDelegate::setSignOnScreenFactory(signOnScreenFactory(settingsArea->signOn));
     settingsArea->errorAlerts = composition::errorAlertServices();
     AppDelegate::setErrorAlertServices(*settingsArea->errorAlerts);
-    CalendarInterface::shared().setSwitchLock([weak = std::weak_ptr<AppDelegate>(delegate)](bool locked) {
-        if (const auto shell = weak.lock())
-            shell->setPreventSwitchBetweenNavigationControllers(locked);
-    });
-    return ApplicationComposition{delegate, panes, settingsArea};
+    *calendar->shell = delegate;
+    return ApplicationComposition{delegate, panes, settingsArea, calendar};
 }
 
 void ApplicationComposition::handleRequest(const InstanceChannel::Request& request) {
@@ -160,7 +154,9 @@ void ApplicationComposition::tearDown() {
     panes.reset();
     settingsArea.reset();
     // Its windows are widgets: gone before the application object.
-    CalendarInterface::shared().reset();
+    if (calendar)
+        calendar->interface->reset();
+    calendar.reset();
     ContactsInterface::shared().reset();
     MailInterface::shared().reset();
 }
@@ -242,6 +238,28 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"MessageViewServices.attachmentTable"_s, messageView.attachmentTable);
     list.add(u"MessageViewServices.meetingBlock"_s, messageView.meetingBlock);
     list.add(u"MessageViewServices.calendarFileScreen"_s, messageView.calendarFileScreen);
+    // The calendar's services (the week and month views' factories are for other views than the
+    // calendar's own; the application has none).
+    if (calendar && calendar->services) {
+        const CalendarServices& cal = *calendar->services;
+        list.add(u"CalendarServices.mainContext"_s, cal.mainContext);
+        list.add(u"CalendarServices.createContext"_s, cal.createContext);
+        list.add(u"CalendarServices.loggedOnAccountId"_s, cal.loggedOnAccountId);
+        list.add(u"CalendarServices.writer.saveEvent"_s, cal.writer.saveEvent);
+        list.add(u"CalendarServices.writer.deleteEvent"_s, cal.writer.deleteEvent);
+        list.add(u"CalendarServices.writer.saveChanges"_s, cal.writer.saveChanges);
+        list.add(u"CalendarServices.sync"_s, cal.sync);
+        list.add(u"CalendarServices.deviceCalendars"_s, cal.deviceCalendars);
+        list.add(u"CalendarServices.themes"_s, cal.themes);
+        list.add(u"CalendarServices.switchLock"_s, cal.switchLock);
+        list.add(u"CalendarServices.analytics"_s, cal.analytics);
+        list.add(u"CalendarServices.overlayFeatureEnabled"_s, cal.overlayFeatureEnabled);
+        list.add(u"CalendarServices.attachmentsShown"_s, cal.attachmentsShown);
+        list.add(u"CalendarServices.screens.eventDetails"_s, cal.screens.eventDetails);
+        list.add(u"CalendarServices.screens.eventEditor"_s, cal.screens.eventEditor);
+    } else {
+        list.add(u"CalendarServices"_s, false);
+    }
     const ComposeServices composeServices = ComposeServices::standard();
     list.add(u"ComposeServices.directory"_s, composeServices.directory);
     list.add(u"ComposeServices.hasOwnEncryptionCertificate"_s, composeServices.hasOwnEncryptionCertificate);

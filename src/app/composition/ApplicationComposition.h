@@ -7,6 +7,10 @@
 //  1. Process-wide services the rest reads: the mail model's S/MIME and rights-management, calendar
 //     and contacts services, the settings' display facts, the URL opener, the network-activity
 //     indicator's owner.
+//     Then the calendar's services, its event screens and its interface, made from those model
+//     services (the menus' calendar pane and the settings' overlay row, made next, open them); its
+//     shell hooks are installed with the other areas' in step 3, the message view's meeting slot
+//     after the message view's own, and its switch lock reaches the delegate once step 4 made it.
 //  2. The settings area's services (built once, before the panes that make the settings screen; the
 //     sign-on services in them are filled in 4), the menus' panes (the settings screen's navigation
 //     among them) and the settings import's follow-ups, before any area installs shell services
@@ -31,13 +35,16 @@ class AppDelegate;
 class MailPanes;
 namespace composition {
 struct SettingsArea;
-}
+struct CalendarParts;
+} // namespace composition
 
 struct ApplicationComposition {
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<MailPanes> panes;
     // The settings and sign-on screens' services, as built (for hooks(); let go by tearDown()).
     std::shared_ptr<composition::SettingsArea> settingsArea;
+    // What was built for the calendar (its services, event screens and interface).
+    std::shared_ptr<const composition::CalendarParts> calendar;
 
     // Composes the application as described above. Call once per process (tests: once per case, with
     // tearDown between).

@@ -6,7 +6,10 @@
 #include <memory>
 
 class AppDelegate;
+class CalendarInterface;
 class MailPanes;
+struct CalendarServices;
+struct EventDetailsServices;
 struct ComposeServices;
 struct ErrorAlertServices;
 struct MailListScreens;
@@ -43,10 +46,12 @@ struct SettingsArea {
     // The in-app error alerts' (the delegate's start-up makes them with these).
     std::shared_ptr<const ErrorAlertServices> errorAlerts;
 };
-std::shared_ptr<SettingsArea> composeSettingsArea();
-// The menus' panes the application has: the calendar's, and the settings screen in its navigation
-// (made once, over the store's main context, with `settingsScreens`).
-std::shared_ptr<MailPanes> makeApplicationPanes(std::shared_ptr<const SettingsScreens> settingsScreens);
+// `calendar` (held weakly; none: no overlay settings) makes the device-calendar overlay's settings.
+std::shared_ptr<SettingsArea> composeSettingsArea(const std::shared_ptr<CalendarInterface>& calendar);
+// The menus' panes the application has: the calendar's (of `calendar`, held weakly), and the
+// settings screen in its navigation (made once, over the store's main context, with `settingsScreens`).
+std::shared_ptr<MailPanes> makeApplicationPanes(std::shared_ptr<const SettingsScreens> settingsScreens,
+                                                const std::shared_ptr<CalendarInterface>& calendar);
 // The sign-on screen's services: the application's own, and those that reach the delegate and the
 // shell.
 void fillSignOnServices(SignOnServices& signOn, const std::weak_ptr<AppDelegate>& delegate);
@@ -57,5 +62,25 @@ std::shared_ptr<const ErrorAlertServices> errorAlertServices();
 // ---- The shell (ShellComposition.cpp) ----
 // The shell's hooks for notifications, push and alerts.
 void composeNotificationsAndPush(ShellServices& services);
+
+// ---- Calendar (CalendarComposition.cpp) ----
+// What the composition built for the calendar, kept by it until tearDown.
+struct CalendarParts {
+    // The calendar's services, the event details screen's (its factories and the message view's
+    // meeting slot make their screens with them) and the one calendar interface of the application.
+    std::shared_ptr<const CalendarServices> services;
+    std::shared_ptr<const EventDetailsServices> eventDetails;
+    std::shared_ptr<CalendarInterface> interface;
+    // The delegate the calendar's switch lock reaches, filled once the delegate is made (empty
+    // before: the lock does nothing).
+    std::shared_ptr<std::weak_ptr<AppDelegate>> shell;
+};
+// The calendar's services from the process's model services, the event screens behind its
+// factories, its interface, and the device calendars' access question.
+CalendarParts composeCalendar();
+// The shell hooks the calendar answers (showCalendar, the reminders' hand-overs, the user switch).
+void installCalendarShellServices(const CalendarParts& calendar, ShellServices& shell);
+// The message view's meeting slot (the invitation block) and its calendar-file screen.
+void installMeetingScreens(const CalendarParts& calendar, MessageViewServices& services);
 
 } // namespace composition

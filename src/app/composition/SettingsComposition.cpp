@@ -50,14 +50,18 @@ namespace {
 
 class ApplicationPanes : public MailPanes {
 public:
-    explicit ApplicationPanes(std::shared_ptr<const SettingsScreens> settingsScreens)
-        : settingsScreens_(std::move(settingsScreens)) {}
+    ApplicationPanes(std::shared_ptr<const SettingsScreens> settingsScreens,
+                     std::weak_ptr<CalendarInterface> calendar)
+        : settingsScreens_(std::move(settingsScreens))
+        , calendar_(std::move(calendar)) {}
 
     std::shared_ptr<ui::ViewController> calendarNavigationController() override {
-        return CalendarInterface::shared().calendarNavigationController();
+        const auto calendar = calendar_.lock();
+        return calendar ? calendar->calendarNavigationController() : nullptr;
     }
     void triggerCalendarSyncFromServer() override {
-        CalendarInterface::shared().triggerCalendarSyncFromServer();
+        if (const auto calendar = calendar_.lock())
+            calendar->triggerCalendarSyncFromServer();
     }
     // The settings screen in its navigation, made once over the store's main context.
     std::shared_ptr<ui::ViewController> settingsNavigationController() override {
@@ -76,6 +80,7 @@ public:
 
 private:
     std::shared_ptr<const SettingsScreens> settingsScreens_;
+    std::weak_ptr<CalendarInterface> calendar_;
     std::shared_ptr<SettingsViewController> settings_;
     std::shared_ptr<ui::ViewController> settingsNavigation_;
 };
@@ -97,9 +102,11 @@ namespace {
 // switches over the store, the account controller, the calendar scheduler, the application's
 // background fetch, and the other areas' screens (the feedback screen with `support`). The Account
 // row's sign-on screen gets `signOn`, which is filled later in compose() (it needs the delegate):
-// the row's factory captures it, and a screen made copies it as it is then.
+// the row's factory captures it, and a screen made copies it as it is then. `calendar` (held weakly;
+// none: no overlay settings) makes the device-calendar overlay's settings.
 std::shared_ptr<const SettingsScreens> settingsScreens(std::shared_ptr<const SignOnServices> signOn,
-                                                       std::shared_ptr<const SupportServices> support) {
+                                                       std::shared_ptr<const SupportServices> support,
+                                                       const std::shared_ptr<CalendarInterface>& calendar) {
     SettingsScreens screens;
     screens.loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
     screens.switches = settingsSwitchesOverTheStore();
@@ -169,8 +176,10 @@ std::shared_ptr<const SettingsScreens> settingsScreens(std::shared_ptr<const Sig
         return std::make_shared<FeedbackViewController>(account, *support);
     };
     screens.pushed[SettingsRow::PersonalCalendar] =
-        [](const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
-        return CalendarInterface::shared().personalCalendarOverlaySettings(false);
+        [weak = std::weak_ptr<CalendarInterface>(calendar)](
+            const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
+        const auto interface = weak.lock();
+        return interface ? interface->personalCalendarOverlaySettings(false) : nullptr;
     };
     screens.pushed[SettingsRow::DisabledFeatures] =
         [](const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
@@ -194,7 +203,7 @@ std::shared_ptr<const SettingsScreens> settingsScreens(std::shared_ptr<const Sig
 
 } // namespace
 
-std::shared_ptr<SettingsArea> composeSettingsArea() {
+std::shared_ptr<SettingsArea> composeSettingsArea(const std::shared_ptr<CalendarInterface>& calendar) {
     auto area = std::make_shared<SettingsArea>();
     area->signOn = std::make_shared<SignOnServices>();
     auto support = std::make_shared<SupportServices>();
@@ -203,12 +212,13 @@ std::shared_ptr<SettingsArea> composeSettingsArea() {
     };
     support->analytics = &AnalyticsManager::globalInstance;
     area->support = support;
-    area->settings = settingsScreens(area->signOn, area->support);
+    area->settings = settingsScreens(area->signOn, area->support, calendar);
     return area;
 }
 
-std::shared_ptr<MailPanes> makeApplicationPanes(std::shared_ptr<const SettingsScreens> settingsScreens) {
-    return std::make_shared<ApplicationPanes>(std::move(settingsScreens));
+std::shared_ptr<MailPanes> makeApplicationPanes(std::shared_ptr<const SettingsScreens> settingsScreens,
+                                                const std::shared_ptr<CalendarInterface>& calendar) {
+    return std::make_shared<ApplicationPanes>(std::move(settingsScreens), calendar);
 }
 
 void fillSignOnServices(SignOnServices& signOn, const std::weak_ptr<AppDelegate>& delegate) {

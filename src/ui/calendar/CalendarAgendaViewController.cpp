@@ -7,7 +7,6 @@
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/WeakAction.h"
 #include "store/Folder.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/calendar/CalendarItemCell.h"
 #include "ui/calendar/CalendarViewController.h"
@@ -28,8 +27,8 @@
 
 using namespace Qt::StringLiterals;
 
-CalendarAgendaViewController::CalendarAgendaViewController(DetailsFactory eventDetails)
-    : eventDetailsFactory_(std::move(eventDetails)) {}
+CalendarAgendaViewController::CalendarAgendaViewController(std::shared_ptr<const CalendarServices> services)
+    : services_(std::move(services)) {}
 
 CalendarAgendaViewController::~CalendarAgendaViewController() = default;
 
@@ -114,7 +113,7 @@ FetchedListDataSource& CalendarAgendaViewController::rows() {
         const auto container = calendarViewController();
         const auto folder = container ? container->calendarFolder() : nullptr;
         const auto account = folder ? folder->exchangeAccount() : nullptr;
-        const auto context = StoreStack::sharedInstance()->managedObjectContext();
+        const auto context = services_->mainContext();
         rows_ = FetchedListDataSource::forTable(
             *tableView(),
             [account, context](FetchResultsControllerAndDelegate::ItemsViewPtr itemsView) {
@@ -124,10 +123,10 @@ FetchedListDataSource& CalendarAgendaViewController::rows() {
             },
             {QString::fromUtf16(CalendarItemCell::kReuseIdentifier),
              [] { return std::make_shared<CalendarItemCell>(); },
-             [](ui::TableViewCell& cell, const store::ManagedObjectPtr& object) {
+             [services = services_](ui::TableViewCell& cell, const store::ManagedObjectPtr& object) {
                  const auto item = std::dynamic_pointer_cast<CalendarItem>(object);
                  if (auto* row = dynamic_cast<CalendarItemCell*>(&cell); row && item && item->start()) {
-                     row->configureWithCalendarItem(item, *item->start());
+                     row->configureWithCalendarItem(item, *item->start(), eventDrawing(*services));
                      row->setNeedsLayout();
                  }
              }});
@@ -148,8 +147,8 @@ void CalendarAgendaViewController::viewDidLoad() {
                                    : std::make_shared<ui::SplitViewController>();
         auto list = std::make_shared<AppNavigationController>(tableViewController_);
         list->setNavigationBarHidden(true);
-        if (eventDetailsFactory_)
-            eventDetails_ = eventDetailsFactory_(nullptr, {});
+        if (services_->screens.eventDetails)
+            eventDetails_ = services_->screens.eventDetails(nullptr, {});
         if (eventDetails_) {
             eventDetails_->navigationItem().setTitle(fnd::localized(u"Event Details"_s));
             eventDetails_->setDisplayDelegate(weakAs<EventDetailsDisplayDelegate>());
@@ -162,8 +161,8 @@ void CalendarAgendaViewController::viewDidLoad() {
         splitViewController_->setDelegate(weakAs<ui::SplitViewControllerDelegate>());
         child = splitViewController_;
     } else {
-        if (eventDetailsFactory_)
-            eventDetails_ = eventDetailsFactory_(nullptr, {});
+        if (services_->screens.eventDetails)
+            eventDetails_ = services_->screens.eventDetails(nullptr, {});
         if (eventDetails_) {
             eventDetails_->navigationItem().setTitle(fnd::localized(u"Event Details"_s));
             eventDetails_->setDisplayDelegate(weakAs<EventDetailsDisplayDelegate>());
@@ -245,6 +244,19 @@ CalendarItemPtr CalendarAgendaViewController::calendarItemAtIndexPath(const ui::
     return rows_ ? std::dynamic_pointer_cast<CalendarItem>(rows_->objectAtIndexPath(indexPath)) : nullptr;
 }
 
+std::optional<ui::IndexPath> CalendarAgendaViewController::selectedIndexPath() const {
+    if (!selectedItem_ || !rows_)
+        return std::nullopt;
+    const auto& context = rows_->list().managedObjectContext();
+    const auto stored = context ? context->existingObjectWithID(*selectedItem_) : nullptr;
+    return stored ? rows_->indexPathForObject(stored) : std::nullopt;
+}
+
+void CalendarAgendaViewController::selectRow(const std::optional<ui::IndexPath>& indexPath) {
+    const auto item = indexPath ? calendarItemAtIndexPath(*indexPath) : nullptr;
+    selectedItem_ = item ? std::optional(item->objectID()) : std::nullopt;
+}
+
 // ---- Scrolling and showing
 
 void CalendarAgendaViewController::refreshCalendarWithSelectedDateDateSourceUpdated(
@@ -268,17 +280,17 @@ void CalendarAgendaViewController::scrollToDate(fnd::Date date) {
     } else {
         const qsizetype section =
             *nearest < qsizetype(firstStarts.size()) ? *nearest : qsizetype(firstStarts.size()) - 1;
-        selectedIndexPath_ = ui::IndexPath{section, 0};
+        const ui::IndexPath first{section, 0};
+        selectRow(first);
         if (DeviceUtils::iPad()) {
-            tableView()->selectRowAtIndexPath(selectedIndexPath_, false, ui::TableViewScrollPosition::Top);
+            tableView()->selectRowAtIndexPath(first, false, ui::TableViewScrollPosition::Top);
             if (eventDetails_)
-                eventDetails_->reloadWithCalendarItem(calendarItemAtIndexPath(*selectedIndexPath_), {},
-                                                      false);
+                eventDetails_->reloadWithCalendarItem(calendarItemAtIndexPath(first), {}, false);
         } else {
-            tableView()->scrollToRowAtIndexPath(*selectedIndexPath_, ui::TableViewScrollPosition::Top, false);
+            tableView()->scrollToRowAtIndexPath(first, ui::TableViewScrollPosition::Top, false);
         }
     }
-    setVisibilityOfEventDetailsView(selectedIndexPath_.has_value());
+    setVisibilityOfEventDetailsView(selectedItem_.has_value());
 }
 
 void CalendarAgendaViewController::didSelectRowAtIndexPath(ui::TableView& /*table*/,
@@ -289,7 +301,7 @@ void CalendarAgendaViewController::didSelectRowAtIndexPath(ui::TableView& /*tabl
 void CalendarAgendaViewController::displayCalendarItemAtIndexPath(const ui::IndexPath& indexPath) {
     const auto item = calendarItemAtIndexPath(indexPath);
     if (item) {
-        selectedIndexPath_ = indexPath;
+        selectedItem_ = item->objectID();
         displayCalendarItem(item);
     }
     setVisibilityOfEventDetailsView(item != nullptr);
@@ -304,7 +316,7 @@ void CalendarAgendaViewController::selectAndDisplayCalendarItem(const CalendarIt
         const auto& context = rows().list().managedObjectContext();
         const auto stored = context ? context->existingObjectWithID(item->objectID()) : nullptr;
         if (const auto path = stored ? rows().indexPathForObject(stored) : std::nullopt) {
-            selectedIndexPath_ = *path;
+            selectedItem_ = item->objectID();
             tableView()->selectRowAtIndexPath(*path, false, ui::TableViewScrollPosition::Top);
         }
     }
@@ -312,7 +324,7 @@ void CalendarAgendaViewController::selectAndDisplayCalendarItem(const CalendarIt
 }
 
 void CalendarAgendaViewController::displayCalendarItem(const CalendarItemPtr& item) {
-    const auto worker = ManagedObjectContextUtils::createContext();
+    const auto worker = services_->createContext();
     const auto stored = worker ? worker->existingObjectWithID(item->objectID()) : nullptr;
     // The selected date moves to the event's start even when the event is gone.
     reportSelectedDate(item->start(), CalendarContextAgenda);
@@ -389,8 +401,15 @@ std::shared_ptr<ui::View> CalendarAgendaViewController::viewForHeaderInSection(u
 
 void CalendarAgendaViewController::didDeleteCell(const fnd::IndexPath& indexPath, ItemsView* /*itemsView*/,
                                                  Controller& /*controller*/) {
-    if (selectedIndexPath_ && *selectedIndexPath_ == indexPath)
-        deletedSelection_ = indexPath;
+    lastDeletedRow_ = indexPath;
+}
+
+void CalendarAgendaViewController::didDeleteObject(const store::ManagedObjectPtr& object,
+                                                   Controller& /*controller*/) {
+    // Told right after its cell: the row it stood in is the last deleted one.
+    if (object && selectedItem_ && object->objectID() == *selectedItem_)
+        deletedSelection_ = lastDeletedRow_;
+    lastDeletedRow_.reset();
 }
 
 void CalendarAgendaViewController::endUpdatesForItemsView(ItemsView* /*itemsView*/,
@@ -400,12 +419,13 @@ void CalendarAgendaViewController::endUpdatesForItemsView(ItemsView* /*itemsView
         return;
     const std::vector<qsizetype> counts = rowsPerSection();
     if (DeviceUtils::iPad()) {
-        selectedIndexPath_ = selectionAfterDeletingRow(*deleted, counts);
-        if (selectedIndexPath_) {
-            tableView()->selectRowAtIndexPath(selectedIndexPath_, true, ui::TableViewScrollPosition::None);
-            if (ui::TableViewCell* cell = tableView()->cellForRowAtIndexPath(*selectedIndexPath_))
+        const auto next = selectionAfterDeletingRow(*deleted, counts);
+        selectRow(next);
+        if (next) {
+            tableView()->selectRowAtIndexPath(next, true, ui::TableViewScrollPosition::None);
+            if (ui::TableViewCell* cell = tableView()->cellForRowAtIndexPath(*next))
                 cell->setSelected(true);
-            displayCalendarItemAtIndexPath(*selectedIndexPath_);
+            displayCalendarItemAtIndexPath(*next);
         }
     }
     setVisibilityOfEventDetailsView(!counts.empty());

@@ -7,8 +7,10 @@
 //
 // The rows come from the list layer (CalendarFetchController over the main context): the account's
 // events without series bases, items marked for delete and declined events; device-calendar events
-// are never listed here. A deleted selected event hands the selection on (selectionAfterDeletingRow)
-// on the tablet and leaves it on the phone. Main thread only.
+// are never listed here. The selection is the selected event's object id; its row is looked up when
+// it is needed, so rows inserted or deleted around it never move it to another event. A deleted
+// selected event hands the selection on (selectionAfterDeletingRow, from the row it stood in) on the
+// tablet and leaves it on the phone. Main thread only.
 #pragma once
 
 #include "fetchcontrollers/FetchResultsControllerAndDelegate.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/TableView.h"
 #include "ui/calendar/CalendarScreens.h"
+#include "ui/calendar/CalendarServices.h"
 #include "ui/calendar/CalendarViewBase.h"
 
 #include <optional>
@@ -33,9 +36,8 @@ class CalendarAgendaViewController : public CalendarBaseViewController,
                                      public EventDetailsDisplayDelegate,
                                      public FetchResultsCellInsertDeleteDelegate {
 public:
-    using DetailsFactory = decltype(CalendarScreenFactories::eventDetails);
-
-    explicit CalendarAgendaViewController(DetailsFactory eventDetails = {});
+    // The calendar's services (never null).
+    explicit CalendarAgendaViewController(std::shared_ptr<const CalendarServices> services);
     ~CalendarAgendaViewController() override;
 
     // ---- from the calendar screen
@@ -60,7 +62,8 @@ public:
 
     // ---- what hosts and tests read
     ui::TableView* tableView();
-    std::optional<ui::IndexPath> selectedIndexPath() const { return selectedIndexPath_; }
+    // The selected event's row now (none when nothing is selected or the event is not listed).
+    std::optional<ui::IndexPath> selectedIndexPath() const;
     bool dataLoaded() const { return dataLoaded_; }
     const std::shared_ptr<EventDetailsScreen>& eventDetailsViewController() const { return eventDetails_; }
     ui::View* noEventsViewiPad() const { return noEventsView_.get(); }
@@ -86,9 +89,10 @@ public:
     // ---- details
     void closeEventDetails() override {}
     // ---- list changes: a deleted selected row
-    unsigned implementedCallbacks() const override { return DidDeleteCell | EndUpdates; }
+    unsigned implementedCallbacks() const override { return DidDeleteCell | DidDeleteObject | EndUpdates; }
     void didDeleteCell(const fnd::IndexPath& indexPath, ItemsView* itemsView,
                        Controller& controller) override;
+    void didDeleteObject(const store::ManagedObjectPtr& object, Controller& controller) override;
     void endUpdatesForItemsView(ItemsView* itemsView, Controller& controller) override;
 
 private:
@@ -99,7 +103,10 @@ private:
     fnd::DateFormatter& monthDayDateFormatter();
     fnd::DateFormatter& monthDayYearDateFormatter();
 
-    DetailsFactory eventDetailsFactory_;
+    // Selects the row's event (none: nothing selected).
+    void selectRow(const std::optional<ui::IndexPath>& indexPath);
+
+    std::shared_ptr<const CalendarServices> services_;
     std::shared_ptr<FetchedListDataSource> rows_;
     std::shared_ptr<ui::TableViewController> tableViewController_;
     std::shared_ptr<EventDetailsScreen> eventDetails_;
@@ -107,7 +114,9 @@ private:
     std::shared_ptr<ui::SplitViewController> splitViewController_;
     std::shared_ptr<ui::View> noEventsView_;
     std::shared_ptr<DynamicTypeLabel> noEventsLabel_;
-    std::optional<ui::IndexPath> selectedIndexPath_;
+    std::optional<store::ManagedObjectID> selectedItem_;
+    // The row of the last deleted cell, and the selected event's row when it was the one deleted.
+    std::optional<ui::IndexPath> lastDeletedRow_;
     std::optional<ui::IndexPath> deletedSelection_;
     std::optional<fnd::DateFormatter> monthDayDateFormatter_;
     std::optional<fnd::DateFormatter> monthDayYearDateFormatter_;

@@ -29,9 +29,11 @@ int minutesOfDay(fnd::Date date) {
 
 CalendarDayGridView::CalendarDayGridView(
     std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate,
-    std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate, CalendarContext calendarContext)
+    std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate, CalendarContext calendarContext,
+    CalendarEventDrawing drawing)
     : eventDetailsDisplayDelegate_(std::move(eventDetailsDisplayDelegate))
     , dayViewEventConflictDelegate_(std::move(dayViewEventConflictDelegate))
+    , drawing_(std::move(drawing))
     , separatorLineThickness_(1.0 / ui::Screen::mainScreen().scale())
     , calendarContext_(calendarContext) {
     setBackgroundColor(Qt::transparent);
@@ -82,8 +84,9 @@ void CalendarDayGridView::repopulateTilesWithPresentedCalendarItems() {
     for (const auto& item : presentedCalendarItems_) {
         if (item->isAllDayEventValue())
             continue;
-        auto tile = std::make_shared<CalendarDayTileView>(QRectF(), item, dayViewEventConflictDelegate_,
-                                                          eventDetailsDisplayDelegate_, calendarContext_);
+        auto tile =
+            std::make_shared<CalendarDayTileView>(QRectF(), item, dayViewEventConflictDelegate_,
+                                                  eventDetailsDisplayDelegate_, calendarContext_, drawing_);
         presentedTiles_.push_back(tile);
         addSubview(tile);
     }

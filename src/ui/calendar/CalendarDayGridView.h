@@ -19,6 +19,7 @@
 #include "calendar/CalendarItem.h"
 #include "platform/foundation/Date.h"
 #include "platform/ui/View.h"
+#include "ui/calendar/CalendarEventDrawing.h"
 #include "ui/calendar/CalendarViewBase.h"
 
 #include <array>
@@ -42,7 +43,7 @@ class CalendarDayGridView : public ui::View {
 public:
     CalendarDayGridView(std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate,
                         std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate,
-                        CalendarContext calendarContext);
+                        CalendarContext calendarContext, CalendarEventDrawing drawing);
 
     // The items of the date's day (from the host's list, in its order) become the presented items, and
     // the tiles are made again.
@@ -97,6 +98,7 @@ private:
     std::vector<std::shared_ptr<CalendarDayTileView>> presentedTiles_;
     std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate_;
     std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate_;
+    CalendarEventDrawing drawing_;
     double separatorLineThickness_ = 1;
     CalendarContext calendarContext_;
 };

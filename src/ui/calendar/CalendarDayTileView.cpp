@@ -1,13 +1,12 @@
 #include "ui/calendar/CalendarDayTileView.h"
 
-#include "management/features/FeatureManager.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OutsideText.h"
 #include "platform/ui/Gestures.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
-#include "ui/calendar/PersonalCalendarThemes.h"
+#include "ui/calendar/CalendarEventDrawing.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/DynamicTypeViews.h"
@@ -171,12 +170,14 @@ void TapDetectingView::handleTwoFingerTap() {
 CalendarDayTileView::CalendarDayTileView(
     const QRectF& frame, CalendarItemPtr calendarItem,
     std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate,
-    std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate, CalendarContext calendarContext)
+    std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate, CalendarContext calendarContext,
+    CalendarEventDrawing drawing)
     : TapDetectingView(frame)
     , calendarItem_(std::move(calendarItem))
     , conflictDelegate_(std::move(dayViewEventConflictDelegate))
     , detailsDelegate_(std::move(eventDetailsDisplayDelegate))
-    , calendarContext_(calendarContext) {
+    , calendarContext_(calendarContext)
+    , drawing_(std::move(drawing)) {
     initializeTapDetectingWindowProperties(this);
     setBackgroundColor(QColor(255, 255, 255, 0));
     meetingCancelled_ = calendarItem_ && calendarItem_->isCancelledMeeting();
@@ -288,8 +289,8 @@ void CalendarDayTileView::layoutSubviews() {
         privateIndicatorView_->setHidden(true);
     }
     double a = 0;
-    const bool hasAttachments = calendarItem_ && FeatureManager::isCalendarAttachmentsFeatureEnabled() &&
-                                !calendarItem_->attachments().empty();
+    const bool hasAttachments =
+        calendarItem_ && drawing_.attachmentsShown && !calendarItem_->attachments().empty();
     if (hasAttachments) {
         attachmentIconView()->setHidden(false);
         attachmentIconView()->setFrame(computeAttachmentIconFrame(p));
@@ -349,7 +350,7 @@ void CalendarDayTileView::configureWithResponse(std::optional<qint64> responseTy
     DynamicTypeLabel* subject = subjectLabel();
     DynamicTypeLabel* location = locationLabel();
     if (isDeviceCalendarItem()) {
-        const auto theme = PersonalCalendarOverlayThemeManager::sharedInstance().currentTheme();
+        const auto theme = drawing_.themes->currentTheme();
         subject->setTextColor(ColorUtils::eventEntrySubjectTextColorAccepted());
         location->setTextColor(ColorUtils::dayTileLocationColor());
         contentView_->setBackgroundColor(theme->backgroundColor());
@@ -398,10 +399,8 @@ void CalendarDayTileView::setSelected(bool selected) {
     if (selected && !customDayView) {
         subjectLabel()->setTextColor(Qt::white);
         locationLabel()->setTextColor(Qt::white);
-        contentView_->setBackgroundColor(
-            isDeviceCalendarItem()
-                ? PersonalCalendarOverlayThemeManager::sharedInstance().currentTheme()->barColor()
-                : ColorUtils::AppPrimaryActionColor());
+        contentView_->setBackgroundColor(isDeviceCalendarItem() ? drawing_.themes->currentTheme()->barColor()
+                                                                : ColorUtils::AppPrimaryActionColor());
         return;
     }
     configureWithResponse(calendarItem_ ? calendarItem_->responseType() : std::nullopt);

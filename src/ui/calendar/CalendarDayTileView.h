@@ -15,6 +15,7 @@
 
 #include "calendar/CalendarItem.h"
 #include "platform/ui/View.h"
+#include "ui/calendar/CalendarEventDrawing.h"
 #include "ui/calendar/CalendarViewBase.h"
 
 #include <QtCore/QElapsedTimer>
@@ -80,7 +81,7 @@ public:
     CalendarDayTileView(const QRectF& frame, CalendarItemPtr calendarItem,
                         std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate,
                         std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate,
-                        CalendarContext calendarContext);
+                        CalendarContext calendarContext, CalendarEventDrawing drawing);
     ~CalendarDayTileView() override;
 
     const CalendarItemPtr& calendarItem() const { return calendarItem_; }
@@ -121,6 +122,7 @@ private:
     std::weak_ptr<CalendarDayViewEventConflictProtocol> conflictDelegate_;
     std::weak_ptr<EventDetailsDisplayDelegate> detailsDelegate_;
     CalendarContext calendarContext_;
+    CalendarEventDrawing drawing_;
     bool selected_ = false;
     bool meetingCancelled_ = false;
     std::shared_ptr<ui::View> contentView_;

@@ -54,10 +54,10 @@ bool localeUsesTwelveHourClock() {
 std::shared_ptr<CalendarDayTilesCollectionView> CalendarDayTilesCollectionView::create(
     std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate,
     std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate,
-    quint64 numberOfDaysToDisplay) {
-    std::shared_ptr<CalendarDayTilesCollectionView> view(
-        new CalendarDayTilesCollectionView(std::move(eventDetailsDisplayDelegate),
-                                           std::move(dayViewEventConflictDelegate), numberOfDaysToDisplay));
+    quint64 numberOfDaysToDisplay, CalendarEventDrawing drawing) {
+    std::shared_ptr<CalendarDayTilesCollectionView> view(new CalendarDayTilesCollectionView(
+        std::move(eventDetailsDisplayDelegate), std::move(dayViewEventConflictDelegate),
+        numberOfDaysToDisplay, std::move(drawing)));
     view->setUp();
     return view;
 }
@@ -65,9 +65,10 @@ std::shared_ptr<CalendarDayTilesCollectionView> CalendarDayTilesCollectionView::
 CalendarDayTilesCollectionView::CalendarDayTilesCollectionView(
     std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate,
     std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate,
-    quint64 numberOfDaysToDisplay)
+    quint64 numberOfDaysToDisplay, CalendarEventDrawing drawing)
     : eventDetailsDisplayDelegate_(std::move(eventDetailsDisplayDelegate))
     , dayViewEventConflictDelegate_(std::move(dayViewEventConflictDelegate))
+    , drawing_(std::move(drawing))
     , numberOfContentDays_(std::max<quint64>(1, numberOfDaysToDisplay)) {}
 
 CalendarDayTilesCollectionView::~CalendarDayTilesCollectionView() {
@@ -110,8 +111,8 @@ void CalendarDayTilesCollectionView::setUp() {
         timeGridView_->addSubview(timeLabelCenterYReferenceLines_[k]);
     }
     for (quint64 i = 0; i < numberOfContentDays_; ++i) {
-        auto grid = std::make_shared<CalendarDayGridView>(dayViewEventConflictDelegate_,
-                                                          eventDetailsDisplayDelegate_, calendarContext_);
+        auto grid = std::make_shared<CalendarDayGridView>(
+            dayViewEventConflictDelegate_, eventDetailsDisplayDelegate_, calendarContext_, drawing_);
         grids_.push_back(grid);
         scrollView_->addSubview(grid);
     }
@@ -222,7 +223,8 @@ void CalendarDayTilesCollectionView::populateAllDayEvents() {
     allDayTiles_.clear();
     for (const auto& item : allEventsOfTheView_) {
         auto tile = std::make_shared<CalendarDayTileView>(QRectF(), item, dayViewEventConflictDelegate_,
-                                                          eventDetailsDisplayDelegate_, CalendarContextWeek);
+                                                          eventDetailsDisplayDelegate_, CalendarContextWeek,
+                                                          drawing_);
         allDayTiles_.push_back(tile);
         allDayScrollView_->addSubview(tile);
     }
@@ -476,18 +478,20 @@ CalendarDayTilesCollectionViewController::CalendarDayTilesCollectionViewControll
     std::weak_ptr<EventDetailsDisplayDelegate> eventDisplayDelegate,
     std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate,
     std::weak_ptr<CalendarWeekDaysCollectionDataSource> dataSource,
-    std::weak_ptr<CalendarWeekDaysCollectionViewDelegate> viewDelegate, quint64 numberOfDaysToDisplay)
+    std::weak_ptr<CalendarWeekDaysCollectionViewDelegate> viewDelegate, quint64 numberOfDaysToDisplay,
+    CalendarEventDrawing drawing)
     : eventDisplayDelegate_(std::move(eventDisplayDelegate))
     , dayViewEventConflictDelegate_(std::move(dayViewEventConflictDelegate))
     , dataSource_(std::move(dataSource))
     , viewDelegate_(std::move(viewDelegate))
-    , numberOfContentDays_(numberOfDaysToDisplay) {}
+    , numberOfContentDays_(numberOfDaysToDisplay)
+    , drawing_(std::move(drawing)) {}
 
 const std::shared_ptr<CalendarDayTilesCollectionView>&
 CalendarDayTilesCollectionViewController::tileCollectionView() {
     if (!tileCollectionView_) {
         tileCollectionView_ = CalendarDayTilesCollectionView::create(
-            eventDisplayDelegate_, dayViewEventConflictDelegate_, numberOfContentDays_);
+            eventDisplayDelegate_, dayViewEventConflictDelegate_, numberOfContentDays_, drawing_);
         tileCollectionView_->setDataSource(dataSource_);
         tileCollectionView_->setDelegate(viewDelegate_);
     }

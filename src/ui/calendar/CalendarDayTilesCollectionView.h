@@ -21,6 +21,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
+#include "ui/calendar/CalendarEventDrawing.h"
 #include "ui/calendar/CalendarViewBase.h"
 
 #include <array>
@@ -46,7 +47,7 @@ public:
     static std::shared_ptr<CalendarDayTilesCollectionView>
     create(std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate,
            std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate,
-           quint64 numberOfDaysToDisplay);
+           quint64 numberOfDaysToDisplay, CalendarEventDrawing drawing);
     ~CalendarDayTilesCollectionView() override;
 
     void setDataSource(std::weak_ptr<CalendarWeekDaysCollectionDataSource> dataSource) {
@@ -96,7 +97,7 @@ private:
     CalendarDayTilesCollectionView(
         std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate,
         std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate,
-        quint64 numberOfDaysToDisplay);
+        quint64 numberOfDaysToDisplay, CalendarEventDrawing drawing);
     void setUp();
     bool isCustomDayView() const;
     void layoutAllDayView();
@@ -109,6 +110,7 @@ private:
     std::weak_ptr<CalendarWeekDaysCollectionDataSource> dataSource_;
     std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate_;
     std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate_;
+    CalendarEventDrawing drawing_;
     std::array<std::shared_ptr<DynamicTypeLabel>, 25> timeTextLabels_;
     std::array<std::shared_ptr<ui::View>, 25> timeLabelCenterYReferenceLines_;
     std::shared_ptr<ui::ScrollView> scrollView_;
@@ -140,7 +142,8 @@ public:
         std::weak_ptr<EventDetailsDisplayDelegate> eventDisplayDelegate,
         std::weak_ptr<CalendarDayViewEventConflictProtocol> dayViewEventConflictDelegate,
         std::weak_ptr<CalendarWeekDaysCollectionDataSource> dataSource,
-        std::weak_ptr<CalendarWeekDaysCollectionViewDelegate> viewDelegate, quint64 numberOfDaysToDisplay);
+        std::weak_ptr<CalendarWeekDaysCollectionViewDelegate> viewDelegate, quint64 numberOfDaysToDisplay,
+        CalendarEventDrawing drawing);
 
     const std::shared_ptr<CalendarDayTilesCollectionView>& tileCollectionView();
     void loadView() override;
@@ -153,5 +156,6 @@ private:
     std::weak_ptr<CalendarWeekDaysCollectionDataSource> dataSource_;
     std::weak_ptr<CalendarWeekDaysCollectionViewDelegate> viewDelegate_;
     quint64 numberOfContentDays_;
+    CalendarEventDrawing drawing_;
     std::shared_ptr<CalendarDayTilesCollectionView> tileCollectionView_;
 };

@@ -6,7 +6,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/WeakAction.h"
-#include "store/StoreStack.h"
 #include "ui/calendar/CalendarDayTilesCollectionView.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/toolkit/ColorUtils.h"
@@ -22,17 +21,17 @@
 
 using namespace Qt::StringLiterals;
 
-CalendarDayViewController::CalendarDayViewController(DetailsFactory eventDetails)
-    : CalendarDayViewController(nullptr, true, {}, std::move(eventDetails)) {}
+CalendarDayViewController::CalendarDayViewController(std::shared_ptr<const CalendarServices> services)
+    : CalendarDayViewController(nullptr, true, {}, std::move(services)) {}
 
 CalendarDayViewController::CalendarDayViewController(store::ManagedObjectContextPtr managedObjectContext,
                                                      bool swipeEnabled,
                                                      ClosedCallback onViewControllerClosedCallback,
-                                                     DetailsFactory eventDetails)
+                                                     std::shared_ptr<const CalendarServices> services)
     : CalendarBaseViewController(NotPending{})
     , managedObjectContext_(std::move(managedObjectContext))
     , swipeEnabled_(swipeEnabled)
-    , eventDetailsFactory_(std::move(eventDetails))
+    , services_(std::move(services))
     , onViewControllerClosedCallback_(std::move(onViewControllerClosedCallback)) {}
 
 // ---- Views
@@ -47,7 +46,7 @@ CalendarDayViewController::tileCollectionViewController() {
         tileCollectionViewController_ = std::make_shared<CalendarDayTilesCollectionViewController>(
             weakAs<EventDetailsDisplayDelegate>(), weakAs<CalendarDayViewEventConflictProtocol>(),
             weakAs<CalendarWeekDaysCollectionDataSource>(), weakAs<CalendarWeekDaysCollectionViewDelegate>(),
-            1);
+            1, eventDrawing(*services_));
         addChildViewController(tileCollectionViewController_);
         view()->addSubview(tileCollectionViewController_->sharedView());
         tileCollectionViewController_->didMoveToParentViewController(this);
@@ -82,9 +81,9 @@ void CalendarDayViewController::ensureTabletViews() {
 bool CalendarDayViewController::ensureEventDetails(const CalendarItem::Items& items) {
     if (eventDetails_)
         return true;
-    if (items.empty() || !eventDetailsFactory_)
+    if (items.empty() || !services_->screens.eventDetails)
         return false;
-    eventDetails_ = eventDetailsFactory_(items.front(), {});
+    eventDetails_ = services_->screens.eventDetails(items.front(), {});
     if (!eventDetails_)
         return false;
     eventDetails_->navigationItem().setTitle(fnd::localized(u"Event Details"_s));
@@ -277,7 +276,7 @@ void CalendarDayViewController::displayCalendarItemWhileTheViewPresentingCalenda
     const CalendarItemPtr& item, ui::View* /*presenting*/) {
     if (!item)
         return;
-    const auto worker = ManagedObjectContextUtils::createContext();
+    const auto worker = services_->createContext();
     const auto stored = worker ? worker->existingObjectWithID(item->objectID()) : nullptr;
     if (stored && !stored->isDeleted()) {
         presentEventDetailsViewForCalendarItem(item, false);
@@ -303,7 +302,7 @@ void CalendarDayViewController::presentEventDetailsViewForCalendarItem(const Cal
     };
     CalendarItemPtr shown = item;
     if (isShowingCustomDayView() && !isTemporaryCalendarItem) {
-        const auto main = StoreStack::sharedInstance()->managedObjectContext();
+        const auto main = services_->mainContext();
         shown = main ? std::dynamic_pointer_cast<CalendarItem>(main->existingObjectWithID(item->objectID()))
                      : nullptr;
     }

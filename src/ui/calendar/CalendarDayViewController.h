@@ -15,6 +15,7 @@
 
 #include "platform/store/ManagedObjectContext.h"
 #include "ui/calendar/CalendarScreens.h"
+#include "ui/calendar/CalendarServices.h"
 #include "ui/calendar/CalendarViewBase.h"
 
 #include <functional>
@@ -45,14 +46,14 @@ class CalendarDayViewController : public CalendarBaseViewController,
                                   public CalendarDayViewEventConflictProtocol {
 public:
     using ClosedCallback = std::function<void()>;
-    using DetailsFactory = decltype(CalendarScreenFactories::eventDetails);
 
-    // The calendar's day view: no context of its own, swiping on, no callback.
-    explicit CalendarDayViewController(DetailsFactory eventDetails = {});
+    // The calendar's day view: no context of its own, swiping on, no callback. The services (never
+    // null) give the store, the overlay's themes and the details screen.
+    explicit CalendarDayViewController(std::shared_ptr<const CalendarServices> services);
     // `swipeEnabled` NO makes the custom day view.
     CalendarDayViewController(store::ManagedObjectContextPtr managedObjectContext, bool swipeEnabled,
                               ClosedCallback onViewControllerClosedCallback,
-                              DetailsFactory eventDetails = {});
+                              std::shared_ptr<const CalendarServices> services);
 
     std::shared_ptr<CalendarDayViewControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<CalendarDayViewControllerDelegate> delegate) {
@@ -118,7 +119,7 @@ private:
     bool swipeEnabled_ = true;
     QString messageMeetingRequestUid_;
     quint64 messageMeetingRequestStatus_ = 0;
-    DetailsFactory eventDetailsFactory_;
+    std::shared_ptr<const CalendarServices> services_;
     std::shared_ptr<EventDetailsScreen> eventDetails_;
     std::shared_ptr<AppNavigationController> eventDetailsNavigationController_;
     std::shared_ptr<CalendarDayTilesCollectionViewController> tileCollectionViewController_;

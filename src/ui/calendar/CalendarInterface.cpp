@@ -8,13 +8,9 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/AlertController.h"
 #include "store/Settings.h"
-#include "store/StoreStack.h"
-#include "store/TKUserManager.h"
 #include "ui/calendar/CalendarViewController.h"
 #include "ui/calendar/PersonalCalendarOverlaySettingsViewController.h"
 #include "ui/containers/AppNavigationController.h"
-#include "ui/home/ContainerViewController.h"
-#include "ui/home/MailInterface.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/DeviceUtils.h"
 
@@ -34,22 +30,20 @@ CalendarContext lastSeenCalendarContext() {
 
 } // namespace
 
-CalendarInterface& CalendarInterface::shared() {
-    static CalendarInterface instance;
-    return instance;
-}
+CalendarInterface::CalendarInterface(std::shared_ptr<const CalendarServices> services,
+                                     std::function<void()> showCalendarPane)
+    : services_(std::move(services))
+    , showCalendarPane_(std::move(showCalendarPane)) {}
 
 std::shared_ptr<ui::ViewController> CalendarInterface::calendarNavigationController() {
     if (navigation_)
         return navigation_;
-    const QString accountId = TKUserManager::sharedInstance().loggedOnAccountId();
-    if (accountId.isEmpty() || !StoreStack::sharedInstance()->managedObjectContext()) {
+    const QString accountId = services_->loggedOnAccountId();
+    if (accountId.isEmpty() || !services_->mainContext()) {
         TVN_LOG(TVNLOG_WARNING, u"No logged-on account to show the calendar of");
         return nullptr;
     }
-    calendar_ = std::make_shared<CalendarViewController>(
-        lastSeenCalendarContext(), accountId,
-        CalendarViewController::Services{factories_, nullptr, switchLock_});
+    calendar_ = std::make_shared<CalendarViewController>(lastSeenCalendarContext(), accountId, services_);
     navigation_ = std::make_shared<AppNavigationController>(calendar_);
     return navigation_;
 }
@@ -63,7 +57,11 @@ std::shared_ptr<PersonalCalendarOverlaySettingsViewController>
 CalendarInterface::personalCalendarOverlaySettings(bool switchOnPersonalCalendarOverlayWhenViewAppears) {
     return std::make_shared<PersonalCalendarOverlaySettingsViewController>(
         switchOnPersonalCalendarOverlayWhenViewAppears,
-        [] { return CalendarInterface::shared().calendarViewController(); });
+        [weak = weak_from_this()]() -> std::shared_ptr<CalendarViewController> {
+            const auto calendar = weak.lock();
+            return calendar ? calendar->calendarViewController() : nullptr;
+        },
+        services_);
 }
 
 void CalendarInterface::reset() {
@@ -72,62 +70,68 @@ void CalendarInterface::reset() {
 }
 
 void CalendarInterface::installShellServices(ShellServices& services) {
-    services.showCalendar = [] {
-        auto& calendar = CalendarInterface::shared();
-        if (DeviceUtils::iPad())
-            if (const auto& container = MailInterface::shared().containerViewController())
-                container->didTapCalendarButton();
-        calendar.triggerCalendarSyncFromServer();
-    };
-    services.displayCalendarItemInContainer = [](const std::shared_ptr<CalendarItem>& item) {
-        auto& calendar = CalendarInterface::shared();
-        if (const auto& container = MailInterface::shared().containerViewController())
-            container->didTapCalendarButton();
-        if (!item || !calendar.calendarNavigationController() || !calendar.calendar_)
+    const std::weak_ptr<CalendarInterface> weak = weak_from_this();
+    services.showCalendar = [weak] {
+        const auto calendar = weak.lock();
+        if (!calendar)
             return;
-        calendar.calendar_->setSelectedDateWithTriggeringContext(item->start(), CalendarContextNone);
-        calendar.calendar_->displayCalendarItemContext(item, 1);
+        if (DeviceUtils::iPad() && calendar->showCalendarPane_)
+            calendar->showCalendarPane_();
+        calendar->triggerCalendarSyncFromServer();
     };
-    services.dismissEventList = [] {
-        if (const auto& calendar = CalendarInterface::shared().calendar_)
-            calendar->dismissEventList();
+    services.displayCalendarItemInContainer = [weak](const std::shared_ptr<CalendarItem>& item) {
+        const auto calendar = weak.lock();
+        if (!calendar)
+            return;
+        if (calendar->showCalendarPane_)
+            calendar->showCalendarPane_();
+        if (!item || !calendar->calendarNavigationController() || !calendar->calendar_)
+            return;
+        calendar->calendar_->setSelectedDateWithTriggeringContext(item->start(), CalendarContextNone);
+        calendar->calendar_->displayCalendarItemContext(item, 1);
+    };
+    services.dismissEventList = [weak] {
+        const auto calendar = weak.lock();
+        if (calendar && calendar->calendar_)
+            calendar->calendar_->dismissEventList();
     };
     services.eventDetailsViewController =
-        [](const std::shared_ptr<CalendarItem>& item) -> std::shared_ptr<ui::ViewController> {
-        const auto& details = CalendarInterface::shared().factories_.eventDetails;
+        [weak](const std::shared_ptr<CalendarItem>& item) -> std::shared_ptr<ui::ViewController> {
+        const auto calendar = weak.lock();
+        const auto& details = calendar ? calendar->services_->screens.eventDetails : nullptr;
         return details ? details(item, {}) : nullptr;
     };
     auto previousReset = services.resetAppUI;
-    services.resetAppUI = [previousReset] {
-        CalendarInterface::shared().reset();
+    services.resetAppUI = [weak, previousReset] {
+        if (const auto calendar = weak.lock())
+            calendar->reset();
         if (previousReset)
             previousReset();
     };
 }
 
-void CalendarInterface::installDeviceCalendarAccessPrompt() {
-    NativeCalendarManager::sharedInstance().eventStore().setAccessPrompt(
-        [](std::function<void(bool)> answer) {
-            fnd::DispatchQueue::main()->async([answer] {
-                ui::ViewController* presenter = ApplicationUtils::rootPresentingViewController();
-                if (!presenter) {
-                    answer(false);
-                    return;
-                }
-                const QString title = fnd::localized(u"Allow Access to Your Calendars?"_s);
-                const QString message = fnd::localized(u"The events of the calendars in your calendar folder "
-                                                       u"are shown beside your account's. They stay on "
-                                                       u"this device."_s);
-                auto alert = ui::AlertController::alertControllerWithTitle(title, message,
-                                                                           ui::AlertControllerStyle::Alert);
-                alert->addAction(ui::AlertAction::actionWithTitle(
-                    fnd::localized(u"Don't Allow"_s), ui::AlertActionStyle::Cancel,
-                    [answer](ui::AlertAction&) { answer(false); }));
-                alert->addAction(ui::AlertAction::actionWithTitle(
-                    fnd::localized(u"Allow"_s), ui::AlertActionStyle::Default,
-                    [answer](ui::AlertAction&) { answer(true); }));
-                logUserAlert(title, message);
-                presenter->presentViewController(alert, true);
-            });
+void CalendarInterface::installDeviceCalendarAccessPrompt(NativeCalendarManager::EventStore& store) {
+    store.setAccessPrompt([](std::function<void(bool)> answer) {
+        fnd::DispatchQueue::main()->async([answer] {
+            ui::ViewController* presenter = ApplicationUtils::rootPresentingViewController();
+            if (!presenter) {
+                answer(false);
+                return;
+            }
+            const QString title = fnd::localized(u"Allow Access to Your Calendars?"_s);
+            const QString message = fnd::localized(u"The events of the calendars in your calendar folder "
+                                                   u"are shown beside your account's. They stay on "
+                                                   u"this device."_s);
+            auto alert = ui::AlertController::alertControllerWithTitle(title, message,
+                                                                       ui::AlertControllerStyle::Alert);
+            alert->addAction(ui::AlertAction::actionWithTitle(fnd::localized(u"Don't Allow"_s),
+                                                              ui::AlertActionStyle::Cancel,
+                                                              [answer](ui::AlertAction&) { answer(false); }));
+            alert->addAction(ui::AlertAction::actionWithTitle(fnd::localized(u"Allow"_s),
+                                                              ui::AlertActionStyle::Default,
+                                                              [answer](ui::AlertAction&) { answer(true); }));
+            logUserAlert(title, message);
+            presenter->presentViewController(alert, true);
         });
+    });
 }

@@ -1,13 +1,12 @@
 #include "ui/calendar/CalendarItemCell.h"
 
 #include "calendar/CalendarUtils.h"
-#include "management/features/FeatureManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/OutsideText.h"
 #include "platform/ui/TableView.h"
+#include "ui/calendar/CalendarEventDrawing.h"
 #include "ui/calendar/CalendarViewBase.h"
-#include "ui/calendar/PersonalCalendarThemes.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
@@ -139,7 +138,8 @@ void CalendarItemCell::setStartingTimeToAllDay() {
     startingTimeLabel_->setAdjustsFontSizeToFitWidth(true);
 }
 
-void CalendarItemCell::configureWithCalendarItem(const CalendarItemPtr& item, fnd::Date selectedDay) {
+void CalendarItemCell::configureWithCalendarItem(const CalendarItemPtr& item, fnd::Date selectedDay,
+                                                 const CalendarEventDrawing& drawing) {
     if (!item)
         return;
     startingTimeLabel_->setFont(FontUtils::helveticaNeueLightHeadline());
@@ -147,8 +147,7 @@ void CalendarItemCell::configureWithCalendarItem(const CalendarItemPtr& item, fn
     durationLabel_->setFont(FontUtils::helveticaNeueCaption1());
     locationLabel_->setFont(FontUtils::helveticaNeueCaption1());
     privateIndicatorView_->setHidden(item->sensitivity() != u"2");
-    attachmentIconView_->setHidden(!FeatureManager::isCalendarAttachmentsFeatureEnabled() ||
-                                   item->attachments().empty());
+    attachmentIconView_->setHidden(!drawing.attachmentsShown || item->attachments().empty());
     subjectLabel_->setText(fnd::isolatedOutsideText(subjectText(*item)));
     locationLabel_->setText(fnd::isolatedOutsideText(locationText(*item)));
     durationLabel_->setText(QString());
@@ -178,10 +177,9 @@ void CalendarItemCell::configureWithCalendarItem(const CalendarItemPtr& item, fn
                 calendarDigits(CalendarStrings::getDurationFromStartTimeAndEndTime(start, end)));
     }
     configureViewWithResponse(item->responseTypeValue(), *item);
-    eventSourceIndicator_->setBackgroundColor(
-        item->nativeCalendarAccount()
-            ? PersonalCalendarOverlayThemeManager::sharedInstance().currentTheme()->barColor()
-            : ColorUtils::AppPrimaryActionColor());
+    eventSourceIndicator_->setBackgroundColor(item->nativeCalendarAccount()
+                                                  ? drawing.themes->currentTheme()->barColor()
+                                                  : ColorUtils::AppPrimaryActionColor());
     setNeedsLayout();
 }
 

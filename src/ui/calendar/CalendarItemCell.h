@@ -13,6 +13,7 @@
 
 #include "calendar/CalendarItem.h"
 #include "platform/ui/TableViewCell.h"
+#include "ui/calendar/CalendarEventDrawing.h"
 
 #include <memory>
 
@@ -27,8 +28,11 @@ public:
     // A cell of the table's queue, else a new one.
     static std::shared_ptr<CalendarItemCell> dequeFromTableView(ui::TableView& table);
 
-    // Fills the cell for the event as shown on `selectedDay`.
-    void configureWithCalendarItem(const CalendarItemPtr& item, fnd::Date selectedDay);
+    // Fills the cell for the event as shown on `selectedDay`; a device calendar's event takes the
+    // bar colour of the overlay's current theme, and the attachment icon shows only when `drawing`
+    // shows attachments (never null themes).
+    void configureWithCalendarItem(const CalendarItemPtr& item, fnd::Date selectedDay,
+                                   const CalendarEventDrawing& drawing);
     void configureViewWithResponse(int responseType, const CalendarItem& item);
 
     static double height();

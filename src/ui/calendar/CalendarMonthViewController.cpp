@@ -9,7 +9,6 @@
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/TableViewCell.h"
-#include "store/StoreStack.h"
 #include "ui/calendar/CalendarItemCell.h"
 #include "ui/calendar/CalendarViewController.h"
 #include "ui/containers/AppNavigationController.h"
@@ -42,9 +41,9 @@ CalendarMonthViewController::viewStyleForTraitCollection(const ui::TraitCollecti
 }
 
 CalendarMonthViewController::CalendarMonthViewController(CalendarMonthViewStyle style,
-                                                         DetailsFactory eventDetails)
+                                                         std::shared_ptr<const CalendarServices> services)
     : monthViewStyle_(style)
-    , detailsFactory_(std::move(eventDetails)) {}
+    , services_(std::move(services)) {}
 
 CalendarMonthViewController::~CalendarMonthViewController() = default;
 
@@ -186,8 +185,7 @@ void CalendarMonthViewController::onWeekNumberSettingChanged() {
 void CalendarMonthViewController::refreshCurrentDisplayedEvent() {
     if (!objectIdForCurrentDisplayedEvent_)
         return;
-    const auto stack = StoreStack::sharedInstance();
-    const auto main = stack ? stack->managedObjectContext() : nullptr;
+    const auto main = services_->mainContext();
     if (CalendarUtils::isCalendarEventDeletedForObjectId(objectIdForCurrentDisplayedEvent_, main)) {
         if (ui::NavigationController* navigation = navigationController())
             navigation->popToRootViewControllerAnimated(true);
@@ -292,11 +290,11 @@ void CalendarMonthViewController::dismissDailyEventsListViewPopover(bool animate
 
 std::shared_ptr<EventDetailsScreen>
 CalendarMonthViewController::createEventDetailsViewControllerForCalendarItem(const CalendarItemPtr& item) {
-    if (!detailsFactory_)
+    if (!services_->screens.eventDetails)
         return nullptr;
     std::weak_ptr<CalendarMonthViewController> weak = sharedAs<CalendarMonthViewController>();
     std::weak_ptr<CalendarItem> weakItem = item;
-    auto details = detailsFactory_(item, [weak, weakItem] {
+    auto details = services_->screens.eventDetails(item, [weak, weakItem] {
         const auto self = weak.lock();
         const auto removed = weakItem.lock();
         if (self && removed)
@@ -340,9 +338,8 @@ void CalendarMonthViewController::displayCalendarItemWhileTheViewPresentingCalen
 }
 
 void CalendarMonthViewController::presentCalendarItemDetails(const CalendarItemPtr& item) {
-    const auto stack = StoreStack::sharedInstance();
-    if (!item || CalendarUtils::isCalendarEventDeletedForObjectId(
-                     item->objectID(), stack ? stack->managedObjectContext() : nullptr)) {
+    if (!item ||
+        CalendarUtils::isCalendarEventDeletedForObjectId(item->objectID(), services_->mainContext())) {
         TVN_LOG(TVNLOG_INFO,
                 u"Selected calendar item is deleted from Core data, event details can't be shown to user");
         return;
@@ -389,7 +386,8 @@ CalendarMonthViewController::cellForRowAtIndexPath(ui::TableView& table, const u
         size_t(indexPath.row) < listOfSelectedDayCalendarItems_.size()) {
         auto cell = CalendarItemCell::dequeFromTableView(table);
         cell->configureWithCalendarItem(listOfSelectedDayCalendarItems_[size_t(indexPath.row)],
-                                        container ? container->selectedDate() : fnd::Date::now());
+                                        container ? container->selectedDate() : fnd::Date::now(),
+                                        eventDrawing(*services_));
         return cell;
     }
     auto cell = table.dequeueReusableCellWithIdentifier(QString::fromUtf16(kNoEventsCellIdentifier));

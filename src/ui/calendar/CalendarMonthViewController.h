@@ -18,6 +18,7 @@
 #include "platform/ui/TableView.h"
 #include "ui/calendar/CalendarMonthView.h"
 #include "ui/calendar/CalendarScreens.h"
+#include "ui/calendar/CalendarServices.h"
 
 #include <memory>
 #include <optional>
@@ -30,13 +31,13 @@ class CalendarMonthViewController : public CalendarMonthViewScreen,
                                     public ui::TableViewDelegate,
                                     public EventDetailsDisplayDelegate {
 public:
-    using DetailsFactory = decltype(CalendarScreenFactories::eventDetails);
-
     // Regular on the tablet in a regular width; else compact landscape in a compact height; else
     // compact.
     static CalendarMonthViewStyle viewStyleForTraitCollection(const ui::TraitCollection& traits);
 
-    explicit CalendarMonthViewController(CalendarMonthViewStyle style, DetailsFactory eventDetails = {});
+    // The calendar's services (never null).
+    CalendarMonthViewController(CalendarMonthViewStyle style,
+                                std::shared_ptr<const CalendarServices> services);
     ~CalendarMonthViewController() override;
 
     CalendarMonthView* monthView();
@@ -101,7 +102,7 @@ private:
     fnd::DateFormatter& formatter(std::optional<fnd::DateFormatter>& slot, const QString& formatTemplate);
 
     CalendarMonthViewStyle monthViewStyle_;
-    DetailsFactory detailsFactory_;
+    std::shared_ptr<const CalendarServices> services_;
     bool isFirstTimeLoad_ = true;
     std::optional<fnd::Date> referenceMonthStartDate_;
     CalendarItem::Items listOfSelectedDayCalendarItems_;

@@ -1,6 +1,6 @@
 // The screens the calendar opens that other areas build: the event details screen, the new-event
 // editor, and the week and month views. The calendar screen is given these factories when it is made
-// (CalendarInterface holds the ones the application installed); where one is missing the calendar
+// (in its CalendarServices, which the composition fills); where one is missing the calendar
 // goes on without it: no details open, the add button opens nothing, and the week and month
 // contexts show the calendar's own week and month views (WeekViewController,
 // CalendarMonthViewController).

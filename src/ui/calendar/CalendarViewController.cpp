@@ -4,7 +4,6 @@
 #include "calendar/NativeCalendarAccount.h"
 #include "calendar/NativeCalendarManager.h"
 #include "logging/TvnLog.h"
-#include "management/features/FeatureManager.h"
 #include "notifications/vocabulary/NotificationDispatcher.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
@@ -19,7 +18,6 @@
 #include "platform/ui/Window.h"
 #include "store/Folder.h"
 #include "store/Settings.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/calendar/CalendarAgendaViewController.h"
 #include "ui/calendar/CalendarMonthViewController.h"
@@ -81,8 +79,8 @@ CalendarViewController::RefreshPlan CalendarViewController::refreshPlan(Calendar
 }
 
 CalendarViewController::CalendarViewController(CalendarContext defaultCalendarContext, QString accountId,
-                                               Services services)
-    : BaseFolderRefreshViewController(services.sync)
+                                               std::shared_ptr<const CalendarServices> services)
+    : BaseFolderRefreshViewController(services->sync)
     , accountId_(std::move(accountId))
     , services_(std::move(services)) {
     downloadCalendarQueue_ = fnd::DispatchQueue::createSerial(QString::fromUtf16(kDownloadQueueLabel));
@@ -97,7 +95,7 @@ CalendarViewController::~CalendarViewController() = default;
 const BaseFolderRefreshViewController::FolderPtr& CalendarViewController::calendarFolder() {
     if (!calendarFolderLookedUp_) {
         calendarFolderLookedUp_ = true;
-        const auto context = StoreStack::sharedInstance()->managedObjectContext();
+        const auto context = services_->mainContext();
         const auto account = context ? TKExchangeAccount::findWithAccountId(accountId_, context) : nullptr;
         calendarFolder_ =
             account ? Folder::getFolderForAccountId(account->accountId(), FolderTypeCalendar, context)
@@ -141,7 +139,7 @@ void CalendarViewController::addChildView(const std::shared_ptr<CalendarBaseView
 
 const std::shared_ptr<CalendarDayViewController>& CalendarViewController::dayViewController() {
     if (!dayViewController_) {
-        dayViewController_ = std::make_shared<CalendarDayViewController>(services_.screens.eventDetails);
+        dayViewController_ = std::make_shared<CalendarDayViewController>(services_);
         dayViewController_->setDelegate(weakAs<CalendarDayViewControllerDelegate>());
         addChildView(dayViewController_);
         dayViewController_->view()->setHidden(currentCalendarContext_ != CalendarContextDay);
@@ -151,9 +149,9 @@ const std::shared_ptr<CalendarDayViewController>& CalendarViewController::dayVie
 
 const std::shared_ptr<CalendarBaseViewController>& CalendarViewController::weekViewController() {
     if (!weekViewController_) {
-        weekViewController_ = services_.screens.weekView ? services_.screens.weekView() : nullptr;
+        weekViewController_ = services_->screens.weekView ? services_->screens.weekView() : nullptr;
         if (!weekViewController_)
-            weekViewController_ = std::make_shared<WeekViewController>(services_.screens.eventDetails);
+            weekViewController_ = std::make_shared<WeekViewController>(services_);
         addChildView(weekViewController_);
         if (currentCalendarContext_ != CalendarContextWeek)
             onCalendarContextUpdatedTo(currentCalendarContext_);
@@ -166,10 +164,9 @@ const std::shared_ptr<CalendarMonthViewScreen>& CalendarViewController::monthVie
         const CalendarMonthViewStyle style =
             CalendarMonthViewController::viewStyleForTraitCollection(view()->traitCollection());
         monthViewController_ =
-            services_.screens.monthView ? services_.screens.monthView(int(style)) : nullptr;
+            services_->screens.monthView ? services_->screens.monthView(int(style)) : nullptr;
         if (!monthViewController_)
-            monthViewController_ =
-                std::make_shared<CalendarMonthViewController>(style, services_.screens.eventDetails);
+            monthViewController_ = std::make_shared<CalendarMonthViewController>(style, services_);
         addChildView(monthViewController_);
         monthViewController_->view()->setHidden(currentCalendarContext_ != CalendarContextMonth);
     }
@@ -178,8 +175,7 @@ const std::shared_ptr<CalendarMonthViewScreen>& CalendarViewController::monthVie
 
 const std::shared_ptr<CalendarAgendaViewController>& CalendarViewController::agendaViewController() {
     if (!agendaViewController_) {
-        agendaViewController_ =
-            std::make_shared<CalendarAgendaViewController>(services_.screens.eventDetails);
+        agendaViewController_ = std::make_shared<CalendarAgendaViewController>(services_);
         addChildView(agendaViewController_);
         agendaViewController_->view()->setHidden(currentCalendarContext_ != CalendarContextAgenda);
     }
@@ -207,7 +203,7 @@ std::shared_ptr<CalendarToolbarController> CalendarViewController::calendarToolb
 // ---- Base overrides
 
 std::shared_ptr<FolderStatusToolbarController> CalendarViewController::createStatusToolbarController() {
-    auto toolbar = std::make_shared<CalendarToolbarController>(services_.screens.eventEditor);
+    auto toolbar = std::make_shared<CalendarToolbarController>(services_->screens.eventEditor);
     toolbar->setCalendarToolbarDelegate(weakAs<CalendarToolbarDelegate>());
     if (ui::NavigationController* navigation = navigationController())
         toolbar->setNavigationController(
@@ -285,7 +281,7 @@ void CalendarViewController::refreshCalendarTriggeredFromContext(CalendarContext
 }
 
 void CalendarViewController::refreshMonthlyItems() {
-    const auto context = StoreStack::sharedInstance()->managedObjectContext();
+    const auto context = services_->mainContext();
     const auto& folder = calendarFolder();
     const auto account = folder ? folder->exchangeAccount() : nullptr;
     monthlyItems_ =
@@ -487,7 +483,7 @@ void CalendarViewController::launchCalendarViewSwitcher() {
     if (DeviceUtils::iPhone())
         picture = ViewUtils::snapShot(*host);
     auto overlay = OverlayNavigationView::create(primary, {dayText, weekText, monthText, dayText}, picture,
-                                                 services_.switchLock);
+                                                 services_->switchLock);
     overlay->setOverlayNavigationViewDelegate(weakAs<OverlayNavigationViewDelegate>());
     overlay->setFrame(host->bounds());
     host->addSubview(overlay);
@@ -598,24 +594,24 @@ void CalendarViewController::onAppWillEnterForeground() {
 void CalendarViewController::refreshNativeCalendarSourcesIfRequired() {
     if (!UserDefaultsTKUtils::isPersonalCalendarOverlayEnabled())
         return;
-    const auto context = StoreStack::sharedInstance()->managedObjectContext();
-    if (!context)
+    const auto context = services_->mainContext();
+    if (!context || !services_->deviceCalendars)
         return;
-    NativeCalendarManager::sharedInstance().refreshNativeCalendarSourcesWithManagedObjectContext(context);
-    if (!context->hasChanges())
-        return;
-    if (const fnd::Status saved = context->save(); !saved)
-        TVN_LOG(TVNLOG_ERROR, u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld",
-                saved.error().userInfo(), saved.error().domain(), static_cast<long>(saved.error().code()));
+    services_->deviceCalendars->refreshNativeCalendarSourcesWithManagedObjectContext(context);
+    // A refresh nobody asked for: a failed save is logged, and the next refresh tries again.
+    if (const fnd::Status saved = services_->writer.saveChanges(context); !saved)
+        TVN_LOG(TVNLOG_ERROR, u"The device calendars' sources could not be saved: %@ (%@ %ld)",
+                saved.error().localizedDescription(), saved.error().domain(),
+                static_cast<long>(saved.error().code()));
 }
 
 void CalendarViewController::asyncRefreshNativeCalendarData() {
     const auto start = DateDovoAdditions::dateOnFirstDayOfPreviousMonthInLocalCalendar(logic().fromDate());
     const auto end = DateDovoAdditions::dateOnFirstDayOfFollowingMonthInLocalCalendar(logic().toDate());
-    if (!start || !end)
+    if (!start || !end || !services_->deviceCalendars)
         return;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    NativeCalendarManager::sharedInstance().fetchNativeCalendarEventsWithStartDateEndDateCompletionBlock(
+    services_->deviceCalendars->fetchNativeCalendarEventsWithStartDateEndDateCompletionBlock(
         *start, *end, [weak](bool fetched) {
             if (!fetched) {
                 TVN_LOG(TVNLOG_INFO,
@@ -632,7 +628,7 @@ void CalendarViewController::asyncRefreshNativeCalendarData() {
 }
 
 void CalendarViewController::alertPersonalCalendarOverlayFeatureAvailableIfNeeded() {
-    if (!FeatureManager::dqp2621_PersonalCalendarOverlay() ||
+    if (!services_->overlayFeatureEnabled || !services_->overlayFeatureEnabled() ||
         UserDefaultsTKUtils::isEnablePersonalCalendarOverlayAlertShown() ||
         UserDefaultsTKUtils::isPersonalCalendarOverlayEnabled())
         return;
@@ -657,7 +653,8 @@ void CalendarViewController::alertPersonalCalendarOverlayFeatureAvailableIfNeede
                         true,
                         [calendar] {
                             return std::static_pointer_cast<CalendarViewController>(calendar.lock());
-                        }),
+                        },
+                        self->services_),
                     true);
                 navigation->setToolbarHidden(true);
             }

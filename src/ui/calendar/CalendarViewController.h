@@ -21,15 +21,17 @@
 // - The first appearances offer the device-calendar overlay once (an alert whose "Enable" opens its
 //   settings) while the overlay feature is on, the overlay off and the offer not yet answered.
 //
-// The event details screen and the editor come from the factories given at creation
-// (CalendarScreens.h), and the week and month views too when one is given (else the calendar's own,
-// the month in the style of the screen's traits). Main thread only.
+// What the screen reaches comes in its services (CalendarServices.h): the store, the device
+// calendars, the sync, the switch lock; the event details screen and the editor come from their
+// factories (CalendarScreens.h), and the week and month views too when one is given (else the
+// calendar's own, the month in the style of the screen's traits). Main thread only.
 #pragma once
 
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Dispatch.h"
 #include "ui/calendar/CalendarDayViewController.h"
 #include "ui/calendar/CalendarScreens.h"
+#include "ui/calendar/CalendarServices.h"
 #include "ui/calendar/CalendarToolbarController.h"
 #include "ui/calendar/CalendarViewBase.h"
 #include "ui/calendar/DovoLogic.h"
@@ -51,15 +53,6 @@ class CalendarViewController : public BaseFolderRefreshViewController,
                                public CalendarToolbarDelegate,
                                public CalendarDayViewControllerDelegate {
 public:
-    // What the screen is given besides its account: the screens of other areas, the account
-    // controller's sync (the shared one when empty), and the lock that keeps the shell from switching
-    // screens while the view switcher is up.
-    struct Services {
-        CalendarScreenFactories screens;
-        std::shared_ptr<FolderSyncService> sync;
-        OverlayNavigationView::SwitchLock switchLock;
-    };
-
     // How the views are touched by a refresh.
     enum class ViewRefresh { Untouched, Now, Pending };
     struct RefreshPlan {
@@ -74,7 +67,9 @@ public:
     static RefreshPlan refreshPlan(CalendarContext trigger, bool dataSourceUpdated, CalendarContext current,
                                    bool triggeredFromNotification);
 
-    CalendarViewController(CalendarContext defaultCalendarContext, QString accountId, Services services = {});
+    // The calendar's services (never null) are handed on to the views and screens it opens.
+    CalendarViewController(CalendarContext defaultCalendarContext, QString accountId,
+                           std::shared_ptr<const CalendarServices> services);
     ~CalendarViewController() override;
 
     // ---- what other areas send
@@ -157,7 +152,7 @@ private:
     fnd::DateFormatter& formatter(std::optional<fnd::DateFormatter>& slot, const QString& formatTemplate);
 
     QString accountId_;
-    Services services_;
+    std::shared_ptr<const CalendarServices> services_;
     CalendarContext currentCalendarContext_ = CalendarContextDay;
     fnd::Date selectedDate_;
     fnd::Date weekStart_;

@@ -132,12 +132,13 @@ WeekCollectionViewCellContentView::WeekCollectionViewCellContentView(
     const QRectF& frame, std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate,
     std::weak_ptr<CalendarWeekDaysCollectionDataSource> dataSource,
     std::weak_ptr<WeekHeaderTileSelectionDelegate> weekHeaderTileSelectionDelegate, quint64 numberOfWeekDays,
-    int tag, QPointF initialContentOffsetForNonAllDayView)
+    int tag, QPointF initialContentOffsetForNonAllDayView, CalendarEventDrawing drawing)
     : ui::View(frame)
     , numberOfWeekDays_(std::max<quint64>(1, numberOfWeekDays))
     , dataSource_(std::move(dataSource))
     , eventDetailsDisplayDelegate_(std::move(eventDetailsDisplayDelegate))
     , weekHeaderTileSelectionDelegate_(std::move(weekHeaderTileSelectionDelegate))
+    , drawing_(std::move(drawing))
     , currentContentOffset_(initialContentOffsetForNonAllDayView) {
     setTag(tag);
     setBackgroundColor(ColorUtils::AppBackgroundColor());
@@ -180,9 +181,9 @@ WeekCollectionViewCellContentView::WeekCollectionViewCellContentView(
     nonAllDayEventsScrollView_->setShowsVerticalScrollIndicator(false);
     addSubview(nonAllDayEventsScrollView_);
     for (quint64 i = 0; i < numberOfWeekDays_; ++i) {
-        auto grid =
-            std::make_shared<CalendarDayGridView>(std::weak_ptr<CalendarDayViewEventConflictProtocol>(),
-                                                  eventDetailsDisplayDelegate_, CalendarContextWeek);
+        auto grid = std::make_shared<CalendarDayGridView>(
+            std::weak_ptr<CalendarDayViewEventConflictProtocol>(), eventDetailsDisplayDelegate_,
+            CalendarContextWeek, drawing_);
         nonAllDayEventsScrollView_->addSubview(grid);
         grids_.push_back(grid);
         auto separator = std::make_shared<ui::View>();
@@ -287,7 +288,7 @@ void WeekCollectionViewCellContentView::populateAllDayEvents() {
             auto tile = std::make_shared<CalendarDayTileView>(
                 QRectF(double(i) * c, double(rows[size_t(i)]) * (h - 1), double(span) * c, h - 1), item,
                 std::weak_ptr<CalendarDayViewEventConflictProtocol>(), eventDetailsDisplayDelegate_,
-                CalendarContextWeek);
+                CalendarContextWeek, drawing_);
             allDayEventsScrollView_->addSubview(tile);
             allDayTiles_.push_back(tile);
             // Every covered day ends at least one row below the new tile.
@@ -406,11 +407,13 @@ WeekCollectionViewController::WeekCollectionViewController(
     std::weak_ptr<CalendarWeekDaysCollectionDataSource> dataSource,
     std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate,
     std::weak_ptr<CurrentTimeMarkerDelegate> currentTimerMarkerDelegate,
-    std::weak_ptr<WeekHeaderTileSelectionDelegate> weekHeaderTileSelectionDelegate)
+    std::weak_ptr<WeekHeaderTileSelectionDelegate> weekHeaderTileSelectionDelegate,
+    CalendarEventDrawing drawing)
     : dataSource_(std::move(dataSource))
     , eventDetailsDisplayDelegate_(std::move(eventDetailsDisplayDelegate))
     , currentTimerMarkerDelegate_(std::move(currentTimerMarkerDelegate))
-    , weekHeaderTileSelectionDelegate_(std::move(weekHeaderTileSelectionDelegate)) {
+    , weekHeaderTileSelectionDelegate_(std::move(weekHeaderTileSelectionDelegate))
+    , drawing_(std::move(drawing)) {
     if (const auto source = dataSource_.lock())
         firstDateForLastGeneratedCellContent_ = source->selectedDate();
     // The current time shows 10 points below the top.
@@ -569,7 +572,7 @@ WeekCollectionViewController::cellForItemAtIndexPath(ui::CollectionView& view,
     const QSizeF size = view.flowLayout() ? view.flowLayout()->itemSize() : cell->frame().size();
     auto page = std::make_shared<WeekCollectionViewCellContentView>(
         QRectF(0, 0, size.width(), size.height()), eventDetailsDisplayDelegate_, dataSource_,
-        weekHeaderTileSelectionDelegate_, numberOfWeekDays_, kWeekPageTag, sharedTimedOffset_);
+        weekHeaderTileSelectionDelegate_, numberOfWeekDays_, kWeekPageTag, sharedTimedOffset_, drawing_);
     if (ui::ViewController* parent = parentViewController())
         if (const auto owner = parent->sharedAs<ui::ScrollViewDelegate>()) {
             page->nonAllDayEventsScrollView()->setScrollDelegate(owner);

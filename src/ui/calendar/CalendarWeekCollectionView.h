@@ -23,6 +23,7 @@
 #include "platform/foundation/ObserverToken.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ViewController.h"
+#include "ui/calendar/CalendarEventDrawing.h"
 #include "ui/calendar/CalendarViewBase.h"
 
 #include <functional>
@@ -94,7 +95,8 @@ public:
         const QRectF& frame, std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate,
         std::weak_ptr<CalendarWeekDaysCollectionDataSource> dataSource,
         std::weak_ptr<WeekHeaderTileSelectionDelegate> weekHeaderTileSelectionDelegate,
-        quint64 numberOfWeekDays, int tag, QPointF initialContentOffsetForNonAllDayView);
+        quint64 numberOfWeekDays, int tag, QPointF initialContentOffsetForNonAllDayView,
+        CalendarEventDrawing drawing);
 
     void configureWithFirstDateAs(fnd::Date date);
     // The height the page wants for its all-day strip: 0, 1 or 2 rows, 2.5 rows for 3 or more.
@@ -135,6 +137,7 @@ private:
     std::weak_ptr<CalendarWeekDaysCollectionDataSource> dataSource_;
     std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate_;
     std::weak_ptr<WeekHeaderTileSelectionDelegate> weekHeaderTileSelectionDelegate_;
+    CalendarEventDrawing drawing_;
     double heightRepresentingAMinute_ = 1;
     double separatorLineThickness_ = 1;
     double widthForEachDayView_ = 0;
@@ -167,7 +170,8 @@ public:
         std::weak_ptr<CalendarWeekDaysCollectionDataSource> dataSource,
         std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate,
         std::weak_ptr<CurrentTimeMarkerDelegate> currentTimerMarkerDelegate,
-        std::weak_ptr<WeekHeaderTileSelectionDelegate> weekHeaderTileSelectionDelegate);
+        std::weak_ptr<WeekHeaderTileSelectionDelegate> weekHeaderTileSelectionDelegate,
+        CalendarEventDrawing drawing);
 
     ui::CollectionView* collectionView() const { return collectionView_.get(); }
 
@@ -226,6 +230,7 @@ private:
     std::weak_ptr<EventDetailsDisplayDelegate> eventDetailsDisplayDelegate_;
     std::weak_ptr<CurrentTimeMarkerDelegate> currentTimerMarkerDelegate_;
     std::weak_ptr<WeekHeaderTileSelectionDelegate> weekHeaderTileSelectionDelegate_;
+    CalendarEventDrawing drawing_;
     std::shared_ptr<ui::CollectionView> collectionView_;
     quint64 numberOfWeekDays_ = 4;
     std::optional<fnd::Date> firstDateForLastGeneratedCellContent_;

@@ -14,7 +14,6 @@
 #include "platform/ui/WeakAction.h"
 #include "store/Folder.h"
 #include "store/Settings.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/calendar/CalendarDayTileView.h"
 #include "ui/calendar/CalendarDayTilesCollectionView.h"
@@ -62,8 +61,9 @@ std::shared_ptr<DynamicTypeLabel> captionLabel() {
 
 // ---------------------------------------------------------------- multi-day view
 
-CalendarMultiDayViewController::CalendarMultiDayViewController(DetailsFactory eventDetails)
-    : detailsFactory_(std::move(eventDetails)) {
+CalendarMultiDayViewController::CalendarMultiDayViewController(
+    std::shared_ptr<const CalendarServices> services)
+    : services_(std::move(services)) {
     heightRepresentingAMinute_ = FontDynamicType::heightPresentingAMinuteInCalendar();
     separatorLineThickness_ = 1 / ui::Screen::mainScreen().scale();
 }
@@ -82,7 +82,8 @@ CalendarMultiDayViewController::collectionViewController() {
     if (!collectionViewController_) {
         collectionViewController_ = std::make_shared<WeekCollectionViewController>(
             weakAs<CalendarWeekDaysCollectionDataSource>(), weakAs<EventDetailsDisplayDelegate>(),
-            weakAs<CurrentTimeMarkerDelegate>(), weakAs<WeekHeaderTileSelectionDelegate>());
+            weakAs<CurrentTimeMarkerDelegate>(), weakAs<WeekHeaderTileSelectionDelegate>(),
+            eventDrawing(*services_));
         const std::weak_ptr<CalendarMultiDayViewController> weak = sharedAs<CalendarMultiDayViewController>();
         collectionViewController_->setWorkWeekStartsOnDay([weak] {
             const auto self = weak.lock();
@@ -237,8 +238,7 @@ void CalendarMultiDayViewController::selectedDateUpdatedTo(fnd::Date date) {
 
 CalendarItem::Items CalendarMultiDayViewController::calendarItemsFromDateToDate(fnd::Date from,
                                                                                 fnd::Date to) {
-    const auto stack = StoreStack::sharedInstance();
-    const auto context = stack ? stack->managedObjectContext() : nullptr;
+    const auto context = services_->mainContext();
     const auto container = calendarViewController();
     if (!context || !container)
         return {};
@@ -380,7 +380,6 @@ void CalendarMultiDayViewController::didSelectWeekHeaderTile(CalendarWeekHeaderD
 
 void CalendarMultiDayViewController::displayCalendarItemWhileTheViewPresentingCalendarItemIs(
     const CalendarItemPtr& item, ui::View*) {
-    const auto stack = StoreStack::sharedInstance();
     if (!item || item->isDeleted() || !item->managedObjectContext()) {
         TVN_LOG(TVNLOG_INFO,
                 u"Trying to show 'Event Details' for calendar Item which is already deleted from Core data.");
@@ -389,13 +388,13 @@ void CalendarMultiDayViewController::displayCalendarItemWhileTheViewPresentingCa
     if (currentlyPresentedCalendarItem_.lock() == item &&
         currentlyPresentedCalendarItemStartDate_ == item->start())
         return;
-    if (!detailsFactory_)
+    if (!services_->screens.eventDetails)
         return;
     currentlyPresentedCalendarItem_ = item;
     currentlyPresentedCalendarItemStartDate_ = item->start();
     const std::weak_ptr<CalendarMultiDayViewController> weak = sharedAs<CalendarMultiDayViewController>();
     const std::weak_ptr<CalendarItem> weakItem = item;
-    eventDetails_ = detailsFactory_(item, [weak, weakItem] {
+    eventDetails_ = services_->screens.eventDetails(item, [weak, weakItem] {
         const auto self = weak.lock();
         const auto container = self ? self->calendarViewController() : nullptr;
         if (const auto removed = weakItem.lock(); container && removed)
@@ -435,8 +434,7 @@ void CalendarMultiDayViewController::closeEventDetails() {
 void CalendarMultiDayViewController::refreshCurrentDisplayedEventInDetailPane() {
     if (!objectIdForCurrentDisplayedEventInDetailPane_)
         return;
-    const auto stack = StoreStack::sharedInstance();
-    const auto main = stack ? stack->managedObjectContext() : nullptr;
+    const auto main = services_->mainContext();
     if (CalendarUtils::isCalendarEventDeletedForObjectId(objectIdForCurrentDisplayedEventInDetailPane_,
                                                          main)) {
         if (const auto pane = detailPane_.lock())
@@ -465,8 +463,8 @@ void CalendarMultiDayViewController::scaleDynamicType() {
 
 // ---------------------------------------------------------------- week view
 
-WeekViewController::WeekViewController(DetailsFactory eventDetails)
-    : detailsFactory_(std::move(eventDetails)) {}
+WeekViewController::WeekViewController(std::shared_ptr<const CalendarServices> services)
+    : services_(std::move(services)) {}
 
 WeekViewController::~WeekViewController() = default;
 
@@ -476,7 +474,7 @@ bool WeekViewController::isSplitWeekViewRequired(const ui::TraitCollection& trai
 
 const std::shared_ptr<CalendarMultiDayViewController>& WeekViewController::multiDayViewController() {
     if (!multiDayViewController_) {
-        multiDayViewController_ = std::make_shared<CalendarMultiDayViewController>(detailsFactory_);
+        multiDayViewController_ = std::make_shared<CalendarMultiDayViewController>(services_);
         multiDayViewController_->setCalendarViewController(calendarViewController());
         multiDayViewController_->setDateSelectionDelegate(weakAs<CalendarDateSelectionDelegate>());
     }
@@ -486,7 +484,7 @@ const std::shared_ptr<CalendarMultiDayViewController>& WeekViewController::multi
 const std::shared_ptr<CalendarMonthViewController>& WeekViewController::monthViewController() {
     if (!monthViewController_) {
         monthViewController_ =
-            std::make_shared<CalendarMonthViewController>(CalendarMonthViewStyleCompact, detailsFactory_);
+            std::make_shared<CalendarMonthViewController>(CalendarMonthViewStyleCompact, services_);
         monthViewController_->setCalendarViewController(calendarViewController());
         monthViewController_->setDateSelectionDelegate(weakAs<CalendarDateSelectionDelegate>());
     }

@@ -20,6 +20,7 @@
 #include "platform/store/ObjectID.h"
 #include "platform/ui/ScrollView.h"
 #include "ui/calendar/CalendarScreens.h"
+#include "ui/calendar/CalendarServices.h"
 #include "ui/calendar/CalendarWeekCollectionView.h"
 
 #include <array>
@@ -40,9 +41,8 @@ class CalendarMultiDayViewController : public CalendarBaseViewController,
                                        public EventDetailsDisplayDelegate,
                                        public ui::ScrollViewDelegate {
 public:
-    using DetailsFactory = decltype(CalendarScreenFactories::eventDetails);
-
-    explicit CalendarMultiDayViewController(DetailsFactory eventDetails = {});
+    // The calendar's services (never null).
+    explicit CalendarMultiDayViewController(std::shared_ptr<const CalendarServices> services);
     ~CalendarMultiDayViewController() override;
 
     // Where the tablet shows details: the month pane's navigation controller (its root the month
@@ -101,7 +101,7 @@ private:
     void refreshCurrentDisplayedEventInDetailPane();
     double weekHeaderHeight();
 
-    DetailsFactory detailsFactory_;
+    std::shared_ptr<const CalendarServices> services_;
     std::weak_ptr<AppNavigationController> detailPane_;
     std::array<std::shared_ptr<DynamicTypeLabel>, 25> timeTextLabels_;
     std::shared_ptr<ui::ScrollView> hoursScrollView_;
@@ -127,9 +127,8 @@ private:
 
 class WeekViewController : public CalendarBaseViewController, public CalendarDateSelectionDelegate {
 public:
-    using DetailsFactory = decltype(CalendarScreenFactories::eventDetails);
-
-    explicit WeekViewController(DetailsFactory eventDetails = {});
+    // The calendar's services (never null), handed on to the days and the month pane.
+    explicit WeekViewController(std::shared_ptr<const CalendarServices> services);
     ~WeekViewController() override;
 
     // The tablet splits the days and a month pane.
@@ -153,7 +152,7 @@ public:
     double primaryColumnWidthFraction() const;
 
 private:
-    DetailsFactory detailsFactory_;
+    std::shared_ptr<const CalendarServices> services_;
     bool split_ = false;
     std::shared_ptr<CalendarMultiDayViewController> multiDayViewController_;
     std::shared_ptr<CalendarMonthViewController> monthViewController_;

@@ -8,7 +8,6 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/WeakAction.h"
-#include "store/StoreStack.h"
 #include "ui/calendar/CalendarViewController.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/ColorUtils.h"
@@ -35,8 +34,8 @@ QColor footerTextColor() {
     return ColorUtils::UIColorFromRGB(0x333333);
 }
 
-void sendAnalytics(void (AnalyticsManager::*event)()) {
-    if (const auto analytics = AnalyticsManager::globalInstance())
+void sendAnalytics(const CalendarServices& services, void (AnalyticsManager::*event)()) {
+    if (const auto analytics = services.analytics ? services.analytics() : nullptr)
         ((*analytics).*event)();
 }
 
@@ -65,6 +64,14 @@ PersonalCalendarOverlaySettingsRows::sourceForSection(qsizetype section) const {
     const qsizetype index = section - 2;
     return overlayEnabled_ && index >= 0 && index < qsizetype(sources_.size()) ? sources_[size_t(index)]
                                                                                : nullptr;
+}
+
+PersonalCalendarOverlaySettingsRows::SourcePtr
+PersonalCalendarOverlaySettingsRows::sourceWithObjectID(const store::ManagedObjectID& id) const {
+    const auto found = std::find_if(sources_.begin(), sources_.end(), [&](const SourcePtr& source) {
+        return source && source->objectID() == id;
+    });
+    return found != sources_.end() ? *found : nullptr;
 }
 
 std::vector<std::shared_ptr<NativeCalendarAccount>>
@@ -215,14 +222,16 @@ void PersonalCalendarThemeColorChooserCell::layoutSubviews() {
 // ---------------------------------------------------------------- screen
 
 PersonalCalendarOverlaySettingsViewController::PersonalCalendarOverlaySettingsViewController(
-    bool switchOnPersonalCalendarOverlayWhenViewAppears, CalendarScreen calendarScreen)
+    bool switchOnPersonalCalendarOverlayWhenViewAppears, CalendarScreen calendarScreen,
+    std::shared_ptr<const CalendarServices> services)
     : ui::TableViewController(ui::TableViewStyle::Grouped)
     , switchOnWhenAppears_(switchOnPersonalCalendarOverlayWhenViewAppears)
-    , calendarScreen_(std::move(calendarScreen)) {}
+    , calendarScreen_(std::move(calendarScreen))
+    , services_(std::move(services)) {}
 
 const store::ManagedObjectContextPtr& PersonalCalendarOverlaySettingsViewController::managedObjectContext() {
     if (!context_)
-        context_ = ManagedObjectContextUtils::createContext();
+        context_ = services_->createContext();
     return context_;
 }
 
@@ -280,7 +289,7 @@ SwitchCell* PersonalCalendarOverlaySettingsViewController::personalCalendarSwitc
 
 PersonalCalendarThemeColorChooserCell* PersonalCalendarOverlaySettingsViewController::themeChooserCell() {
     if (!themeChooserCell_) {
-        auto& themes = PersonalCalendarOverlayThemeManager::sharedInstance();
+        const auto& themes = *services_->themes;
         themeChooserCell_ = std::make_shared<PersonalCalendarThemeColorChooserCell>(
             themes.availableThemes(), weakAs<PersonalCalendarThemeSelectionDelegate>(),
             themes.currentTheme());
@@ -327,15 +336,17 @@ PersonalCalendarOverlaySettingsViewController::cellForRowAtIndexPath(ui::TableVi
     }
     const auto source = rows_.sourceForSection(indexPath.section);
     if (indexPath.row == 0) {
-        const qsizetype section = indexPath.section;
+        // The switch names its source, not its section: the sources may be read again meanwhile.
+        const std::optional<store::ManagedObjectID> id =
+            source ? std::optional(source->objectID()) : std::nullopt;
         auto cell = SwitchCell::settingsSwitchCellWithText(
             source ? source->title() : QString(), source && source->enabled(),
-            ui::weakAction(
-                this, [section](PersonalCalendarOverlaySettingsViewController& screen, SwitchView& control) {
-                    screen.onNativeCalendarSourceToggled(section, control.isOn());
-                }));
+            ui::weakAction(this,
+                           [id](PersonalCalendarOverlaySettingsViewController& screen, SwitchView& control) {
+                               if (id)
+                                   screen.onNativeCalendarSourceToggled(*id, control.isOn());
+                           }));
         cell->textLabel()->setTextColor(ColorUtils::UIColorFromRGB(0x333333));
-        cell->enabledSwitch()->setTag(int(section));
         cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
         cell->setAccessibilityIdentifier(u"NativeCalendarSource-"_s + (source ? source->title() : QString()));
         return cell;
@@ -406,11 +417,11 @@ void PersonalCalendarOverlaySettingsViewController::savePersonalCalendarEnabledV
 void PersonalCalendarOverlaySettingsViewController::onPersonalCalendarSwitchToggled(bool on) {
     savePersonalCalendarEnabledValue(on);
     if (on) {
-        sendAnalytics(&AnalyticsManager::sendPersonalCalendarEnabledEvent);
+        sendAnalytics(*services_, &AnalyticsManager::sendPersonalCalendarEnabledEvent);
         onPersonalCalendarSwitchedOn();
         return;
     }
-    sendAnalytics(&AnalyticsManager::sendPersonalCalendarDisabledEvent);
+    sendAnalytics(*services_, &AnalyticsManager::sendPersonalCalendarDisabledEvent);
     reload();
     fnd::DispatchQueue::main()->async(
         ui::weakAction(this, &PersonalCalendarOverlaySettingsViewController::
@@ -419,7 +430,13 @@ void PersonalCalendarOverlaySettingsViewController::onPersonalCalendarSwitchTogg
 
 void PersonalCalendarOverlaySettingsViewController::onPersonalCalendarSwitchedOn() {
     using Status = NativeCalendarManager::AuthorizationStatus;
-    auto& store = NativeCalendarManager::sharedInstance().eventStore();
+    if (!services_->deviceCalendars) {
+        // No device calendars to show.
+        savePersonalCalendarEnabledValue(false);
+        reload();
+        return;
+    }
+    auto& store = services_->deviceCalendars->eventStore();
     switch (store.authorizationStatusForEvents()) {
     case Status::NotDetermined: {
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
@@ -445,8 +462,8 @@ void PersonalCalendarOverlaySettingsViewController::onPersonalCalendarSwitchedOn
 
 void PersonalCalendarOverlaySettingsViewController::onCalendarRequestAccessCompletionWithGrantStatus(
     bool granted) {
-    sendAnalytics(granted ? &AnalyticsManager::sendPersonalCalendarAccessUserAcceptedInTekuMail
-                          : &AnalyticsManager::sendPersonalCalendarAccessUserDeniedInTekuMail);
+    sendAnalytics(*services_, granted ? &AnalyticsManager::sendPersonalCalendarAccessUserAcceptedInTekuMail
+                                      : &AnalyticsManager::sendPersonalCalendarAccessUserDeniedInTekuMail);
     if (granted)
         accessGrantedForCalendar();
     else
@@ -469,9 +486,9 @@ void PersonalCalendarOverlaySettingsViewController::accessGrantedForCalendar() {
 
 void PersonalCalendarOverlaySettingsViewController::refreshNativeCalendars() {
     const auto& context = managedObjectContext();
-    if (!context)
+    if (!context || !services_->deviceCalendars)
         return;
-    NativeCalendarManager::sharedInstance().refreshNativeCalendarSourcesWithManagedObjectContext(context);
+    services_->deviceCalendars->refreshNativeCalendarSourcesWithManagedObjectContext(context);
     saveContext(context);
     rows_.update(
         UserDefaultsTKUtils::isPersonalCalendarOverlayEnabled(),
@@ -482,28 +499,40 @@ void PersonalCalendarOverlaySettingsViewController::refreshNativeCalendars() {
 void PersonalCalendarOverlaySettingsViewController::
     deleteNativeEventsAndRefreshCalendarOnPersonalCalendarDisabled() {
     const auto& context = managedObjectContext();
-    if (context) {
-        NativeCalendarManager::sharedInstance().deleteAllNativeCalendarSourcesInManagedObjectContext(context);
+    if (context && services_->deviceCalendars) {
+        services_->deviceCalendars->deleteAllNativeCalendarSourcesInManagedObjectContext(context);
         saveContext(context);
     }
     rows_.update(false, {});
     asyncRefreshCalendar();
 }
 
-void PersonalCalendarOverlaySettingsViewController::saveContext(
+bool PersonalCalendarOverlaySettingsViewController::saveContext(
     const store::ManagedObjectContextPtr& context) {
-    if (!context || !context->hasChanges())
-        return;
-    if (const fnd::Status saved = context->save(); !saved)
-        TVN_LOG(TVNLOG_ERROR, u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld",
-                saved.error().userInfo(), saved.error().domain(), static_cast<long>(saved.error().code()));
+    if (!context)
+        return false;
+    const fnd::Status saved = services_->writer.saveChanges(context);
+    if (saved)
+        return true;
+    // The writer rolled the change back: the screen shows what is stored, and says why.
+    TVN_LOG(TVNLOG_ERROR, u"The personal calendar settings could not be saved: %@ (%@ %ld)",
+            saved.error().localizedDescription(), saved.error().domain(),
+            static_cast<long>(saved.error().code()));
+    reload();
+    const QString title = fnd::localized(u"Cannot Save Changes"_s);
+    const QString message =
+        fnd::localized(u"Your personal calendar settings could not be saved. Try again later."_s);
+    logUserAlert(title, message);
+    ViewControllerAlertController::presentAlertFromViewController(
+        *this, AlertControllerUtils::alertControllerWithCloseActionFromTitle(title, message));
+    return false;
 }
 
 // ---- sources, calendars and themes
 
-void PersonalCalendarOverlaySettingsViewController::onNativeCalendarSourceToggled(qsizetype section,
-                                                                                  bool on) {
-    const auto source = rows_.sourceForSection(section);
+void PersonalCalendarOverlaySettingsViewController::onNativeCalendarSourceToggled(
+    const store::ManagedObjectID& id, bool on) {
+    const auto source = rows_.sourceWithObjectID(id);
     if (!source)
         return;
     if (on)
@@ -530,7 +559,7 @@ void PersonalCalendarOverlaySettingsViewController::didSelectRowAtIndexPath(ui::
 void PersonalCalendarOverlaySettingsViewController::onThemeSelected(const PersonalCalendarThemePtr& theme) {
     if (!theme)
         return;
-    PersonalCalendarOverlayThemeManager::sharedInstance().setCurrentTheme(theme);
+    services_->themes->setCurrentTheme(theme);
     if (UserDefaultsTKUtils::personalCalendarThemeIdentifier() != qint64(theme->themeIdentifier()))
         UserDefaultsTKUtils::setPersonalCalendarThemeIdentifier(qint64(theme->themeIdentifier()));
     asyncRefreshCalendar();

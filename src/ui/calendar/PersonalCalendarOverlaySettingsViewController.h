@@ -6,9 +6,11 @@
 //   settings) when refused before. Turning it off deletes every copied calendar with its events.
 // - With the overlay on the table shows the theme chooser and one section per source: its switch,
 //   and while enabled its calendars with check marks (a tap flips one).
-// - Every change saves the screen's own context and asks the calendar screen to refresh on the next
-//   turn of the main queue (only when the calendar screen has loaded its view; it reads the stored
-//   state when it loads).
+// - Every change is saved through the calendar's store writer (the screen's own context) and asks
+//   the calendar screen to refresh on the next turn of the main queue (only when the calendar screen
+//   has loaded its view; it reads the stored state when it loads). A change whose save fails is
+//   undone on the screen and an alert says so.
+// - A source's switch names its source by object id; the source is looked up when it is toggled.
 // - Made from the calendar's one-time offer, the screen switches the overlay on each time it
 //   appears (storing nothing until access is granted).
 //
@@ -21,6 +23,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableViewController.h"
+#include "ui/calendar/CalendarServices.h"
 #include "ui/calendar/PersonalCalendarThemes.h"
 
 #include <functional>
@@ -48,6 +51,8 @@ public:
     qsizetype numberOfRowsInSection(qsizetype section) const;
     // The source of a source section (null otherwise); its calendar at a row from 1 (null for row 0).
     SourcePtr sourceForSection(qsizetype section) const;
+    // The listed source with that object id (null when it is not listed).
+    SourcePtr sourceWithObjectID(const store::ManagedObjectID& id) const;
     std::shared_ptr<NativeCalendarAccount> calendarAtIndexPath(qsizetype section, qsizetype row) const;
     // A source's calendars in the order their set gives.
     static std::vector<std::shared_ptr<NativeCalendarAccount>> calendarsOfSource(const SourcePtr& source);
@@ -110,8 +115,11 @@ public:
     // The calendar screen to refresh after a change (null while there is none).
     using CalendarScreen = std::function<std::shared_ptr<CalendarViewController>()>;
 
+    // The calendar's services (never null) give the store, its writer, the device calendars and the
+    // themes.
     PersonalCalendarOverlaySettingsViewController(bool switchOnPersonalCalendarOverlayWhenViewAppears,
-                                                  CalendarScreen calendarScreen = {});
+                                                  CalendarScreen calendarScreen,
+                                                  std::shared_ptr<const CalendarServices> services);
 
     bool switchOnPersonalCalendarOverlayWhenViewAppears() const { return switchOnWhenAppears_; }
     const store::ManagedObjectContextPtr& managedObjectContext();
@@ -120,7 +128,7 @@ public:
     PersonalCalendarThemeColorChooserCell* themeChooserCell();
 
     void onPersonalCalendarSwitchToggled(bool on);
-    void onNativeCalendarSourceToggled(qsizetype section, bool on);
+    void onNativeCalendarSourceToggled(const store::ManagedObjectID& source, bool on);
     void onThemeSelected(const PersonalCalendarThemePtr& theme) override;
     void refreshNativeCalendars();
 
@@ -146,13 +154,15 @@ private:
     void accessGrantedForCalendar();
     void turnOffNativeCalendarAndShowNativeCalendarAccessDeniedError();
     void deleteNativeEventsAndRefreshCalendarOnPersonalCalendarDisabled();
-    void saveContext(const store::ManagedObjectContextPtr& context);
+    // Saves the changes through the writer; false (the changes undone, an alert shown) when it fails.
+    bool saveContext(const store::ManagedObjectContextPtr& context);
     void asyncRefreshCalendar();
     void reload();
     DynamicTypeLabel* footerLabel(std::shared_ptr<DynamicTypeLabel>& slot, const QString& text);
 
     bool switchOnWhenAppears_;
     CalendarScreen calendarScreen_;
+    std::shared_ptr<const CalendarServices> services_;
     store::ManagedObjectContextPtr context_;
     PersonalCalendarOverlaySettingsRows rows_;
     std::shared_ptr<SwitchCell> switchCell_;

@@ -1,23 +1,8 @@
 #include "ui/calendar/PersonalCalendarThemes.h"
 
 #include "ui/toolkit/ColorUtils.h"
-#include "util/UserDefaultsTKUtils.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-std::mutex& sharedManagerMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::unique_ptr<PersonalCalendarOverlayThemeManager>& sharedManager() {
-    static std::unique_ptr<PersonalCalendarOverlayThemeManager> manager;
-    return manager;
-}
-
-} // namespace
 
 QString PersonalCalendarTheme::checkMarkViewBackgrountAssetNameForThemeIdentifier(qint64 identifier) {
     switch (identifier) {
@@ -36,27 +21,14 @@ QString PersonalCalendarTheme::checkMarkViewBackgrountAssetNameForThemeIdentifie
     }
 }
 
-PersonalCalendarOverlayThemeManager& PersonalCalendarOverlayThemeManager::sharedInstance() {
-    std::lock_guard lock(sharedManagerMutex());
-    auto& manager = sharedManager();
-    if (!manager)
-        manager.reset(new PersonalCalendarOverlayThemeManager());
-    return *manager;
-}
-
-void PersonalCalendarOverlayThemeManager::resetSharedInstanceForTesting() {
-    std::lock_guard lock(sharedManagerMutex());
-    sharedManager().reset();
-}
-
-PersonalCalendarOverlayThemeManager::PersonalCalendarOverlayThemeManager() {
+PersonalCalendarOverlayThemeManager::PersonalCalendarOverlayThemeManager(qint64 currentThemeIdentifier) {
     const auto theme = [](unsigned bar, unsigned background, unsigned identifier) {
         return std::make_shared<const PersonalCalendarTheme>(
             ColorUtils::UIColorFromRGB(bar), ColorUtils::UIColorFromRGB(background), identifier);
     };
     themes_ = {theme(0xF95B5D, 0xFDCDCE, 0), theme(0xFD894F, 0xFEDBCA, 1), theme(0xF2CA40, 0xFBEFC5, 2),
                theme(0x76D56C, 0xD6F2D3, 3), theme(0x5CCCE6, 0xCEF0F7, 4)};
-    current_ = themeForThemeIdentifier(UserDefaultsTKUtils::personalCalendarThemeIdentifier());
+    current_ = themeForThemeIdentifier(currentThemeIdentifier);
 }
 
 PersonalCalendarThemePtr

@@ -2,11 +2,12 @@
 // overlay): five themes of a saturated bar colour (source indicators, side bars, selected tiles) and
 // a light background colour (unselected tiles), and the one manager holding the theme in use.
 //
-// The manager is made on first use, reading the stored identifier ("personalCalendarThemeIdentifier"
-// through UserDefaultsTKUtils; any value outside 0 to 4 reads as red). Setting the current theme does
-// not store it: the overlay settings screen stores the identifier itself. Views ask the manager for
-// the current theme each time they draw a device-calendar event and keep no colour. The manager may
-// be reached from any thread; the themes never change.
+// The composition makes the one manager of the application with the stored identifier
+// ("personalCalendarThemeIdentifier" through UserDefaultsTKUtils) and hands it to the calendar's
+// screens in their services; any identifier outside 0 to 4 reads as red. Setting the current theme
+// does not store it: the overlay settings screen stores the identifier itself. Views ask the manager
+// for the current theme each time they draw a device-calendar event and keep no colour. The manager
+// may be reached from any thread; the themes never change.
 #pragma once
 
 #include <QtCore/QString>
@@ -36,10 +37,14 @@ private:
 };
 
 using PersonalCalendarThemePtr = std::shared_ptr<const PersonalCalendarTheme>;
+class PersonalCalendarOverlayThemeManager;
+// What the views that draw device-calendar events hold: the manager, to ask for the current theme.
+using PersonalCalendarThemesPtr = std::shared_ptr<const PersonalCalendarOverlayThemeManager>;
 
 class PersonalCalendarOverlayThemeManager {
 public:
-    static PersonalCalendarOverlayThemeManager& sharedInstance();
+    // The five themes, the one of `currentThemeIdentifier` current.
+    explicit PersonalCalendarOverlayThemeManager(qint64 currentThemeIdentifier);
 
     const PersonalCalendarThemePtr& redTheme() const { return themes_[0]; }
     const PersonalCalendarThemePtr& orangeTheme() const { return themes_[1]; }
@@ -54,12 +59,7 @@ public:
     PersonalCalendarThemePtr currentTheme() const;
     void setCurrentTheme(PersonalCalendarThemePtr theme);
 
-    // Tests: the manager made again from the stored identifier.
-    static void resetSharedInstanceForTesting();
-
 private:
-    PersonalCalendarOverlayThemeManager();
-
     std::vector<PersonalCalendarThemePtr> themes_;
     mutable std::mutex mutex_;
     PersonalCalendarThemePtr current_;

@@ -4,7 +4,6 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
-#include "store/TKUserManager.h"
 #include "ui/contacts/ContactViewController.h"
 #include "ui/eventdetails/FreeBusyInviteeCell.h"
 #include "ui/toolkit/ColorUtils.h"
@@ -19,8 +18,9 @@ constexpr auto kCellIdentifier = u"AttendeesViewCell";
 }
 
 AttendeesViewController::AttendeesViewController(const CalendarItemPtr& item,
-                                                 ContactScreenFactory contactScreen)
-    : contactScreen_(std::move(contactScreen)) {
+                                                 ContactScreenFactory contactScreen, QString accountId)
+    : contactScreen_(std::move(contactScreen))
+    , accountId_(std::move(accountId)) {
     if (!contactScreen_)
         contactScreen_ = [] { return std::make_shared<ContactViewController>(); };
     if (!item)
@@ -120,8 +120,7 @@ void AttendeesViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::
     };
     contact->saveButton().addSecondaryTarget(weak_from_this(), u"popContactViewController"_s, pop);
     contact->cancelButton().addSecondaryTarget(weak_from_this(), u"popContactViewController"_s, pop);
-    contact->setContactWithDisplayName(attendee->shownName(), attendee->emailAddress,
-                                       TKUserManager::sharedInstance().loggedOnAccountId());
+    contact->setContactWithDisplayName(attendee->shownName(), attendee->emailAddress, accountId_);
     contact->setPreferredContentSize(preferredContentSize());
     navigation->pushViewController(contact, true);
 }

@@ -18,7 +18,9 @@ public:
     // Makes the contact screen an invitee opens (tests give their own).
     using ContactScreenFactory = std::function<std::shared_ptr<ContactViewController>()>;
 
-    explicit AttendeesViewController(const CalendarItemPtr& item, ContactScreenFactory contactScreen = {});
+    // `accountId`: the account the contact screen of a tapped invitee belongs to (the logged-on one).
+    AttendeesViewController(const CalendarItemPtr& item, ContactScreenFactory contactScreen,
+                            QString accountId);
 
     const EventDetailsRows::AttendeeSections& sections() const { return sections_; }
 
@@ -43,4 +45,5 @@ private:
     EventDetailsRows::AttendeeSections sections_;
     bool isSelfOrganizedMeeting_ = false;
     ContactScreenFactory contactScreen_;
+    QString accountId_;
 };

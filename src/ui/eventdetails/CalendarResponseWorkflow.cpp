@@ -1,12 +1,8 @@
 #include "ui/eventdetails/CalendarResponseWorkflow.h"
 
-#include "activesync/ascontroller/ASController.h"
-#include "activesync/services/MeetingResponseService.h"
-#include "activesync/services/SendMailService.h"
 #include "calendar/CalendarUtils.h"
 #include "calendar/ICalendar.h"
 #include "logging/TvnLog.h"
-#include "mail/MailModelServices.h"
 #include "mail/MessageItem.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -15,48 +11,14 @@
 #include "platform/ui/ViewController.h"
 #include "store/Folder.h"
 #include "store/StoreLog.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
-#include "ui/compose/NewMessageViewController.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/CustomActionSheet.h"
 #include "util/DateParser.h"
 #include "util/LocaleUtils.h"
 
 using namespace Qt::StringLiterals;
-
-MeetingResponseServices MeetingResponseServices::standard() {
-    MeetingResponseServices services;
-    services.mainContext = [] {
-        const auto stack = StoreStack::sharedInstance();
-        return stack ? stack->managedObjectContext() : nullptr;
-    };
-    services.createResponseMessage = [](qint64 status, const CalendarItemPtr& item, bool occurrence,
-                                        const ContextPtr& context) {
-        return MailModelServices::calendar().createMeetingResponseMessage(status, item, occurrence, context);
-    };
-    services.queueForDelivery = [](const store::ManagedObjectID& message) {
-        SendMailService::sharedInstance()->queueMessageForDeliveryWithMessageId(message);
-    };
-    services.sendMeetingResponse = [](qint64 status, const QString& accountId, const QString& collectionId,
-                                      const QString& requestId, const QString& uid,
-                                      const QString& instanceId) {
-        MeetingResponseService::instance()->sendMeetingResponseWithStatus(status, accountId, collectionId,
-                                                                          requestId, uid, instanceId);
-    };
-    services.backgroundSync = [](const QString& folderId, const QString& accountId) {
-        ASController::sharedInstance().performBackgroundSyncForFolderId(folderId, accountId);
-    };
-    services.composeResponse = [](ui::ViewController& presenter, const std::shared_ptr<MessageItem>& message,
-                                  std::function<void()> sent, const QString& startText,
-                                  const ContextPtr& context) {
-        auto screen = NewMessageViewController::createForCalendarResponseMessage(
-            message, [sent = std::move(sent)](const std::shared_ptr<MessageItem>&) { sent(); }, startText,
-            context);
-        NewMessageViewController::presentInNavigationController(screen, &presenter);
-    };
-    return services;
-}
 
 CalendarResponseUIWorkflowHandler::CalendarResponseUIWorkflowHandler(
     CalendarItemPtr item, bool saveChangesToCalendarItem,
@@ -114,6 +76,23 @@ void CalendarResponseUIWorkflowHandler::showSheet(const std::shared_ptr<CustomAc
         return;
     }
     sheet->showInView(navigation ? *navigation->view() : *presenter->view());
+}
+
+bool CalendarResponseUIWorkflowHandler::saveOrShowFailure(const store::ManagedObjectContextPtr& context) {
+    const fnd::Status saved = services_.writer.saveChanges(context);
+    if (saved)
+        return true;
+    StoreLog::logSaveFailure(saved.error());
+    const auto delegate = delegate_.lock();
+    if (ui::ViewController* presenter =
+            delegate ? delegate->viewControllerPresentingResponseOptions() : nullptr) {
+        const QString title = fnd::localized(u"Cannot Send Response"_s);
+        const QString message = fnd::localized(u"Your response could not be saved. Try again later."_s);
+        logUserAlert(title, message);
+        ViewControllerAlertController::presentAlertFromViewController(
+            *presenter, AlertControllerUtils::alertControllerWithCloseActionFromTitle(title, message));
+    }
+    return false;
 }
 
 void CalendarResponseUIWorkflowHandler::presentInstanceOrSeriesActionSheetFromView(ui::View* view,
@@ -177,15 +156,15 @@ void CalendarResponseUIWorkflowHandler::sendMeetingResponseWithStatus(qint64 sta
     switch (commentOption) {
     case SendNow: {
         TVN_LOG(TVNLOG_INFO, u"Responding to meeting with no comments with itemId<%@>", item_->itemId());
-        if (delegate)
-            delegate->willSendMeetingResponseWithStatus(status);
         const auto context = services_.mainContext();
         const auto mail =
             context ? services_.createResponseMessage(status, item_, respondingToOccurrence, context)
                     : nullptr;
         if (!mail)
             return;
-        StoreLog::saveContext(context);
+        // Only a saved mail is queued.
+        if (!saveOrShowFailure(context))
+            return;
         services_.queueForDelivery(mail->objectID());
         dismissEventDetailsAndSaveMeetingResponse(status, instanceId);
         return;
@@ -208,8 +187,6 @@ void CalendarResponseUIWorkflowHandler::sendMeetingResponseWithStatus(qint64 sta
                     return;
                 TVN_LOG(TVNLOG_INFO, u"Responding to meeting with comments with itemId<%@>",
                         self->item_->itemId());
-                if (const auto d = self->delegate_.lock())
-                    d->willSendMeetingResponseWithStatus(status);
                 self->dismissEventDetailsAndSaveMeetingResponse(status, instanceId);
             },
             DateParser::dateToDayNameAndMonthDayAndYearString(item_->start()), context);
@@ -217,8 +194,6 @@ void CalendarResponseUIWorkflowHandler::sendMeetingResponseWithStatus(qint64 sta
     }
     case NoResponseMail:
         TVN_LOG(TVNLOG_INFO, u"Not responding to meeting with itemId<%@>", item_->itemId());
-        if (delegate)
-            delegate->willSendMeetingResponseWithStatus(status);
         dismissEventDetailsAndSaveMeetingResponse(status, instanceId);
         return;
     default:
@@ -237,13 +212,17 @@ void CalendarResponseUIWorkflowHandler::dismissEventDetailsAndSaveMeetingRespons
             item_->itemId());
     const auto folder = item_->parentFolder();
     const auto account = item_->exchangeAccount();
-    services_.sendMeetingResponse(status, account ? account->accountId() : exchangeAccountId_,
-                                  folder ? folder->folderId() : calendarFolderId_, item_->itemId(),
-                                  item_->uid(), instanceId);
+    const QString accountId = account ? account->accountId() : exchangeAccountId_;
+    const QString folderId = folder ? folder->folderId() : calendarFolderId_;
+    // The answer is recorded first: when its save fails (the writer puts the item back) nothing
+    // goes to the server and the screen stays with its answer as it was.
     const qint32 responseType = CalendarUtils::responseTypeFromMeetingResponseStatus(status);
     item_->setResponseType(responseType);
-    if (saveChanges_)
-        StoreLog::saveContext(item_->managedObjectContext());
+    if (saveChanges_ && !saveOrShowFailure(item_->managedObjectContext()))
+        return;
+    if (const auto delegate = delegate_.lock())
+        delegate->willSendMeetingResponseWithStatus(status);
+    services_.sendMeetingResponse(status, accountId, folderId, item_->itemId(), item_->uid(), instanceId);
     QVariantMap userInfo{{u"calendarItemUid"_s, item_->uid()}, {u"responseType"_s, responseType}};
     if (status == 3) {
         userInfo.insert(u"declinedCalendarItem"_s, item_->objectID().uriRepresentation());

@@ -4,23 +4,28 @@
 // A CalendarResponseUIWorkflowHandler serves one button press: where needed it asks whether the
 // answer is for one occurrence or for the whole series (a stored occurrence only), then, unless the
 // organiser asked for no answers and the account's protocol needs none, whether a response mail goes
-// to the organiser as it is, after the user edited it (compose), or not at all. Recording the answer
-// hands it to the meeting response service (which carries it to the server), sets the item's
-// response type (saved for a stored item only), posts "reloadCalendarFolderTableInMonthView" and
-// starts a sync of the calendar folder.
+// to the organiser as it is, after the user edited it (compose), or not at all. A response mail sent
+// as it is is saved through the calendar's store writer and then queued; recording the answer hands
+// it to the meeting response service (which carries it to the server), sets the item's response
+// type (saved through the writer for a stored item only), posts
+// "reloadCalendarFolderTableInMonthView" and starts a sync of the calendar folder. When a save
+// fails, an alert says so over the presenting screen and nothing more happens: a mail that was not
+// saved is never queued, and an answer whose save failed is not carried to the server.
 //
 // Meeting response status: 1 accept, 2 tentatively accept, 3 decline; the item's response type
 // becomes 3, 2 and 4.
 //
-// What the handler needs of the rest of the system comes in MeetingResponseServices (standard():
-// the store's main context, the mail model's response mail, the outbox, the meeting response
-// service, the account controller's sync and the compose screen). The creator keeps the handler in
+// What the handler needs of the rest of the system comes in MeetingResponseServices, which the
+// composition fills (the store's main context, the calendar's store writer, the mail model's
+// response mail, the outbox, the meeting response service, the account controller's sync and the
+// compose screen). The creator keeps the handler in
 // a strong member while the exchange lasts; the sheets' actions and the compose callback hold it
 // weakly, so a handler let go before the user chooses does nothing. Main thread only.
 #pragma once
 
 #include "calendar/CalendarItem.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "ui/calendar/CalendarServices.h"
 
 #include <QtCore/QString>
 #include <functional>
@@ -39,9 +44,9 @@ inline constexpr auto kReloadCalendarFolderTableInMonthViewNotification =
 class CalendarResponseOptionHandlerDelegate {
 public:
     virtual ~CalendarResponseOptionHandlerDelegate() = default;
-    // Presents the sheets and the compose screen.
+    // Presents the sheets, the compose screen and the alert of a failed save.
     virtual ui::ViewController* viewControllerPresentingResponseOptions() = 0;
-    // The answer is about to be recorded.
+    // The answer is about to be recorded (it was saved).
     virtual void willSendMeetingResponseWithStatus(qint64 /*status*/) {}
     // The answer has been recorded.
     virtual void didSendMeetingResponseWithStatus(qint64 /*status*/) {}
@@ -51,6 +56,8 @@ struct MeetingResponseServices {
     using ContextPtr = store::ManagedObjectContextPtr;
     // The context response mails are made and saved in.
     std::function<ContextPtr()> mainContext;
+    // The saves of the response mail and of the answer (saveChanges).
+    CalendarStoreWriter writer;
     // The unsaved response mail for the item, or null.
     std::function<std::shared_ptr<MessageItem>(qint64 status, const CalendarItemPtr& item, bool occurrence,
                                                const ContextPtr& context)>
@@ -66,8 +73,6 @@ struct MeetingResponseServices {
                        std::function<void()> sent, const QString& meetingStartText,
                        const ContextPtr& context)>
         composeResponse;
-
-    static MeetingResponseServices standard();
 };
 
 class CalendarResponseUIWorkflowHandler
@@ -78,8 +83,7 @@ public:
     CalendarResponseUIWorkflowHandler(CalendarItemPtr item, bool saveChangesToCalendarItem,
                                       std::weak_ptr<CalendarResponseOptionHandlerDelegate> delegate,
                                       std::function<void()> calendarItemDeletedCallback,
-                                      QString occurrenceInstanceId,
-                                      MeetingResponseServices services = MeetingResponseServices::standard());
+                                      QString occurrenceInstanceId, MeetingResponseServices services);
 
     // The entry point; `view` is the touched control (popover anchor on the tablet), or null.
     void processMeetingResponseFromView(ui::View* view, qint64 status);
@@ -100,6 +104,8 @@ public:
 
 private:
     void showSheet(const std::shared_ptr<CustomActionSheet>& sheet, ui::View* view);
+    // Saves through the writer; false, with the alert over the presenting screen, when it fails.
+    bool saveOrShowFailure(const store::ManagedObjectContextPtr& context);
 
     CalendarItemPtr item_;
     bool saveChanges_;

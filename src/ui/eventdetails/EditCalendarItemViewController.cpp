@@ -1,6 +1,6 @@
 #include "ui/eventdetails/EditCalendarItemViewController.h"
 
-#include "activesync/ascontroller/ASController.h"
+#include "calendar/CalendarNotificationMails.h"
 #include "calendar/MeetingLocation.h"
 #include "calendar/StringParlaneHelper.h"
 #include "logging/TvnLog.h"
@@ -17,10 +17,8 @@
 #include "platform/ui/WeakAction.h"
 #include "store/Folder.h"
 #include "store/StoreLog.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/attachments/OmbrelManager.h"
-#include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/ComposeRules.h"
 #include "ui/compose/EmailClassificationsViewController.h"
 #include "ui/containers/AppNavigationController.h"
@@ -99,28 +97,6 @@ void show(ui::TableViewCell& cell, bool shown) {
 }
 
 } // namespace EventEditorErrorBorder
-
-EventEditorServices EventEditorServices::standard() {
-    EventEditorServices services;
-    services.createContext = [] { return ManagedObjectContextUtils::createContext(); };
-    services.backgroundSync = [](const QString& folderId, const QString& accountId) {
-        ASController::sharedInstance().performBackgroundSyncForFolderId(folderId, accountId);
-    };
-    services.classificationEnabled = [] {
-        return EmailClassificationsManager::isEmailClassificationEnabled();
-    };
-    services.attachmentsEnabled = [] { return ZulManager::isOmbrelEnabled(); };
-    services.webAndAudioOptionsPolicy = [] { return ZulManager::calendarWebAndAudioOptionsPolicy(); };
-    services.conferenceServices = [](const CalendarItem& item) {
-        ExternalMeetingsListViewController::Services chooser;
-        if (const auto account = item.exchangeAccount()) {
-            chooser.accountId = account->accountId();
-            chooser.zulUserName = account->zulUserName();
-        }
-        return chooser;
-    };
-    return services;
-}
 
 EditCalendarItemViewController::EditCalendarItemViewController(EventEditorServices services)
     : services_(std::move(services)) {}
@@ -658,11 +634,11 @@ void EditCalendarItemViewController::sendUpdateAndSave(bool toAll) {
         mails ? model_.updateMails(toAll) : EventEditorModel::UpdateMails{};
     if (!saveCalendarItem())
         return;
-    const auto sender = CalendarNotificationMails::shared();
-    if (!recipients.cancelled.isEmpty())
+    const auto& sender = services_.meetingMails;
+    if (sender && !recipients.cancelled.isEmpty())
         sender->postMeetingMailToRecipients(*model_.item(), CalendarOperationParam{2, -1},
                                             recipients.cancelled);
-    if (!recipients.updated.isEmpty())
+    if (sender && !recipients.updated.isEmpty())
         sender->postMeetingMailToRecipients(*model_.item(), CalendarOperationParam{1, 4}, recipients.updated);
     closeAfterSave();
 }
@@ -694,7 +670,7 @@ void EditCalendarItemViewController::saveCalendarItemAndUpdate() {
 
 bool EditCalendarItemViewController::saveCalendarItem() {
     const auto& item = model_.item();
-    if (const fnd::Status saved = item->saveAndUpdate(); !saved) {
+    if (const fnd::Status saved = services_.writer.saveEvent(*item); !saved) {
         // The edits stay in the editor; the user hears that nothing was saved, and sees the rows
         // in error.
         StoreLog::logSaveFailure(saved.error());
@@ -714,8 +690,8 @@ void EditCalendarItemViewController::closeAfterSave() {
     const auto save = saveButton();
     // A series turned into one event is still an edit.
     const bool created = model_.isNewEvent();
-    dismissViewControllerAnimated(true, [save, created] {
-        if (const auto analytics = AnalyticsManager::globalInstance()) {
+    dismissViewControllerAnimated(true, [save, created, started = services_.analytics] {
+        if (const auto analytics = started ? started() : nullptr) {
             if (created)
                 analytics->sendCalendarItemCreatedEvent();
             else
@@ -813,7 +789,8 @@ EditCalendarItemViewController::cellForRowAtIndexPath(ui::TableView& table, cons
     case Classification: {
         // The marking's name; a header no marking has shows as it is stored.
         const QString header = item->classificationHeader();
-        const auto marking = EmailClassificationsManager::sharedInstance().classificationForHeader(header);
+        const auto marking = services_.markings ? services_.markings->classificationForHeader(header)
+                                                : std::optional<EmailClassification>();
         return valueCell(u"ClassificationCellIdentifier"_s, fnd::localized(u"Classification"_s),
                          marking ? marking->name : header);
     }
@@ -960,7 +937,8 @@ void EditCalendarItemViewController::didSelectRowAtIndexPath(ui::TableView& tabl
     switch (p.section) {
     case Classification:
         if (ui::NavigationController* navigation = navigationController())
-            navigation->pushViewController(classificationScreen(), true);
+            if (const auto screen = classificationScreen())
+                navigation->pushViewController(screen, true);
         break;
     case Attachments:
         // Links to files of the file-sharing application: its answer comes back to
@@ -1014,7 +992,7 @@ void EditCalendarItemViewController::didSelectRowAtIndexPath(ui::TableView& tabl
 
 const std::shared_ptr<FreeBusyController>& EditCalendarItemViewController::freeBusyController() {
     if (!freeBusy_) {
-        freeBusy_ = std::make_shared<FreeBusyController>();
+        freeBusy_ = std::make_shared<FreeBusyController>(services_.freeBusy);
         freeBusy_->setStatusObserver([weak = weak_from_this(), this](int, int) {
             if (!weak.expired())
                 freeBusyStatusChanged();
@@ -1068,7 +1046,7 @@ void EditCalendarItemViewController::meetingStartPicked(fnd::Date start) {
 }
 
 std::shared_ptr<FreeBusyAddInviteeViewController> EditCalendarItemViewController::attendeesViewController() {
-    auto screen = std::make_shared<FreeBusyAddInviteeViewController>();
+    auto screen = std::make_shared<FreeBusyAddInviteeViewController>(services_.freeBusy);
     screen->setCalendarItem(model_.item());
     screen->setFreeBusyController(freeBusyController());
     const std::weak_ptr<void> weak = weak_from_this();
@@ -1219,7 +1197,9 @@ void EditCalendarItemViewController::didReceiveOmbrelLinks(const std::vector<Omb
 // ---------------------------------------------------------------- option screens
 
 std::shared_ptr<ui::ViewController> EditCalendarItemViewController::classificationScreen() {
-    auto& markings = EmailClassificationsManager::sharedInstance();
+    if (!services_.markings)
+        return nullptr;
+    auto& markings = *services_.markings;
     const auto& item = model_.item();
     std::weak_ptr<ViewController> weak = weak_from_this();
     return std::make_shared<EmailClassificationsViewController>(
@@ -1308,15 +1288,3 @@ void EditCalendarItemViewController::pushOptionScreen(qsizetype row) {
     if (const auto screen = optionScreenForRow(row); screen && navigation)
         navigation->pushViewController(screen, true);
 }
-
-// ---------------------------------------------------------------- installation
-
-namespace EventEditorInstallation {
-
-void install() {
-    CalendarScreenFactories factories = CalendarInterface::shared().screenFactories();
-    factories.eventEditor = [] { return std::make_shared<EditCalendarItemViewController>(); };
-    CalendarInterface::shared().setScreenFactories(std::move(factories));
-}
-
-} // namespace EventEditorInstallation

@@ -13,7 +13,8 @@
 //   is kept here, its invitation put into the notes and an online meeting's id into the location.
 // - Save: the first failing rule shows its alert and nothing is saved; otherwise the notes are
 //   written only when the user changed them (a page that did not answer keeps the stored notes),
-//   the item is saved with its occurrences, the folder is synced, and the editor closes; once it
+//   the item is handed to the calendar's store writer (saved with its occurrences), the update
+//   mails go to the mail model's meeting mails, the folder is synced, and the editor closes; once it
 //   has gone, the analytics manager (when analytics has started) hears of a created or an edited
 //   event, and then the Save button's secondary targets. A refused or failed save sends nothing;
 //   a failed store save keeps the editor open with its edits and says so.
@@ -30,45 +31,59 @@
 #include "platform/foundation/ObserverToken.h"
 #include "ui/attachments/OmbrelManager.h"
 #include "ui/calendar/CalendarScreens.h"
+#include "ui/calendar/CalendarServices.h"
 #include "ui/eventdetails/DatePickerCellController.h"
 #include "ui/eventdetails/EventEditorModel.h"
+#include "ui/eventdetails/FreeBusyController.h"
 #include "ui/eventdetails/TableHeaderRichEditorViewController.h"
 #include "ui/meetings/ExternalMeetingsListViewController.h"
 #include "ui/toolkit/SelectOptionsViewController.h"
 #include "ui/toolkit/ToolbarControllers.h"
 #include "ui/toolkit/ValueControllerCells.h"
 
+class AnalyticsManager;
+class CalendarNotificationMails;
 class CustomActionSheet;
+class EmailClassificationsManager;
 class FreeBusyAddInviteeViewController;
-class FreeBusyController;
 
+// What the editor is given; the composition fills it (composition::composeCalendar), tests with
+// recording fakes or the real model objects.
 struct EventEditorServices {
     // A new context of the store (the editor's working context and the pre-edit copy's).
     std::function<store::ManagedObjectContextPtr()> createContext;
+    // The calendar's store writer: the editor's saves go through it (saveEvent).
+    CalendarStoreWriter writer;
+    // The mail model's meeting mails: the update and cancellation mails an organiser's save sends.
+    std::shared_ptr<CalendarNotificationMails> meetingMails;
     std::function<void(const QString& folderId, const QString& accountId)> backgroundSync;
     std::function<bool()> classificationEnabled;
+    // The markings behind the Classification row (none: the stored header shows as it is).
+    EmailClassificationsManager* markings = nullptr;
     std::function<bool()> attachmentsEnabled;
     // Which conferences the Conference row offers: 0 online meetings and the user's own, otherwise
     // only the user's own (the management policy).
     std::function<int()> webAndAudioOptionsPolicy;
     // What the conference chooser needs for the edited event's account.
     std::function<ExternalMeetingsListViewController::Services(const CalendarItem& item)> conferenceServices;
-
-    static EventEditorServices standard();
+    // The invitees' free/busy lookup and the directory of the invitee screen.
+    FreeBusyServices freeBusy;
+    // The analytics manager once analytics has started (none, or null: nothing is counted).
+    std::function<std::shared_ptr<AnalyticsManager>()> analytics;
 };
 
 class EditCalendarItemViewController : public TableHeaderRichEditorViewController<EventEditorScreen>,
                                        public ViewControllerValueControllerProtocol,
                                        public OmbrelManagerProtocol {
 public:
-    explicit EditCalendarItemViewController(EventEditorServices services = EventEditorServices::standard());
+    explicit EditCalendarItemViewController(EventEditorServices services);
     ~EditCalendarItemViewController() override;
 
     // Opens an editor on the stored item over the presenter, titled "Edit Event", as a page sheet;
     // Cancel and a save close it.
-    static std::shared_ptr<EditCalendarItemViewController>
-    presentEditor(ui::ViewController& presenter, const store::ManagedObjectID& item,
-                  EventEditorServices services = EventEditorServices::standard());
+    static std::shared_ptr<EditCalendarItemViewController> presentEditor(ui::ViewController& presenter,
+                                                                         const store::ManagedObjectID& item,
+                                                                         EventEditorServices services);
 
     // ---- set-up
     // Null: a new event starting now.
@@ -224,8 +239,3 @@ inline const QString kIdentifier = QStringLiteral("EventEditorErrorBorder");
 ui::View* of(ui::TableViewCell& cell);
 void show(ui::TableViewCell& cell, bool shown);
 } // namespace EventEditorErrorBorder
-
-namespace EventEditorInstallation {
-// Installs the editor behind the calendar's add button and the details screen's Edit.
-void install();
-} // namespace EventEditorInstallation

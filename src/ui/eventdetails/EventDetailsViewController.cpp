@@ -1,6 +1,5 @@
 #include "ui/eventdetails/EventDetailsViewController.h"
 
-#include "activesync/ascontroller/ASController.h"
 #include "calendar/CalendarUtils.h"
 #include "calendar/ICalendar.h"
 #include "calendar/NativeCalendarAccount.h"
@@ -9,7 +8,6 @@
 #include "mail/FileAttachment.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
-#include "management/features/FeatureManager.h"
 #include "messagebody/EventNotes.h"
 #include "messagebody/MessageLoader.h"
 #include "platform/foundation/Bundle.h"
@@ -28,13 +26,10 @@
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/attachments/AttachmentPreviewScreens.h"
-#include "ui/calendar/CalendarInterface.h"
 #include "ui/calendar/PersonalCalendarThemes.h"
-#include "ui/compose/NewMessageViewController.h"
 #include "ui/contacts/ContactViewController.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/AttendeesViewController.h"
-#include "ui/eventdetails/EditCalendarItemViewController.h"
 #include "ui/meetings/EventMeetingJoinButtons.h"
 #include "ui/messageview/MessageViewController.h"
 #include "ui/toolkit/AlertUtils.h"
@@ -61,11 +56,6 @@ using EventDetailsRows::ToolbarItem;
 
 namespace {
 
-store::ManagedObjectContextPtr storeMainContext() {
-    const auto stack = StoreStack::sharedInstance();
-    return stack ? stack->managedObjectContext() : nullptr;
-}
-
 // The summary row's values of an item.
 EventSummary summaryOfItem(const CalendarItem& item) {
     const auto location = item.meetingLocation();
@@ -85,57 +75,6 @@ bool isPad() {
 }
 
 } // namespace
-
-EventDetailsServices EventDetailsServices::standard() {
-    EventDetailsServices services;
-    services.mainContext = storeMainContext;
-    services.meetingJoin = [](ui::ViewController& screen) -> std::shared_ptr<EventDetailsMeetingJoin> {
-        auto details = std::dynamic_pointer_cast<EventDetailsViewController>(screen.shared_from_this());
-        if (!details)
-            return nullptr;
-        EventMeetingJoinButtons::Options options;
-        if (const auto& item = details->calendarItem(); item && item->exchangeAccount())
-            options.join.zulUserName = item->exchangeAccount()->zulUserName();
-        options.join.hasTelephony = DeviceUtils::hasTelephonyCapabilities();
-        options.screen = details;
-        return EventMeetingJoinButtons::create(std::move(options));
-    };
-    services.backgroundSync = [](const QString& folderId, const QString& accountId) {
-        ASController::sharedInstance().performBackgroundSyncForFolderId(folderId, accountId);
-    };
-    services.composeMessage = [](ui::ViewController& presenter, const std::shared_ptr<MessageItem>& message,
-                                 ComposeSent sent) {
-        std::shared_ptr<NewMessageViewController> screen;
-        if (sent)
-            screen = NewMessageViewController::createForCalendarResponseMessage(
-                message, std::move(sent), QString(), message->managedObjectContext());
-        else
-            screen = NewMessageViewController::createForComposeWithMessage(message,
-                                                                           message->managedObjectContext());
-        NewMessageViewController::presentInNavigationController(screen, &presenter);
-    };
-    services.composeForward = [](ui::ViewController& presenter, const CalendarItemPtr& item,
-                                 std::optional<fnd::Date> instance) {
-        NewMessageViewController::presentInNavigationController(
-            NewMessageViewController::createForForwardingCalendarItem(item, instance), &presenter);
-    };
-    services.contactScreen = [] { return std::make_shared<ContactViewController>(); };
-    services.editEvent = [](ui::ViewController& presenter, const store::ManagedObjectID& item,
-                            std::function<void()> saved) {
-        const auto editor = EditCalendarItemViewController::presentEditor(presenter, item);
-        if (saved)
-            editor->saveButton()->addSecondaryTarget(presenter.weak_from_this(), u"reloadAfterEdit"_s,
-                                                     [saved](MultiActionBarButtonItem&) { saved(); });
-    };
-    services.attachmentTable = [](std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
-                                  const std::shared_ptr<TKExchangeAccount>& account)
-        -> std::shared_ptr<AttachmentTableViewController> {
-        if (!FeatureManager::isCalendarAttachmentsFeatureEnabled())
-            return nullptr;
-        return std::make_shared<AttachmentTableViewController>(std::move(delegate), account);
-    };
-    return services;
-}
 
 EventDetailsViewController::EventDetailsViewController(const CalendarItemPtr& item, DeletedCallback deleted,
                                                        EventDetailsServices services)
@@ -550,7 +489,7 @@ void EventDetailsViewController::configureHeaderCells() {
     if (const auto native = item_->nativeCalendarAccount()) {
         const auto source = native->source();
         nativeCalendarCell_->detailTextLabel()->setText(source ? source->title() : native->title());
-        if (const auto theme = PersonalCalendarOverlayThemeManager::sharedInstance().currentTheme())
+        if (const auto theme = services_.themes ? services_.themes->currentTheme() : nullptr)
             nativeCalendarCell_->setCalendarAccountDotColor(theme->barColor());
     }
 }
@@ -686,7 +625,9 @@ void EventDetailsViewController::showAttendeesDetails() {
     ui::NavigationController* navigation = navigationController();
     if (!navigation || !item_)
         return;
-    auto attendees = std::make_shared<AttendeesViewController>(item_, services_.contactScreen);
+    auto attendees = std::make_shared<AttendeesViewController>(
+        item_, services_.contactScreen,
+        services_.loggedOnAccountId ? services_.loggedOnAccountId() : QString());
     attendees->navigationItem().setTitle(fnd::localized(u"Attendees"_s));
     attendees->navigationItem().setBackBarButtonItem(BarButtonItemUtils::emptyBackButtonItem());
     attendees->setPreferredContentSize(preferredContentSize());
@@ -958,11 +899,9 @@ void EventDetailsViewController::handleDeletionOfEvent(const CalendarItemPtr& it
 void EventDetailsViewController::deleteCommitAndUpdateUIForCalendarItem(const CalendarItemPtr& item) {
     if (!item || !context_)
         return;
-    item->prepareForDeleteCommit();
-    if (const fnd::Status saved = context_->save(); !saved) {
-        // The marks are dropped and the screen stays: the event was not deleted.
+    if (const fnd::Status saved = services_.writer.deleteEvent(*item); !saved) {
+        // The writer dropped the marks and the screen stays: the event was not deleted.
         StoreLog::logSaveFailure(saved.error());
-        context_->rollback();
         ViewControllerAlertController::presentAlertFromViewController(
             *this, AlertControllerUtils::alertControllerWithCloseActionFromTitle(
                        fnd::localized(u"Cannot Delete Event"_s),
@@ -1078,7 +1017,7 @@ void EventDetailsViewController::emlFileParsingFailedWithError(const fnd::Error&
 CalendarItemPtr
 EventDetailsViewController::createCalendarItemFromICSAttachment(const FileAttachment& attachment) {
     if (!nonPersistedContext_)
-        nonPersistedContext_ = ManagedObjectContextUtils::createContext();
+        nonPersistedContext_ = services_.createContext ? services_.createContext() : nullptr;
     if (!nonPersistedContext_)
         return nullptr;
     std::shared_ptr<Folder> folder;
@@ -1133,17 +1072,3 @@ void EventDetailsViewController::presentAttachmentAlert(const QString& title, co
     ViewControllerAlertController::presentAlertFromViewController(
         *this, AlertControllerUtils::alertControllerWithCloseActionFromTitle(title, message));
 }
-
-// ---- Installation ----
-
-namespace EventDetailsInstallation {
-
-void install() {
-    CalendarScreenFactories factories = CalendarInterface::shared().screenFactories();
-    factories.eventDetails = [](const CalendarItemPtr& item, EventDetailsScreen::DeletedCallback deleted) {
-        return std::make_shared<EventDetailsViewController>(item, std::move(deleted));
-    };
-    CalendarInterface::shared().setScreenFactories(std::move(factories));
-}
-
-} // namespace EventDetailsInstallation

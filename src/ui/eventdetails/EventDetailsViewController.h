@@ -39,6 +39,8 @@
 #include "platform/ui/WebView.h"
 #include "ui/attachments/AttachmentTableViewController.h"
 #include "ui/calendar/CalendarScreens.h"
+#include "ui/calendar/CalendarServices.h"
+#include "ui/calendar/PersonalCalendarThemes.h"
 #include "ui/eventdetails/CalendarResponseWorkflow.h"
 #include "ui/eventdetails/EventDetailsCells.h"
 #include "ui/eventdetails/EventDetailsRows.h"
@@ -54,9 +56,19 @@ class WebEngineView;
 class Label;
 } // namespace ui
 
+// What the details screen is given; the composition fills it (composition::composeCalendar), tests
+// with recording fakes or the real model objects.
 struct EventDetailsServices {
-    MeetingResponseServices responses = MeetingResponseServices::standard();
+    MeetingResponseServices responses;
+    // The store's main context, and a new context of the store (calendar files' events).
     std::function<store::ManagedObjectContextPtr()> mainContext;
+    std::function<store::ManagedObjectContextPtr()> createContext;
+    // The calendar's store writer: Delete hands the event to it (deleteEvent).
+    CalendarStoreWriter writer;
+    // The overlay's themes (a device calendar's dot).
+    PersonalCalendarThemesPtr themes;
+    // The logged-on account (the contact screen of a tapped invitee is that account's).
+    std::function<QString()> loggedOnAccountId;
     std::function<void(const QString& folderId, const QString& accountId)> backgroundSync;
     // Compose on a message; `sent`, when given, gets the message compose built once the user sent
     // it (a cancellation's comment is handed over, not queued: the delete sends it).
@@ -83,8 +95,6 @@ struct EventDetailsServices {
         std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
         const std::shared_ptr<TKExchangeAccount>& account)>
         attachmentTable;
-
-    static EventDetailsServices standard();
 };
 
 class EventDetailsViewController : public EventDetailsScreen,
@@ -99,11 +109,10 @@ class EventDetailsViewController : public EventDetailsScreen,
 public:
     // A stored item (re-read in the main context), with the callback run when it is declined.
     EventDetailsViewController(const CalendarItemPtr& item, DeletedCallback deleted,
-                               EventDetailsServices services = EventDetailsServices::standard());
+                               EventDetailsServices services);
     // An item never stored (an invitation's or an iCalendar file's).
     static std::shared_ptr<EventDetailsViewController>
-    createWithTemporaryCalendarItem(const CalendarItemPtr& item,
-                                    EventDetailsServices services = EventDetailsServices::standard());
+    createWithTemporaryCalendarItem(const CalendarItemPtr& item, EventDetailsServices services);
     ~EventDetailsViewController() override;
 
     // ---- EventDetailsScreen
@@ -258,8 +267,3 @@ private:
     std::unique_ptr<messagebody::MessageLoader> notesLoader_;
     quint64 notesGeneration_ = 0;
 };
-
-namespace EventDetailsInstallation {
-// Puts the details screen behind the calendar's factory (kept with the calendar's other factories).
-void install();
-} // namespace EventDetailsInstallation

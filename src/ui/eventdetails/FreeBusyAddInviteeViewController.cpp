@@ -39,8 +39,9 @@ bool sameAddress(const QString& a, const QString& b) {
 
 // ---------------------------------------------------------------- set-up
 
-FreeBusyAddInviteeViewController::FreeBusyAddInviteeViewController()
-    : ui::TableViewController(ui::TableViewStyle::Plain) {}
+FreeBusyAddInviteeViewController::FreeBusyAddInviteeViewController(FreeBusyServices services)
+    : ui::TableViewController(ui::TableViewStyle::Plain)
+    , services_(std::move(services)) {}
 
 FreeBusyAddInviteeViewController::~FreeBusyAddInviteeViewController() {
     if (refreshHandle_)
@@ -89,7 +90,7 @@ TokenCell* FreeBusyAddInviteeViewController::tokenCellForSection(qsizetype secti
 }
 
 std::shared_ptr<TokenCell> FreeBusyAddInviteeViewController::createTokenCell(const QString& identifier) {
-    auto cell = TokenCell::create(accountId_, RecipientDirectory::accountController(), false, false, true);
+    auto cell = TokenCell::create(accountId_, services_.directory, false, false, true);
     cell->setTokenDelegate(std::dynamic_pointer_cast<TokenCellDelegate>(shared_from_this()));
     cell->tokenFieldView()->setBounces(false);
     cell->tokenFieldView()->setScrollEnabled(false);
@@ -199,7 +200,7 @@ std::shared_ptr<AsyncOperationHandle> FreeBusyAddInviteeViewController::requestF
         return nullptr;
     const auto [from, to] = FreeBusyController::lookupWindow(start_, end_);
     const std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    return ASController::sharedInstance().asyncResolveRecipientsForAccountId(
+    return services_.resolveRecipients(
         accountId_, addresses, from, to,
         [this, weak, addresses, completion](const std::shared_ptr<AsyncOperationRequest>&,
                                             const std::shared_ptr<Parser>& reply) {
@@ -543,7 +544,8 @@ void FreeBusyAddInviteeViewController::showAvailability() {
         return;
     const std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto screen = std::make_shared<FreeBusyAvailabilityViewController>(
-        start_, end_, accountId_, dataSource_, [this, weak](fnd::Date oldStart, fnd::Date newStart) {
+        start_, end_, accountId_, dataSource_,
+        [this, weak](fnd::Date oldStart, fnd::Date newStart) {
             if (weak.expired() || oldStart == newStart)
                 return;
             const double length = end_.timeIntervalSinceDate(start_);
@@ -556,7 +558,8 @@ void FreeBusyAddInviteeViewController::showAvailability() {
                 timeChanged_(oldStart, newStart);
             else if (item_)
                 item_->setStart(newStart);
-        });
+        },
+        services_);
     navigation->pushViewController(screen, true);
 }
 

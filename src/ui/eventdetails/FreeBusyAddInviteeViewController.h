@@ -16,6 +16,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewController.h"
 #include "ui/compose/TokenCell.h"
+#include "ui/eventdetails/FreeBusyController.h"
 #include "ui/eventdetails/FreeBusyInviteeCell.h"
 
 #include <functional>
@@ -38,7 +39,7 @@ public:
     using MeetingTimeChangedCallback = std::function<void(fnd::Date oldStart, fnd::Date newStart)>;
     enum Section : qsizetype { RequiredSection = 0, OptionalSection = 1, ConflictSection = 2 };
 
-    FreeBusyAddInviteeViewController();
+    explicit FreeBusyAddInviteeViewController(FreeBusyServices services);
     ~FreeBusyAddInviteeViewController() override;
 
     // Configuration as the editor does it, in this order.
@@ -111,6 +112,7 @@ private:
     qsizetype conflictCount() const;
     void showAvailability();
 
+    FreeBusyServices services_;
     CalendarItemPtr item_;
     std::shared_ptr<FreeBusyController> controller_;
     std::shared_ptr<FreeBusyInviteeDataSource> dataSource_;

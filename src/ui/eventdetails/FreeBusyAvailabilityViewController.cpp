@@ -1,6 +1,5 @@
 #include "ui/eventdetails/FreeBusyAvailabilityViewController.h"
 
-#include "activesync/ascontroller/ASController.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "logging/TvnLog.h"
 #include "platform/foundation/Bundle.h"
@@ -131,8 +130,10 @@ void FreeBusyAvailabilityCell::layoutSubviews() {
 
 FreeBusyAvailabilityViewController::FreeBusyAvailabilityViewController(
     fnd::Date startTime, fnd::Date endTime, QString accountId,
-    std::shared_ptr<FreeBusyInviteeDataSource> dataSource, MeetingTimeChangedCallback callback)
+    std::shared_ptr<FreeBusyInviteeDataSource> dataSource, MeetingTimeChangedCallback callback,
+    FreeBusyServices services)
     : ui::TableViewController(ui::TableViewStyle::Plain)
+    , services_(std::move(services))
     , start_(startTime)
     , end_(endTime)
     , accountId_(std::move(accountId))
@@ -228,7 +229,7 @@ FreeBusyAvailabilityViewController::cellForRowAtIndexPath(ui::TableView& table, 
         cell->textLabel()->setTextAlignment(
             DeviceRTLSupport::layoutDirectionNeedRTL() ? ui::TextAlignment::Right : ui::TextAlignment::Left);
         cell->setAccessibilityIdentifier(u"FreeBusyShowMoreCell"_s);
-        cell->showProgressIndicator(selectedShowMoreIndexPath_ && *selectedShowMoreIndexPath_ == p);
+        cell->showProgressIndicator(loadingMoreKind_ == kinds_.at(size_t(p.section)));
         return cell;
     }
     auto cell = TableViewCellUtils::dequeForTableView<FreeBusyAvailabilityCell>(
@@ -247,9 +248,9 @@ FreeBusyAvailabilityViewController::cellForRowAtIndexPath(ui::TableView& table, 
                                      kind == SelectedSchedule ? FreeBusyAvailabilityCell::Conflict
                                                               : FreeBusyAvailabilityCell::Normal);
     cell->setAccessibilityIdentifier(u"FreeBusyAvailabilityCell"_s);
-    if (!selectedIndexPath_ && start == selected_)
-        selectedIndexPath_ = p;
-    cell->showSelectionCheckMark(selectedIndexPath_ && *selectedIndexPath_ == p);
+    if (!selectedKind_ && start == selected_)
+        selectedKind_ = kind;
+    cell->showSelectionCheckMark(selectedKind_ == kind && start == selected_);
     return cell;
 }
 
@@ -278,11 +279,11 @@ void FreeBusyAvailabilityViewController::didSelectRowAtIndexPath(ui::TableView& 
     const int kind = kinds_.at(size_t(p.section));
     if (!isShowMoreRow(p)) {
         selected_ = *startForRow(p);
-        selectedIndexPath_ = p;
+        selectedKind_ = kind;
         table.reloadData();
         return;
     }
-    selectedShowMoreIndexPath_ = p;
+    loadingMoreKind_ = kind;
     table.reloadSections({p.section}, ui::TableViewRowAnimation::Automatic);
     if (slotsOfKind(kind).size() == shownOfKind(kind))
         requestNextWeek(kind);
@@ -292,7 +293,7 @@ void FreeBusyAvailabilityViewController::didSelectRowAtIndexPath(ui::TableView& 
 
 void FreeBusyAvailabilityViewController::loadMoreAvailableSlotsForSection(int kind) {
     shownOfKind(kind) = std::min(shownOfKind(kind) + kMoreShown, slotsOfKind(kind).size());
-    selectedShowMoreIndexPath_.reset();
+    loadingMoreKind_.reset();
     tableView()->reloadData();
 }
 
@@ -307,12 +308,12 @@ void FreeBusyAvailabilityViewController::requestNextWeek(int kind) {
         if (weak.expired())
             return;
         handle_.reset();
-        selectedShowMoreIndexPath_.reset();
+        loadingMoreKind_.reset();
         if (isViewLoaded())
             tableView()->reloadData();
     };
     fnd::Error error;
-    handle_ = ASController::sharedInstance().requestAvailabilitySlotsFromServer(
+    handle_ = services_.requestAvailabilitySlots(
         [this, weak, to, kind](const QStringList&, const QMap<QString, QString>& slots) {
             if (weak.expired())
                 return;
@@ -337,8 +338,8 @@ void FreeBusyAvailabilityViewController::onClose() {
     if (closed_)
         return;
     closed_ = true;
-    if (selected_ != start_ && selectedIndexPath_ && selectedIndexPath_->section < qsizetype(kinds_.size())) {
-        const int kind = kinds_[size_t(selectedIndexPath_->section)];
+    if (selected_ != start_ && selectedKind_) {
+        const int kind = *selectedKind_;
         FreeBusyInviteeDataSource::Invitees people;
         if (kind == AllAvailable)
             people = dataSource_->allInvitees();

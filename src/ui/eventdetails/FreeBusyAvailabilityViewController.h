@@ -15,6 +15,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewController.h"
+#include "ui/eventdetails/FreeBusyController.h"
 
 #include <functional>
 #include <memory>
@@ -53,7 +54,7 @@ public:
 
     FreeBusyAvailabilityViewController(fnd::Date startTime, fnd::Date endTime, QString accountId,
                                        std::shared_ptr<FreeBusyInviteeDataSource> dataSource,
-                                       MeetingTimeChangedCallback callback);
+                                       MeetingTimeChangedCallback callback, FreeBusyServices services);
     ~FreeBusyAvailabilityViewController() override;
 
     fnd::Date selectedMeetingStartTime() const { return selected_; }
@@ -87,6 +88,7 @@ private:
     void loadMoreAvailableSlotsForSection(int kind);
     void requestNextWeek(int kind);
 
+    FreeBusyServices services_;
     fnd::Date start_, end_;
     QString accountId_;
     std::shared_ptr<FreeBusyInviteeDataSource> dataSource_;
@@ -94,9 +96,13 @@ private:
     QList<fnd::Date> all_, required_;
     qsizetype shownAll_ = 0, shownRequired_ = 0;
     std::vector<int> kinds_;
+    // The chosen slot: its start and the kind of its section (the same start may stand in more than
+    // one section); the sections are looked up from the kinds when drawn, so a section that comes or
+    // goes with more slots never moves the choice.
     fnd::Date selected_;
-    std::optional<ui::IndexPath> selectedIndexPath_;
-    std::optional<ui::IndexPath> selectedShowMoreIndexPath_;
+    std::optional<int> selectedKind_;
+    // The kind whose "Show More" row is loading.
+    std::optional<int> loadingMoreKind_;
     fnd::Date lookAheadEnd_;
     std::shared_ptr<AsyncOperationHandle> handle_;
     bool closed_ = false;

@@ -1,6 +1,5 @@
 #include "ui/eventdetails/FreeBusyController.h"
 
-#include "activesync/ascontroller/ASController.h"
 #include "activesync/commands/ResolveRecipientsResponse.h"
 #include "activesync/engine/EasErrors.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
@@ -10,7 +9,8 @@
 
 #include <cmath>
 
-FreeBusyController::FreeBusyController() {
+FreeBusyController::FreeBusyController(FreeBusyServices services)
+    : services_(std::move(services)) {
     delay_.setSingleShot(true);
     QObject::connect(&delay_, &QTimer::timeout, [this] { issueNewFreeBusyRequest(); });
 }
@@ -92,7 +92,7 @@ void FreeBusyController::issueNewFreeBusyRequest() {
     }
     const std::weak_ptr<FreeBusyController> weak = weak_from_this();
     fnd::Error error;
-    handle_ = ASController::sharedInstance().asyncResolveRecipientsForAccountId(
+    handle_ = services_.resolveRecipients(
         account ? account->accountId() : QString(), recipients, from, to,
         [weak](const std::shared_ptr<AsyncOperationRequest>&, const std::shared_ptr<Parser>& reply) {
             if (const auto self = weak.lock())
@@ -196,5 +196,6 @@ FreeBusyController::freeBusyAvailabilityViewController(std::function<void(fnd::D
         [startPicked = std::move(startPicked)](fnd::Date old, fnd::Date picked) {
             if (picked != old && startPicked)
                 startPicked(picked);
-        });
+        },
+        services_);
 }

@@ -17,6 +17,8 @@
 #include "calendar/CalendarItem.h"
 #include "calendar/FreeBusyInviteeDataSource.h"
 
+#include <QtCore/QMap>
+#include <QtCore/QStringList>
 #include <QtCore/QTimer>
 #include <functional>
 #include <memory>
@@ -25,9 +27,33 @@ class AsyncOperationHandle;
 class AsyncOperationRequest;
 class FreeBusyAvailabilityViewController;
 class Parser;
+class RecipientDirectory;
 namespace fnd {
 class Error;
 }
+
+// What the free/busy lookup and its screens ask of the account controller and the directory. Each
+// request answers on the main queue and returns its handle, or null with the error when it could not
+// start.
+struct FreeBusyServices {
+    using Reply =
+        std::function<void(const std::shared_ptr<AsyncOperationRequest>&, const std::shared_ptr<Parser>&)>;
+    using Failure = std::function<void(const std::shared_ptr<AsyncOperationRequest>&, const fnd::Error&)>;
+    using Slots = std::function<void(const QStringList& invitees, const QMap<QString, QString>& freeBusy)>;
+    using SlotsFailure = std::function<void(const QStringList& invitees, const fnd::Error&)>;
+    // ActiveSync ResolveRecipients with availability for the window.
+    std::function<std::shared_ptr<AsyncOperationHandle>(
+        const QString& accountId, const QStringList& recipients, fnd::Date start, fnd::Date end, Reply reply,
+        Failure failure, fnd::Error* error)>
+        resolveRecipients;
+    // One merged free/busy text per resolved invitee for the window.
+    std::function<std::shared_ptr<AsyncOperationHandle>(Slots answer, SlotsFailure failure,
+                                                        const QString& accountId, const QStringList& invitees,
+                                                        fnd::Date start, fnd::Date end, fnd::Error* error)>
+        requestAvailabilitySlots;
+    // The directory behind the invitee fields' suggestions.
+    std::shared_ptr<RecipientDirectory> directory;
+};
 
 class FreeBusyController : public std::enable_shared_from_this<FreeBusyController> {
 public:
@@ -36,8 +62,10 @@ public:
     static constexpr double kLookAheadSeconds = 604800;
     enum Status : int { NotAsked = 0, Running = 1, Answered = 2, Failed = 3, Offline = 4 };
 
-    FreeBusyController();
+    explicit FreeBusyController(FreeBusyServices services);
     ~FreeBusyController();
+
+    const FreeBusyServices& services() const { return services_; }
 
     // The edited event (held weakly); setting it fills the invitee list from the event.
     void setCalendarItem(const CalendarItemPtr& item);
@@ -70,6 +98,7 @@ private:
     void markNoInformation(const QStringList& addresses);
     void handleAnswer(const std::shared_ptr<Parser>& reply);
 
+    FreeBusyServices services_;
     std::weak_ptr<CalendarItem> item_;
     std::shared_ptr<FreeBusyInviteeDataSource> dataSource_;
     std::shared_ptr<AsyncOperationHandle> handle_;

@@ -12,17 +12,17 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WeakAction.h"
 #include "store/Folder.h"
 #include "store/StoreLog.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/EventDetailsViewController.h"
 #include "ui/messageview/MessageViewController.h"
-#include "ui/messageview/MessageViewServices.h"
+#include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/CustomActionSheet.h"
@@ -87,11 +87,11 @@ double invitationLabelHeight(const ui::Label& label, double width) {
 
 } // namespace
 
-InvitationBlock::InvitationBlock(const MessageItemPtr& message, MeetingResponseServices services,
-                                 DetailsFactory details, MessageDeleter deleter)
+InvitationBlock::InvitationBlock(const MessageItemPtr& message, Services services, MessageDeleter deleter)
     : message_(message)
-    , services_(std::move(services))
-    , details_(std::move(details))
+    , services_(std::move(services.responses))
+    , calendar_(std::move(services.calendar))
+    , details_(std::move(services.details))
     , deleter_(std::move(deleter)) {
     setAccessibilityIdentifier(u"InvitationBlock"_s);
     if (!deleter_)
@@ -101,43 +101,20 @@ InvitationBlock::InvitationBlock(const MessageItemPtr& message, MeetingResponseS
         };
 }
 
-std::shared_ptr<InvitationBlock> InvitationBlock::create(const MessageItemPtr& message,
-                                                         MeetingResponseServices services,
-                                                         DetailsFactory details, MessageDeleter deleter) {
+std::shared_ptr<InvitationBlock> InvitationBlock::create(const MessageItemPtr& message, Services services,
+                                                         MessageDeleter deleter) {
     if (!message || message->meetingState() == 0 || !requestOf(*message))
         return nullptr;
-    auto block = std::make_shared<InvitationBlock>(message, std::move(services), std::move(details),
-                                                   std::move(deleter));
+    auto block = std::make_shared<InvitationBlock>(message, std::move(services), std::move(deleter));
     // Built once the block is shared: its actions and delegates hold it weakly.
     block->build();
     return block;
 }
 
-std::shared_ptr<InvitationBlock> InvitationBlock::blockForMessage(const MessageItemPtr& message) {
-    return create(message, MeetingResponseServices::standard(), [](const CalendarItemPtr& item) {
-        return EventDetailsViewController::createWithTemporaryCalendarItem(item);
-    });
-}
-
-void InvitationBlock::install() {
-    MessageViewServices::shared().meetingBlock = [](const MessageItemPtr& message,
-                                                    double) -> std::shared_ptr<ui::View> {
-        return blockForMessage(message);
-    };
-    // An iCalendar attachment's event lives in a context of its own, never saved.
-    MessageViewServices::shared().calendarFileScreen =
-        [](const QString& path,
-           const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
-        const auto item = ICSFileParser::createCalendarItemFromICSFileAtFilePath(
-            path, fnd::createUuidString(), nullptr, account, ManagedObjectContextUtils::createContext());
-        return item ? EventDetailsViewController::createWithTemporaryCalendarItem(item) : nullptr;
-    };
-}
-
 void InvitationBlock::build() {
     const auto request = requestOf(*message_);
     // The meeting of the mail lives in the block's own context (the mail read again there), never saved.
-    scratch_ = ManagedObjectContextUtils::createContext();
+    scratch_ = calendar_->createContext();
     const auto mail =
         scratch_
             ? std::dynamic_pointer_cast<MessageItem>(scratch_->existingObjectWithID(message_->objectID()))
@@ -422,11 +399,14 @@ void InvitationBlock::openEventDetails() {
 void InvitationBlock::removeMeetingFromCalendar() {
     if (!eventToDelete_)
         return;
-    eventToDelete_->prepareForDeleteCommit();
-    const auto context = eventToDelete_->managedObjectContext();
-    if (const fnd::Status saved = context->save(); !saved) {
+    if (const fnd::Status saved = services_.writer.deleteEvent(*eventToDelete_); !saved) {
+        // The writer put the event back: it stays, and so does the mail.
         StoreLog::logSaveFailure(saved.error());
-        context->rollback();
+        if (ui::ViewController* presenter = viewControllerPresentingResponseOptions())
+            ViewControllerAlertController::presentAlertFromViewController(
+                *presenter, AlertControllerUtils::alertControllerWithCloseActionFromTitle(
+                                fnd::localized(u"Cannot Delete Event"_s),
+                                fnd::localized(u"The event could not be deleted. Try again later."_s)));
         return;
     }
     const auto folder = eventToDelete_->parentFolder();
@@ -500,14 +480,20 @@ void InvitationBlock::onAvailabilityButtonPressed() {
     if (responded_ || !navigation || !shownDay_)
         return;
     const std::weak_ptr<InvitationBlock> weak = std::static_pointer_cast<InvitationBlock>(shared_from_this());
+    // The day view's events open the details of never-stored items, as the block's own time row does.
+    auto dayServices = std::make_shared<CalendarServices>(*calendar_);
+    dayServices->screens.eventDetails =
+        [details = details_](const CalendarItemPtr& item,
+                             EventDetailsScreen::DeletedCallback) -> std::shared_ptr<EventDetailsScreen> {
+        return details ? details(item) : nullptr;
+    };
     dayView_ = std::make_shared<CalendarDayViewController>(
-        ManagedObjectContextUtils::createContext(), false,
+        calendar_->createContext(), false,
         [weak] {
             if (const auto self = weak.lock())
                 self->dayView_.reset();
         },
-        [details = details_](const CalendarItemPtr& item, EventDetailsScreen::DeletedCallback)
-            -> std::shared_ptr<EventDetailsScreen> { return details ? details(item) : nullptr; });
+        std::move(dayServices));
     dayView_->setDelegate(std::static_pointer_cast<CalendarDayViewControllerDelegate>(weak.lock()));
     fnd::DateFormatter formatter;
     formatter.setLocale(fnd::Locale::current());

@@ -60,15 +60,22 @@ public:
     // Deletes the mail once its cancelled event is removed (the message view's trash action).
     using MessageDeleter = std::function<void(ui::ViewController* presenter, const MessageItemPtr& message)>;
 
-    InvitationBlock(const MessageItemPtr& message, MeetingResponseServices services, DetailsFactory details,
-                    MessageDeleter deleter);
+    // What the block is given.
+    struct Services {
+        // The answers, and the removal of a cancelled event (writer.deleteEvent).
+        MeetingResponseServices responses;
+        // The calendar's services (never null): the scratch context the meeting is made in and the
+        // availability's day view.
+        std::shared_ptr<const CalendarServices> calendar;
+        // The details screen of the mail's meeting (none: the time row opens nothing).
+        DetailsFactory details;
+    };
+
+    InvitationBlock(const MessageItemPtr& message, Services services, MessageDeleter deleter);
     // The block for the message (null for a mail without meeting request); no deleter: the
     // presenting message view's trash action.
-    static std::shared_ptr<InvitationBlock> create(const MessageItemPtr& message,
-                                                   MeetingResponseServices services, DetailsFactory details,
+    static std::shared_ptr<InvitationBlock> create(const MessageItemPtr& message, Services services,
                                                    MessageDeleter deleter = {});
-    // The same with the standard services and the event details screen.
-    static std::shared_ptr<InvitationBlock> blockForMessage(const MessageItemPtr& message);
 
     const std::vector<InvitationRows::Row>& rows() const { return rows_; }
     const CalendarItemPtr& calendarItem() const { return item_; }
@@ -93,9 +100,6 @@ public:
     CalendarItem::Items currentlySelectedDayCalendarItems() override { return dayItems_; }
     std::optional<fnd::Date> currentlySelectedDate() override { return shownDay_; }
 
-    // Installs the block as the message view's meeting block.
-    static void install();
-
 private:
     void build();
     bool hasRow(InvitationRows::Row row) const;
@@ -111,6 +115,7 @@ private:
 
     MessageItemPtr message_;
     MeetingResponseServices services_;
+    std::shared_ptr<const CalendarServices> calendar_;
     DetailsFactory details_;
     store::ManagedObjectContextPtr scratch_;
     CalendarItemPtr item_;

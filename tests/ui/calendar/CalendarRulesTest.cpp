@@ -108,14 +108,15 @@ TEST(OverlayThemes, FiveThemesAndTheStoredChoice) {
         else
             fnd::UserDefaults::standardUserDefaults().removeObjectForKey(
                 QString::fromUtf16(UserDefaultsTKUtils::kPersonalCalendarThemeIdentifierKey));
-        PersonalCalendarOverlayThemeManager::resetSharedInstanceForTesting();
-        auto& manager = PersonalCalendarOverlayThemeManager::sharedInstance();
+        // The manager as the composition makes it, from the stored choice.
+        const PersonalCalendarOverlayThemeManager manager(
+            UserDefaultsTKUtils::personalCalendarThemeIdentifier());
         EXPECT_EQ(manager.currentTheme()->themeIdentifier(), c.current) << c.stored.value_or(-99);
         if (c.stored)
             EXPECT_EQ(UserDefaultsTKUtils::personalCalendarThemeIdentifier(), *c.stored)
                 << "the stored value stays";
     }
-    auto& manager = PersonalCalendarOverlayThemeManager::sharedInstance();
+    const PersonalCalendarOverlayThemeManager manager(UserDefaultsTKUtils::personalCalendarThemeIdentifier());
     const char* const assets[] = {"picker_red", "picker_orange", "picker_yellow", "picker_green",
                                   "picker_blue"};
     const unsigned bars[] = {0xF95B5D, 0xFD894F, 0xF2CA40, 0x76D56C, 0x5CCCE6};
@@ -131,7 +132,6 @@ TEST(OverlayThemes, FiveThemesAndTheStoredChoice) {
         EXPECT_EQ(manager.themeForThemeIdentifier(i), theme);
     }
     EXPECT_TRUE(PersonalCalendarTheme::checkMarkViewBackgrountAssetNameForThemeIdentifier(5).isEmpty());
-    PersonalCalendarOverlayThemeManager::resetSharedInstanceForTesting();
 }
 
 TEST(CalendarScreenRefresh, WhichViewsARefreshTouches) {
@@ -233,12 +233,17 @@ protected:
     std::shared_ptr<CalendarItemCell> configured(const CalendarItemPtr& item, fnd::Date shownOn) {
         auto cell = std::make_shared<CalendarItemCell>();
         cell->setFrame(QRectF(0, 0, 375, CalendarItemCell::height()));
-        cell->configureWithCalendarItem(item, shownOn);
+        cell->configureWithCalendarItem(
+            item, shownOn, {sharedThemes, FeatureManager::isCalendarAttachmentsFeatureEnabled()});
         cell->layoutIfNeeded();
         return cell;
     }
     std::optional<ScopedLocale> locale_;
     CalendarStore store;
+    std::shared_ptr<PersonalCalendarOverlayThemeManager> sharedThemes =
+        std::make_shared<PersonalCalendarOverlayThemeManager>(
+            UserDefaultsTKUtils::personalCalendarThemeIdentifier());
+    PersonalCalendarOverlayThemeManager& themes = *sharedThemes;
 };
 
 TEST_F(AgendaRow, StartTimeDurationAndTheDayItIsShownOn) {
@@ -324,7 +329,6 @@ TEST_F(AgendaRow, ColoursByAnswerSourceAndIcons) {
     };
     auto device = NativeCalendarAccount::insertInManagedObjectContext(store.context);
     device->setEnabledValue(true);
-    auto& themes = PersonalCalendarOverlayThemeManager::sharedInstance();
     themes.setCurrentTheme(themes.blueTheme());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,9 +4,12 @@
 // switcher and the stored last view, Today, the add button, the status line of a failed sync,
 // refreshes that wait while the screen is covered, the store's changes reaching the day and the
 // agenda, the tablet's details panes, and the one-time offer of the device-calendar overlay.
+#include "CalendarTestServices.h"
 #include "CalendarUiTestSupport.h"
 #include "LogCapture.h"
+#include "StoreWriteLock.h"
 #include "app/shell/ShellServices.h"
+#include "calendar/NativeCalendarAccount.h"
 #include "notifications/vocabulary/NotificationDispatcher.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Device.h"
@@ -62,8 +65,6 @@ protected:
         factories.eventEditor = [this] { return editor; };
     }
     void TearDown() override {
-        CalendarInterface::shared().setScreenFactories({});
-        CalendarInterface::shared().reset();
         navigation.reset();
         calendar.reset();
         uitest::ScreenFixture::TearDown();
@@ -71,10 +72,10 @@ protected:
     }
     // The calendar screen of the store's account in its navigation controller as the window's root.
     void open(CalendarContext context = CalendarContextDay) {
-        calendar = std::make_shared<CalendarViewController>(
-            context, store.account->accountId(),
-            CalendarViewController::Services{factories, sync,
-                                             [this](bool locked) { locks.push_back(locked); }});
+        calendarServices = calendar_test_services::calendarServices(
+            factories, sync, [this](bool locked) { locks.push_back(locked); });
+        calendar =
+            std::make_shared<CalendarViewController>(context, store.account->accountId(), calendarServices);
         navigation = std::make_shared<AppNavigationController>(calendar);
         show(navigation);
         QCoreApplication::processEvents();
@@ -118,6 +119,8 @@ protected:
     std::vector<std::shared_ptr<RecordingDetails>> allDetails;
     std::vector<bool> locks;
     std::shared_ptr<CalendarViewController> calendar;
+    // The services the screen was last opened with.
+    std::shared_ptr<CalendarServices> calendarServices;
     std::shared_ptr<AppNavigationController> navigation;
 };
 
@@ -372,7 +375,7 @@ TEST_F(CalendarScreen, TheOverlayShowsDeviceEventsInTheThemeAndTurningItOffHides
     const QImage shot = saveScreenshot(u"calendar-day-overlay-phone"_s);
     // Sampled inside the tiles, away from their text: the theme's colours for the copy, the
     // account's for the event.
-    const auto theme = PersonalCalendarOverlayThemeManager::sharedInstance().currentTheme();
+    const auto theme = calendarServices->themes->currentTheme();
     const auto sample = [&](ui::View* part, double fromRight) {
         const QRectF box = part->bounds();
         return uitest::pixelAt(
@@ -390,8 +393,8 @@ TEST_F(CalendarScreen, TheOverlayShowsDeviceEventsInTheThemeAndTurningItOffHides
     EXPECT_NE(sample(account->contentView(), 6), theme->backgroundColor());
 
     // Off with the settings screen's switch: the copies go, the account's event stays.
-    auto settings =
-        std::make_shared<PersonalCalendarOverlaySettingsViewController>(false, [this] { return calendar; });
+    auto settings = std::make_shared<PersonalCalendarOverlaySettingsViewController>(
+        false, [this] { return calendar; }, calendarServices);
     navigation->pushViewController(settings, false);
     window->layoutIfNeeded();
     auto* cell = find<SwitchCell>(*window, u"ViewPersonalCalendarSwitchCell"_s);
@@ -464,7 +467,8 @@ TEST_F(CalendarScreen, ScreenshotsOfTheDayTheAgendaAndTheOverlaySettings) {
         }
         EXPECT_GT(itemCells, 0u);
         saveScreenshot(u"calendar-agenda-"_s + c.name);
-        auto settings = std::make_shared<PersonalCalendarOverlaySettingsViewController>(false);
+        auto settings = std::make_shared<PersonalCalendarOverlaySettingsViewController>(
+            false, PersonalCalendarOverlaySettingsViewController::CalendarScreen{}, calendarServices);
         navigation->pushViewController(settings, false);
         window->layoutIfNeeded();
         saveScreenshot(u"calendar-overlay-settings-"_s + c.name);
@@ -476,8 +480,9 @@ TEST_F(CalendarScreen, ScreenshotsOfTheDayTheAgendaAndTheOverlaySettings) {
 
 TEST_F(CalendarScreen, TheShellReachesTheCalendarInItsLastViewAndAsksForDeviceCalendarsWithAnAlert) {
     const auto planning = store.addEvent(u"Planning"_s, localTime(0, 9), localTime(0, 10));
-    auto& shared = CalendarInterface::shared();
-    shared.setScreenFactories(factories);
+    const auto interface =
+        std::make_shared<CalendarInterface>(calendar_test_services::calendarServices(factories), nullptr);
+    auto& shared = *interface;
     Settings::setLastSeenCalendarContext(u"Agenda"_s);
     const auto made = shared.calendarNavigationController();
     ASSERT_TRUE(made);
@@ -496,7 +501,8 @@ TEST_F(CalendarScreen, TheShellReachesTheCalendarInItsLastViewAndAsksForDeviceCa
     // The device calendars' access: the application's alert, answered with a real tap, stored.
     DeviceCalendars devices;
     DeviceCalendars::setAccess(QString());
-    CalendarInterface::installDeviceCalendarAccessPrompt();
+    CalendarInterface::installDeviceCalendarAccessPrompt(
+        NativeCalendarManager::sharedInstance().eventStore());
     std::optional<bool> granted;
     NativeCalendarManager::sharedInstance().eventStore().requestAccessToEvents(
         [&](bool answer) { granted = answer; });
@@ -535,6 +541,34 @@ TEST_F(CalendarScreen, TheTabletsDetailsPaneLeavesAnEventASyncDeleted) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return !day->noEventsViewiPad()->isHidden(); }));
     EXPECT_TRUE(day->eventDetailsViewController()->navigationController()->view()->isHidden());
     saveScreenshot(u"calendar-day-tablet-no-events"_s);
+}
+
+// The tablet agenda's selection is its event, not its row: an event saved above it moves its row and
+// the selection with it, and the selected event deleted hands the details on to the event now in
+// the deleted row's place.
+TEST_F(CalendarScreen, TheTabletAgendaSelectionFollowsItsEventAcrossInsertsAndDeletes) {
+    useLook({ui::UserInterfaceIdiom::Pad, false, false, QSizeF(1024, 768)});
+    const auto review = store.addEvent(u"Review"_s, localTime(0, 11), localTime(0, 12));
+    open(CalendarContextDay);
+    tapTitleAndChoose(u"Agenda"_s);
+    const auto& agenda = calendar->agendaViewController();
+    const auto shown = [&] {
+        const auto pane = std::dynamic_pointer_cast<RecordingDetails>(agenda->eventDetailsViewController());
+        return pane ? pane->shownSubject() : QString();
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == u"Review"_s; })) << shown().toStdString();
+    EXPECT_EQ(agenda->selectedIndexPath(), (ui::IndexPath{0, 0}));
+    // Saved above the selected event: its row moves down, and the selection stays on it.
+    store.addEvent(u"Standup"_s, localTime(0, 9), localTime(0, 10));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return agenda->tableView()->numberOfRowsInSection(0) == 2; }));
+    EXPECT_EQ(agenda->selectedIndexPath(), (ui::IndexPath{0, 1}));
+    EXPECT_EQ(shown(), u"Review"_s);
+    // The selected event deleted: the event that takes its row's place (the last one) is shown.
+    store.context->deleteObject(review);
+    ASSERT_TRUE(store.context->save());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == u"Standup"_s; })) << shown().toStdString();
+    EXPECT_EQ(agenda->selectedIndexPath(), (ui::IndexPath{0, 0}));
+    saveScreenshot(u"calendar-agenda-tablet-selection-moved"_s);
 }
 
 } // namespace calendar_screen_test
@@ -1179,3 +1213,71 @@ TEST_F(WeekScreen, Screenshots) {
 }
 
 } // namespace calendar_screen_test
+
+namespace calendar_overlay_save_test {
+
+using namespace calendar_ui_test_support;
+
+// The overlay's settings over a store whose saves give up after half a second under another
+// process's write lock.
+class OverlaySettingsSave : public uitest::ScreenFixture {
+protected:
+    // The titles of the device calendars the store holds as shown.
+    static QStringList storedEnabledCalendars() {
+        QStringList titles;
+        for (const auto& calendar :
+             NativeCalendarAccount::findAllEnabledNativeCalendarAccountsInManagedObjectContext(
+                 ManagedObjectContextUtils::createContext()))
+            titles << calendar->title();
+        titles.sort();
+        return titles;
+    }
+
+    CalendarStore store{500};
+};
+
+// A device calendar's row tapped while the store is locked: nothing is saved, the row shows what
+// the store holds and an alert says so; once unlocked the same tap is saved.
+TEST_F(OverlaySettingsSave, AFailedSaveKeepsTheStoredChoiceAndSaysSo) {
+    DeviceCalendars devices;
+    devices.addCalendar(u"home"_s, u"Home"_s, u"family"_s, u"Family"_s);
+    devices.addCalendar(u"home"_s, u"Home"_s, u"work"_s, u"Work"_s);
+    DeviceCalendars::setAccess(u"authorized"_s);
+    UserDefaultsTKUtils::setPersonalCalendarOverlayEnabled(true);
+    auto settings = std::make_shared<PersonalCalendarOverlaySettingsViewController>(
+        false, PersonalCalendarOverlaySettingsViewController::CalendarScreen{},
+        calendar_test_services::calendarServices());
+    auto navigation = std::make_shared<AppNavigationController>(settings);
+    show(navigation);
+    window->layoutIfNeeded();
+    const auto row = [&] { return find<ui::TableViewCell>(*window, u"NativeCalendar-Family"_s); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return row() != nullptr; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return storedEnabledCalendars() == (QStringList{u"Family"_s, u"Work"_s});
+    }));
+    EXPECT_EQ(row()->accessoryType(), ui::TableViewCellAccessoryType::Checkmark);
+    {
+        testsupport::StoreWriteLock lock(StoreStack::sharedInstance()->storePath());
+        uitest::tap(*row());
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 30));
+    auto* alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), u"Cannot Save Changes"_s);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(row());
+    EXPECT_EQ(row()->accessoryType(), ui::TableViewCellAccessoryType::Checkmark) << "what the store holds";
+    EXPECT_EQ(storedEnabledCalendars(), (QStringList{u"Family"_s, u"Work"_s}));
+    saveScreenshot(u"calendar-overlay-save-failed-phone"_s);
+    ASSERT_TRUE(uitest::activate(*window, u"AlertAction:Close"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
+    window->layoutIfNeeded();
+    uitest::tap(*row());
+    window->layoutIfNeeded();
+    ASSERT_TRUE(row());
+    EXPECT_EQ(row()->accessoryType(), ui::TableViewCellAccessoryType::None);
+    EXPECT_EQ(storedEnabledCalendars(), QStringList{u"Work"_s});
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+}
+
+} // namespace calendar_overlay_save_test

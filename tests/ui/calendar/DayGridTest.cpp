@@ -4,6 +4,7 @@
 // reports nothing, through real Qt events.
 #include "CalendarUiTestSupport.h"
 #include "calendar/NativeCalendarAccount.h"
+#include "management/features/FeatureManager.h"
 #include "platform/ui/Screen.h"
 #include "ui/calendar/CalendarDayGridView.h"
 #include "ui/calendar/CalendarDayTileView.h"
@@ -58,7 +59,7 @@ protected:
     std::shared_ptr<CalendarDayGridView> grid(const CalendarItem::Items& items, fnd::Date day,
                                               std::weak_ptr<EventDetailsDisplayDelegate> display = {}) {
         auto view = std::make_shared<CalendarDayGridView>(
-            std::weak_ptr<CalendarDayViewEventConflictProtocol>(), display, CalendarContextDay);
+            std::weak_ptr<CalendarDayViewEventConflictProtocol>(), display, CalendarContextDay, drawing());
         view->setFrame(QRectF(60, 10, 300, 1440 * view->heightPresentingAMinute() + 36));
         add(view);
         view->resetPresentedCalendarItemsForDateUsingCalendarItems(day, items);
@@ -70,7 +71,15 @@ protected:
         return tile ? tile->frame() : QRectF();
     }
 
+    // What the calendar's services give the views: the themes and the build's attachments feature.
+    CalendarEventDrawing drawing() const {
+        return {themes, FeatureManager::isCalendarAttachmentsFeatureEnabled()};
+    }
+
     CalendarStore store;
+    std::shared_ptr<PersonalCalendarOverlayThemeManager> themes =
+        std::make_shared<PersonalCalendarOverlayThemeManager>(
+            UserDefaultsTKUtils::personalCalendarThemeIdentifier());
 };
 
 } // namespace
@@ -192,10 +201,10 @@ TEST_F(DayGrid, TileColoursFollowAnswerSourceAndSelection) {
     copied->setExchangeAccount(nullptr);
     copied->setNativeCalendarAccount(device);
     ASSERT_TRUE(store.context->save());
-    const auto tile = [](const CalendarItemPtr& item) {
+    const auto tile = [this](const CalendarItemPtr& item) {
         return std::make_shared<CalendarDayTileView>(
             QRectF(0, 0, 200, 60), item, std::weak_ptr<CalendarDayViewEventConflictProtocol>(),
-            std::weak_ptr<EventDetailsDisplayDelegate>(), CalendarContextDay);
+            std::weak_ptr<EventDetailsDisplayDelegate>(), CalendarContextDay, drawing());
     };
     EXPECT_EQ(tile(accepted)->contentView()->backgroundColor(),
               ColorUtils::dayEventEntryBackgroundColorAccepted());
@@ -211,16 +220,14 @@ TEST_F(DayGrid, TileColoursFollowAnswerSourceAndSelection) {
     EXPECT_TRUE(cancelledTile->subjectLabel()->attributedText().attributesAtIndex(0).strikethrough);
     EXPECT_TRUE(cancelledTile->locationLabel()->attributedText().string().isEmpty());
 
-    auto& themes = PersonalCalendarOverlayThemeManager::sharedInstance();
-    themes.setCurrentTheme(themes.greenTheme());
+    themes->setCurrentTheme(themes->greenTheme());
     const auto deviceTile = tile(copied);
-    EXPECT_EQ(deviceTile->contentView()->backgroundColor(), themes.greenTheme()->backgroundColor());
-    EXPECT_EQ(deviceTile->entrySideBar()->backgroundColor(), themes.greenTheme()->barColor());
+    EXPECT_EQ(deviceTile->contentView()->backgroundColor(), themes->greenTheme()->backgroundColor());
+    EXPECT_EQ(deviceTile->entrySideBar()->backgroundColor(), themes->greenTheme()->barColor());
     deviceTile->setSelected(true);
-    EXPECT_EQ(deviceTile->contentView()->backgroundColor(), themes.greenTheme()->barColor());
+    EXPECT_EQ(deviceTile->contentView()->backgroundColor(), themes->greenTheme()->barColor());
     deviceTile->setSelected(false);
-    EXPECT_EQ(deviceTile->contentView()->backgroundColor(), themes.greenTheme()->backgroundColor());
-    themes.setCurrentTheme(themes.redTheme());
+    EXPECT_EQ(deviceTile->contentView()->backgroundColor(), themes->greenTheme()->backgroundColor());
 }
 
 TEST_F(DayGrid, SingleTapSelectsOneTileAndShowsItsItemDoubleTapDoesNothing) {

@@ -5,6 +5,7 @@
 // an event deleted on the server leaves the store and the day after the next sync; the month view's
 // tiles and day list show them too, and an event moved on the server moves to its new day's tile
 // after the next sync. Driven with real taps and swipes offscreen.
+#include "CalendarTestServices.h"
 #include "CalendarUiTestSupport.h"
 #include "SetupTestSupport.h"
 #include "SogoAccount.h"
@@ -91,7 +92,7 @@ protected:
     // The calendar screen with the account controller's own sync, in its navigation controller.
     void open() {
         calendar = std::make_shared<CalendarViewController>(
-            CalendarContextDay, accountId, CalendarViewController::Services{factories, {}, {}});
+            CalendarContextDay, accountId, calendar_test_services::calendarServices(factories));
         navigation = std::make_shared<AppNavigationController>(calendar);
         window->setRootViewController(navigation);
         QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 // it sends the STATUS:CANCELLED events it organises as MeetingStatus 1 and refuses a PUT organised by
 // someone else. So the scripted ActiveSync stand-in (not the real server) plays the Sync that brings a
 // received meeting its organiser cancelled, beside one still on, and the day view shows each as it is.
+#include "CalendarTestServices.h"
 #include "CalendarUiTestSupport.h"
 #include "ControllerTestSupport.h"
 #include "activesync/ascontroller/ASController.h"
@@ -99,7 +100,7 @@ TEST_F(CalendarStandIn, AMeetingItsOrganiserCancelledShowsCancelledAfterTheSync)
         return made;
     };
     calendar = std::make_shared<CalendarViewController>(CalendarContextDay, accountId,
-                                                        CalendarViewController::Services{factories, {}, {}});
+                                                        calendar_test_services::calendarServices(factories));
     navigation = std::make_shared<AppNavigationController>(calendar);
     window->setRootViewController(navigation);
     window->layoutIfNeeded();

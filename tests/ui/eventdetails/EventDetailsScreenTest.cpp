@@ -204,6 +204,49 @@ TEST_F(EventDetailsScreenTest, ResponseOptionsSheetSendsTheMailOrNone) {
     }
 }
 
+// A response whose save fails (the store locked by another process) goes nowhere: the mail sent as
+// it is was not saved, so it is not queued; an answer whose save failed is not carried to the
+// server; the event keeps its answer and an alert over the screen says so.
+TEST_F(EventDetailsScreenTest, FailedResponseSaveSendsNothingAndSaysSo) {
+    struct Case {
+        QString button;
+        QString row;
+    } cases[] = {
+        {u"EventDetailsAcceptButton"_s, u"Accept"_s},       // the response mail's save fails
+        {u"EventDetailsDeclineButton"_s, u"No Response"_s}, // the answer's save fails
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row.toStdString());
+        recorder = Recorder{};
+        recorder.context = store->context;
+        const auto item = addInvitation(*store, u"Locked "_s + c.row);
+        bool deleted = false;
+        showDetails(item, false, [&] { deleted = true; });
+        ui::View* button = toolbarButton(c.button);
+        ASSERT_TRUE(button);
+        uitest::tap(*button);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return visibleSheet(*window) != nullptr; }));
+        {
+            testsupport::StoreWriteLock lock(StoreStack::sharedInstance()->storePath());
+            ASSERT_TRUE(tapSheetRow(*window, c.row));
+        }
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 30));
+        auto* alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), u"Cannot Send Response"_s);
+        EXPECT_TRUE(recorder.queuedMails.empty());
+        EXPECT_TRUE(recorder.responses.empty());
+        EXPECT_TRUE(recorder.syncs.empty());
+        EXPECT_FALSE(deleted);
+        EXPECT_EQ(item->responseType(), 5);
+        EXPECT_EQ(storedResponseType(item), 5);
+        EXPECT_FALSE(store->context->hasChanges()) << "the failed save was rolled back";
+        ASSERT_TRUE(uitest::activate(*window, u"AlertAction:Close"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
+    }
+}
+
 TEST_F(EventDetailsScreenTest, CommentGoesThroughComposeAndIsRecordedOnlyWhenSent) {
     const auto item = addInvitation(*store, u"With a comment"_s);
     showDetails(item);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../calendar/CalendarUiTestSupport.h"
+#include "EventScreensTestServices.h"
 #include "SheetDriving.h"
 #include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
@@ -35,7 +36,7 @@ struct Recorder {
     store::ManagedObjectContextPtr context;
 
     MeetingResponseServices responseServices() {
-        MeetingResponseServices services = MeetingResponseServices::standard();
+        MeetingResponseServices services = event_screens_test_services::responseServices();
         services.mainContext = [this] { return context; };
         services.queueForDelivery = [this](const store::ManagedObjectID& id) { queuedMails.push_back(id); };
         services.sendMeetingResponse = [this](qint64 status, const QString& account,
@@ -54,7 +55,7 @@ struct Recorder {
         return services;
     }
     EventDetailsServices detailsServices() {
-        EventDetailsServices services = EventDetailsServices::standard();
+        EventDetailsServices services = event_screens_test_services::detailsServices();
         services.responses = responseServices();
         services.mainContext = [this] { return context; };
         services.backgroundSync = [this](const QString& folder, const QString& account) {

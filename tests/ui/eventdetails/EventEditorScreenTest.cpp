@@ -59,6 +59,7 @@ struct EventEditorScreenTest : uitest::ScreenFixture {
         EventEditorServices services = recordingServices(syncs);
         services.classificationEnabled = [classification] { return classification; };
         services.attachmentsEnabled = [attachments] { return attachments; };
+        services.analytics = [this] { return startedAnalytics; };
         auto editor = std::make_shared<EditCalendarItemViewController>(services);
         editor->cancelButton()->addSecondaryTarget(editor, u"closed"_s,
                                                    [this](MultiActionBarButtonItem&) { ++cancels; });
@@ -98,6 +99,8 @@ struct EventEditorScreenTest : uitest::ScreenFixture {
     std::vector<std::pair<QString, QString>> syncs;
     int cancels = 0;
     int saves = 0;
+    // The analytics manager the editors made by makeEditor hear of (null: analytics not started).
+    std::shared_ptr<AnalyticsManager> startedAnalytics;
 };
 
 } // namespace
@@ -245,7 +248,7 @@ TEST_F(EventEditorScreenTest, SavedEventsGoToAnalyticsOnceTheEditorHasGone) {
         SCOPED_TRACE(c.name);
         saves = 0;
         auto analytics = std::make_shared<RecordingAnalytics>();
-        AnalyticsManager::setGlobalInstance(c.started ? analytics : nullptr);
+        startedAnalytics = c.started ? analytics : nullptr;
         auto editor = makeEditor();
         if (c.existing)
             editor->editCalendarItem(existing->objectID());
@@ -289,7 +292,6 @@ TEST_F(EventEditorScreenTest, SavedEventsGoToAnalyticsOnceTheEditorHasGone) {
                       (QList<QStringList>{{u"Calendar"_s, QString::fromUtf16(c.action), QString(), u"-"_s}}));
         else
             EXPECT_TRUE(analytics->events.isEmpty());
-        AnalyticsManager::setGlobalInstance(nullptr);
         root->dismissViewControllerAnimated(false);
         navigation.reset();
     }
@@ -707,7 +709,7 @@ TEST_F(EventEditorScreenTest, DetailsEditOpensTheEditorOnTheStoredEvent) {
     eventdetails_test::Recorder recorder;
     recorder.context = store->context;
     auto services = recorder.detailsServices();
-    services.editEvent = EventDetailsServices::standard().editEvent;
+    services.editEvent = event_screens_test_services::detailsServices().editEvent;
     auto details = std::make_shared<EventDetailsViewController>(item, nullptr, services);
     navigation = std::make_shared<AppNavigationController>(details);
     show(navigation);
@@ -765,7 +767,7 @@ TEST_F(EventEditorScreenTest, DetailsEditOfAnOccurrenceAsksOccurrenceOrSeries) {
     eventdetails_test::Recorder recorder;
     recorder.context = store->context;
     auto services = recorder.detailsServices();
-    services.editEvent = EventDetailsServices::standard().editEvent;
+    services.editEvent = event_screens_test_services::detailsServices().editEvent;
     auto details = std::make_shared<EventDetailsViewController>(item, nullptr, services);
     navigation = std::make_shared<AppNavigationController>(details);
     show(navigation);

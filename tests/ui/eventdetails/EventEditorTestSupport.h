@@ -128,7 +128,7 @@ inline bool waitForNotesPage(EditCalendarItemViewController& editor) {
 
 // The editor's services with the folder sync recorded.
 inline EventEditorServices recordingServices(std::vector<std::pair<QString, QString>>& syncs) {
-    EventEditorServices services = EventEditorServices::standard();
+    EventEditorServices services = event_screens_test_services::editorServices();
     services.backgroundSync = [&syncs](const QString& folder, const QString& account) {
         syncs.emplace_back(folder, account);
     };

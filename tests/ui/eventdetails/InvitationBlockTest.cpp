@@ -5,10 +5,13 @@
 #include "ui/eventdetails/InvitationBlock.h"
 
 #include "EventDetailsTestSupport.h"
+#include "StoreWriteLock.h"
+#include "app/composition/ApplicationComposition.h"
 #include "calendar/CalendarNotificationMails.h"
 #include "calendar/EmailMeetingRequestItem.h"
 #include "calendar/MeetingRecurrence.h"
 #include "mail/MailModelServices.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/EventDetailsViewController.h"
@@ -57,7 +60,8 @@ namespace {
 struct InvitationBlockTest : uitest::ScreenFixture {
     void SetUp() override {
         uitest::ScreenFixture::SetUp();
-        store.emplace();
+        // A save under another process's write lock fails after half a second (the failed removal).
+        store.emplace(500);
         recorder.context = store->context;
         CalendarModelServices::installMailModelServices();
         inbox = Folder::createFolderWithDisplayName(u"Inbox"_s, u"inbox"_s, u"0"_s, FolderTypeInbox, u"1"_s,
@@ -94,7 +98,7 @@ struct InvitationBlockTest : uitest::ScreenFixture {
     }
     std::shared_ptr<InvitationBlock> showBlock(const MessageItemPtr& message) {
         auto block = InvitationBlock::create(
-            message, recorder.responseServices(), {},
+            message, {recorder.responseServices(), calendar_test_services::calendarServices(), {}},
             [this](ui::ViewController*, const MessageItemPtr& deleted) { deletedMails.push_back(deleted); });
         EXPECT_TRUE(block);
         if (!block)
@@ -186,6 +190,45 @@ TEST_F(InvitationBlockTest, CancellationRemovesTheEventOnlyWhenItsOrganizerSentI
     }
 }
 
+// A cancelled event the store cannot delete (another process holds its write lock) stays in the
+// calendar, and so does its mail; an alert says so, and the row stays to try again.
+TEST_F(InvitationBlockTest, ARemovalTheStoreRefusesKeepsTheEventAndTheMailAndSaysSo) {
+    const QString uid = u"uid-cancel-locked"_s;
+    auto event = addInvitation(*store, u"Cancelled while locked"_s);
+    event->setUid(uid);
+    ASSERT_TRUE(store->context->save());
+    const auto block =
+        showBlock(addMeetingMail(u"IPM.Schedule.Meeting.Canceled"_s, uid, u"boss@example.test"_s));
+    ASSERT_TRUE(block);
+    auto* remove = calendar_ui_test_support::find<ui::Button>(*window, u"removeFromCalendarCellIdentifier"_s);
+    ASSERT_TRUE(remove);
+    {
+        testsupport::StoreWriteLock lock(StoreStack::sharedInstance()->storePath());
+        uitest::tap(*remove);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return root->presentedViewController() != nullptr; }, 30));
+    auto* alert = dynamic_cast<ui::AlertController*>(root->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), u"Cannot Delete Event"_s);
+    saveScreenshot(u"invitation-block-removal-failed-phone"_s);
+    EXPECT_FALSE(event->isMarkedForDeleteValue()) << "the writer put the event back";
+    const auto reader = ManagedObjectContextUtils::createContext();
+    const auto stored =
+        std::dynamic_pointer_cast<CalendarItem>(reader->existingObjectWithID(event->objectID()));
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->isMarkedForDeleteValue());
+    EXPECT_TRUE(recorder.syncs.empty());
+    EXPECT_TRUE(deletedMails.empty());
+    EXPECT_TRUE(remove->isEnabled());
+    ASSERT_TRUE(uitest::activate(*window, u"AlertAction:Close"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return root->presentedViewController() == nullptr; }));
+    // The store free again: the same row removes the event, then the mail goes.
+    uitest::tap(*remove);
+    EXPECT_TRUE(event->isMarkedForDeleteValue());
+    EXPECT_EQ(recorder.syncs.size(), 1u);
+    EXPECT_EQ(deletedMails.size(), 1u);
+}
+
 TEST_F(InvitationBlockTest, ScreenshotsInTheFourLooks) {
     int serial = 0;
     for (const auto& look : uitest::kScreenLooks) {
@@ -241,7 +284,8 @@ TEST_F(InvitationBlockTest, AvailabilityOpensTheDayWithTheInvitationAmongTheDays
         const auto message = addMeetingMail(u"IPM.Schedule.Meeting.Request"_s, uid, u"boss@example.test"_s);
         auto navigation = std::make_shared<AppNavigationController>(std::make_shared<ui::ViewController>());
         show(navigation);
-        auto block = InvitationBlock::create(message, recorder.responseServices(), {});
+        auto block = InvitationBlock::create(
+            message, {recorder.responseServices(), calendar_test_services::calendarServices(), {}});
         ASSERT_TRUE(block);
         const double width = std::min(400.0, window->bounds().width() - 32);
         block->setFrame(QRectF(16, 16, width, block->sizeThatFits(QSizeF(width, 0)).height()));
@@ -299,10 +343,19 @@ namespace invitation_block_calendar_file_test {
 
 using namespace Qt::StringLiterals;
 
-// The event screens' entry for an iCalendar attachment of the message screen: the first event of a
-// file as a never-stored item in the event details; nothing for a file that is no iCalendar.
+// The event screens' entry for an iCalendar attachment of the message screen, as the application
+// composes it: the first event of a file as a never-stored item in the event details; nothing for a
+// file that is no iCalendar.
 TEST(CalendarFileScreen, TheFirstEventOfTheFileOpensInTheEventDetails) {
-    InvitationBlock::install();
+    // Composed for the case and undone on every way out, the message view's slots emptied again.
+    struct Composed {
+        ApplicationComposition application = ApplicationComposition::compose();
+        ~Composed() {
+            application.tearDown();
+            MessageViewServices::shared().calendarFileScreen = nullptr;
+            MessageViewServices::shared().meetingBlock = nullptr;
+        }
+    } composed;
     const auto& screenFor = MessageViewServices::shared().calendarFileScreen;
     ASSERT_TRUE(screenFor);
     QTemporaryDir dir;
@@ -324,8 +377,6 @@ TEST(CalendarFileScreen, TheFirstEventOfTheFileOpensInTheEventDetails) {
     EXPECT_EQ(shown->calendarItem()->subject(), u"Planning"_s);
     EXPECT_FALSE(screenFor(write(u"broken.ics"_s, "not a calendar"), nullptr));
     EXPECT_FALSE(screenFor(dir.filePath(u"missing.ics"_s), nullptr));
-    MessageViewServices::shared().calendarFileScreen = nullptr;
-    MessageViewServices::shared().meetingBlock = nullptr;
 }
 
 } // namespace invitation_block_calendar_file_test

@@ -141,7 +141,8 @@ TEST_F(EventDetailsSogo, AnswerFromTheDetailsOfAnInvitationReachesTheServerAndTh
         EXPECT_FALSE(item->isResponseRequestedValue());
         item->setIsResponseRequested(c.responseRequested);
         EXPECT_EQ(item->organizer()->emailAddress(), u"bob@example.test"_s);
-        const auto screen = EventDetailsViewController::createWithTemporaryCalendarItem(item);
+        const auto screen = EventDetailsViewController::createWithTemporaryCalendarItem(
+            item, event_screens_test_services::detailsServices());
         navigation = std::make_shared<AppNavigationController>(screen);
         window->setRootViewController(navigation);
         window->layoutIfNeeded();
@@ -203,7 +204,12 @@ TEST_F(EventDetailsSogo, InvitationBlockAnswersAndOpensTheDetails) {
     auto root = std::make_shared<ui::ViewController>();
     navigation = std::make_shared<AppNavigationController>(root);
     window->setRootViewController(navigation);
-    const auto block = InvitationBlock::blockForMessage(invitation);
+    const auto block = InvitationBlock::create(
+        invitation, {event_screens_test_services::responseServices(),
+                     calendar_test_services::calendarServices(), [](const CalendarItemPtr& item) {
+                         return EventDetailsViewController::createWithTemporaryCalendarItem(
+                             item, event_screens_test_services::detailsServices());
+                     }});
     ASSERT_TRUE(block);
     EXPECT_EQ(block->rows(),
               (std::vector<InvitationRows::Row>{InvitationRows::Row::Time, InvitationRows::Row::Response}));
@@ -281,8 +287,8 @@ TEST_F(EventDetailsSogo, OrganizerDeletesWithACommentAndBobIsToldOnce) {
     ASSERT_TRUE(item->isSelfOrganizedMeeting());
     ASSERT_FALSE(item->attendees().empty());
 
-    const auto screen =
-        std::make_shared<EventDetailsViewController>(item, EventDetailsScreen::DeletedCallback{});
+    const auto screen = std::make_shared<EventDetailsViewController>(
+        item, EventDetailsScreen::DeletedCallback{}, event_screens_test_services::detailsServices());
     navigation = std::make_shared<AppNavigationController>(screen);
     window->setRootViewController(navigation);
     window->layoutIfNeeded();
@@ -347,7 +353,8 @@ TEST_F(EventDetailsSogo, RunningLateAndForwardReachBob) {
     ASSERT_TRUE(item);
     for (const bool forward : {false, true}) {
         SCOPED_TRACE(forward ? "forward" : "running late");
-        const auto screen = EventDetailsViewController::createWithTemporaryCalendarItem(item);
+        const auto screen = EventDetailsViewController::createWithTemporaryCalendarItem(
+            item, event_screens_test_services::detailsServices());
         navigation = std::make_shared<AppNavigationController>(screen);
         window->setRootViewController(navigation);
         window->layoutIfNeeded();

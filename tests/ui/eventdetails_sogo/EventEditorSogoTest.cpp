@@ -537,7 +537,7 @@ TEST_F(EventEditorSogo, EditSeriesFromAnOccurrencesDetailsRetitlesTheSeriesOnThe
     eventdetails_test::Recorder recorder;
     recorder.context = reader;
     auto detailsServices = recorder.detailsServices();
-    detailsServices.editEvent = EventDetailsServices::standard().editEvent;
+    detailsServices.editEvent = event_screens_test_services::detailsServices().editEvent;
     const auto opener = std::make_shared<ui::ViewController>();
     navigation = std::make_shared<AppNavigationController>(opener);
     window->setRootViewController(navigation);

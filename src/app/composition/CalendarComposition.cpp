@@ -1,0 +1,263 @@
+// The calendar side of the application's composition: the calendar's services (the store, its
+// writer, the device calendars, the overlay's themes, the sync), the event details screen, the event
+// editor and the meeting response workflow behind its factories, the calendar interface the shell
+// and the menus reach, and the message view's meeting slot and calendar-file screen.
+#include "activesync/ascontroller/ASController.h"
+#include "activesync/services/MeetingResponseService.h"
+#include "activesync/services/SendMailService.h"
+#include "app/composition/CompositionParts.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/ShellServices.h"
+#include "calendar/CalendarNotificationMails.h"
+#include "calendar/ICalendar.h"
+#include "calendar/NativeCalendarManager.h"
+#include "mail/MailModelServices.h"
+#include "management/analytics/AnalyticsManager.h"
+#include "management/bridge/ZulManager.h"
+#include "management/features/FeatureManager.h"
+#include "mime/EmailClassificationsManager.h"
+#include "platform/foundation/Codec.h"
+#include "store/StoreStack.h"
+#include "store/TKExchangeAccount.h"
+#include "store/TKUserManager.h"
+#include "ui/calendar/CalendarInterface.h"
+#include "ui/compose/NewMessageViewController.h"
+#include "ui/compose/RecipientDirectory.h"
+#include "ui/contacts/ContactViewController.h"
+#include "ui/eventdetails/EditCalendarItemViewController.h"
+#include "ui/eventdetails/EventDetailsViewController.h"
+#include "ui/eventdetails/InvitationBlock.h"
+#include "ui/folderrefresh/BaseFolderRefreshViewController.h"
+#include "ui/home/ContainerViewController.h"
+#include "ui/home/MailInterface.h"
+#include "ui/meetings/EventMeetingJoinButtons.h"
+#include "ui/messageview/MessageViewServices.h"
+#include "ui/toolkit/DeviceUtils.h"
+#include "util/UserDefaultsTKUtils.h"
+
+using namespace Qt::StringLiterals;
+
+namespace composition {
+
+namespace {
+
+store::ManagedObjectContextPtr storeMainContext() {
+    const auto stack = StoreStack::sharedInstance();
+    return stack ? stack->managedObjectContext() : nullptr;
+}
+
+void backgroundSync(const QString& folderId, const QString& accountId) {
+    ASController::sharedInstance().performBackgroundSyncForFolderId(folderId, accountId);
+}
+
+FreeBusyServices freeBusyServices() {
+    FreeBusyServices services;
+    services.resolveRecipients = [](const QString& accountId, const QStringList& recipients, fnd::Date start,
+                                    fnd::Date end, FreeBusyServices::Reply reply,
+                                    FreeBusyServices::Failure failure, fnd::Error* error) {
+        return ASController::sharedInstance().asyncResolveRecipientsForAccountId(
+            accountId, recipients, start, end, std::move(reply), std::move(failure), error);
+    };
+    services.requestAvailabilitySlots =
+        [](FreeBusyServices::Slots answer, FreeBusyServices::SlotsFailure failure, const QString& accountId,
+           const QStringList& invitees, fnd::Date start, fnd::Date end, fnd::Error* error) {
+            return ASController::sharedInstance().requestAvailabilitySlotsFromServer(
+                std::move(answer), std::move(failure), accountId, invitees, start, end, error);
+        };
+    services.directory = RecipientDirectory::accountController();
+    return services;
+}
+
+MeetingResponseServices meetingResponseServices(const CalendarStoreWriter& writer) {
+    MeetingResponseServices services;
+    services.mainContext = &storeMainContext;
+    services.writer = writer;
+    services.createResponseMessage = [](qint64 status, const CalendarItemPtr& item, bool occurrence,
+                                        const store::ManagedObjectContextPtr& context) {
+        return MailModelServices::calendar().createMeetingResponseMessage(status, item, occurrence, context);
+    };
+    services.queueForDelivery = [](const store::ManagedObjectID& message) {
+        SendMailService::sharedInstance()->queueMessageForDeliveryWithMessageId(message);
+    };
+    services.sendMeetingResponse = [](qint64 status, const QString& accountId, const QString& collectionId,
+                                      const QString& requestId, const QString& uid,
+                                      const QString& instanceId) {
+        MeetingResponseService::instance()->sendMeetingResponseWithStatus(status, accountId, collectionId,
+                                                                          requestId, uid, instanceId);
+    };
+    services.backgroundSync = &backgroundSync;
+    services.composeResponse = [](ui::ViewController& presenter, const std::shared_ptr<MessageItem>& message,
+                                  std::function<void()> sent, const QString& startText,
+                                  const store::ManagedObjectContextPtr& context) {
+        auto screen = NewMessageViewController::createForCalendarResponseMessage(
+            message, [sent = std::move(sent)](const std::shared_ptr<MessageItem>&) { sent(); }, startText,
+            context);
+        NewMessageViewController::presentInNavigationController(screen, &presenter);
+    };
+    return services;
+}
+
+EventEditorServices eventEditorServices(const CalendarStoreWriter& writer) {
+    EventEditorServices services;
+    services.createContext = [] { return ManagedObjectContextUtils::createContext(); };
+    services.writer = writer;
+    services.meetingMails = CalendarNotificationMails::shared();
+    services.backgroundSync = &backgroundSync;
+    services.classificationEnabled = [] {
+        return EmailClassificationsManager::isEmailClassificationEnabled();
+    };
+    services.markings = &EmailClassificationsManager::sharedInstance();
+    services.attachmentsEnabled = [] { return ZulManager::isOmbrelEnabled(); };
+    services.webAndAudioOptionsPolicy = [] { return ZulManager::calendarWebAndAudioOptionsPolicy(); };
+    services.conferenceServices = [](const CalendarItem& item) {
+        ExternalMeetingsListViewController::Services chooser;
+        if (const auto account = item.exchangeAccount()) {
+            chooser.accountId = account->accountId();
+            chooser.zulUserName = account->zulUserName();
+        }
+        return chooser;
+    };
+    services.freeBusy = freeBusyServices();
+    services.analytics = &AnalyticsManager::globalInstance;
+    return services;
+}
+
+EventDetailsServices eventDetailsServices(const CalendarServices& calendar) {
+    EventDetailsServices services;
+    services.responses = meetingResponseServices(calendar.writer);
+    services.mainContext = calendar.mainContext;
+    services.createContext = calendar.createContext;
+    services.writer = calendar.writer;
+    services.themes = calendar.themes;
+    services.loggedOnAccountId = calendar.loggedOnAccountId;
+    services.backgroundSync = &backgroundSync;
+    services.meetingJoin = [](ui::ViewController& screen) -> std::shared_ptr<EventDetailsMeetingJoin> {
+        auto details = std::dynamic_pointer_cast<EventDetailsViewController>(screen.shared_from_this());
+        if (!details)
+            return nullptr;
+        EventMeetingJoinButtons::Options options;
+        if (const auto& item = details->calendarItem(); item && item->exchangeAccount())
+            options.join.zulUserName = item->exchangeAccount()->zulUserName();
+        options.join.hasTelephony = DeviceUtils::hasTelephonyCapabilities();
+        options.screen = details;
+        options.appsFromCatalog = [] {
+            return FeatureManager::buildTarget() != 1 && ZulManager::isAppManaged();
+        };
+        return EventMeetingJoinButtons::create(std::move(options));
+    };
+    services.composeMessage = [](ui::ViewController& presenter, const std::shared_ptr<MessageItem>& message,
+                                 EventDetailsServices::ComposeSent sent) {
+        std::shared_ptr<NewMessageViewController> screen;
+        if (sent)
+            screen = NewMessageViewController::createForCalendarResponseMessage(
+                message, std::move(sent), QString(), message->managedObjectContext());
+        else
+            screen = NewMessageViewController::createForComposeWithMessage(message,
+                                                                           message->managedObjectContext());
+        NewMessageViewController::presentInNavigationController(screen, &presenter);
+    };
+    services.composeForward = [](ui::ViewController& presenter, const CalendarItemPtr& item,
+                                 std::optional<fnd::Date> instance) {
+        NewMessageViewController::presentInNavigationController(
+            NewMessageViewController::createForForwardingCalendarItem(item, instance), &presenter);
+    };
+    services.contactScreen = [] { return std::make_shared<ContactViewController>(); };
+    services.editEvent = [editor = eventEditorServices(calendar.writer)](ui::ViewController& presenter,
+                                                                         const store::ManagedObjectID& item,
+                                                                         std::function<void()> saved) {
+        const auto screen = EditCalendarItemViewController::presentEditor(presenter, item, editor);
+        if (saved)
+            screen->saveButton()->addSecondaryTarget(presenter.weak_from_this(), u"reloadAfterEdit"_s,
+                                                     [saved](MultiActionBarButtonItem&) { saved(); });
+    };
+    services.attachmentTable = [](std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
+                                  const std::shared_ptr<TKExchangeAccount>& account)
+        -> std::shared_ptr<AttachmentTableViewController> {
+        if (!FeatureManager::isCalendarAttachmentsFeatureEnabled())
+            return nullptr;
+        return std::make_shared<AttachmentTableViewController>(std::move(delegate), account);
+    };
+    return services;
+}
+
+} // namespace
+
+CalendarParts composeCalendar() {
+    CalendarParts parts;
+    parts.shell = std::make_shared<std::weak_ptr<AppDelegate>>();
+    auto services = std::make_shared<CalendarServices>();
+    services->mainContext = &storeMainContext;
+    services->createContext = [] { return ManagedObjectContextUtils::createContext(); };
+    services->loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
+    services->writer = calendarStoreWriter();
+    services->sync = FolderSyncService::accountController();
+    services->deviceCalendars = &NativeCalendarManager::sharedInstance();
+    services->themes = std::make_shared<PersonalCalendarOverlayThemeManager>(
+        UserDefaultsTKUtils::personalCalendarThemeIdentifier());
+    // The delegate is made after the calendar (step 4 of compose()): the lock reaches it through a
+    // slot compose() fills then, and does nothing before.
+    services->analytics = &AnalyticsManager::globalInstance;
+    services->overlayFeatureEnabled = &FeatureManager::dqp2621_PersonalCalendarOverlay;
+    services->attachmentsShown = &FeatureManager::isCalendarAttachmentsFeatureEnabled;
+    services->switchLock = [shell = parts.shell](bool locked) {
+        if (const auto delegate = shell->lock())
+            delegate->setPreventSwitchBetweenNavigationControllers(locked);
+    };
+    // The details screen and the editor are the event screens'; their services are built once here
+    // from the calendar's, and each screen made gets a copy.
+    const auto details = std::make_shared<const EventDetailsServices>(eventDetailsServices(*services));
+    services->screens.eventDetails = [details](const CalendarItemPtr& item,
+                                               EventDetailsScreen::DeletedCallback deleted) {
+        return std::make_shared<EventDetailsViewController>(item, std::move(deleted), *details);
+    };
+    services->screens.eventEditor = [editor = eventEditorServices(services->writer)] {
+        return std::make_shared<EditCalendarItemViewController>(editor);
+    };
+    parts.services = services;
+    parts.eventDetails = details;
+    parts.interface = std::make_shared<CalendarInterface>(parts.services, [] {
+        if (const auto& container = MailInterface::shared().containerViewController())
+            container->didTapCalendarButton();
+    });
+    CalendarInterface::installDeviceCalendarAccessPrompt(
+        NativeCalendarManager::sharedInstance().eventStore());
+    return parts;
+}
+
+void installCalendarShellServices(const CalendarParts& calendar, ShellServices& shell) {
+    calendar.interface->installShellServices(shell);
+}
+
+void installMeetingScreens(const CalendarParts& calendar, MessageViewServices& services) {
+    const std::weak_ptr<const CalendarServices> weakCalendar = calendar.services;
+    const std::weak_ptr<const EventDetailsServices> weakDetails = calendar.eventDetails;
+    const auto detailsOfTemporaryItem =
+        [weakDetails](const CalendarItemPtr& item) -> std::shared_ptr<EventDetailsViewController> {
+        const auto details = weakDetails.lock();
+        return details ? EventDetailsViewController::createWithTemporaryCalendarItem(item, *details)
+                       : nullptr;
+    };
+    services.meetingBlock = [weakCalendar, weakDetails, detailsOfTemporaryItem](
+                                const MessageItemPtr& message, double) -> std::shared_ptr<ui::View> {
+        const auto calendarServices = weakCalendar.lock();
+        const auto details = weakDetails.lock();
+        if (!calendarServices || !details)
+            return nullptr;
+        return InvitationBlock::create(message,
+                                       {details->responses, calendarServices, detailsOfTemporaryItem});
+    };
+    // An iCalendar attachment's event lives in a context of its own, never saved.
+    services.calendarFileScreen =
+        [weakCalendar, detailsOfTemporaryItem](
+            const QString& path,
+            const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
+        const auto calendarServices = weakCalendar.lock();
+        if (!calendarServices)
+            return nullptr;
+        const auto item = ICSFileParser::createCalendarItemFromICSFileAtFilePath(
+            path, fnd::createUuidString(), nullptr, account, calendarServices->createContext());
+        return item ? detailsOfTemporaryItem(item) : nullptr;
+    };
+}
+
+} // namespace composition
