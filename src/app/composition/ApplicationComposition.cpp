@@ -56,9 +56,11 @@ ApplicationComposition ApplicationComposition::compose() {
     HQHTTPRequest::setShouldUpdateNetworkActivityIndicator(false);
     XdgUrlOpener::install();
 
-    // 2. The menus' panes and the settings import's follow-ups.
+    // 2. The menus' interface and panes, and the settings import's follow-ups.
+    composition::HomeParts home;
+    home.mailInterface = composition::makeMailInterface();
     const std::shared_ptr<MailPanes> panes = composition::makeApplicationPanes();
-    MailInterface::shared().setPanes(panes);
+    home.mailInterface->setPanes(panes);
     // An applied settings import reloads the settings screen (when it was made) and tells the contact
     // list of a new name order.
     SettingsExportImportManager::sharedInstance()->setImportFollowUps(
@@ -72,7 +74,7 @@ ApplicationComposition ApplicationComposition::compose() {
          &composition::tellContactListOfNameOrder});
 
     // 3. The screen areas' shell services.
-    MailInterface::shared().installShellServices(ShellServices::shared());
+    home.mailInterface->installShellServices(ShellServices::shared());
     // The mail list behind the mail panes and the hand-overs that open mail, with the message and
     // compose screens it opens, the attachments browser of its Attachments row and of compose.
     compose::installMessageViewServices(MessageViewServices::shared());
@@ -108,7 +110,7 @@ ApplicationComposition ApplicationComposition::compose() {
         if (const auto shell = weak.lock())
             shell->setPreventSwitchBetweenNavigationControllers(locked);
     });
-    return ApplicationComposition{delegate, panes};
+    return ApplicationComposition{delegate, panes, std::move(home)};
 }
 
 void ApplicationComposition::handleRequest(const InstanceChannel::Request& request) {
@@ -155,7 +157,7 @@ void ApplicationComposition::tearDown() {
     // Its windows are widgets: gone before the application object.
     CalendarInterface::shared().reset();
     ContactsInterface::shared().reset();
-    MailInterface::shared().reset();
+    composition::releaseHome(home);
 }
 
 // ---- The hooks, for the test that names every one left empty ----
@@ -296,5 +298,12 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
              signOn.requestUserConsentForNotifications);
     list.add(u"SignOnServices.showInbox"_s, signOn.showInbox);
     list.add(u"SignOnServices.registerForBackgroundFetch"_s, signOn.registerForBackgroundFetch);
+    // The home menus' services, as the menus' interface hands them to its screens.
+    const HomeServices menus = home.mailInterface ? home.mailInterface->screenServices() : HomeServices{};
+    list.add(u"HomeServices.panes"_s, menus.panes);
+    list.add(u"HomeServices.showInMainWindow"_s, menus.showInMainWindow);
+    list.add(u"HomeServices.loggedOnAccountId"_s, menus.loggedOnAccountId);
+    list.add(u"HomeServices.syncAutoUpdateFolders"_s, menus.syncAutoUpdateFolders);
+    list.add(u"HomeServices.isAccountBeingSynced"_s, menus.isAccountBeingSynced);
     return list.hooks;
 }

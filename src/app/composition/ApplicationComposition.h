@@ -7,8 +7,8 @@
 //  1. Process-wide services the rest reads: the mail model's S/MIME and rights-management, calendar
 //     and contacts services, the settings' display facts, the URL opener, the network-activity
 //     indicator's owner.
-//  2. The menus' panes (the settings screen's navigation among them) and the settings import's
-//     follow-ups, before any area installs shell services that open panes.
+//  2. The menus' interface and panes (the settings screen's navigation among them) and the settings
+//     import's follow-ups, before any area installs shell services that open panes.
 //  3. The shell services of each screen area (mail interface, message view, attachments, mail list,
 //     calendar, event details and editor, the invitation block, contacts, compose): areas fill
 //     their own members of the shared services structs; a later area may wrap what an earlier one
@@ -19,6 +19,7 @@
 // Main thread only.
 #pragma once
 
+#include "app/composition/CompositionParts.h"
 #include "app/shell/InstanceChannel.h"
 
 #include <QtCore/QString>
@@ -31,6 +32,7 @@ class MailPanes;
 struct ApplicationComposition {
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<MailPanes> panes;
+    composition::HomeParts home;
 
     // Composes the application as described above. Call once per process (tests: once per case, with
     // tearDown between).

@@ -6,6 +6,7 @@
 #include <memory>
 
 class AppDelegate;
+class MailInterface;
 class MailPanes;
 struct ComposeServices;
 struct MailListScreens;
@@ -36,6 +37,20 @@ SettingsScreens settingsScreens();
 std::shared_ptr<MailPanes> makeApplicationPanes();
 // The sign-on screen's hooks: the standard ones, and those that reach the delegate and the shell.
 SignOnServices signOnServices(const std::weak_ptr<AppDelegate>& delegate);
+
+// ---- Home and contacts (HomeComposition.cpp) ----
+// What these parts built, kept by the composition until its tearDown().
+struct HomeParts {
+    // The menus' interface: the tablet's container, the phone's menu layer, the panes.
+    std::shared_ptr<MailInterface> mailInterface;
+};
+// The menus' interface over the logged-on account, the account controller's sync and the store's
+// main context; also what MailInterface::shared() answers for the areas outside the home screens
+// that reach it there, and the portrait lock of the portrait-only navigations.
+std::shared_ptr<MailInterface> makeMailInterface();
+// Lets go of what makeHome...() made and installed: the windows (widgets) before the application
+// object.
+void releaseHome(HomeParts& home);
 
 // ---- The shell (ShellComposition.cpp) ----
 // The shell's hooks for notifications, push and alerts.

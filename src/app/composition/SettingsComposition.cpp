@@ -45,6 +45,12 @@ public:
         }
         return settingsNavigation_;
     }
+    std::shared_ptr<ui::ViewController> contactsSplitViewController() override {
+        return ContactsInterface::shared().contactsSplitViewController();
+    }
+    std::shared_ptr<ui::ViewController> contactsNavigationController() override {
+        return ContactsInterface::shared().contactsNavigationController();
+    }
     std::shared_ptr<ui::ViewController> settingsViewController() override { return settings_; }
     void updateSettings() override {
         if (settings_)
