@@ -56,10 +56,10 @@ ApplicationComposition ApplicationComposition::compose() {
     HQHTTPRequest::setShouldUpdateNetworkActivityIndicator(false);
     XdgUrlOpener::install();
 
-    // 2. The menus' interface and panes, and the settings import's follow-ups.
-    composition::HomeParts home;
-    home.mailInterface = composition::makeMailInterface();
-    const std::shared_ptr<MailPanes> panes = composition::makeApplicationPanes();
+    // 2. The contact screens' services, the contacts and menus' interfaces, the menus' panes, and the
+    // settings import's follow-ups.
+    composition::HomeParts home = composition::makeHome(ShellServices::shared());
+    const std::shared_ptr<MailPanes> panes = composition::makeApplicationPanes(home.contacts);
     home.mailInterface->setPanes(panes);
     // An applied settings import reloads the settings screen (when it was made) and tells the contact
     // list of a new name order.
@@ -78,21 +78,21 @@ ApplicationComposition ApplicationComposition::compose() {
     // The mail list behind the mail panes and the hand-overs that open mail, with the message and
     // compose screens it opens, the attachments browser of its Attachments row and of compose.
     compose::installMessageViewServices(MessageViewServices::shared());
-    composition::installMessageViewScreens(MessageViewServices::shared());
+    composition::installMessageViewScreens(MessageViewServices::shared(), home.contactScreens);
     MessageAttachmentTable::install();
     PreviewAttachmentActions::install();
-    composition::installComposeServices(ComposeServices::shared());
+    composition::installComposeServices(ComposeServices::shared(), home.contactScreens);
     // Expired offline files go at start and each time the application becomes active.
     FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
     OmbrelManager::install(ShellServices::shared());
-    installMailListScreens(ShellServices::shared(), composition::mailListScreens());
+    installMailListScreens(ShellServices::shared(), composition::mailListScreens(home.contactScreens));
     MessageViewShellServices::install(ShellServices::shared());
     CalendarInterface::shared().installShellServices(ShellServices::shared());
     EventDetailsInstallation::install();
     EventEditorInstallation::install();
     InvitationBlock::install();
     CalendarInterface::installDeviceCalendarAccessPrompt();
-    ContactsInterface::shared().installShellServices(ShellServices::shared());
+    home.contacts->installShellServices(ShellServices::shared());
     compose::installShellServices(ShellServices::shared());
     composition::composeNotificationsAndPush(ShellServices::shared());
     ShellServices::shared().exportSettingsUsingPopulatedMessageItem =
@@ -156,7 +156,6 @@ void ApplicationComposition::tearDown() {
     panes.reset();
     // Its windows are widgets: gone before the application object.
     CalendarInterface::shared().reset();
-    ContactsInterface::shared().reset();
     composition::releaseHome(home);
 }
 
@@ -255,7 +254,7 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"ComposeServices.mailAttachmentsChooser"_s, composeServices.mailAttachmentsChooser);
     list.add(u"ComposeServices.fileSharingLinks"_s, composeServices.fileSharingLinks);
     list.add(u"ComposeServices.directoryPicker"_s, composeServices.directoryPicker);
-    const MailListScreens mailList = composition::mailListScreens();
+    const MailListScreens mailList = composition::mailListScreens(home.contactScreens);
     list.add(u"MailListScreens.messageScreen"_s, mailList.messageScreen);
     list.add(u"MailListScreens.composeScreen"_s, mailList.composeScreen);
     list.add(u"MailListScreens.triageScreen"_s, mailList.triageScreen);

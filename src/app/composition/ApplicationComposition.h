@@ -7,8 +7,10 @@
 //  1. Process-wide services the rest reads: the mail model's S/MIME and rights-management, calendar
 //     and contacts services, the settings' display facts, the URL opener, the network-activity
 //     indicator's owner.
-//  2. The menus' interface and panes (the settings screen's navigation among them) and the settings
-//     import's follow-ups, before any area installs shell services that open panes.
+//  2. The contact screens' services and the contacts interface (the menus' contacts pane and other
+//     areas' contact screens need them), the menus' interface and panes (the settings screen's
+//     navigation among them) and the settings import's follow-ups, before any area installs shell
+//     services that open panes.
 //  3. The shell services of each screen area (mail interface, message view, attachments, mail list,
 //     calendar, event details and editor, the invitation block, contacts, compose): areas fill
 //     their own members of the shared services structs; a later area may wrap what an earlier one

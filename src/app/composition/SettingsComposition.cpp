@@ -30,6 +30,9 @@ namespace {
 
 class ApplicationPanes : public MailPanes {
 public:
+    explicit ApplicationPanes(std::weak_ptr<ContactsInterface> contacts)
+        : contacts_(std::move(contacts)) {}
+
     std::shared_ptr<ui::ViewController> calendarNavigationController() override {
         return CalendarInterface::shared().calendarNavigationController();
     }
@@ -46,10 +49,12 @@ public:
         return settingsNavigation_;
     }
     std::shared_ptr<ui::ViewController> contactsSplitViewController() override {
-        return ContactsInterface::shared().contactsSplitViewController();
+        const auto contacts = contacts_.lock();
+        return contacts ? contacts->contactsSplitViewController() : nullptr;
     }
     std::shared_ptr<ui::ViewController> contactsNavigationController() override {
-        return ContactsInterface::shared().contactsNavigationController();
+        const auto contacts = contacts_.lock();
+        return contacts ? contacts->contactsNavigationController() : nullptr;
     }
     std::shared_ptr<ui::ViewController> settingsViewController() override { return settings_; }
     void updateSettings() override {
@@ -58,6 +63,7 @@ public:
     }
 
 private:
+    std::weak_ptr<ContactsInterface> contacts_;
     std::shared_ptr<SettingsViewController> settings_;
     std::shared_ptr<ui::ViewController> settingsNavigation_;
 };
@@ -65,12 +71,11 @@ private:
 } // namespace
 
 void tellContactListOfNameOrder(bool sortOrder) {
-    if (const auto list = ContactsInterface::shared().contactFolderViewController()) {
-        if (sortOrder)
-            list->updateSortSettings();
-        else
-            list->updateTableViewDisplay();
-    }
+    // Through the contacts area's shell hooks: a list not made yet is made with the new order.
+    const auto& update = sortOrder ? ShellServices::shared().updateContactSortSettings
+                                   : ShellServices::shared().updateContactTableViewDisplay;
+    if (update)
+        update();
 }
 
 SettingsScreens settingsScreens() {
@@ -129,8 +134,8 @@ SettingsScreens settingsScreens() {
     return screens;
 }
 
-std::shared_ptr<MailPanes> makeApplicationPanes() {
-    return std::make_shared<ApplicationPanes>();
+std::shared_ptr<MailPanes> makeApplicationPanes(const std::shared_ptr<ContactsInterface>& contacts) {
+    return std::make_shared<ApplicationPanes>(contacts);
 }
 
 SignOnServices signOnServices(const std::weak_ptr<AppDelegate>& delegate) {

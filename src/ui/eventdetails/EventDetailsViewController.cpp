@@ -119,7 +119,9 @@ EventDetailsServices EventDetailsServices::standard() {
         NewMessageViewController::presentInNavigationController(
             NewMessageViewController::createForForwardingCalendarItem(item, instance), &presenter);
     };
-    services.contactScreen = [] { return std::make_shared<ContactViewController>(); };
+    services.contactScreen = [] {
+        return std::make_shared<ContactViewController>(ContactScreenServices::standard());
+    };
     services.editEvent = [](ui::ViewController& presenter, const store::ManagedObjectID& item,
                             std::function<void()> saved) {
         const auto editor = EditCalendarItemViewController::presentEditor(presenter, item);

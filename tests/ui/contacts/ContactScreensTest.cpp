@@ -210,8 +210,8 @@ TEST_F(ContactScreens, ViewAndEditModesInEveryLook) {
 
 TEST_F(ContactScreens, TheListShowsItsLettersAndIndexAndAnEmptyState) {
     {
-        auto empty = std::make_shared<ContactFolderViewController>(account_->accountId(), recording_.services,
-                                                                   std::make_shared<IdleSync>());
+        auto empty = std::make_shared<ContactFolderViewController>(
+            account_->accountId(), recording_.withFolderSync(std::make_shared<IdleSync>()));
         showInNavigation(empty);
         auto* state = shownNamed(*window, u"contactsEmptyStateIdentifier"_s);
         EXPECT_NE(state, nullptr);
@@ -229,8 +229,8 @@ TEST_F(ContactScreens, TheListShowsItsLettersAndIndexAndAnEmptyState) {
     for (const auto& wanted : uitest::kScreenLooks) {
         SCOPED_TRACE(wanted.name().toStdString());
         useLook(wanted);
-        auto list = std::make_shared<ContactFolderViewController>(account_->accountId(), recording_.services,
-                                                                  std::make_shared<IdleSync>());
+        auto list = std::make_shared<ContactFolderViewController>(
+            account_->accountId(), recording_.withFolderSync(std::make_shared<IdleSync>()));
         showInNavigation(list);
         ASSERT_TRUE(testsupport::waitUntil([&] { return list->tableView()->sectionIndexView() != nullptr; }));
         EXPECT_TRUE(list->sectionIndexTitles().contains(u"W"_s));
@@ -439,8 +439,8 @@ TEST_F(ContactScreens, AContactIsFoundByItsWholeBareAddress) {
 // contact and closes the screen.
 TEST_F(ContactScreens, PlusMakesANewContactThatSaveStoresAndCloses) {
     TKUserManager::sharedInstance().setLoggedOnAccountId(account_->accountId());
-    auto list = std::make_shared<ContactFolderViewController>(account_->accountId(), recording_.services,
-                                                              std::make_shared<IdleSync>());
+    auto list = std::make_shared<ContactFolderViewController>(
+        account_->accountId(), recording_.withFolderSync(std::make_shared<IdleSync>()));
     showInNavigation(list);
     auto* plus = shownNamed<ui::View>(*window, u"addNewContactIdentifier"_s);
     ASSERT_NE(plus, nullptr);
@@ -748,8 +748,8 @@ TEST_F(ContactScreens, RefusedSavesShowAnAlertAndKeepTheState) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownAlertTitle(*navigation_).isEmpty(); }));
     navigation_.reset();
 
-    auto list = std::make_shared<ContactFolderViewController>(account_->accountId(), recording_.services,
-                                                              std::make_shared<IdleSync>());
+    auto list = std::make_shared<ContactFolderViewController>(
+        account_->accountId(), recording_.withFolderSync(std::make_shared<IdleSync>()));
     showInNavigation(list);
     std::optional<fnd::IndexPath> path;
     ASSERT_TRUE(testsupport::waitUntil([&] {
@@ -776,8 +776,8 @@ TEST_F(ContactScreens, RefusedSavesShowAnAlertAndKeepTheState) {
 // application ended meanwhile) are swept at start.
 TEST_F(ContactScreens, SharedCardsLiveInAPrivateFolderAndNeverOutliveTheirSheet) {
     const auto contact = storedContact(u"Cara"_s, u"Card"_s);
-    auto list = std::make_shared<ContactFolderViewController>(account_->accountId(), recording_.services,
-                                                              std::make_shared<IdleSync>());
+    auto list = std::make_shared<ContactFolderViewController>(
+        account_->accountId(), recording_.withFolderSync(std::make_shared<IdleSync>()));
     showInNavigation(list);
     auto sheet =
         ContactShareSheet::sheetForContactIDs({contact->objectID()}, navigation_, recording_.services);
