@@ -304,5 +304,17 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"HomeServices.loggedOnAccountId"_s, menus.loggedOnAccountId);
     list.add(u"HomeServices.syncAutoUpdateFolders"_s, menus.syncAutoUpdateFolders);
     list.add(u"HomeServices.isAccountBeingSynced"_s, menus.isAccountBeingSynced);
+    // The contact screens' services, as every contact screen gets them.
+    const ContactScreenServices contacts =
+        home.contactScreens ? *home.contactScreens : ContactScreenServices{};
+    list.add(u"ContactScreenServices.policies"_s, contacts.policies);
+    list.add(u"ContactScreenServices.directory"_s, contacts.directory);
+    list.add(u"ContactScreenServices.composer"_s, contacts.composer);
+    list.add(u"ContactScreenServices.imagePicker"_s, contacts.imagePicker);
+    list.add(u"ContactScreenServices.shareSheet.savePanel"_s, contacts.shareSheet.savePanel);
+    list.add(u"ContactScreenServices.registerClientChange"_s, contacts.registerClientChange);
+    list.add(u"ContactScreenServices.loggedOnAccountId"_s, contacts.loggedOnAccountId);
+    list.add(u"ContactScreenServices.mainContext"_s, contacts.mainContext);
+    list.add(u"ContactScreenServices.folderSync"_s, contacts.folderSync);
     return list.hooks;
 }
