@@ -60,7 +60,6 @@ ApplicationComposition ApplicationComposition::compose() {
     // settings import's follow-ups.
     composition::HomeParts home = composition::makeHome(ShellServices::shared());
     const std::shared_ptr<MailPanes> panes = composition::makeApplicationPanes(home.contacts);
-    home.mailInterface->setPanes(panes);
     // An applied settings import reloads the settings screen (when it was made) and tells the contact
     // list of a new name order.
     SettingsExportImportManager::sharedInstance()->setImportFollowUps(
@@ -85,7 +84,9 @@ ApplicationComposition ApplicationComposition::compose() {
     // Expired offline files go at start and each time the application becomes active.
     FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
     OmbrelManager::install(ShellServices::shared());
-    installMailListScreens(ShellServices::shared(), composition::mailListScreens(home.contactScreens));
+    // The menus' interface shows the mail list's panes over the application's others: set here only.
+    home.mailInterface->setPanes(installMailListScreens(
+        ShellServices::shared(), composition::mailListScreens(home.contactScreens), panes));
     MessageViewShellServices::install(ShellServices::shared());
     CalendarInterface::shared().installShellServices(ShellServices::shared());
     EventDetailsInstallation::install();

@@ -14,7 +14,8 @@
 //  3. The shell services of each screen area (mail interface, message view, attachments, mail list,
 //     calendar, event details and editor, the invitation block, contacts, compose): areas fill
 //     their own members of the shared services structs; a later area may wrap what an earlier one
-//     installed (the mail list wraps the mail interface's panes), so this order is kept.
+//     installed (the mail list's panes wrap the menus' panes, and the menus' interface is given
+//     them there), so this order is kept.
 //  4. The application delegate, and the hooks that reach it (the sign-on screen's factory, the
 //     calendar's switch lock).
 //
