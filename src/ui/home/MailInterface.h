@@ -52,8 +52,9 @@ public:
     MailInterface(HomeServices services, std::function<store::ManagedObjectContextPtr()> mainContext);
     ~MailInterface();
 
-    // The interface the composition made (setShared), else one with no services: for the areas
-    // outside the home screens that still reach the interface this way. The home screens never do.
+    // The interface the composition made (setShared), else one with no services: for the shell
+    // handlers of other areas that still reach the interface this way (the calendar's and the mail
+    // list's, for the tablet's container and the main window). The home screens never do.
     static MailInterface& shared();
     static void setShared(std::weak_ptr<MailInterface> interface);
 
