@@ -58,12 +58,12 @@ struct HomeParts {
 // library and save panel, the push service's client-change flag, the logged-on account, the store's
 // main context, the account controller's folder sync.
 std::shared_ptr<const ContactScreenServices> contactScreenServices(const ShellServices& shell);
-// The contact screens' services, the contacts interface over them and the menus' interface.
+// The contact screens' services (also what ContactScreenServices::standard() answers for the other
+// areas' screens that still make contact screens on their own), the contacts interface over them,
+// and the menus' interface over the logged-on account, the account controller's sync and the store's
+// main context (also what MailInterface::shared() answers for the other areas' shell handlers that
+// reach it there, and the portrait lock of the portrait-only navigations).
 HomeParts makeHome(const ShellServices& shell);
-// The menus' interface over the logged-on account, the account controller's sync and the store's
-// main context; also what MailInterface::shared() answers for the areas outside the home screens
-// that reach it there, and the portrait lock of the portrait-only navigations.
-std::shared_ptr<MailInterface> makeMailInterface();
 // Lets go of what makeHome() made and installed: the windows (widgets) before the application
 // object.
 void releaseHome(HomeParts& home);

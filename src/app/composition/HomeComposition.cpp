@@ -27,6 +27,25 @@ QString loggedOnAccountId() {
     return TKUserManager::sharedInstance().loggedOnAccountId();
 }
 
+std::shared_ptr<MailInterface> makeMailInterface() {
+    HomeServices services;
+    services.loggedOnAccountId = &loggedOnAccountId;
+    services.syncAutoUpdateFolders = [](const QString& accountId) {
+        ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
+    };
+    services.isAccountBeingSynced = [](const QString& accountId) {
+        return ASController::sharedInstance().isAccountBeingSynced(accountId);
+    };
+    auto mailInterface = std::make_shared<MailInterface>(std::move(services), &storeMainContext);
+    MailInterface::setShared(mailInterface);
+    AppPortraitNavigationController::setWillDisplayLockedViewControllerHandler(
+        [weak = std::weak_ptr<MailInterface>(mailInterface)] {
+            if (const auto shell = weak.lock())
+                shell->willDisplayLockedViewController();
+        });
+    return mailInterface;
+}
+
 } // namespace
 
 std::shared_ptr<const ContactScreenServices> contactScreenServices(const ShellServices& shell) {
@@ -54,25 +73,6 @@ HomeParts makeHome(const ShellServices& shell) {
     home.contacts = std::make_shared<ContactsInterface>(home.contactScreens);
     home.mailInterface = makeMailInterface();
     return home;
-}
-
-std::shared_ptr<MailInterface> makeMailInterface() {
-    HomeServices services;
-    services.loggedOnAccountId = &loggedOnAccountId;
-    services.syncAutoUpdateFolders = [](const QString& accountId) {
-        ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
-    };
-    services.isAccountBeingSynced = [](const QString& accountId) {
-        return ASController::sharedInstance().isAccountBeingSynced(accountId);
-    };
-    auto mailInterface = std::make_shared<MailInterface>(std::move(services), &storeMainContext);
-    MailInterface::setShared(mailInterface);
-    AppPortraitNavigationController::setWillDisplayLockedViewControllerHandler(
-        [weak = std::weak_ptr<MailInterface>(mailInterface)] {
-            if (const auto shell = weak.lock())
-                shell->willDisplayLockedViewController();
-        });
-    return mailInterface;
 }
 
 void releaseHome(HomeParts& home) {
