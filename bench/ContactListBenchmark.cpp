@@ -54,8 +54,9 @@ struct Timings {
 // it alone (callgrind's --toggle-collect, docs/BENCHMARKS.md).
 [[gnu::noinline]] std::shared_ptr<ContactFolderViewController>
 openListFirstScreen(Store& s, benchsupport::ScreenWindow& window) {
-    auto list = std::make_shared<ContactFolderViewController>(
-        s.account->accountId(), ContactScreenServices::standard(), std::make_shared<benchsupport::NoSync>());
+    auto services = std::make_shared<ContactScreenServices>(*ContactScreenServices::standard());
+    services->folderSync = std::make_shared<benchsupport::NoSync>();
+    auto list = std::make_shared<ContactFolderViewController>(s.account->accountId(), std::move(services));
     window.show(std::make_shared<AppNavigationController>(list));
     return list;
 }

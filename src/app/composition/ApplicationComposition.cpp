@@ -54,14 +54,17 @@ ApplicationComposition ApplicationComposition::compose() {
     // Only the application's counted indicator (MobileMail) drives the network-activity indicator.
     HQHTTPRequest::setShouldUpdateNetworkActivityIndicator(false);
     XdgUrlOpener::install();
-    const auto calendar = std::make_shared<const composition::CalendarParts>(composition::composeCalendar());
+    // The contact screens' services, the contacts and menus' interfaces (the calendar's event screens
+    // open contact screens with them).
+    composition::HomeParts home = composition::makeHome(ShellServices::shared());
+    const auto calendar = std::make_shared<const composition::CalendarParts>(
+        composition::composeCalendar(home.contactScreens, home.mailInterface));
 
     // 2. The settings area's services, the menus' panes and the settings import's follow-ups.
     const std::shared_ptr<composition::SettingsArea> settingsArea =
         composition::composeSettingsArea(calendar->interface);
     const std::shared_ptr<MailPanes> panes =
-        composition::makeApplicationPanes(settingsArea->settings, calendar->interface);
-    MailInterface::shared().setPanes(panes);
+        composition::makeApplicationPanes(settingsArea->settings, calendar->interface, home.contacts);
     // An applied settings import reloads the settings screen (when it was made) and tells the contact
     // list of a new name order.
     SettingsExportImportManager::sharedInstance()->setImportFollowUps(
@@ -75,22 +78,24 @@ ApplicationComposition ApplicationComposition::compose() {
          &composition::tellContactListOfNameOrder});
 
     // 3. The screen areas' shell services.
-    MailInterface::shared().installShellServices(ShellServices::shared());
+    home.mailInterface->installShellServices(ShellServices::shared());
     // The mail list behind the mail panes and the hand-overs that open mail, with the message and
     // compose screens it opens, the attachments browser of its Attachments row and of compose.
     compose::installMessageViewServices(MessageViewServices::shared());
-    composition::installMessageViewScreens(MessageViewServices::shared());
+    composition::installMessageViewScreens(MessageViewServices::shared(), home.contactScreens);
     MessageAttachmentTable::install();
     PreviewAttachmentActions::install();
-    composition::installComposeServices(ComposeServices::shared());
+    composition::installComposeServices(ComposeServices::shared(), home.contactScreens);
     // Expired offline files go at start and each time the application becomes active.
     FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
     OmbrelManager::install(ShellServices::shared());
-    installMailListScreens(ShellServices::shared(), composition::mailListScreens());
+    // The menus' interface shows the mail list's panes over the application's others: set here only.
+    home.mailInterface->setPanes(installMailListScreens(
+        ShellServices::shared(), composition::mailListScreens(home.contactScreens), panes));
     MessageViewShellServices::install(ShellServices::shared());
     composition::installCalendarShellServices(*calendar, ShellServices::shared());
     composition::installMeetingScreens(*calendar, MessageViewServices::shared());
-    ContactsInterface::shared().installShellServices(ShellServices::shared());
+    home.contacts->installShellServices(ShellServices::shared());
     compose::installShellServices(ShellServices::shared());
     composition::composeNotificationsAndPush(ShellServices::shared());
     ShellServices::shared().exportSettingsUsingPopulatedMessageItem =
@@ -108,7 +113,7 @@ ApplicationComposition ApplicationComposition::compose() {
     settingsArea->errorAlerts = composition::errorAlertServices();
     AppDelegate::setErrorAlertServices(*settingsArea->errorAlerts);
     *calendar->shell = delegate;
-    return ApplicationComposition{delegate, panes, settingsArea, calendar};
+    return ApplicationComposition{delegate, panes, settingsArea, calendar, std::move(home)};
 }
 
 void ApplicationComposition::handleRequest(const InstanceChannel::Request& request) {
@@ -157,8 +162,7 @@ void ApplicationComposition::tearDown() {
     if (calendar)
         calendar->interface->reset();
     calendar.reset();
-    ContactsInterface::shared().reset();
-    MailInterface::shared().reset();
+    composition::releaseHome(home);
 }
 
 // ---- The hooks, for the test that names every one left empty ----
@@ -278,7 +282,7 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"ComposeServices.mailAttachmentsChooser"_s, composeServices.mailAttachmentsChooser);
     list.add(u"ComposeServices.fileSharingLinks"_s, composeServices.fileSharingLinks);
     list.add(u"ComposeServices.directoryPicker"_s, composeServices.directoryPicker);
-    const MailListScreens mailList = composition::mailListScreens();
+    const MailListScreens mailList = composition::mailListScreens(home.contactScreens);
     list.add(u"MailListScreens.messageScreen"_s, mailList.messageScreen);
     list.add(u"MailListScreens.composeScreen"_s, mailList.composeScreen);
     list.add(u"MailListScreens.triageScreen"_s, mailList.triageScreen);
@@ -342,5 +346,24 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"ErrorAlertServices.accountController"_s, errorAlerts.accountController);
     list.add(u"ErrorAlertServices.changeEwsCredentials"_s, errorAlerts.changeEwsCredentials);
     list.add(u"ErrorAlertServices.notices"_s, errorAlerts.notices);
+    // The home menus' services, as the menus' interface hands them to its screens.
+    const HomeServices menus = home.mailInterface ? home.mailInterface->screenServices() : HomeServices{};
+    list.add(u"HomeServices.panes"_s, menus.panes);
+    list.add(u"HomeServices.showInMainWindow"_s, menus.showInMainWindow);
+    list.add(u"HomeServices.loggedOnAccountId"_s, menus.loggedOnAccountId);
+    list.add(u"HomeServices.syncAutoUpdateFolders"_s, menus.syncAutoUpdateFolders);
+    list.add(u"HomeServices.isAccountBeingSynced"_s, menus.isAccountBeingSynced);
+    // The contact screens' services, as every contact screen gets them.
+    const ContactScreenServices contacts =
+        home.contactScreens ? *home.contactScreens : ContactScreenServices{};
+    list.add(u"ContactScreenServices.policies"_s, contacts.policies);
+    list.add(u"ContactScreenServices.directory"_s, contacts.directory);
+    list.add(u"ContactScreenServices.composer"_s, contacts.composer);
+    list.add(u"ContactScreenServices.imagePicker"_s, contacts.imagePicker);
+    list.add(u"ContactScreenServices.shareSheet.savePanel"_s, contacts.shareSheet.savePanel);
+    list.add(u"ContactScreenServices.registerClientChange"_s, contacts.registerClientChange);
+    list.add(u"ContactScreenServices.loggedOnAccountId"_s, contacts.loggedOnAccountId);
+    list.add(u"ContactScreenServices.mainContext"_s, contacts.mainContext);
+    list.add(u"ContactScreenServices.folderSync"_s, contacts.folderSync);
     return list.hooks;
 }

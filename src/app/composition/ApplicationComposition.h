@@ -7,10 +7,12 @@
 //  1. Process-wide services the rest reads: the mail model's S/MIME and rights-management, calendar
 //     and contacts services, the settings' display facts, the URL opener, the network-activity
 //     indicator's owner.
-//     Then the calendar's services, its event screens and its interface, made from those model
-//     services (the menus' calendar pane and the settings' overlay row, made next, open them); its
-//     shell hooks are installed with the other areas' in step 3, the message view's meeting slot
-//     after the message view's own, and its switch lock reaches the delegate once step 4 made it.
+//     Then the contact screens' services and the contacts and menus' interfaces (the calendar's event
+//     screens, the menus' contacts pane and other areas' contact screens need them), and the
+//     calendar's services, its event screens and its interface, made from those model services (the
+//     menus' calendar pane and the settings' overlay row, made next, open them); its shell hooks are
+//     installed with the other areas' in step 3, the message view's meeting slot after the message
+//     view's own, and its switch lock reaches the delegate once step 4 made it.
 //  2. The settings area's services (built once, before the panes that make the settings screen; the
 //     sign-on services in them are filled in 4), the menus' panes (the settings screen's navigation
 //     among them) and the settings import's follow-ups, before any area installs shell services
@@ -18,13 +20,15 @@
 //  3. The shell services of each screen area (mail interface, message view, attachments, mail list,
 //     calendar, event details and editor, the invitation block, contacts, compose): areas fill
 //     their own members of the shared services structs; a later area may wrap what an earlier one
-//     installed (the mail list wraps the mail interface's panes), so this order is kept.
+//     installed (the mail list's panes wrap the menus' panes, and the menus' interface is given
+//     them there), so this order is kept.
 //  4. The application delegate, and the hooks that reach it (the sign-on services and the sign-on
 //     screen's factory, the in-app error alerts' services, the calendar's switch lock).
 //
 // Main thread only.
 #pragma once
 
+#include "app/composition/CompositionParts.h"
 #include "app/shell/InstanceChannel.h"
 
 #include <QtCore/QString>
@@ -45,6 +49,8 @@ struct ApplicationComposition {
     std::shared_ptr<composition::SettingsArea> settingsArea;
     // What was built for the calendar (its services, event screens and interface).
     std::shared_ptr<const composition::CalendarParts> calendar;
+    // What was built for the home menus and the contacts.
+    composition::HomeParts home;
 
     // Composes the application as described above. Call once per process (tests: once per case, with
     // tearDown between).

@@ -122,7 +122,8 @@ EventEditorServices eventEditorServices(const CalendarStoreWriter& writer) {
     return services;
 }
 
-EventDetailsServices eventDetailsServices(const CalendarServices& calendar) {
+EventDetailsServices eventDetailsServices(const CalendarServices& calendar,
+                                          std::shared_ptr<const ContactScreenServices> contacts) {
     EventDetailsServices services;
     services.responses = meetingResponseServices(calendar.writer);
     services.mainContext = calendar.mainContext;
@@ -161,7 +162,7 @@ EventDetailsServices eventDetailsServices(const CalendarServices& calendar) {
         NewMessageViewController::presentInNavigationController(
             NewMessageViewController::createForForwardingCalendarItem(item, instance), &presenter);
     };
-    services.contactScreen = [] { return std::make_shared<ContactViewController>(); };
+    services.contactScreen = [contacts] { return std::make_shared<ContactViewController>(contacts); };
     services.editEvent = [editor = eventEditorServices(calendar.writer)](ui::ViewController& presenter,
                                                                          const store::ManagedObjectID& item,
                                                                          std::function<void()> saved) {
@@ -182,7 +183,8 @@ EventDetailsServices eventDetailsServices(const CalendarServices& calendar) {
 
 } // namespace
 
-CalendarParts composeCalendar() {
+CalendarParts composeCalendar(std::shared_ptr<const ContactScreenServices> contacts,
+                              std::weak_ptr<MailInterface> menus) {
     CalendarParts parts;
     parts.shell = std::make_shared<std::weak_ptr<AppDelegate>>();
     auto services = std::make_shared<CalendarServices>();
@@ -205,7 +207,8 @@ CalendarParts composeCalendar() {
     };
     // The details screen and the editor are the event screens'; their services are built once here
     // from the calendar's, and each screen made gets a copy.
-    const auto details = std::make_shared<const EventDetailsServices>(eventDetailsServices(*services));
+    const auto details =
+        std::make_shared<const EventDetailsServices>(eventDetailsServices(*services, std::move(contacts)));
     services->screens.eventDetails = [details](const CalendarItemPtr& item,
                                                EventDetailsScreen::DeletedCallback deleted) {
         return std::make_shared<EventDetailsViewController>(item, std::move(deleted), *details);
@@ -215,8 +218,9 @@ CalendarParts composeCalendar() {
     };
     parts.services = services;
     parts.eventDetails = details;
-    parts.interface = std::make_shared<CalendarInterface>(parts.services, [] {
-        if (const auto& container = MailInterface::shared().containerViewController())
+    parts.interface = std::make_shared<CalendarInterface>(parts.services, [menus = std::move(menus)] {
+        const auto shown = menus.lock();
+        if (const auto container = shown ? shown->containerViewController() : nullptr)
             container->didTapCalendarButton();
     });
     CalendarInterface::installDeviceCalendarAccessPrompt(

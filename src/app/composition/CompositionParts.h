@@ -7,11 +7,14 @@
 
 class AppDelegate;
 class CalendarInterface;
+class ContactsInterface;
+class MailInterface;
 class MailPanes;
 struct CalendarServices;
 struct EventDetailsServices;
 struct ComposeServices;
 struct ErrorAlertServices;
+struct ContactScreenServices;
 struct MailListScreens;
 struct MessageViewServices;
 struct SettingsScreens;
@@ -24,12 +27,14 @@ namespace composition {
 // ---- Mail (MailComposition.cpp) ----
 // The message screen's hooks into the mail list and the contacts: Move's folder chooser, the contact
 // screen of a tapped sender or recipient.
-void installMessageViewScreens(MessageViewServices& services);
+void installMessageViewScreens(MessageViewServices& services,
+                               const std::shared_ptr<const ContactScreenServices>& contacts);
 // The mail list's hooks: the message, compose and attachments screens it opens, the VIP strip.
-MailListScreens mailListScreens();
+MailListScreens mailListScreens(const std::shared_ptr<const ContactScreenServices>& contacts);
 // The compose screen's hooks that other areas fill: the attachments area's entries and the contacts
 // area's company directory behind each recipient row's add button.
-void installComposeServices(ComposeServices& services);
+void installComposeServices(ComposeServices& services,
+                            const std::shared_ptr<const ContactScreenServices>& contacts);
 
 // ---- Settings and sign-on (SettingsComposition.cpp) ----
 // The contact list refetched for a new sort order (`sortOrder`), else redrawn for a new display order.
@@ -48,16 +53,44 @@ struct SettingsArea {
 };
 // `calendar` (held weakly; none: no overlay settings) makes the device-calendar overlay's settings.
 std::shared_ptr<SettingsArea> composeSettingsArea(const std::shared_ptr<CalendarInterface>& calendar);
-// The menus' panes the application has: the calendar's (of `calendar`, held weakly), and the
-// settings screen in its navigation (made once, over the store's main context, with `settingsScreens`).
+// The menus' panes the application has: the calendar's (of `calendar`, held weakly), the contacts
+// interface's, and the settings screen in its navigation (made once, over the store's main context,
+// with `settingsScreens`).
 std::shared_ptr<MailPanes> makeApplicationPanes(std::shared_ptr<const SettingsScreens> settingsScreens,
-                                                const std::shared_ptr<CalendarInterface>& calendar);
+                                                const std::shared_ptr<CalendarInterface>& calendar,
+                                                const std::shared_ptr<ContactsInterface>& contacts);
 // The sign-on screen's services: the application's own, and those that reach the delegate and the
 // shell.
 void fillSignOnServices(SignOnServices& signOn, const std::weak_ptr<AppDelegate>& delegate);
 // The in-app error alerts' services: the store's main context, the account controller, the EWS
 // engine and the lock-screen notices.
 std::shared_ptr<const ErrorAlertServices> errorAlertServices();
+
+// ---- Home and contacts (HomeComposition.cpp) ----
+// What these parts built, kept by the composition until its tearDown().
+struct HomeParts {
+    // The contact screens' services, handed to every contact screen and to the other areas'
+    // factories of contact screens.
+    std::shared_ptr<const ContactScreenServices> contactScreens;
+    // The contacts area's panes and list.
+    std::shared_ptr<ContactsInterface> contacts;
+    // The menus' interface: the tablet's container, the phone's menu layer, the panes.
+    std::shared_ptr<MailInterface> mailInterface;
+};
+// The contact screens' services of the application: the management policies, the account
+// controller's directory, the shell's compose screen (`shell` outlives them), the desktop's picture
+// library and save panel, the push service's client-change flag, the logged-on account, the store's
+// main context, the account controller's folder sync.
+std::shared_ptr<const ContactScreenServices> contactScreenServices(const ShellServices& shell);
+// The contact screens' services (also what ContactScreenServices::standard() answers for the other
+// areas' screens that still make contact screens on their own), the contacts interface over them,
+// and the menus' interface over the logged-on account, the account controller's sync and the store's
+// main context (also what MailInterface::shared() answers for the other areas' shell handlers that
+// reach it there, and the portrait lock of the portrait-only navigations).
+HomeParts makeHome(const ShellServices& shell);
+// Lets go of what makeHome() made and installed: the windows (widgets) before the application
+// object.
+void releaseHome(HomeParts& home);
 
 // ---- The shell (ShellComposition.cpp) ----
 // The shell's hooks for notifications, push and alerts.
@@ -76,8 +109,10 @@ struct CalendarParts {
     std::shared_ptr<std::weak_ptr<AppDelegate>> shell;
 };
 // The calendar's services from the process's model services, the event screens behind its
-// factories, its interface, and the device calendars' access question.
-CalendarParts composeCalendar();
+// factories (the details' contact screens made with `contacts`), its interface (which brings up the
+// tablet container's calendar pane of `menus`), and the device calendars' access question.
+CalendarParts composeCalendar(std::shared_ptr<const ContactScreenServices> contacts,
+                              std::weak_ptr<MailInterface> menus);
 // The shell hooks the calendar answers (showCalendar, the reminders' hand-overs, the user switch).
 void installCalendarShellServices(const CalendarParts& calendar, ShellServices& shell);
 // The message view's meeting slot (the invitation block) and its calendar-file screen.

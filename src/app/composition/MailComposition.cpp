@@ -19,18 +19,20 @@ using namespace Qt::StringLiterals;
 
 namespace composition {
 
-void installMessageViewScreens(MessageViewServices& services) {
+void installMessageViewScreens(MessageViewServices& services,
+                               const std::shared_ptr<const ContactScreenServices>& contacts) {
     services.chooseMoveTargetFolder = [](ui::ViewController& presenter, const QString& accountId,
                                          const QString& highlightedFolderId,
                                          std::function<void(const std::optional<QString>&)> chosen) {
         FolderSelectorViewController::presentMoveTargetChooser(
             presenter, accountId, fnd::localized(u"Move Message"_s), highlightedFolderId, std::move(chosen));
     };
-    services.contactScreen = [](const QString& emailAddress, const QString& displayName,
-                                const std::shared_ptr<CertificateInfo>& certificate, const QString& accountId,
-                                std::function<void()> saved,
-                                std::function<void()> cancelled) -> std::shared_ptr<ui::ViewController> {
-        auto contact = std::make_shared<ContactViewController>();
+    services.contactScreen =
+        [contacts](const QString& emailAddress, const QString& displayName,
+                   const std::shared_ptr<CertificateInfo>& certificate, const QString& accountId,
+                   std::function<void()> saved,
+                   std::function<void()> cancelled) -> std::shared_ptr<ui::ViewController> {
+        auto contact = std::make_shared<ContactViewController>(contacts);
         contact->setCertificateInfo(certificate);
         const auto handBack = [](std::function<void()> done) {
             return [done = std::move(done)](MultiActionBarButtonItem&) {
@@ -47,21 +49,22 @@ void installMessageViewScreens(MessageViewServices& services) {
     };
 }
 
-MailListScreens mailListScreens() {
+MailListScreens mailListScreens(const std::shared_ptr<const ContactScreenServices>& contacts) {
     MailListScreens screens;
     MessageViewListScreens::install(screens);
     compose::installMailListComposeScreen(screens);
     FileAttachmentTableViewController::install(screens);
-    screens.vipContactStrip = VIPContactBarViewController::makerForMailList(nullptr);
+    screens.vipContactStrip = VIPContactBarViewController::makerForMailList(contacts);
     return screens;
 }
 
-void installComposeServices(ComposeServices& services) {
+void installComposeServices(ComposeServices& services,
+                            const std::shared_ptr<const ContactScreenServices>& contacts) {
     AttachmentComposeEntries::install(services);
     services.directoryPicker =
-        [](const QString& superTitle, const QString&,
-           ComposeServices::PickedRecipient picked) -> std::shared_ptr<ui::ViewController> {
-        return std::make_shared<GALContactsViewController>(std::move(picked), superTitle);
+        [contacts](const QString& superTitle, const QString&,
+                   ComposeServices::PickedRecipient picked) -> std::shared_ptr<ui::ViewController> {
+        return std::make_shared<GALContactsViewController>(std::move(picked), superTitle, contacts);
     };
 }
 

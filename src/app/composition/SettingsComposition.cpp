@@ -51,9 +51,10 @@ namespace {
 class ApplicationPanes : public MailPanes {
 public:
     ApplicationPanes(std::shared_ptr<const SettingsScreens> settingsScreens,
-                     std::weak_ptr<CalendarInterface> calendar)
+                     std::weak_ptr<CalendarInterface> calendar, std::weak_ptr<ContactsInterface> contacts)
         : settingsScreens_(std::move(settingsScreens))
-        , calendar_(std::move(calendar)) {}
+        , calendar_(std::move(calendar))
+        , contacts_(std::move(contacts)) {}
 
     std::shared_ptr<ui::ViewController> calendarNavigationController() override {
         const auto calendar = calendar_.lock();
@@ -72,6 +73,14 @@ public:
         }
         return settingsNavigation_;
     }
+    std::shared_ptr<ui::ViewController> contactsSplitViewController() override {
+        const auto contacts = contacts_.lock();
+        return contacts ? contacts->contactsSplitViewController() : nullptr;
+    }
+    std::shared_ptr<ui::ViewController> contactsNavigationController() override {
+        const auto contacts = contacts_.lock();
+        return contacts ? contacts->contactsNavigationController() : nullptr;
+    }
     std::shared_ptr<ui::ViewController> settingsViewController() override { return settings_; }
     void updateSettings() override {
         if (settings_)
@@ -81,6 +90,7 @@ public:
 private:
     std::shared_ptr<const SettingsScreens> settingsScreens_;
     std::weak_ptr<CalendarInterface> calendar_;
+    std::weak_ptr<ContactsInterface> contacts_;
     std::shared_ptr<SettingsViewController> settings_;
     std::shared_ptr<ui::ViewController> settingsNavigation_;
 };
@@ -88,12 +98,11 @@ private:
 } // namespace
 
 void tellContactListOfNameOrder(bool sortOrder) {
-    if (const auto list = ContactsInterface::shared().contactFolderViewController()) {
-        if (sortOrder)
-            list->updateSortSettings();
-        else
-            list->updateTableViewDisplay();
-    }
+    // Through the contacts area's shell hooks: a list not made yet is made with the new order.
+    const auto& update = sortOrder ? ShellServices::shared().updateContactSortSettings
+                                   : ShellServices::shared().updateContactTableViewDisplay;
+    if (update)
+        update();
 }
 
 namespace {
@@ -217,8 +226,9 @@ std::shared_ptr<SettingsArea> composeSettingsArea(const std::shared_ptr<Calendar
 }
 
 std::shared_ptr<MailPanes> makeApplicationPanes(std::shared_ptr<const SettingsScreens> settingsScreens,
-                                                const std::shared_ptr<CalendarInterface>& calendar) {
-    return std::make_shared<ApplicationPanes>(std::move(settingsScreens), calendar);
+                                                const std::shared_ptr<CalendarInterface>& calendar,
+                                                const std::shared_ptr<ContactsInterface>& contacts) {
+    return std::make_shared<ApplicationPanes>(std::move(settingsScreens), calendar, contacts);
 }
 
 void fillSignOnServices(SignOnServices& signOn, const std::weak_ptr<AppDelegate>& delegate) {

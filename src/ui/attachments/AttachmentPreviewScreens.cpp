@@ -41,7 +41,7 @@ contactViewControllerForDisplayingVCardAttachment(const FileAttachment& attachme
         TVN_LOG(TVNLOG_INFO, u"Could not find any valid VCards after parsing VCard attachment data.");
         return nullptr;
     }
-    auto contact = std::make_shared<ContactViewController>();
+    auto contact = std::make_shared<ContactViewController>(ContactScreenServices::standard());
     const std::weak_ptr<ContactViewController> weak = contact;
     const auto pop = [weak](MultiActionBarButtonItem&) {
         if (const auto shown = weak.lock())

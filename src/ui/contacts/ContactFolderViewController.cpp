@@ -59,9 +59,8 @@ double scaledRowHeight() {
 
 } // namespace
 
-ContactFolderViewController::ContactFolderViewController(QString accountId, ContactScreenServicesPtr services,
-                                                         std::shared_ptr<FolderSyncService> syncService)
-    : BaseFolderRefreshViewController(std::move(syncService))
+ContactFolderViewController::ContactFolderViewController(QString accountId, ContactScreenServicesPtr services)
+    : BaseFolderRefreshViewController(services ? services->folderSync : nullptr)
     , accountId_(std::move(accountId))
     , services_(std::move(services)) {
     setPreferredContentSize(QSizeF(320, std::numeric_limits<float>::max()));
@@ -90,9 +89,8 @@ void ContactFolderViewController::onUserCancel() {
 // ---------------------------------------------------------------- parts
 
 const store::ManagedObjectContextPtr& ContactFolderViewController::managedObjectContext() {
-    if (!context_)
-        if (const auto stack = StoreStack::sharedInstance())
-            context_ = stack->managedObjectContext();
+    if (!context_ && services_->mainContext)
+        context_ = services_->mainContext();
     return context_;
 }
 

@@ -47,9 +47,8 @@ class ContactFolderViewController : public BaseFolderRefreshViewController,
 public:
     using ContactPtr = std::shared_ptr<ManagedObjectContact>;
 
-    explicit ContactFolderViewController(
-        QString accountId, ContactScreenServicesPtr services = ContactScreenServices::standard(),
-        std::shared_ptr<FolderSyncService> syncService = FolderSyncService::accountController());
+    // The list's pull to refresh runs the services' folder sync.
+    ContactFolderViewController(QString accountId, ContactScreenServicesPtr services);
     ~ContactFolderViewController() override;
 
     // ---- Modes (set before the view loads)

@@ -17,6 +17,8 @@
 #include "store/Settings.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
+#include "store/TKUserManager.h"
+#include "ui/folderrefresh/BaseFolderRefreshViewController.h"
 #include "ui/toolkit/DeviceUtils.h"
 
 #include <mutex>
@@ -46,11 +48,14 @@ namespace {
 
 class AccountControllerDirectory : public ContactDirectory {
 public:
+    explicit AccountControllerDirectory(ASController& controller)
+        : controller_(controller) {}
+
     std::shared_ptr<AsyncOperationHandle> lookUp(const QString& accountId, const QString& text, qint64 start,
                                                  qint64 limit, bool pictures, Found found, Failed failed,
                                                  fnd::Error* error) override {
         // The controller answers on the engine's queue.
-        return ASController::sharedInstance().asyncSearchGalForAccountId(
+        return controller_.asyncSearchGalForAccountId(
             accountId, text, start, limit, pictures,
             [found](const std::shared_ptr<AsyncOperationRequest>&,
                     const std::shared_ptr<GalResponse>& reply) {
@@ -65,16 +70,21 @@ public:
                                                          const QString& searchUID, qint64 start, qint64 end,
                                                          bool pictures, Stored stored, Failed failed,
                                                          fnd::Error* error) override {
-        return ASController::sharedInstance().asyncSearchGalPersistentWithAccountId(
+        return controller_.asyncSearchGalPersistentWithAccountId(
             accountId, text, searchUID, start, end, pictures, std::move(stored), std::move(failed), error);
     }
+
+private:
+    ASController& controller_;
 };
 
 // A prepared message handed to the shell's compose screen.
 class ShellMailComposer : public ContactMailComposer {
 public:
-    explicit ShellMailComposer(const ShellServices& services)
-        : services_(services) {}
+    ShellMailComposer(const ShellServices& services,
+                      std::function<store::ManagedObjectContextPtr()> mainContext)
+        : services_(services)
+        , mainContext_(std::move(mainContext)) {}
 
     void composeMessageWithContacts(ui::ViewController&,
                                     const std::vector<store::ManagedObjectID>& contacts) override {
@@ -84,8 +94,7 @@ public:
         }
         // Without the compose screen's own entry: a prepared message with the cards.
         const auto& present = services_.presentComposeMessage;
-        const auto stack = StoreStack::sharedInstance();
-        const auto context = stack ? stack->managedObjectContext() : nullptr;
+        const auto context = mainContext_ ? mainContext_() : nullptr;
         if (!present || !context) {
             TVN_LOG(TVNLOG_WARNING, u"No compose screen to attach contacts to");
             return;
@@ -108,8 +117,7 @@ public:
     void composeMessageToRecipient(ui::ViewController&, const QString& accountId, const QString& address,
                                    const QString& displayName, std::function<void()> closed) override {
         const auto& present = services_.presentComposeMessage;
-        const auto stack = StoreStack::sharedInstance();
-        const auto context = stack ? stack->managedObjectContext() : nullptr;
+        const auto context = mainContext_ ? mainContext_() : nullptr;
         if (!present || !context) {
             TVN_LOG(TVNLOG_WARNING, u"No compose screen to write to %@", address);
             if (closed)
@@ -129,6 +137,7 @@ public:
 
 private:
     const ShellServices& services_;
+    std::function<store::ManagedObjectContextPtr()> mainContext_;
 };
 
 std::mutex& standardLock() {
@@ -142,12 +151,14 @@ std::shared_ptr<const ContactScreenServices>& installedStandard() {
 
 } // namespace
 
-std::shared_ptr<ContactDirectory> ContactDirectory::accountController() {
-    return std::make_shared<AccountControllerDirectory>();
+std::shared_ptr<ContactDirectory> ContactDirectory::of(ASController& controller) {
+    return std::make_shared<AccountControllerDirectory>(controller);
 }
 
-std::shared_ptr<ContactMailComposer> ContactMailComposer::shell(const ShellServices& services) {
-    return std::make_shared<ShellMailComposer>(services);
+std::shared_ptr<ContactMailComposer>
+ContactMailComposer::shell(const ShellServices& services,
+                           std::function<store::ManagedObjectContextPtr()> mainContext) {
+    return std::make_shared<ShellMailComposer>(services, std::move(mainContext));
 }
 
 std::shared_ptr<const ContactScreenServices> ContactScreenServices::standard() {
@@ -155,12 +166,18 @@ std::shared_ptr<const ContactScreenServices> ContactScreenServices::standard() {
     if (!installedStandard()) {
         auto services = std::make_shared<ContactScreenServices>();
         services->policies = std::make_shared<ContactScreenPolicies>();
-        services->directory = ContactDirectory::accountController();
+        services->directory = ContactDirectory::of(ASController::sharedInstance());
         services->imagePicker = media::ImagePicker::desktop();
         services->shareSheet.savePanel = ui::FileSavePanel::desktop();
         services->registerClientChange = [] {
             ClientChangePushService::sharedInstance().setRegisterClientChangeOccurred(true);
         };
+        services->loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
+        services->mainContext = []() -> store::ManagedObjectContextPtr {
+            const auto stack = StoreStack::sharedInstance();
+            return stack ? stack->managedObjectContext() : nullptr;
+        };
+        services->folderSync = FolderSyncService::accountController();
         installedStandard() = services;
     }
     return installedStandard();

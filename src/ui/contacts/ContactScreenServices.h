@@ -1,7 +1,9 @@
 // What the contact screens are given: the policies and device abilities they read at the moment they
 // need them, the client-change flag of the push service, the company directory of the account
-// controller, the mail composer, the picture source and the share sheet's own services. Screens take
-// them through their constructors; standard() is the application's, tests give recording ones.
+// controller, the mail composer, the picture source, the share sheet's own services, the logged-on
+// account, the store's main context and the contacts folder's sync. Screens take them through their
+// constructors and hand them on to the contact screens they open; the application's composition
+// builds them once, tests give recording ones.
 //
 // ContactMailComposer is the whole of what the contact screens ask of the compose area: a new
 // message with contacts attached as vCards, and a new message to one recipient. The shell's one
@@ -21,7 +23,9 @@
 #include <memory>
 #include <vector>
 
+class ASController;
 class AsyncOperationHandle;
+class FolderSyncService;
 class GalResponse;
 struct ShellServices;
 namespace media {
@@ -70,8 +74,8 @@ public:
     searchAndStore(const QString& accountId, const QString& text, const QString& searchUID, qint64 start,
                    qint64 end, bool pictures, Stored stored, Failed failed, fnd::Error* error) = 0;
 
-    // The shared account controller's directory searches.
-    static std::shared_ptr<ContactDirectory> accountController();
+    // The directory searches of that account controller (which outlives the directory).
+    static std::shared_ptr<ContactDirectory> of(ASController& controller);
 };
 
 class ContactMailComposer {
@@ -87,8 +91,10 @@ public:
                                            const QString& address, const QString& displayName,
                                            std::function<void()> closed) = 0;
 
-    // The compose screen of the shell services (read when a message is composed).
-    static std::shared_ptr<ContactMailComposer> shell(const ShellServices& services);
+    // The compose screen of the shell services (read when a message is composed, as the services
+    // outlive the composer), the message made in the context `mainContext` gives at that moment.
+    static std::shared_ptr<ContactMailComposer>
+    shell(const ShellServices& services, std::function<store::ManagedObjectContextPtr()> mainContext);
 };
 
 struct ContactScreenServices {
@@ -100,13 +106,18 @@ struct ContactScreenServices {
     // Sets the client-change flag of the push service: its next tick sends the account's new,
     // changed and deleted contacts.
     std::function<void()> registerClientChange;
+    // The logged-on account's id (empty while nobody is logged on).
+    std::function<QString()> loggedOnAccountId;
+    // The store's main context now (null without a store): the contact list's context.
+    std::function<store::ManagedObjectContextPtr()> mainContext;
+    // The sync behind the contact list's pull to refresh.
+    std::shared_ptr<FolderSyncService> folderSync;
 
-    // The application's: the policies above, the account controller, the shell's composer (once
-    // ContactsInterface::installShellServices ran; none before), the desktop's picture library and
-    // save panel, the shared push service.
+    // For the screens of other areas that still make contact screens without a services struct of
+    // their own (the attachments' vCard preview, the event screens): what the composition installed
+    // with setStandard, else the application's services built here. The contact screens never read
+    // it; it goes once those areas get the contact screens' factory from the composition.
     static std::shared_ptr<const ContactScreenServices> standard();
-    // Replaces what standard() answers (the shell's composer at start-up); null goes back to the
-    // built-in one.
     static void setStandard(std::shared_ptr<const ContactScreenServices> services);
 };
 

@@ -48,104 +48,53 @@ ContactServerSearchController::ContactServerSearchController(
     QString accountId, std::shared_ptr<ContactDirectory> directory,
     std::shared_ptr<FetchResultsItemsViewInsertDeleteMove> itemsView, quint64 sectionOffset,
     store::ManagedObjectContextPtr context)
-    : accountId_(std::move(accountId))
+    : ServerSearchController(u"contactServerSearchControllerCache"_s, nullptr, sectionOffset, context,
+                             std::move(accountId))
     , directory_(std::move(directory))
-    , fetchController_(std::make_unique<ContactSearchResultFetchController>(
-          u"contactServerSearchControllerCache"_s, std::move(itemsView), std::move(context))) {
+    , fetchController_(std::make_unique<ContactSearchResultFetchController>(cacheName(), std::move(itemsView),
+                                                                            std::move(context))) {
     fetchController_->setSectionOffset(sectionOffset);
-    fetchController_->setAccountID(accountId_);
-    delay_.setSingleShot(true);
-    delay_.setInterval(kSearchDelayMilliseconds);
-    QObject::connect(&delay_, &QTimer::timeout, [this] { startSearch(); });
+    fetchController_->setAccountID(this->accountId());
+    setSearchNetworkBehaviour(StartOnAnyNetwork);
+    setSearchWindowSize(quint64(kMaxSearchResults));
+    setServerSearchDelegate(this);
 }
 
 ContactServerSearchController::~ContactServerSearchController() {
-    cancelCurrentServerSearch();
+    // The base cancels the request; nothing may reach the list afterwards.
+    setServerSearchDelegate(nullptr);
+}
+
+std::shared_ptr<AsyncOperationHandle>
+ContactServerSearchController::issueSearchRequestToServerWithSearchTarget(const QString& searchTarget,
+                                                                          quint64 startOffset,
+                                                                          quint64 endOffset, Success success,
+                                                                          Failure failure,
+                                                                          fnd::Error* error) {
+    if (!directory_) {
+        if (error)
+            *error = fnd::Error(u"com.tovrin.contacts"_s, 1, {});
+        return nullptr;
+    }
+    return directory_->searchAndStore(accountId(), searchTarget, searchUid(), qint64(startOffset),
+                                      qint64(endOffset), true, std::move(success), std::move(failure), error);
 }
 
 ContactSearchResultFetchController& ContactServerSearchController::fetchController() {
     return *fetchController_;
 }
 
-void ContactServerSearchController::setStatus(int status) {
-    status_ = status;
-    if (onStatusChange)
-        onStatusChange();
+FetchResultsControllerAndDelegate* ContactServerSearchController::existingFetchController() const {
+    return fetchController_.get();
 }
 
-void ContactServerSearchController::cancelCurrentServerSearch() {
-    delay_.stop();
-    if (running_) {
-        running_->cancelOperation();
-        running_.reset();
-    }
-}
-
-void ContactServerSearchController::setSearchString(const QString& text) {
-    cancelCurrentServerSearch();
-    searchString_ = text.trimmed();
-    searchUID_.clear();
-    endOffset_ = -1;
-    total_ = 0;
+void ContactServerSearchController::resetFetchController() {
     fetchController_->setSearchString(QString());
     (void)fetchController_->performFetch();
-    if (searchString_.isEmpty()) {
-        setStatus(Idle);
-        return;
-    }
-    delay_.start();
-    setStatus(Idle);
 }
 
-void ContactServerSearchController::startSearch() {
-    if (searchString_.isEmpty())
-        return;
-    searchUID_ = fnd::createUuidString();
-    fetchController_->setSearchString(searchUID_);
-    (void)fetchController_->performFetch();
-    requestWindow(0);
-}
-
-void ContactServerSearchController::requestWindow(qint64 start) {
-    const QString uid = searchUID_;
-    std::weak_ptr<bool> alive = alive_;
-    fnd::Error error;
-    running_ = directory_->searchAndStore(
-        accountId_, searchString_, uid, start, start + kMaxSearchResults - 1, true,
-        [this, alive, uid, start](const QString& searchUID, qint64 count, qint64 total) {
-            if (!alive.lock() || searchUID != searchUID_ || uid != searchUID_)
-                return;
-            running_.reset();
-            endOffset_ = start + count - 1;
-            total_ = total;
-            (void)fetchController_->performFetch();
-            setStatus(count == 0 || endOffset_ >= total_ - 1 ? Complete : Idle);
-        },
-        [this, alive, uid](const fnd::Error& failure) {
-            if (!alive.lock() || uid != searchUID_)
-                return;
-            running_.reset();
-            TVN_LOG(TVNLOG_ERROR, u"The directory search failed: %@", failure.localizedDescription());
-            setStatus(Failed);
-        },
-        &error);
-    if (!running_) {
-        TVN_LOG(TVNLOG_ERROR, u"The directory search could not start: %@", error.localizedDescription());
-        setStatus(Failed);
-        return;
-    }
-    setStatus(Running);
-}
-
-void ContactServerSearchController::fetchNextSearchWindowFromServer() {
-    if (status_ == Failed)
-        return;
-    if (status_ == WaitingForTap) {
-        startSearch();
-        return;
-    }
-    if (!running_ && !searchUID_.isEmpty() && endOffset_ >= 0 && endOffset_ < total_ - 1)
-        requestWindow(endOffset_ + 1);
+quint64 ContactServerSearchController::maxSearchResults() const {
+    return std::numeric_limits<quint64>::max();
 }
 
 // ---------------------------------------------------------------- the search display
@@ -223,7 +172,7 @@ void ContactSearchDisplayController::beginSearch() {
                                                                   kServerSection, managedObjectContext);
         server_->fetchController().setCellDelegate(weak_from_this());
         std::weak_ptr<ContactSearchDisplayController> weak = weak_from_this();
-        server_->onStatusChange = [weak] {
+        server_->onChange = [weak] {
             if (auto self = weak.lock())
                 if (ui::TableView* results = self->resultsTable())
                     results->reloadData();
@@ -403,7 +352,8 @@ void ContactSearchDisplayController::willDisplayCell(ui::TableView& table, ui::T
     dressRow(cell, indexPath);
     if (indexPath.section == kServerSection && server_ &&
         indexPath.row == numberOfRowsInSection(table, kServerSection) - 1 &&
-        server_->searchStatus() != ContactServerSearchController::Complete)
+        server_->searchStatus() != ContactServerSearchController::Complete &&
+        server_->searchStatus() != ContactServerSearchController::Failed)
         server_->fetchNextSearchWindowFromServer();
 }
 

@@ -6,8 +6,9 @@
 //
 // Local rows follow every keystroke; the directory is asked 1.0 s after the last one
 // (ContactServerSearchController: up to 100 entries a window, the next window asked for when the
-// last entry shows, the entries stored as directory results of the search's own id and listed from
-// the store). Selecting a row and swiping a local row go back to the list through the blocks it sets.
+// last entry shows unless the search failed or is complete, the entries stored as directory results
+// of the search's own id and listed from the store). Selecting a row and swiping a local row go back to the
+// list through the blocks it sets.
 //
 // Results table sections: 0 and 3 empty, 1 local, 2 directory (its header while it has rows or its
 // search runs), 4 one zero-height row unless the directory search failed, so that "No Results" shows
@@ -15,65 +16,54 @@
 #pragma once
 
 #include "fetchcontrollers/FetchResultsControllerAndDelegate.h"
+#include "fetchcontrollers/contacts/ContactFetchController.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "ui/contacts/ContactScreenServices.h"
 #include "ui/contacts/SelectSingleContact.h"
+#include "ui/folderrefresh/ServerSearchController.h"
 #include "ui/toolkit/SwipeRows.h"
 
-#include <QtCore/QTimer>
 #include <functional>
 #include <memory>
 
 class CellActionSwipeGesture;
-class ContactFetchController;
-class ContactSearchResultFetchController;
 class Folder;
 class ManagedObjectContact;
 class ManagedObjectContactSearchResult;
 class TKExchangeAccount;
 class TableViewFetchResults;
 
-// The directory half of the search.
-class ContactServerSearchController {
+// The directory half of the search: the shared server search (ServerSearchController) over the
+// company directory, started on any network 1.0 s after the last keystroke, 100 entries a window with
+// no bound on the windows; the entries are stored as directory results of the search's own id and
+// listed from the store. The display draws the state itself (its directory header and its placeholder
+// row), told through `onChange`: the controller has no table, so no footer of its own.
+class ContactServerSearchController : public ServerSearchController, public ServerSearchDelegate {
 public:
-    enum Status : int { Idle = 0, WaitingForTap = 1, Running = 2, Failed = 3, Complete = 4 };
     static constexpr qint64 kMaxSearchResults = 100;
-    static constexpr int kSearchDelayMilliseconds = 1000;
 
     ContactServerSearchController(QString accountId, std::shared_ptr<ContactDirectory> directory,
                                   std::shared_ptr<FetchResultsItemsViewInsertDeleteMove> itemsView,
                                   quint64 sectionOffset, store::ManagedObjectContextPtr context);
-    ~ContactServerSearchController();
+    ~ContactServerSearchController() override;
 
-    // Cancels the running search; a non-empty trimmed text is searched 1.0 s later.
-    void setSearchString(const QString& text);
-    const QString& searchString() const { return searchString_; }
-    int searchStatus() const { return status_; }
-    // The stored entries of the current search.
-    ContactSearchResultFetchController& fetchController();
-    // The window after the last one, when the directory has more and nothing runs.
-    void fetchNextSearchWindowFromServer();
-    void cancelCurrentServerSearch();
-    // Told after every change of the status.
-    std::function<void()> onStatusChange;
+    // ServerSearchDelegate
+    std::shared_ptr<AsyncOperationHandle>
+    issueSearchRequestToServerWithSearchTarget(const QString& searchTarget, quint64 startOffset,
+                                               quint64 endOffset, Success success, Failure failure,
+                                               fnd::Error* error) override;
+    // The stored entries of the current search (none between searches); one list for the
+    // controller's life, so that the cell delegate set on it stays.
+    ContactSearchResultFetchController& fetchController() override;
+    FetchResultsControllerAndDelegate* existingFetchController() const override;
+    void resetFetchController() override;
+    // No bound on the windows asked for.
+    quint64 maxSearchResults() const override;
 
 private:
-    void startSearch();
-    void requestWindow(qint64 start);
-    void setStatus(int status);
-
-    QString accountId_;
     std::shared_ptr<ContactDirectory> directory_;
     std::unique_ptr<ContactSearchResultFetchController> fetchController_;
-    std::shared_ptr<AsyncOperationHandle> running_;
-    QTimer delay_;
-    QString searchString_;
-    QString searchUID_;
-    qint64 endOffset_ = -1;
-    qint64 total_ = 0;
-    int status_ = Idle;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class ContactSearchDisplayController : public ui::TableViewDataSource,

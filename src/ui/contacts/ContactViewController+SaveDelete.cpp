@@ -216,7 +216,7 @@ ContactViewController::copyForVipWork(const store::ManagedObjectContextPtr& work
     if (shown->persisted()) {
         copy = std::dynamic_pointer_cast<ManagedObjectContact>(work->objectWithID(shown->objectID()));
     } else {
-        const QString accountId = TKUserManager::sharedInstance().loggedOnAccountId();
+        const QString accountId = services_->loggedOnAccountId ? services_->loggedOnAccountId() : QString();
         const auto folder = Folder::defaultContactsForAccount(accountId, work);
         copy = ManagedObjectContact::createWithAccountId(accountId, folder ? folder->folderId() : QString(),
                                                          work);

@@ -247,8 +247,8 @@ void ContactViewController::setContactWithContact(const ContactPtr& contact) {
 
 void ContactViewController::setContactWithVCard(const VCardParser& card) {
     const auto& context = managedObjectContext();
-    const auto account =
-        TKExchangeAccount::findWithAccountId(TKUserManager::sharedInstance().loggedOnAccountId(), context);
+    const auto account = TKExchangeAccount::findWithAccountId(
+        services_->loggedOnAccountId ? services_->loggedOnAccountId() : QString(), context);
     const auto folder = account ? Folder::defaultContactsForAccount(account->accountId(), context) : nullptr;
     setContact(account ? ContactVCard::createWithVCard(card, account, folder ? folder->folderId() : QString())
                        : nullptr);

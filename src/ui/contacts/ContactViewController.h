@@ -78,7 +78,7 @@ public:
     };
     using ContactPtr = std::shared_ptr<ManagedObjectContact>;
 
-    explicit ContactViewController(ContactScreenServicesPtr services = ContactScreenServices::standard());
+    explicit ContactViewController(ContactScreenServicesPtr services);
     ~ContactViewController() override;
 
     // ---- Entry points

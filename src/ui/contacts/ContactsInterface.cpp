@@ -1,32 +1,29 @@
 #include "ui/contacts/ContactsInterface.h"
 
 #include "app/shell/ShellServices.h"
-#include "store/TKUserManager.h"
 #include "ui/contacts/ContactFolderViewController.h"
 #include "ui/contacts/ContactShareActivities.h"
 #include "ui/contacts/ContactViewController.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/containers/SplitContainers.h"
 
-ContactsInterface& ContactsInterface::shared() {
-    static ContactsInterface interface;
-    return interface;
-}
+ContactsInterface::ContactsInterface(ContactScreenServicesPtr services)
+    : services_(std::move(services)) {}
 
 std::shared_ptr<ContactFolderViewController> ContactsInterface::contactFolderViewController() {
-    const QString accountId = TKUserManager::sharedInstance().loggedOnAccountId();
+    const QString accountId = services_->loggedOnAccountId ? services_->loggedOnAccountId() : QString();
     if (accountId.isEmpty())
         return nullptr;
     if (!list_ || list_->exchangeAccountID() != accountId) {
         reset();
-        list_ = std::make_shared<ContactFolderViewController>(accountId, ContactScreenServices::standard());
+        list_ = std::make_shared<ContactFolderViewController>(accountId, services_);
     }
     return list_;
 }
 
 std::shared_ptr<ContactViewController> ContactsInterface::contactViewController() {
     if (!detail_)
-        detail_ = std::make_shared<ContactViewController>(ContactScreenServices::standard());
+        detail_ = std::make_shared<ContactViewController>(services_);
     return detail_;
 }
 
@@ -59,22 +56,22 @@ void ContactsInterface::reset() {
 }
 
 void ContactsInterface::installShellServices(ShellServices& services) {
-    auto standard = std::make_shared<ContactScreenServices>(*ContactScreenServices::standard());
-    standard->composer = ContactMailComposer::shell(services);
-    ContactScreenServices::setStandard(standard);
     ContactShareSheet::sweepTemporaryFolder();
-    services.contactsNavigationController = [] {
-        return ContactsInterface::shared().contactsNavigationController();
+    const std::weak_ptr<ContactsInterface> weak = weak_from_this();
+    services.contactsNavigationController = [weak]() -> std::shared_ptr<ui::ViewController> {
+        const auto contacts = weak.lock();
+        return contacts ? contacts->contactsNavigationController() : nullptr;
     };
-    services.contactsSplitViewController = [] {
-        return ContactsInterface::shared().contactsSplitViewController();
+    services.contactsSplitViewController = [weak]() -> std::shared_ptr<ui::ViewController> {
+        const auto contacts = weak.lock();
+        return contacts ? contacts->contactsSplitViewController() : nullptr;
     };
-    services.updateContactSortSettings = [] {
-        if (const auto& list = ContactsInterface::shared().list_)
-            list->updateSortSettings();
+    services.updateContactSortSettings = [weak] {
+        if (const auto contacts = weak.lock(); contacts && contacts->list_)
+            contacts->list_->updateSortSettings();
     };
-    services.updateContactTableViewDisplay = [] {
-        if (const auto& list = ContactsInterface::shared().list_)
-            list->updateTableViewDisplay();
+    services.updateContactTableViewDisplay = [weak] {
+        if (const auto contacts = weak.lock(); contacts && contacts->list_)
+            contacts->list_->updateTableViewDisplay();
     };
 }

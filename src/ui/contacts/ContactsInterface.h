@@ -1,11 +1,13 @@
 // The contacts area as the application shell reaches it: the normal-mode contact list of the
-// logged-on account (kept while the shell lives, reached by the settings for a new sort or display
-// order), the contact screen of the tablet's detail pane, and the panes the home menus show (the
-// phone's navigation over the list, the tablet's split view of the list and the contact screen).
+// logged-on account (kept while the interface lives, reached by the settings for a new sort or
+// display order), the contact screen of the tablet's detail pane, and the panes the home menus show
+// (the phone's navigation over the list, the tablet's split view of the list and the contact screen).
+// The composition makes the one interface of the application with the contact screens' services and
+// keeps it; every screen it makes gets those services.
 //
 // installShellServices fills the shell's contacts hooks (the two panes, the sort and display
-// updates), gives the contact screens the shell's compose screen (ContactMailComposer::shell) and
-// sweeps the vCard files a share sheet left behind. Main thread only.
+// updates, each a call into this interface, none once it has gone) and sweeps the vCard files a share
+// sheet left behind. Main thread only.
 #pragma once
 
 #include "ui/contacts/ContactScreenServices.h"
@@ -19,9 +21,11 @@ namespace ui {
 class ViewController;
 }
 
-class ContactsInterface {
+class ContactsInterface : public std::enable_shared_from_this<ContactsInterface> {
 public:
-    static ContactsInterface& shared();
+    explicit ContactsInterface(ContactScreenServicesPtr services);
+
+    const ContactScreenServicesPtr& services() const { return services_; }
 
     // Made on first use for the logged-on account (none without one).
     std::shared_ptr<ContactFolderViewController> contactFolderViewController();
@@ -34,8 +38,7 @@ public:
     void installShellServices(ShellServices& services);
 
 private:
-    ContactsInterface() = default;
-
+    ContactScreenServicesPtr services_;
     std::shared_ptr<ContactFolderViewController> list_;
     std::shared_ptr<ContactViewController> detail_;
     std::shared_ptr<ui::ViewController> navigation_;

@@ -43,17 +43,16 @@ public:
 
     // Compose's form: the block receives the pick.
     GALContactsViewController(ContactSelectedBlock contactSelectedBlock, QString superTitleText,
-                              ContactScreenServicesPtr services = ContactScreenServices::standard());
+                              ContactScreenServicesPtr services);
     // The free/busy screen's form: it sets the delegate.
-    explicit GALContactsViewController(QString superTitleText,
-                                       ContactScreenServicesPtr services = ContactScreenServices::standard());
+    GALContactsViewController(QString superTitleText, ContactScreenServicesPtr services);
     ~GALContactsViewController() override;
 
     // The picker over `presenter` as the root of a page-sheet navigation, titled for choosing a
     // recipient; `picked` runs once with the person chosen.
     static std::shared_ptr<GALContactsViewController>
     presentRecipientPicker(ui::ViewController& presenter, ContactSelectedBlock picked,
-                           ContactScreenServicesPtr services = ContactScreenServices::standard());
+                           ContactScreenServicesPtr services);
 
     void setDelegate(const std::weak_ptr<GALContactsDelegate>& delegate) { delegate_ = delegate; }
     const QString& superTitleText() const { return superTitleText_; }

@@ -22,7 +22,9 @@ AttendeesViewController::AttendeesViewController(const CalendarItemPtr& item,
     : contactScreen_(std::move(contactScreen))
     , accountId_(std::move(accountId)) {
     if (!contactScreen_)
-        contactScreen_ = [] { return std::make_shared<ContactViewController>(); };
+        contactScreen_ = [] {
+            return std::make_shared<ContactViewController>(ContactScreenServices::standard());
+        };
     if (!item)
         return;
     isSelfOrganizedMeeting_ = item->isSelfOrganizedMeeting();

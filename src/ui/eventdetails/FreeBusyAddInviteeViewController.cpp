@@ -403,7 +403,8 @@ void FreeBusyAddInviteeViewController::addTokenButtonPressed(TokenCell& cell) {
         [this, weak](const EasRecipient& recipient) {
             if (!weak.expired())
                 didSelectContact(recipient);
-        });
+        },
+        ContactScreenServices::standard());
 }
 
 void FreeBusyAddInviteeViewController::didSelectContact(const EasRecipient& recipient) {

@@ -182,6 +182,8 @@ void ServerSearchController::setLastError(const fnd::Error& error) {
 void ServerSearchController::setStatus(int status) {
     status_ = status;
     placeFooter();
+    if (onChange)
+        onChange();
 }
 
 std::shared_ptr<DynamicTypeButton> ServerSearchController::footerButton(const QString& title) {
@@ -259,6 +261,8 @@ void ServerSearchController::placeFooter() {
 void ServerSearchController::reloadTable() {
     if (ui::TableView* table = tableView_.data())
         table->reloadData();
+    if (onChange)
+        onChange();
 }
 
 void ServerSearchController::scaleDynamicType() {

@@ -101,6 +101,9 @@ public:
     ServerSearchDelegate* serverSearchDelegate() const { return delegate_; }
     // Whether the device is on Wi-Fi; tests and the owner may replace it.
     std::function<bool()> isOnWifi;
+    // Told after every change of the status and each redraw of the rows: for an owner that draws the
+    // state itself (a controller made without a table shows no footer).
+    std::function<void()> onChange;
 
 protected:
     void setServerSearchDelegate(ServerSearchDelegate* delegate) { delegate_ = delegate; }

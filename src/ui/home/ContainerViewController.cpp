@@ -2,13 +2,14 @@
 
 #include "platform/ui/View.h"
 #include "ui/home/IPadHomeMenuViewController.h"
-#include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
 #include "ui/toolkit/DeviceUtils.h"
 #include "ui/toolkit/RTLSupport.h"
 
-ContainerViewController::ContainerViewController(store::ManagedObjectContextPtr context)
-    : context_(std::move(context)) {}
+ContainerViewController::ContainerViewController(store::ManagedObjectContextPtr context,
+                                                 HomeServices services)
+    : context_(std::move(context))
+    , services_(std::move(services)) {}
 
 ContainerViewController::~ContainerViewController() = default;
 
@@ -16,7 +17,7 @@ void ContainerViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
     ui::View* v = view();
     v->setBackgroundColor(Qt::transparent);
-    menu_ = std::make_shared<IPadHomeMenuViewController>(context_);
+    menu_ = std::make_shared<IPadHomeMenuViewController>(context_, services_);
     menu_->setContainer(std::static_pointer_cast<ContainerViewController>(shared_from_this()));
     ui::View* menuView = menu_->view();
     menuView->setAutoresizesSubviews(true);
@@ -57,7 +58,7 @@ std::shared_ptr<ui::ViewController> ContainerViewController::adopt(std::shared_p
 
 std::shared_ptr<ui::ViewController> ContainerViewController::mailSplitViewController() {
     if (!mail_) {
-        auto panes = MailInterface::shared().panes();
+        const auto panes = this->panes();
         const double w = view()->frame().width() - kMenuWidth;
         const QRectF frame(DeviceRTLSupport::layoutDirectionNeedRTL() ? 0 : kMenuWidth, 0, w,
                            view()->frame().height());
@@ -68,7 +69,7 @@ std::shared_ptr<ui::ViewController> ContainerViewController::mailSplitViewContro
 
 std::shared_ptr<ui::ViewController> ContainerViewController::calendarNavigationController() {
     if (!calendar_) {
-        auto panes = MailInterface::shared().panes();
+        const auto panes = this->panes();
         adopt(calendar_, panes ? panes->calendarNavigationController() : nullptr, correctFrame());
     }
     return calendar_;
@@ -76,7 +77,7 @@ std::shared_ptr<ui::ViewController> ContainerViewController::calendarNavigationC
 
 std::shared_ptr<ui::ViewController> ContainerViewController::contactsSplitViewController() {
     if (!contacts_) {
-        auto panes = MailInterface::shared().panes();
+        const auto panes = this->panes();
         adopt(contacts_, panes ? panes->contactsSplitViewController() : nullptr, correctFrame());
     }
     return contacts_;
@@ -84,10 +85,14 @@ std::shared_ptr<ui::ViewController> ContainerViewController::contactsSplitViewCo
 
 std::shared_ptr<ui::ViewController> ContainerViewController::settingsNavigationController() {
     if (!settings_) {
-        auto panes = MailInterface::shared().panes();
+        const auto panes = this->panes();
         adopt(settings_, panes ? panes->settingsNavigationController() : nullptr, correctFrame());
     }
     return settings_;
+}
+
+std::shared_ptr<MailPanes> ContainerViewController::panes() const {
+    return services_.panes ? services_.panes() : nullptr;
 }
 
 QRectF ContainerViewController::correctFrame() const {

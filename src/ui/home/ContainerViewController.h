@@ -2,8 +2,8 @@
 // below the status bar to the bottom, at the leading edge) and, beside it, one of the full-height
 // panes: mail, calendar, contacts, settings, and a zip preview while one is open.
 //
-// The panes come from the application (MailPanes) and are adopted as children the first time they
-// are needed; from then on the container switches panes by moving the chosen pane's view directly
+// The panes come from the application (MailPanes, through HomeServices) and are adopted as children the first
+// time they are needed; from then on the container switches panes by moving the chosen pane's view directly
 // below the menu's view, never by removing one. Only the zip-preview pane is removed again. Panes
 // start at x 44 (x 0 right to left), y 0, the container's width less 44 and its full height; in a
 // right-to-left layout the menu sits at the right edge. Main thread only.
@@ -11,16 +11,19 @@
 
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/ViewController.h"
+#include "ui/home/HomeServices.h"
 
 #include <memory>
 
 class IPadHomeMenuViewController;
+class MailPanes;
 
 class ContainerViewController : public ui::ViewController {
 public:
     static constexpr double kMenuWidth = 44;
 
-    explicit ContainerViewController(store::ManagedObjectContextPtr context);
+    // `services` reach the panes and go on to the menu column.
+    ContainerViewController(store::ManagedObjectContextPtr context, HomeServices services);
     ~ContainerViewController() override;
 
     const store::ManagedObjectContextPtr& managedObjectContext() const { return context_; }
@@ -55,8 +58,10 @@ private:
     std::shared_ptr<ui::ViewController> adopt(std::shared_ptr<ui::ViewController>& slot,
                                               std::shared_ptr<ui::ViewController> pane, const QRectF& frame);
     void insertBelowMenu(ui::ViewController* pane);
+    std::shared_ptr<MailPanes> panes() const;
 
     store::ManagedObjectContextPtr context_;
+    HomeServices services_;
     std::shared_ptr<IPadHomeMenuViewController> menu_;
     std::shared_ptr<ui::ViewController> mail_, calendar_, contacts_, settings_, zip_;
 };

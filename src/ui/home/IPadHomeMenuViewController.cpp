@@ -1,8 +1,5 @@
 #include "ui/home/IPadHomeMenuViewController.h"
 
-#include "activesync/ascontroller/ControllerServices.h"
-#include "fetchcontrollers/mail/MessageFetchController.h"
-#include "logging/TvnLog.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -10,12 +7,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/WeakAction.h"
-#include "store/Folder.h"
-#include "store/TKExchangeAccount.h"
-#include "store/TKUserManager.h"
-#include "ui/fetchresults/FetchedListDataSource.h"
 #include "ui/home/ContainerViewController.h"
-#include "ui/home/MailInterface.h"
+#include "ui/home/MailPanes.h"
 #include "ui/home/MenuSupport.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
@@ -32,12 +25,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const fnd::IndexPath kMailRow{0, 0};
-
-// The sync notifications the menus follow.
-const QString kSyncNotifications[] = {
-    QString::fromUtf16(NotificationDispatcher::kSyncWindowDeliveredForFolders),
-    QString::fromUtf16(NotificationDispatcher::kSyncLastWindowArrivedForFolders),
-    QString::fromUtf16(NotificationDispatcher::kSyncStoppedForFolders)};
 
 } // namespace
 
@@ -137,9 +124,10 @@ void IPadHomeMenuTableViewVerticalCell::layoutSubviews() {
 
 // ---------------------------------------------------------------- the menu
 
-IPadHomeMenuViewController::IPadHomeMenuViewController(store::ManagedObjectContextPtr context)
+IPadHomeMenuViewController::IPadHomeMenuViewController(store::ManagedObjectContextPtr context,
+                                                       HomeServices services)
     : ui::TableViewController(ui::TableViewStyle::Plain)
-    , context_(std::move(context)) {
+    , account_(std::move(context), std::move(services)) {
     setClearsSelectionOnViewWillAppear(false);
 }
 
@@ -161,45 +149,17 @@ void IPadHomeMenuViewController::loadView() {
 
 void IPadHomeMenuViewController::viewDidLoad() {
     ui::TableViewController::viewDidLoad();
+    // Set here, not in the constructor: the weak action needs the menu's own shared pointer.
+    account_.setOnUnreadChange(ui::weakAction(this, &IPadHomeMenuViewController::updateMailCell));
     selected_ = kMailRow;
     // The mail row follows its list; the sync notices only stop the refresh button.
     auto& center = fnd::NotificationCenter::defaultCenter();
-    for (const QString& name : kSyncNotifications)
+    for (const QString& name : homemenu::MenuAccount::syncNotifications())
         observations_.push_back(
             center.addObserverForName(name, nullptr, fnd::DispatchQueue::main(),
                                       ui::weakAction(this, [name](IPadHomeMenuViewController& menu) {
                                           menu.onSyncWindowCompletedForFolder(name);
                                       })));
-}
-
-QString IPadHomeMenuViewController::inboxFolderId() {
-    if (inboxFolderId_.isEmpty()) {
-        const QString logged = TKUserManager::sharedInstance().loggedOnAccountId();
-        if (!logged.isEmpty() && context_) {
-            if (auto account = TKExchangeAccount::findWithAccountId(logged, context_)) {
-                account_ = account;
-                accountId_ = account->accountId();
-                if (auto inbox = Folder::inboxForAccountId(accountId_, context_)) {
-                    inbox_ = inbox;
-                    inboxFolderId_ = inbox->folderId();
-                }
-            }
-        }
-    }
-    if (!inboxFolderId_.isEmpty() && !unread_) {
-        unread_ =
-            FetchedListDataSource::withoutView([this](FetchResultsControllerAndDelegate::ItemsViewPtr view) {
-                auto list = std::make_unique<MessageFetchController>(u"homeMenuUnreadCache"_s, account_,
-                                                                     inbox_, std::move(view), context_);
-                list->setReadState(false);
-                return list;
-            });
-        unread_->setOnChange(ui::weakAction(this, &IPadHomeMenuViewController::updateMailCell));
-        if (const auto fetched = unread_->performFetch(); !fetched)
-            TVN_LOG(TVNLOG_ERROR, u"The Inbox's unread count could not be fetched: %@",
-                    fetched.error().localizedDescription());
-    }
-    return inboxFolderId_;
 }
 
 std::shared_ptr<IPadHomeMenuTableViewVerticalCell>
@@ -306,8 +266,7 @@ void IPadHomeMenuViewController::showUnreadCount(IPadHomeMenuTableViewCell& cell
     auto* vertical = dynamic_cast<IPadHomeMenuTableViewVerticalCell*>(&cell);
     if (!vertical)
         return;
-    inboxFolderId();
-    const qint64 count = unread_ ? unread_->list().count() : 0;
+    const qint64 count = account_.unreadCount();
     if (count <= 0) {
         vertical->setAccessory(nullptr);
         return;
@@ -351,7 +310,7 @@ void IPadHomeMenuViewController::didSelectRowAtIndexPath(ui::TableView&, const f
             container->didTapMailButton();
         break;
     case 1:
-        if (auto panes = MailInterface::shared().panes())
+        if (const auto panes = account_.panes())
             panes->triggerCalendarSyncFromServer();
         if (container)
             container->didTapCalendarButton();
@@ -399,9 +358,7 @@ void IPadHomeMenuViewController::reloadTableViewAndSelectionOnRotation() {
 }
 
 void IPadHomeMenuViewController::onSyncButtonPressed() {
-    inboxFolderId();
-    if (auto panes = MailInterface::shared().panes())
-        panes->syncAutoUpdateFoldersForAccount(accountId_);
+    account_.syncAutoUpdateFolders();
     syncButton()->setRotating(true);
 }
 
@@ -409,12 +366,12 @@ void IPadHomeMenuViewController::onSettingsButtonPressed() {
     setSelectedIndexPath(fnd::IndexPath{0, 4});
     if (auto container = container_.lock())
         container->didTapSettingsButton();
-    if (auto panes = MailInterface::shared().panes())
+    if (const auto panes = account_.panes())
         panes->updateSettings();
 }
 
 void IPadHomeMenuViewController::onSyncWindowCompletedForFolder(const QString& name) {
-    if (name == QString::fromUtf16(NotificationDispatcher::kSyncStoppedForFolders))
+    if (homemenu::MenuAccount::isSyncStopped(name))
         syncButton()->setRotating(false);
 }
 

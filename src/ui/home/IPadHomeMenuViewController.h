@@ -4,26 +4,24 @@
 // row, 44 points high, holds the settings button. The selected row is drawn in the primary colour
 // with white text. Choosing a row asks the container for its pane.
 //
-// The menu finds the logged-on account and its Inbox in the store once (in its context); the Inbox's
-// unread mail is a list of the list layer (FetchedListDataSource), so that any save that reaches the
-// menu's context redraws the mail row without the menu asking the store again. The sync
-// notifications (of any account) stop the refresh button; the text size rebuilds the cells. Main
-// thread only.
+// The logged-on account, its Inbox and the Inbox's unread mail come from homemenu::MenuAccount (a list
+// of the list layer: any save that reaches the menu's context redraws the mail row without the menu
+// asking the store again); the panes and the sync come through HomeServices. The sync notifications
+// (of any account) stop the refresh button; the text size rebuilds the cells. Main thread only.
 #pragma once
 
 #include "platform/foundation/ObserverToken.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewController.h"
+#include "ui/home/HomeMenuAccount.h"
+#include "ui/home/HomeServices.h"
 
 #include <QtCore/QString>
 #include <memory>
 #include <optional>
 
 class ContainerViewController;
-class FetchedListDataSource;
-class Folder;
-class TKExchangeAccount;
 namespace homemenu {
 class SpinningButton;
 class VerticalLabel;
@@ -75,15 +73,17 @@ class IPadHomeMenuViewController : public ui::TableViewController {
 public:
     static constexpr double kSettingsRowHeight = 44;
 
-    explicit IPadHomeMenuViewController(store::ManagedObjectContextPtr context);
+    IPadHomeMenuViewController(store::ManagedObjectContextPtr context, HomeServices services);
     ~IPadHomeMenuViewController() override;
 
     void setContainer(const std::weak_ptr<ContainerViewController>& container) { container_ = container; }
 
-    const store::ManagedObjectContextPtr& managedObjectContext() const { return context_; }
-    QString accountId() const { return accountId_; }
+    const store::ManagedObjectContextPtr& managedObjectContext() const {
+        return account_.managedObjectContext();
+    }
+    QString accountId() const { return account_.accountId(); }
     // Resolves the logged-on account's id and its Inbox on first use (again while nobody is logged on).
-    QString inboxFolderId();
+    QString inboxFolderId() { return account_.inboxFolderId(); }
     const fnd::IndexPath& selectedIndexPath() const { return selected_; }
     void setSelectedIndexPath(const fnd::IndexPath& indexPath);
     void selectMenuWithIndex(qsizetype row);
@@ -119,13 +119,8 @@ private:
     void onSyncWindowCompletedForFolder(const QString& name);
     void showUnreadCount(IPadHomeMenuTableViewCell& cell);
 
-    store::ManagedObjectContextPtr context_;
+    homemenu::MenuAccount account_;
     std::weak_ptr<ContainerViewController> container_;
-    QString accountId_;
-    QString inboxFolderId_;
-    std::shared_ptr<TKExchangeAccount> account_;
-    std::shared_ptr<Folder> inbox_;
-    std::shared_ptr<FetchedListDataSource> unread_;
     fnd::IndexPath selected_{0, 0};
     std::shared_ptr<IPadHomeMenuTableViewVerticalCell> mailCell_, calendarCell_, contactsCell_;
     std::shared_ptr<IPadHomeMenuTableViewButtonCell> settingsCell_;

@@ -1,9 +1,7 @@
 #include "ui/home/IPhoneHomeMenuViewController.h"
 
-#include "activesync/ascontroller/ControllerServices.h"
 #include "calendar/CalendarItem.h"
 #include "fetchcontrollers/calendar/CalendarFetchController.h"
-#include "fetchcontrollers/mail/MessageFetchController.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageItem.h"
 #include "platform/foundation/Bundle.h"
@@ -17,10 +15,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/WeakAction.h"
 #include "store/Folder.h"
-#include "store/TKExchangeAccount.h"
-#include "store/TKUserManager.h"
 #include "ui/fetchresults/FetchedListDataSource.h"
-#include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
 #include "ui/home/MenuSupport.h"
 #include "ui/toolkit/ButtonUtils.h"
@@ -61,11 +56,6 @@ QString fillFormat(QString format, const QString& first, const QString& second) 
 double textWidth(const QString& text, const ui::Font& font) {
     return QFontMetricsF(font.qfont()).horizontalAdvance(text);
 }
-
-const QString kPhoneMenuSyncNotifications[] = {
-    QString::fromUtf16(NotificationDispatcher::kSyncWindowDeliveredForFolders),
-    QString::fromUtf16(NotificationDispatcher::kSyncLastWindowArrivedForFolders),
-    QString::fromUtf16(NotificationDispatcher::kSyncStoppedForFolders)};
 
 } // namespace
 
@@ -138,52 +128,24 @@ void IPhoneHomeMenuTableViewCell::layoutSubviews() {
 
 // ---------------------------------------------------------------- menu
 
-IPhoneHomeMenuViewController::IPhoneHomeMenuViewController(store::ManagedObjectContextPtr context)
+IPhoneHomeMenuViewController::IPhoneHomeMenuViewController(store::ManagedObjectContextPtr context,
+                                                           HomeServices services)
     : ui::TableViewController(ui::TableViewStyle::Plain)
-    , context_(std::move(context)) {}
+    , account_(std::move(context), std::move(services)) {}
 
 IPhoneHomeMenuViewController::~IPhoneHomeMenuViewController() = default;
 
-QString IPhoneHomeMenuViewController::inboxFolderId() {
-    if (inboxFolderId_.isEmpty()) {
-        const QString logged = TKUserManager::sharedInstance().loggedOnAccountId();
-        if (!logged.isEmpty() && context_) {
-            if (auto account = TKExchangeAccount::findWithAccountId(logged, context_)) {
-                account_ = account;
-                accountId_ = account->accountId();
-                if (auto inbox = Folder::getFolderForAccountId(accountId_, 2, context_)) {
-                    inbox_ = inbox;
-                    inboxFolderId_ = inbox->folderId();
-                }
-            }
-        }
-    }
-    return inboxFolderId_;
-}
-
 void IPhoneHomeMenuViewController::ensureLists() {
-    if (inboxFolderId().isEmpty() || unread_)
+    if (account_.inboxFolderId().isEmpty() || upcoming_)
         return;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    unread_ =
-        FetchedListDataSource::withoutView([this](FetchResultsControllerAndDelegate::ItemsViewPtr view) {
-            auto list = std::make_unique<MessageFetchController>(u"homeMenuUnreadCache"_s, account_, inbox_,
-                                                                 std::move(view), context_);
-            list->setReadState(false);
-            return list;
-        });
-    unread_->setOnChange(
-        ui::weakAction(this, [](IPhoneHomeMenuViewController& menu) { menu.updateMailCell(); }));
     upcoming_ =
         FetchedListDataSource::withoutView([this](FetchResultsControllerAndDelegate::ItemsViewPtr view) {
             return std::make_unique<UpcomingEventsFetchController>(u"homeMenuUpcomingCache"_s,
-                                                                   std::move(view), account_, context_);
+                                                                   std::move(view), account_.account(),
+                                                                   account_.managedObjectContext());
         });
     upcoming_->setOnChange(
         ui::weakAction(this, [](IPhoneHomeMenuViewController& menu) { menu.updateCalendarCell(); }));
-    if (const auto fetched = unread_->performFetch(); !fetched)
-        TVN_LOG(TVNLOG_ERROR, u"The Inbox's unread count could not be fetched: %@",
-                fetched.error().localizedDescription());
 }
 
 std::shared_ptr<homemenu::SpinningButton> IPhoneHomeMenuViewController::syncButton() {
@@ -317,6 +279,9 @@ const std::shared_ptr<ui::View>& IPhoneHomeMenuViewController::viewForTableFoote
 
 void IPhoneHomeMenuViewController::viewDidLoad() {
     ui::TableViewController::viewDidLoad();
+    // Set here, not in the constructor: the weak action needs the menu's own shared pointer.
+    account_.setOnUnreadChange(
+        ui::weakAction(this, [](IPhoneHomeMenuViewController& menu) { menu.updateMailCell(); }));
     ui::View* v = view();
     const QSizeF size = sizeForSide(0);
     v->setFrame(QRectF(v->frame().topLeft(), size));
@@ -336,7 +301,7 @@ void IPhoneHomeMenuViewController::viewDidLoad() {
     // The rows follow the lists; the sync notices only turn the refresh button and its line.
     auto& center = fnd::NotificationCenter::defaultCenter();
     const auto main = fnd::DispatchQueue::main();
-    for (const QString& name : kPhoneMenuSyncNotifications)
+    for (const QString& name : homemenu::MenuAccount::syncNotifications())
         observations_.push_back(center.addObserverForName(
             name, nullptr, main,
             ui::weakAction(this, [](IPhoneHomeMenuViewController& menu) { menu.updateSyncLabelTime(); })));
@@ -417,9 +382,8 @@ void IPhoneHomeMenuViewController::updateTableViewCells() {
 void IPhoneHomeMenuViewController::updateMailCell() {
     if (!mailCell_)
         return;
-    ensureLists();
-    const qsizetype count = unread_ ? unread_->list().count() : 0;
-    mailCell_->showCountValue(quint64(std::max<qsizetype>(count, 0)));
+    const qint64 count = account_.unreadCount();
+    mailCell_->showCountValue(quint64(std::max<qint64>(count, 0)));
 }
 
 QString IPhoneHomeMenuViewController::nextEventLine(const std::shared_ptr<CalendarItem>& event,
@@ -460,23 +424,20 @@ QString IPhoneHomeMenuViewController::updatedText(std::optional<fnd::Date> syncD
 }
 
 void IPhoneHomeMenuViewController::updateSyncLabelTime() {
-    inboxFolderId();
-    auto panes = MailInterface::shared().panes();
-    if (panes && !accountId_.isEmpty() && panes->isAccountBeingSynced(accountId_)) {
+    if (account_.isSyncing()) {
         syncButton()->setRotating(true);
         syncUpdatedLabel()->setText(fnd::localized(u"Checking for Updates..."_s));
         return;
     }
     syncButton()->setRotating(false);
-    syncUpdatedLabel()->setText(updatedText(inbox_ ? inbox_->itemSyncDate() : std::nullopt));
+    const auto& inbox = account_.inbox();
+    syncUpdatedLabel()->setText(updatedText(inbox ? inbox->itemSyncDate() : std::nullopt));
 }
 
 void IPhoneHomeMenuViewController::onSyncButtonPressed() {
     syncButton()->setRotating(true);
     syncUpdatedLabel()->setText(fnd::localized(u"Checking for Updates..."_s));
-    inboxFolderId();
-    if (auto panes = MailInterface::shared().panes())
-        panes->syncAutoUpdateFoldersForAccount(accountId_);
+    account_.syncAutoUpdateFolders();
 }
 
 void IPhoneHomeMenuViewController::stopSyncAnimation() {
@@ -494,7 +455,7 @@ void IPhoneHomeMenuViewController::didSelectRowAtIndexPath(ui::TableView&, const
         std::static_pointer_cast<IPhoneHomeMenuTableViewCell>(cellForRowAtIndexPath(*tableView(), path));
     if (selected_)
         selected_->setSelected(true);
-    auto panes = MailInterface::shared().panes();
+    const auto panes = account_.panes();
     if (!panes)
         return;
     const bool phone = DeviceUtils::iPhone();
@@ -515,7 +476,7 @@ void IPhoneHomeMenuViewController::didSelectRowAtIndexPath(ui::TableView&, const
     }
     if (!target)
         return;
-    MailInterface::shared().setAppRootViewController(target);
+    account_.showInMainWindow(target);
     if (auto container = container_.lock())
         container->hideMenu(true);
 }
@@ -528,10 +489,9 @@ void IPhoneHomeMenuViewController::didDeselectRowAtIndexPath(ui::TableView&, con
 void IPhoneHomeMenuViewController::onSettingsButtonPressed() {
     if (selected_)
         selected_->setSelected(false);
-    auto panes = MailInterface::shared().panes();
-    if (panes) {
+    if (const auto panes = account_.panes()) {
         if (auto settings = panes->settingsNavigationController()) {
-            MailInterface::shared().setAppRootViewController(settings);
+            account_.showInMainWindow(settings);
             auto* navigation = dynamic_cast<ui::NavigationController*>(settings.get());
             auto screen = panes->settingsViewController();
             if (navigation && screen && navigation->visibleViewController() == screen.get())

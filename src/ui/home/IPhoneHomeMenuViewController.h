@@ -4,9 +4,10 @@
 // 64-point footer bar with the refresh button, the "Updated ..." label and the settings button.
 // Choosing a row makes the matching screen the main window's content and closes the menu.
 //
-// The menu finds the logged-on account and its Inbox in the store once; the Inbox's unread mail and
-// the events of the coming day are lists of the list layer (FetchedListDataSource), so that any save
+// The logged-on account, its Inbox and the Inbox's unread mail come from homemenu::MenuAccount; the
+// events of the coming day are a list of the list layer too (FetchedListDataSource), so that any save
 // that reaches the menu's context redraws the rows without the menu asking the store again. The
+// panes, the main window's root and the sync come through HomeServices. The
 // coming day's window is moved each time the menu appears. The sync notifications only turn the
 // refresh button and the "Updated" line; the application's background and foreground notices stop
 // and restart the turning; the text size rebuilds the rows. Main thread only.
@@ -17,6 +18,8 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewController.h"
+#include "ui/home/HomeMenuAccount.h"
+#include "ui/home/HomeServices.h"
 #include "ui/home/SlideOutMenuViewController.h"
 
 #include <QtCore/QString>
@@ -25,8 +28,6 @@
 
 class CalendarItem;
 class FetchedListDataSource;
-class Folder;
-class TKExchangeAccount;
 namespace homemenu {
 class SpinningButton;
 }
@@ -57,7 +58,7 @@ public:
     static constexpr double kFooterHeight = 64;
     static constexpr double kDefaultRowHeight = 64;
 
-    explicit IPhoneHomeMenuViewController(store::ManagedObjectContextPtr context);
+    IPhoneHomeMenuViewController(store::ManagedObjectContextPtr context, HomeServices services);
     ~IPhoneHomeMenuViewController() override;
 
     // AnimatedMenuProtocol
@@ -72,9 +73,11 @@ public:
         container_ = container;
     }
 
-    const store::ManagedObjectContextPtr& managedObjectContext() const { return context_; }
-    QString accountId() const { return accountId_; }
-    QString inboxFolderId();
+    const store::ManagedObjectContextPtr& managedObjectContext() const {
+        return account_.managedObjectContext();
+    }
+    QString accountId() const { return account_.accountId(); }
+    QString inboxFolderId() { return account_.inboxFolderId(); }
 
     void updateTableViewCells();
     void updateMailCell();
@@ -117,16 +120,11 @@ public:
 
 private:
     std::shared_ptr<ui::View> makeFooter();
-    // The lists of the logged-on account, made once its Inbox is known.
+    // The coming day's events of the logged-on account, listed once its Inbox is known.
     void ensureLists();
 
-    store::ManagedObjectContextPtr context_;
+    homemenu::MenuAccount account_;
     std::weak_ptr<SlideOutMenuViewController> container_;
-    QString accountId_;
-    QString inboxFolderId_;
-    std::shared_ptr<TKExchangeAccount> account_;
-    std::shared_ptr<Folder> inbox_;
-    std::shared_ptr<FetchedListDataSource> unread_;
     std::shared_ptr<FetchedListDataSource> upcoming_;
     QString syncLongest_;
     double maxWidth_ = 0;

@@ -3,21 +3,52 @@
 #include "app/shell/ShellServices.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowSurface.h"
-#include "store/StoreStack.h"
-#include "ui/containers/AppNavigationController.h"
 #include "ui/home/ContainerViewController.h"
 #include "ui/home/IPhoneHomeMenuViewController.h"
 #include "ui/home/MailPanes.h"
 #include "ui/home/SlideOutMenuViewController.h"
 
-MailInterface& MailInterface::shared() {
-    static MailInterface instance;
-    return instance;
+namespace {
+
+std::weak_ptr<MailInterface>& installedInterface() {
+    static std::weak_ptr<MailInterface> installed;
+    return installed;
 }
 
-MailInterface::MailInterface() {
-    AppPortraitNavigationController::setWillDisplayLockedViewControllerHandler(
-        [] { MailInterface::shared().willDisplayLockedViewController(); });
+} // namespace
+
+MailInterface::MailInterface(HomeServices services,
+                             std::function<store::ManagedObjectContextPtr()> mainContext)
+    : services_(std::move(services))
+    , mainContext_(std::move(mainContext)) {}
+
+MailInterface::~MailInterface() = default;
+
+MailInterface& MailInterface::shared() {
+    if (const auto installed = installedInterface().lock())
+        return *installed;
+    // Kept for the process: its windows are let go by reset(), before the application object.
+    static const auto* fallback = new std::shared_ptr<MailInterface>(
+        std::make_shared<MailInterface>(HomeServices{}, std::function<store::ManagedObjectContextPtr()>{}));
+    return **fallback;
+}
+
+void MailInterface::setShared(std::weak_ptr<MailInterface> interface) {
+    installedInterface() = std::move(interface);
+}
+
+HomeServices MailInterface::screenServices() {
+    HomeServices screens = services_;
+    const std::weak_ptr<MailInterface> weak = weak_from_this();
+    screens.panes = [weak]() -> std::shared_ptr<MailPanes> {
+        const auto shell = weak.lock();
+        return shell ? shell->panes() : nullptr;
+    };
+    screens.showInMainWindow = [weak](const std::shared_ptr<ui::ViewController>& screen) {
+        if (const auto shell = weak.lock())
+            shell->setAppRootViewController(screen);
+    };
+    return screens;
 }
 
 void MailInterface::setMainWindow(const std::shared_ptr<ui::Window>& window) {
@@ -34,7 +65,7 @@ void MailInterface::setAppRootViewController(const std::shared_ptr<ui::ViewContr
 std::shared_ptr<ContainerViewController>
 MailInterface::containerViewController(const store::ManagedObjectContextPtr& context) {
     if (!container_)
-        container_ = std::make_shared<ContainerViewController>(context);
+        container_ = std::make_shared<ContainerViewController>(context, screenServices());
     return container_;
 }
 
@@ -43,7 +74,7 @@ void MailInterface::installPhoneMenu(const store::ManagedObjectContextPtr& conte
         return;
     slideOut_ = std::make_shared<SlideOutMenuViewController>();
     slideOut_->setInterfaceOrientationMask(portraitLocked_ ? kPortraitMask : orientationMask_);
-    phoneMenu_ = std::make_shared<IPhoneHomeMenuViewController>(context);
+    phoneMenu_ = std::make_shared<IPhoneHomeMenuViewController>(context, screenServices());
     menuWindow_ = std::make_shared<ui::Window>();
     menuWindow_->setBackgroundColor(Qt::transparent);
     auto& surface = ui::WindowSurface::mainSurface();
@@ -103,30 +134,40 @@ void MailInterface::reset() {
 }
 
 void MailInterface::installShellServices(ShellServices& services) {
-    shellServices_ = &services;
-    auto context = [] { return StoreStack::sharedInstance()->managedObjectContext(); };
-    auto pane = [](std::shared_ptr<ui::ViewController> (MailPanes::*screen)()) {
-        return [screen]() -> std::shared_ptr<ui::ViewController> {
-            const auto panes = MailInterface::shared().panes();
+    const std::weak_ptr<MailInterface> weak = weak_from_this();
+    auto pane = [weak](std::shared_ptr<ui::ViewController> (MailPanes::*screen)()) {
+        return [weak, screen]() -> std::shared_ptr<ui::ViewController> {
+            const auto shell = weak.lock();
+            const auto panes = shell ? shell->panes() : nullptr;
             return panes ? ((*panes).*screen)() : nullptr;
         };
     };
     services.messageFolderNavigationController = pane(&MailPanes::messageFolderNavigationController);
     services.calendarNavigationController = pane(&MailPanes::calendarNavigationController);
-    services.containerViewController = [context]() -> std::shared_ptr<ui::ViewController> {
-        const auto main = context();
-        return main ? MailInterface::shared().containerViewController(main) : nullptr;
+    services.containerViewController = [weak]() -> std::shared_ptr<ui::ViewController> {
+        const auto shell = weak.lock();
+        const auto main = shell && shell->mainContext_ ? shell->mainContext_() : nullptr;
+        return main ? shell->containerViewController(main) : nullptr;
     };
-    services.setMainWindow = [](const std::shared_ptr<ui::Window>& window) {
-        MailInterface::shared().setMainWindow(window);
+    services.setMainWindow = [weak](const std::shared_ptr<ui::Window>& window) {
+        if (const auto shell = weak.lock())
+            shell->setMainWindow(window);
     };
-    services.hideSlideOutMenu = [] { MailInterface::shared().hideSlideOutMenu(); };
-    services.showMenuWindow = [context] {
-        auto& shell = MailInterface::shared();
-        if (const auto main = context())
-            shell.installPhoneMenu(main);
-        if (const auto& window = shell.menuWindowIPhone())
+    services.hideSlideOutMenu = [weak] {
+        if (const auto shell = weak.lock())
+            shell->hideSlideOutMenu();
+    };
+    services.showMenuWindow = [weak] {
+        const auto shell = weak.lock();
+        if (!shell)
+            return;
+        if (const auto main = shell->mainContext_ ? shell->mainContext_() : nullptr)
+            shell->installPhoneMenu(main);
+        if (const auto& window = shell->menuWindowIPhone())
             window->setHidden(false);
     };
-    services.resetAppUI = [] { MailInterface::shared().reset(); };
+    services.resetAppUI = [weak] {
+        if (const auto shell = weak.lock())
+            shell->reset();
+    };
 }

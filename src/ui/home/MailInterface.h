@@ -15,14 +15,18 @@
 //   the application object goes away, as the windows are widgets.
 // - installShellServices: fills in the shell services this area answers (the screens of the menus'
 //   panes, the tablet container, the phone's menu layer, hiding it, the user switch), each a call
-//   into the shared interface, so that the start-up needs one call for all of them. Screens come
-//   from the store stack's main context of the moment.
+//   into this interface (none once it has gone), so that the start-up needs one call for all of
+//   them. Screens come from the main context that `mainContext` gives at the moment.
 //
-// Main thread only.
+// The composition makes the one interface of the application with the account and sync members of
+// HomeServices, and keeps it; the screens it makes get those members and, from the interface, the
+// panes and the main window's root. Main thread only.
 #pragma once
 
 #include "platform/store/ManagedObjectContext.h"
+#include "ui/home/HomeServices.h"
 
+#include <functional>
 #include <memory>
 
 namespace ui {
@@ -35,14 +39,24 @@ class MailPanes;
 class SlideOutMenuViewController;
 struct ShellServices;
 
-class MailInterface {
+class MailInterface : public std::enable_shared_from_this<MailInterface> {
 public:
     // The level of the phone's menu window: just above the content.
     static constexpr double kMenuWindowLevel = 1;
     // The portrait orientation mask.
     static constexpr unsigned kPortraitMask = 2;
 
+    // `services`: the account and sync members for the menus (the panes and the main window's root
+    // are this interface's own); `mainContext`: the store's main context of the moment, for the
+    // screens the shell services make.
+    MailInterface(HomeServices services, std::function<store::ManagedObjectContextPtr()> mainContext);
+    ~MailInterface();
+
+    // The interface the composition made (setShared), else one with no services: for the shell
+    // handlers of other areas that still reach the interface this way (the calendar's and the mail
+    // list's, for the tablet's container and the main window). The home screens never do.
     static MailInterface& shared();
+    static void setShared(std::weak_ptr<MailInterface> interface);
 
     std::shared_ptr<MailPanes> panes() const { return panes_; }
     void setPanes(std::shared_ptr<MailPanes> panes) { panes_ = std::move(panes); }
@@ -75,20 +89,20 @@ public:
     void reset();
 
     void installShellServices(ShellServices& services);
-    // The shell services given to installShellServices (null before): where MailPanes finds the
-    // screens other areas install.
-    const ShellServices* shellServices() const { return shellServices_; }
+
+    // The services the home screens get: the members given to the constructor, and this interface's
+    // panes and main window's root.
+    HomeServices screenServices();
 
 private:
-    MailInterface();
-
+    HomeServices services_;
+    std::function<store::ManagedObjectContextPtr()> mainContext_;
     std::shared_ptr<MailPanes> panes_;
     std::shared_ptr<ui::Window> mainWindow_;
     std::shared_ptr<ui::Window> menuWindow_;
     std::shared_ptr<ContainerViewController> container_;
     std::shared_ptr<SlideOutMenuViewController> slideOut_;
     std::shared_ptr<IPhoneHomeMenuViewController> phoneMenu_;
-    const ShellServices* shellServices_ = nullptr;
     unsigned orientationMask_ = 26;
     bool portraitLocked_ = false;
 };

@@ -123,9 +123,9 @@ ui::ViewController* topmostScreen() {
 
 } // namespace
 
-std::shared_ptr<MailListPanes> installMailListScreens(ShellServices& services, MailListScreens screens) {
-    auto panes = std::make_shared<MailListPanes>(std::move(screens), MailInterface::shared().panes());
-    MailInterface::shared().setPanes(panes);
+std::shared_ptr<MailListPanes> installMailListScreens(ShellServices& services, MailListScreens screens,
+                                                      std::shared_ptr<MailPanes> others) {
+    auto panes = std::make_shared<MailListPanes>(std::move(screens), std::move(others));
     std::weak_ptr<MailListPanes> weak = panes;
     services.dismissTriageViewWithCompletion = [](std::function<void()> completion) {
         const auto& window = MailInterface::shared().mainWindow();

@@ -6,7 +6,8 @@
 // on first request with the main context; the other panes come from the panes given (none: the
 // defaults).
 //
-// installMailListScreens: makes the panes the shell's mail interface shows and fills in the shell
+// installMailListScreens: makes the panes the shell's mail interface shows (over the application's
+// other panes; the caller gives them to the mail interface) and fills in the shell
 // services that name the mail list: the Inbox of the quick action, the tablet's selection of a
 // notification's message (the list moving to its folder first), the mail pane of the container,
 // and the message chooser of an opened file (presented over the topmost screen, dismissed before
@@ -55,5 +56,6 @@ private:
     std::shared_ptr<ui::ViewController> split_;
 };
 
-// Returns the panes it installed.
-std::shared_ptr<MailListPanes> installMailListScreens(ShellServices& services, MailListScreens screens);
+// Returns the panes it made.
+std::shared_ptr<MailListPanes> installMailListScreens(ShellServices& services, MailListScreens screens,
+                                                      std::shared_ptr<MailPanes> others);

@@ -65,7 +65,7 @@ void VIPContactBarViewController::resetSelection() {
 VIPContactBarViewController::VIPContactBarViewController(QString accountId, ContactScreenServicesPtr services,
                                                          SelectedAll selectedAll, SelectedOne selectedOne)
     : accountId_(std::move(accountId))
-    , services_(services ? std::move(services) : ContactScreenServices::standard())
+    , services_(std::move(services))
     , selectedAll_(std::move(selectedAll))
     , selectedOne_(std::move(selectedOne))
     , context_(ManagedObjectContextUtils::createContext())

@@ -6,18 +6,23 @@
 #include "ServiceFakes.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "activesync/ascontroller/ASController.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/FileSavePanel.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "store/StoreStack.h"
+#include "store/TKUserManager.h"
 #include "ui/contacts/ContactScreenServices.h"
+#include "ui/folderrefresh/BaseFolderRefreshViewController.h"
 #include "ui/toolkit/CustomActionSheet.h"
 
 #include <QtWidgets/QLineEdit>
@@ -26,14 +31,31 @@
 
 namespace contactscreens {
 
-// The application's services with the push service's flag recorded (`changes` counts the calls)
-// and the fake picture source.
+// The contact screens' services over the real model objects (the management policies, the account
+// controller's directory, the desktop's save panel, the user manager's logged-on account, the store's
+// main context, the account controller's folder sync), with the push service's flag recorded
+// (`changes` counts the calls) and the fake picture source; no composer.
 struct RecordingServices {
     RecordingServices() {
-        auto made = std::make_shared<ContactScreenServices>(*ContactScreenServices::standard());
+        auto made = std::make_shared<ContactScreenServices>();
+        made->policies = std::make_shared<ContactScreenPolicies>();
+        made->directory = ContactDirectory::of(ASController::sharedInstance());
         made->imagePicker = picker;
+        made->shareSheet.savePanel = ui::FileSavePanel::desktop();
         made->registerClientChange = [counter = changes] { ++*counter; };
+        made->loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
+        made->mainContext = []() -> store::ManagedObjectContextPtr {
+            const auto stack = StoreStack::sharedInstance();
+            return stack ? stack->managedObjectContext() : nullptr;
+        };
+        made->folderSync = FolderSyncService::accountController();
         services = made;
+    }
+    // The same services with another folder sync behind the list's pull to refresh.
+    ContactScreenServicesPtr withFolderSync(std::shared_ptr<FolderSyncService> sync) const {
+        auto made = std::make_shared<ContactScreenServices>(*services);
+        made->folderSync = std::move(sync);
+        return made;
     }
     std::shared_ptr<uitest::FakeImagePicker> picker = std::make_shared<uitest::FakeImagePicker>();
     std::shared_ptr<int> changes = std::make_shared<int>(0);

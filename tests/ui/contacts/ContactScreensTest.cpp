@@ -8,9 +8,11 @@
 #include "TestSupport.h"
 #include "contacts/IOSAddressBook.h"
 #include "contacts/ManagedObjectContact.h"
+#include "contacts/ManagedObjectContactSearchResult.h"
 #include "contacts/ManagedVIPContact.h"
 #include "contacts/VCardGenerator.h"
 #include "contacts/VCardParser.h"
+#include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Paths.h"
 #include "platform/ui/NavigationController.h"
@@ -21,6 +23,7 @@
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "ui/contacts/ContactFolderViewController.h"
+#include "ui/contacts/ContactSearchDisplayController.h"
 #include "ui/contacts/ContactShareActivities.h"
 #include "ui/contacts/ContactUrls.h"
 #include "ui/contacts/ContactViewController.h"
@@ -67,6 +70,51 @@ QJsonArray vcardsTool(const QStringList& arguments) {
     }
     return QJsonDocument::fromJson(result->output).array();
 }
+
+// A company directory that keeps each request; answer() stores that many entries of the request's
+// search in the store, as the account controller does, and reports them with the total.
+class StoringDirectory : public ContactDirectory {
+public:
+    struct Request {
+        QString searchUID;
+        qint64 start = 0, end = 0;
+        Stored stored;
+        Failed failed;
+    };
+    StoringDirectory(store::ManagedObjectContextPtr context, std::shared_ptr<TKExchangeAccount> account)
+        : context_(std::move(context))
+        , account_(std::move(account)) {}
+
+    std::shared_ptr<AsyncOperationHandle> lookUp(const QString&, const QString&, qint64, qint64, bool, Found,
+                                                 Failed, fnd::Error*) override {
+        return nullptr;
+    }
+    std::shared_ptr<AsyncOperationHandle> searchAndStore(const QString&, const QString&,
+                                                         const QString& searchUID, qint64 start, qint64 end,
+                                                         bool, Stored stored, Failed failed,
+                                                         fnd::Error*) override {
+        requests.push_back({searchUID, start, end, std::move(stored), std::move(failed)});
+        return std::make_shared<AsyncOperationHandle>(nullptr, u"directory search"_s);
+    }
+    void answer(size_t request, qint64 count, qint64 total) {
+        const Request asked = requests.at(request);
+        for (qint64 i = 0; i < count; ++i) {
+            auto entry = ManagedObjectContactSearchResult::insertInManagedObjectContext(context_);
+            entry->setFirstName(u"Ann %1"_s.arg(asked.start + i, 3, 10, QChar(u'0')));
+            entry->setEmail1Address(u"ann%1@example.test"_s.arg(asked.start + i));
+            entry->setSearchUID(asked.searchUID);
+            entry->setExchangeAccount(account_);
+        }
+        ASSERT_TRUE(context_->save().ok());
+        asked.stored(asked.searchUID, count, total);
+    }
+
+    std::vector<Request> requests;
+
+private:
+    store::ManagedObjectContextPtr context_;
+    std::shared_ptr<TKExchangeAccount> account_;
+};
 
 // Every policy and device ability granted: the rows that open addresses all show.
 class AllowingPolicies : public ContactScreenPolicies {
@@ -210,8 +258,8 @@ TEST_F(ContactScreens, ViewAndEditModesInEveryLook) {
 
 TEST_F(ContactScreens, TheListShowsItsLettersAndIndexAndAnEmptyState) {
     {
-        auto empty = std::make_shared<ContactFolderViewController>(account_->accountId(), recording_.services,
-                                                                   std::make_shared<IdleSync>());
+        auto empty = std::make_shared<ContactFolderViewController>(
+            account_->accountId(), recording_.withFolderSync(std::make_shared<IdleSync>()));
         showInNavigation(empty);
         auto* state = shownNamed(*window, u"contactsEmptyStateIdentifier"_s);
         EXPECT_NE(state, nullptr);
@@ -229,8 +277,8 @@ TEST_F(ContactScreens, TheListShowsItsLettersAndIndexAndAnEmptyState) {
     for (const auto& wanted : uitest::kScreenLooks) {
         SCOPED_TRACE(wanted.name().toStdString());
         useLook(wanted);
-        auto list = std::make_shared<ContactFolderViewController>(account_->accountId(), recording_.services,
-                                                                  std::make_shared<IdleSync>());
+        auto list = std::make_shared<ContactFolderViewController>(
+            account_->accountId(), recording_.withFolderSync(std::make_shared<IdleSync>()));
         showInNavigation(list);
         ASSERT_TRUE(testsupport::waitUntil([&] { return list->tableView()->sectionIndexView() != nullptr; }));
         EXPECT_TRUE(list->sectionIndexTitles().contains(u"W"_s));
@@ -439,8 +487,8 @@ TEST_F(ContactScreens, AContactIsFoundByItsWholeBareAddress) {
 // contact and closes the screen.
 TEST_F(ContactScreens, PlusMakesANewContactThatSaveStoresAndCloses) {
     TKUserManager::sharedInstance().setLoggedOnAccountId(account_->accountId());
-    auto list = std::make_shared<ContactFolderViewController>(account_->accountId(), recording_.services,
-                                                              std::make_shared<IdleSync>());
+    auto list = std::make_shared<ContactFolderViewController>(
+        account_->accountId(), recording_.withFolderSync(std::make_shared<IdleSync>()));
     showInNavigation(list);
     auto* plus = shownNamed<ui::View>(*window, u"addNewContactIdentifier"_s);
     ASSERT_NE(plus, nullptr);
@@ -748,8 +796,8 @@ TEST_F(ContactScreens, RefusedSavesShowAnAlertAndKeepTheState) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownAlertTitle(*navigation_).isEmpty(); }));
     navigation_.reset();
 
-    auto list = std::make_shared<ContactFolderViewController>(account_->accountId(), recording_.services,
-                                                              std::make_shared<IdleSync>());
+    auto list = std::make_shared<ContactFolderViewController>(
+        account_->accountId(), recording_.withFolderSync(std::make_shared<IdleSync>()));
     showInNavigation(list);
     std::optional<fnd::IndexPath> path;
     ASSERT_TRUE(testsupport::waitUntil([&] {
@@ -776,8 +824,8 @@ TEST_F(ContactScreens, RefusedSavesShowAnAlertAndKeepTheState) {
 // application ended meanwhile) are swept at start.
 TEST_F(ContactScreens, SharedCardsLiveInAPrivateFolderAndNeverOutliveTheirSheet) {
     const auto contact = storedContact(u"Cara"_s, u"Card"_s);
-    auto list = std::make_shared<ContactFolderViewController>(account_->accountId(), recording_.services,
-                                                              std::make_shared<IdleSync>());
+    auto list = std::make_shared<ContactFolderViewController>(
+        account_->accountId(), recording_.withFolderSync(std::make_shared<IdleSync>()));
     showInNavigation(list);
     auto sheet =
         ContactShareSheet::sheetForContactIDs({contact->objectID()}, navigation_, recording_.services);
@@ -917,6 +965,50 @@ TEST_F(ContactScreens, TheDirectoryPickerHandsOnePickBackAndCloses) {
     EXPECT_EQ(picks.front().emailAddress(), u"pia@example.test"_s);
     EXPECT_EQ(navigation_->viewControllers().size(), 1u) << "nothing popped from the presenter";
     picker->cancelGalSearch();
+}
+
+// The list's directory search, typed with real keys over a directory that stores its entries: the
+// first window of 100 listed under "COMPANY DIRECTORY", the next window asked for when its last row
+// shows; after that window fails, showing the last row again asks for nothing more.
+TEST_F(ContactScreens, TheDirectorySearchAsksForNoFurtherWindowAfterAFailedOne) {
+    TKUserManager::sharedInstance().setLoggedOnAccountId(account_->accountId());
+    auto directory = std::make_shared<StoringDirectory>(context_, account_);
+    auto made =
+        std::make_shared<ContactScreenServices>(*recording_.withFolderSync(std::make_shared<IdleSync>()));
+    made->directory = directory;
+    auto list = std::make_shared<ContactFolderViewController>(account_->accountId(), made);
+    showInNavigation(list);
+    ui::SearchBar* bar = list->search().searchBar();
+    ASSERT_TRUE(bar);
+    uitest::tap(*bar->searchField());
+    uitest::typeText(bar->searchField()->editor(), u"ann"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return directory->requests.size() == 1; }));
+    EXPECT_EQ(directory->requests[0].start, 0);
+    EXPECT_EQ(directory->requests[0].end, 99);
+    directory->answer(0, 100, 150);
+    ui::TableView* results = list->search().displayController().searchResultsTableView();
+    ASSERT_TRUE(results);
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return list->search().numberOfRowsInSection(*results, 2) == 100; }));
+    const auto showLastRow = [&] {
+        results->scrollToRowAtIndexPath(ui::IndexPath{2, 99}, ui::TableViewScrollPosition::Bottom, false);
+        window->layoutIfNeeded();
+        results->layoutIfNeeded();
+    };
+    showLastRow();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return directory->requests.size() == 2; }));
+    EXPECT_EQ(directory->requests[1].start, 100);
+    EXPECT_EQ(directory->requests[1].end, 149);
+    EXPECT_EQ(directory->requests[1].searchUID, directory->requests[0].searchUID);
+
+    directory->requests[1].failed(fnd::Error(u"com.tovrin.test"_s, 7, {}));
+    EXPECT_EQ(list->search().serverSearchController()->searchStatus(), ContactServerSearchController::Failed);
+    results->reloadData();
+    showLastRow();
+    testsupport::drainMainQueue();
+    EXPECT_EQ(directory->requests.size(), 2u);
+    EXPECT_EQ(list->search().numberOfRowsInSection(*results, 2), 100);
+    uitest::saveScreenshot(*window, u"contact_search_directory_failed_window"_s);
 }
 
 } // namespace contact_screens_test

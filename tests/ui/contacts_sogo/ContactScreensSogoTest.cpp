@@ -525,7 +525,7 @@ TEST_F(ContactScreensSogo, SharedCardsAreTemporaryAndAttachToMailReachesBob) {
     shell.presentComposeMessage = [&](const std::shared_ptr<MessageItem>& message, const auto&, const auto&,
                                       const auto&) { composed = message; };
     auto made = std::make_shared<ContactScreenServices>(*recording.services);
-    made->composer = ContactMailComposer::shell(shell);
+    made->composer = ContactMailComposer::shell(shell, recording.services->mainContext);
     auto screen = std::make_shared<ContactViewController>(made);
     screen->setContactWithContact(storedContact(tag));
     showInNavigation(screen);

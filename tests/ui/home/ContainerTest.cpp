@@ -28,8 +28,8 @@ protected:
         if (!loggedOn)
             TKUserManager::sharedInstance().setLoggedOnAccountId(QString());
         panes_ = std::make_shared<RecordingPanes>();
-        auto& shell = MailInterface::shared();
-        shell.setPanes(panes_);
+        interface_ = std::make_unique<RecordingInterface>(panes_, store_->context);
+        auto& shell = *interface_->shell;
         window_ = std::make_shared<ui::Window>();
         shell.setMainWindow(window_);
         container_ = shell.containerViewController(store_->context);
@@ -38,6 +38,7 @@ protected:
         window_->layoutIfNeeded();
     }
     void TearDown() override {
+        interface_.reset();
         container_.reset();
         window_.reset();
         panes_.reset();
@@ -62,6 +63,7 @@ protected:
     std::unique_ptr<DeviceSetUp> device_;
     std::unique_ptr<MailStore> store_;
     std::shared_ptr<RecordingPanes> panes_;
+    std::unique_ptr<RecordingInterface> interface_;
     std::shared_ptr<ui::Window> window_;
     std::shared_ptr<ContainerViewController> container_;
 };

@@ -22,6 +22,7 @@
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
+#include "ui/containers/AppNavigationController.h"
 #include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
 
@@ -78,8 +79,42 @@ public:
     std::shared_ptr<ui::ViewController> settingsViewController() override { return settingsScreen; }
     void updateSettings() override { ++settingsUpdates; }
     void triggerCalendarSyncFromServer() override { ++calendarSyncs; }
-    void syncAutoUpdateFoldersForAccount(const QString& accountId) override { syncedAccounts << accountId; }
-    bool isAccountBeingSynced(const QString&) override { return syncing; }
+};
+
+// The mail interface as the composition makes it, over the test's store: the logged-on account of
+// the user manager, the syncs recorded by the panes (and `syncing` their answer), the panes set; the
+// portrait-only navigations hold it in portrait until the case ends.
+class RecordingInterface {
+public:
+    RecordingInterface(const std::shared_ptr<RecordingPanes>& panes, store::ManagedObjectContextPtr context) {
+        HomeServices services;
+        services.loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
+        const std::weak_ptr<RecordingPanes> weak = panes;
+        services.syncAutoUpdateFolders = [weak](const QString& accountId) {
+            if (const auto recording = weak.lock())
+                recording->syncedAccounts << accountId;
+        };
+        services.isAccountBeingSynced = [weak](const QString&) {
+            const auto recording = weak.lock();
+            return recording && recording->syncing;
+        };
+        shell = std::make_shared<MailInterface>(std::move(services), [context] { return context; });
+        shell->setPanes(panes);
+        AppPortraitNavigationController::setWillDisplayLockedViewControllerHandler(
+            [weakShell = std::weak_ptr<MailInterface>(shell)] {
+                if (const auto held = weakShell.lock())
+                    held->willDisplayLockedViewController();
+            });
+    }
+    ~RecordingInterface() {
+        AppPortraitNavigationController::setWillDisplayLockedViewControllerHandler(nullptr);
+        shell->reset();
+        QCoreApplication::sendPostedEvents();
+    }
+    RecordingInterface(const RecordingInterface&) = delete;
+    RecordingInterface& operator=(const RecordingInterface&) = delete;
+
+    std::shared_ptr<MailInterface> shell;
 };
 
 // A store with the logged-on account, its Inbox and its calendar.
@@ -171,7 +206,6 @@ public:
         ui::WindowSurface::mainSurface().setGeometry(QRect(QPoint(), screen.toSize()));
     }
     ~DeviceSetUp() {
-        MailInterface::shared().reset();
         ui::Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
         ui::Screen::mainScreen().setBounds(std::nullopt);
         ui::Screen::mainScreen().setScale(std::nullopt);

@@ -19,14 +19,15 @@ protected:
             idiom, idiom == ui::UserInterfaceIdiom::Pad ? QSizeF(1024, 748) : QSizeF(375, 667), false);
         store_ = std::make_unique<MailStore>();
         panes_ = std::make_shared<RecordingPanes>();
-        auto& shell = MailInterface::shared();
-        shell.setPanes(panes_);
+        interface_ = std::make_unique<RecordingInterface>(panes_, store_->context);
+        auto& shell = *interface_->shell;
         window_ = std::make_shared<ui::Window>();
         shell.setMainWindow(window_);
         window_->makeKeyAndVisible();
         shell.installShellServices(services_);
     }
     void TearDown() override {
+        interface_.reset();
         window_.reset();
         panes_.reset();
         store_.reset();
@@ -36,13 +37,14 @@ protected:
     std::unique_ptr<DeviceSetUp> device_;
     std::unique_ptr<MailStore> store_;
     std::shared_ptr<RecordingPanes> panes_;
+    std::unique_ptr<RecordingInterface> interface_;
     std::shared_ptr<ui::Window> window_;
     ShellServices services_;
 };
 
 TEST_F(InstalledServices, PhoneMenuLayerComesUpAndClosesThroughTheServices) {
     build(ui::UserInterfaceIdiom::Phone);
-    auto& shell = MailInterface::shared();
+    auto& shell = *interface_->shell;
     ASSERT_TRUE(services_.messageFolderNavigationController);
     EXPECT_EQ(services_.messageFolderNavigationController(), panes_->mail);
     EXPECT_EQ(services_.calendarNavigationController(), panes_->calendar);
@@ -75,7 +77,7 @@ TEST_F(InstalledServices, TabletContainerIsMadeOncePerUser) {
     ASSERT_TRUE(services_.containerViewController);
     const auto first = services_.containerViewController();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first, MailInterface::shared().containerViewController());
+    EXPECT_EQ(first, interface_->shell->containerViewController());
     EXPECT_EQ(services_.containerViewController(), first);
     // After the user switch the next user gets a container of their own.
     services_.resetAppUI();
@@ -88,7 +90,9 @@ TEST(ShellServicesInstall, TheStartUpChainsServicesAreFilledAndOthersLeftAlone) 
     ShellServices services;
     bool alertShown = false;
     services.showAlert = [&](const QString&, const QString&) { alertShown = true; };
-    MailInterface::shared().installShellServices(services);
+    const auto shell =
+        std::make_shared<MailInterface>(HomeServices{}, [] { return store::ManagedObjectContextPtr(); });
+    shell->installShellServices(services);
     EXPECT_TRUE(services.messageFolderNavigationController && services.calendarNavigationController &&
                 services.containerViewController && services.hideSlideOutMenu && services.showMenuWindow &&
                 services.resetAppUI);
@@ -99,7 +103,7 @@ TEST(ShellServicesInstall, TheStartUpChainsServicesAreFilledAndOthersLeftAlone) 
     EXPECT_FALSE(services.presentNewMessage);
     // Nothing installed yet to hide: the call is harmless.
     services.hideSlideOutMenu();
-    MailInterface::shared().reset();
+    shell->reset();
 }
 
 } // namespace shell_services_test

@@ -38,8 +38,8 @@ protected:
         contentButton_->setFrame(QRectF(280, 80, 90, 44));
         contentButton_->addAction(ui::ControlEventTouchUpInside, [this](ui::Control&) { ++contentTaps_; });
         content_->view()->addSubview(contentButton_);
-        auto& shell = MailInterface::shared();
-        shell.setPanes(panes_);
+        interface_ = std::make_unique<RecordingInterface>(panes_, store_->context);
+        auto& shell = *interface_->shell;
         window_ = std::make_shared<ui::Window>();
         shell.setMainWindow(window_);
         shell.setAppRootViewController(content_);
@@ -53,6 +53,7 @@ protected:
         // The tab's place is a setting kept across cases: back to the defaults.
         Settings::setSideMenuGrabTabPortraitBottom(-90);
         Settings::setSideMenuGrabTabLandscapeBottom(-162);
+        interface_.reset();
         container_.reset();
         menu_.reset();
         content_.reset();
@@ -79,6 +80,7 @@ protected:
     std::unique_ptr<DeviceSetUp> device_;
     std::unique_ptr<MailStore> store_;
     std::shared_ptr<RecordingPanes> panes_;
+    std::unique_ptr<RecordingInterface> interface_;
     std::shared_ptr<ui::ViewController> content_;
     std::shared_ptr<ui::Button> contentButton_;
     int contentTaps_ = 0;
@@ -93,7 +95,7 @@ TEST_F(PhoneMenu, TouchesOutsideTheMenuLayerReachTheContent) {
     const auto windows = ui::WindowSurface::mainSurface().windows();
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(windows.front(), window_.get());
-    EXPECT_EQ(windows.back(), MailInterface::shared().menuWindowIPhone().get());
+    EXPECT_EQ(windows.back(), interface_->shell->menuWindowIPhone().get());
     EXPECT_TRUE(window_->isKeyWindow());
     // Hidden menu, tab at the left edge resting 90 points above the bottom.
     EXPECT_LE(menuView().frame().right(), 0);
@@ -334,7 +336,7 @@ TEST_F(PhoneMenu, RightToLeftMenuComesFromTheRight) {
 
 TEST_F(PhoneMenu, ShellOperations) {
     build(false);
-    auto& shell = MailInterface::shared();
+    auto& shell = *interface_->shell;
     container_->showMenu(false);
     shell.hideSlideOutMenu();
     ASSERT_TRUE(waitHidden());
@@ -359,7 +361,7 @@ TEST_F(PhoneMenu, ShellOperations) {
     EXPECT_EQ(menu_->view()->superview(), container_->view());
     QPointer<QObject> oldSwipe = container_->menuSwipeGestureRecognizer();
     ASSERT_FALSE(oldSwipe.isNull());
-    auto other = std::make_shared<IPhoneHomeMenuViewController>(store_->context);
+    auto other = std::make_shared<IPhoneHomeMenuViewController>(store_->context, shell.screenServices());
     container_->setMenuViewController(other);
     EXPECT_EQ(menu_->view()->superview(), nullptr);
     EXPECT_EQ(menu_->parentViewController(), nullptr);
@@ -408,7 +410,7 @@ TEST(PhoneHomeMenuTexts, NextEventLinesAndTheUpdateLabel) {
 
 TEST(PhoneHomeMenuSize, NarrowContentGivesTheMinimumAndTheMaximumWins) {
     DeviceSetUp device(ui::UserInterfaceIdiom::Phone, QSizeF(kScreenW, kScreenH), false);
-    auto menu = std::make_shared<IPhoneHomeMenuViewController>(nullptr);
+    auto menu = std::make_shared<IPhoneHomeMenuViewController>(nullptr, HomeServices{});
     EXPECT_EQ(menu->sizeForSide(0), QSizeF(264, kScreenH));
     menu->setMaxWidth(200);
     EXPECT_EQ(menu->sizeForSide(3).width(), 200);

@@ -35,8 +35,8 @@ protected:
         split_ = AppSplitViewController::create(master_, detail_);
         panes_ = std::make_shared<RecordingPanes>();
         panes_->mail = split_;
-        auto& shell = MailInterface::shared();
-        shell.setPanes(panes_);
+        interface_ = std::make_unique<RecordingInterface>(panes_, store_->context);
+        auto& shell = *interface_->shell;
         window_ = std::make_shared<ui::Window>();
         shell.setMainWindow(window_);
         container_ = shell.containerViewController(store_->context);
@@ -54,6 +54,7 @@ protected:
         button.setFrame(frame);
     }
     void TearDown() override {
+        interface_.reset();
         container_.reset();
         window_.reset();
         panes_.reset();
@@ -68,6 +69,7 @@ protected:
     std::shared_ptr<CountingScreen> detail_;
     std::shared_ptr<AppSplitViewController> split_;
     std::shared_ptr<RecordingPanes> panes_;
+    std::unique_ptr<RecordingInterface> interface_;
     std::shared_ptr<ui::Window> window_;
     std::shared_ptr<ContainerViewController> container_;
 };

@@ -1,0 +1,89 @@
+// The home menus' and the contacts' side of the application's composition: the contact screens'
+// services and the contacts interface, the menus' interface with the services of its screens, over
+// the user manager, the account controller, the push service and the store's main context.
+#include "activesync/ascontroller/ASController.h"
+#include "activesync/services/ClientChangePushService.h"
+#include "app/composition/CompositionParts.h"
+#include "platform/media/ImagePicker.h"
+#include "platform/ui/FileSavePanel.h"
+#include "store/StoreStack.h"
+#include "store/TKUserManager.h"
+#include "ui/contacts/ContactsInterface.h"
+#include "ui/containers/AppNavigationController.h"
+#include "ui/folderrefresh/BaseFolderRefreshViewController.h"
+#include "ui/home/HomeServices.h"
+#include "ui/home/MailInterface.h"
+
+namespace composition {
+
+namespace {
+
+store::ManagedObjectContextPtr storeMainContext() {
+    const auto stack = StoreStack::sharedInstance();
+    return stack ? stack->managedObjectContext() : nullptr;
+}
+
+QString loggedOnAccountId() {
+    return TKUserManager::sharedInstance().loggedOnAccountId();
+}
+
+std::shared_ptr<MailInterface> makeMailInterface() {
+    HomeServices services;
+    services.loggedOnAccountId = &loggedOnAccountId;
+    services.syncAutoUpdateFolders = [](const QString& accountId) {
+        ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
+    };
+    services.isAccountBeingSynced = [](const QString& accountId) {
+        return ASController::sharedInstance().isAccountBeingSynced(accountId);
+    };
+    auto mailInterface = std::make_shared<MailInterface>(std::move(services), &storeMainContext);
+    MailInterface::setShared(mailInterface);
+    AppPortraitNavigationController::setWillDisplayLockedViewControllerHandler(
+        [weak = std::weak_ptr<MailInterface>(mailInterface)] {
+            if (const auto shell = weak.lock())
+                shell->willDisplayLockedViewController();
+        });
+    return mailInterface;
+}
+
+} // namespace
+
+std::shared_ptr<const ContactScreenServices> contactScreenServices(const ShellServices& shell) {
+    auto services = std::make_shared<ContactScreenServices>();
+    services->policies = std::make_shared<ContactScreenPolicies>();
+    services->directory = ContactDirectory::of(ASController::sharedInstance());
+    // The shell's compose screen, read when a message is composed (the shell services outlive it).
+    services->composer = ContactMailComposer::shell(shell, &storeMainContext);
+    services->imagePicker = media::ImagePicker::desktop();
+    services->shareSheet.savePanel = ui::FileSavePanel::desktop();
+    services->registerClientChange = [] {
+        ClientChangePushService::sharedInstance().setRegisterClientChangeOccurred(true);
+    };
+    services->loggedOnAccountId = &loggedOnAccountId;
+    services->mainContext = &storeMainContext;
+    services->folderSync = FolderSyncService::accountController();
+    return services;
+}
+
+HomeParts makeHome(const ShellServices& shell) {
+    HomeParts home;
+    home.contactScreens = contactScreenServices(shell);
+    // The other areas' screens that still make contact screens on their own get the same services.
+    ContactScreenServices::setStandard(home.contactScreens);
+    home.contacts = std::make_shared<ContactsInterface>(home.contactScreens);
+    home.mailInterface = makeMailInterface();
+    return home;
+}
+
+void releaseHome(HomeParts& home) {
+    if (home.mailInterface)
+        home.mailInterface->reset();
+    if (home.contacts)
+        home.contacts->reset();
+    ContactScreenServices::setStandard(nullptr);
+    AppPortraitNavigationController::setWillDisplayLockedViewControllerHandler(nullptr);
+    MailInterface::setShared({});
+    home = {};
+}
+
+} // namespace composition
