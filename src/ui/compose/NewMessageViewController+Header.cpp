@@ -291,7 +291,7 @@ void NewMessageViewController::updateViewControllerTitle() {
     QString title = subjectCell()->textField()->text().trimmed();
     if (title.isEmpty()) {
         static const char16_t* const kTitles[] = {u"New Message", u"Reply", u"Reply All", u"Forward"};
-        title = fnd::localized(QString::fromUtf16(kTitles[messageType_ < 4 ? messageType_ : 0]));
+        title = fnd::localized(QString::fromUtf16(kTitles[ComposeRules::composeTypeNumber(messageType_)]));
     }
     if (auto* titled = superTitleView()) {
         titled->setSuperTitleText(title);

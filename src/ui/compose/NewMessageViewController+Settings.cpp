@@ -48,7 +48,7 @@ ui::Button* NewMessageViewController::irmButton() {
 bool NewMessageViewController::shouldShowIRMToolbar() const {
     return ZulManager::isIRMEnabled() && message_ && message_->messageSupportsExport() &&
            !(!EmailMeetingRequestItem::meetingRequestsOfMessage(*message_).empty() &&
-             messageType_ == ComposeRules::TypeForward) &&
+             messageType_ == ComposeType::Forward) &&
            message_->meetingResponseTypeValue() != kCalendarForwardResponseType;
 }
 

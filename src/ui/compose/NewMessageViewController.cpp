@@ -56,10 +56,11 @@ bool inDraftsOrOutbox(const MessageItem& message) {
 
 // ---- Making screens ----
 
-NewMessageViewController::NewMessageViewController(unsigned messageType, std::shared_ptr<MessageItem> message,
+NewMessageViewController::NewMessageViewController(ComposeType messageType,
+                                                   std::shared_ptr<MessageItem> message,
                                                    store::ManagedObjectContextPtr context,
                                                    ComposeServices services)
-    : messageType_(messageType)
+    : messageType_(ComposeRules::screenComposeType(messageType))
     , message_(std::move(message))
     , context_(std::move(context))
     , services_(std::move(services)) {
@@ -72,7 +73,7 @@ NewMessageViewController::NewMessageViewController(unsigned messageType, std::sh
 }
 
 std::shared_ptr<NewMessageViewController>
-NewMessageViewController::create(unsigned messageType, std::shared_ptr<MessageItem> message,
+NewMessageViewController::create(ComposeType messageType, std::shared_ptr<MessageItem> message,
                                  store::ManagedObjectContextPtr context, ComposeServices services) {
     return std::shared_ptr<NewMessageViewController>(new NewMessageViewController(
         messageType, std::move(message), std::move(context), std::move(services)));
@@ -81,14 +82,15 @@ NewMessageViewController::create(unsigned messageType, std::shared_ptr<MessageIt
 std::shared_ptr<NewMessageViewController>
 NewMessageViewController::createForComposeNewMessage(store::ManagedObjectContextPtr context,
                                                      ComposeServices services) {
-    auto screen = create(ComposeRules::TypeNew, nullptr, std::move(context), std::move(services));
+    auto screen = create(ComposeType::NewMessage, nullptr, std::move(context), std::move(services));
     screen->deleteMessageOnDealloc_ = true;
     return screen;
 }
 
 std::shared_ptr<NewMessageViewController> NewMessageViewController::createForComposeWithMessage(
     std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context, ComposeServices services) {
-    auto screen = create(ComposeRules::TypeNew, std::move(message), std::move(context), std::move(services));
+    auto screen =
+        create(ComposeType::NewMessage, std::move(message), std::move(context), std::move(services));
     if (screen->message_) {
         screen->deleteMessageOnDealloc_ = !inDraftsOrOutbox(*screen->message_);
         screen->localAttachments_ = screen->message_->fileAttachments();
@@ -98,8 +100,7 @@ std::shared_ptr<NewMessageViewController> NewMessageViewController::createForCom
 
 std::shared_ptr<NewMessageViewController> NewMessageViewController::createForReplyToMessage(
     std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context, ComposeServices services) {
-    auto screen =
-        create(ComposeRules::TypeReply, std::move(message), std::move(context), std::move(services));
+    auto screen = create(ComposeType::Reply, std::move(message), std::move(context), std::move(services));
     if (screen->message_)
         screen->localAttachments_ = screen->message_->inlineAttachments();
     return screen;
@@ -107,8 +108,7 @@ std::shared_ptr<NewMessageViewController> NewMessageViewController::createForRep
 
 std::shared_ptr<NewMessageViewController> NewMessageViewController::createForReplyAllToMessage(
     std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context, ComposeServices services) {
-    auto screen =
-        create(ComposeRules::TypeReplyAll, std::move(message), std::move(context), std::move(services));
+    auto screen = create(ComposeType::ReplyAll, std::move(message), std::move(context), std::move(services));
     if (screen->message_)
         screen->localAttachments_ = screen->message_->inlineAttachments();
     return screen;
@@ -117,8 +117,7 @@ std::shared_ptr<NewMessageViewController> NewMessageViewController::createForRep
 std::shared_ptr<NewMessageViewController> NewMessageViewController::createForForwardOfMessage(
     std::shared_ptr<MessageItem> message, bool includeOriginalAttachments,
     store::ManagedObjectContextPtr context, ComposeServices services) {
-    auto screen =
-        create(ComposeRules::TypeForward, std::move(message), std::move(context), std::move(services));
+    auto screen = create(ComposeType::Forward, std::move(message), std::move(context), std::move(services));
     if (screen->message_ && includeOriginalAttachments)
         screen->localAttachments_ = screen->message_->fileAttachments();
     return screen;
@@ -218,7 +217,7 @@ NewMessageViewController::presentMailToUrlInComposeWindow(const fnd::Url& url) {
     const auto message = parser.value().messageItemForExchangeAccount(account, context);
     if (!message)
         return nullptr;
-    auto screen = create(ComposeRules::TypeNew, message, context);
+    auto screen = create(ComposeType::NewMessage, message, context);
     // The message was made for this screen: it goes when the screen closes without sending.
     screen->deleteMessageOnDealloc_ = true;
     presentInNavigationController(screen);
@@ -258,7 +257,7 @@ bool NewMessageViewController::isCalendarMessage() const {
     if (!message_)
         return false;
     return (!EmailMeetingRequestItem::meetingRequestsOfMessage(*message_).empty() &&
-            messageType_ == ComposeRules::TypeForward) ||
+            messageType_ == ComposeType::Forward) ||
            message_->meetingResponseTypeValue() != 0;
 }
 
@@ -308,7 +307,7 @@ RichTextEditor* NewMessageViewController::richTextEditor() {
 void NewMessageViewController::registerEditorParts() {
     // The pictures the editor may show: those pasted here, and the prior message's own parts.
     std::shared_ptr<ui::MessagePartSource> prior;
-    if (message_ && messageType_ != ComposeRules::TypeNew && !message_->objectID().isTemporaryID()) {
+    if (message_ && messageType_ != ComposeType::NewMessage && !message_->objectID().isTemporaryID()) {
         const auto account = message_->exchangeAccount();
         prior = std::make_shared<StoredMessageParts>(message_->objectID(),
                                                      account ? account->accountId() : QString());
@@ -366,13 +365,13 @@ void NewMessageViewController::viewDidLoad() {
     }
     initializeTokenFieldsBasedOnMessageType();
 
-    const bool reply = messageType_ == ComposeRules::TypeReply || messageType_ == ComposeRules::TypeReplyAll;
+    const bool reply = messageType_ == ComposeType::Reply || messageType_ == ComposeType::ReplyAll;
     setOutgoingMailPriority(
         reply || !message_ || !message_->importance() ? 1u : unsigned(message_->importanceValue()));
 
     if (ZulManager::isIRMEnabled() && message_) {
         QString templateId, templateName;
-        if (!reply && messageType_ != ComposeRules::TypeForward) {
+        if (!reply && messageType_ != ComposeType::Forward) {
             if (inDraftsOrOutbox(*message_))
                 if (const auto stored = message_->inverseRightsManagementTemplate()) {
                     templateId = stored->templateID();
@@ -585,7 +584,7 @@ void NewMessageViewController::onInitialContentDidLoadForRichTextEditor(RichText
     initialBodyFilled_ = true;
     const unsigned focus = ComposeRules::focusTargetForMessageType(messageType_, *message_);
     QString opening;
-    if (messageType_ != ComposeRules::TypeNew) {
+    if (messageType_ != ComposeType::NewMessage) {
         opening = ComposeRules::htmlComposeSignatureForAccount(account_.get());
     } else {
         const auto body = message_->itemBody();
@@ -630,20 +629,20 @@ void NewMessageViewController::beginLoadingPriorMessageContentForMessage(
 
 void NewMessageViewController::didLoadPriorMessageBodyWithHtml(const QString& html,
                                                                const std::shared_ptr<MessageItem>& message,
-                                                               unsigned messageType) {
+                                                               ComposeType messageType) {
     if (!message)
         return;
     switch (messageType) {
-    case ComposeRules::TypeReply:
-    case ComposeRules::TypeReplyAll:
-    case ComposeRules::TypeForward:
+    case ComposeType::Reply:
+    case ComposeType::ReplyAll:
+    case ComposeType::Forward:
         // The header block's values are escaped by the mail model; the body comes cleaned.
         if (appendPreviousMessageAsReadOnly_)
             richTextEditor()->appendReadonlyPriorMessageHeader(message->getHeaderSnippetAsHtml(), html);
         else
             richTextEditor()->appendPriorMessageHeader(message->getHeaderSnippetAsHtml(), html);
         break;
-    case ComposeRules::TypeNew:
+    case ComposeType::NewMessage:
         richTextEditor()->appendHtmlContentToEditor(html);
         break;
     default:

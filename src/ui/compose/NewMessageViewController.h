@@ -6,9 +6,10 @@
 // with its toolbar (priority, rights-management template, attachments), the classification row,
 // the attachment list and the restriction strip.
 //
-// Compose types (messageType): 0 new (drafts, outbox items, prepared messages), 1 reply, 2 reply to
-// all, 3 forward. For 1 to 3 `message` is the received message and the outgoing one is built only
-// when sending or saving a draft (the next steps of the road, behind ComposeServices). A reply or
+// Compose types (messageType, ComposeType): a new message (also drafts, outbox items and prepared
+// messages, which a screen writes as new ones), a reply, a reply to all, a forward. For the last
+// three `message` is the received message and the outgoing one is built only when sending or saving
+// a draft (the next steps of the road, behind ComposeServices). A reply or
 // forward quotes the prior message through the body cleaner (MessageLoader): nothing of it runs or
 // fetches anything in the editor; its header block is escaped.
 //
@@ -28,6 +29,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "ui/compose/ComposeServices.h"
+#include "ui/compose/ComposeType.h"
 #include "ui/compose/RichTextEditor.h"
 #include "ui/compose/TokenCell.h"
 
@@ -73,8 +75,8 @@ public:
     // ---- Making screens (none is presented but by presentMailToUrlInComposeWindow) ----
     // The designated form: the given message, or a new one of the logged-on account.
     static std::shared_ptr<NewMessageViewController>
-    create(unsigned messageType, std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
-           ComposeServices services = ComposeServices::standard());
+    create(ComposeType messageType, std::shared_ptr<MessageItem> message,
+           store::ManagedObjectContextPtr context, ComposeServices services = ComposeServices::standard());
     static std::shared_ptr<NewMessageViewController>
     createForComposeNewMessage(store::ManagedObjectContextPtr context,
                                ComposeServices services = ComposeServices::standard());
@@ -135,7 +137,7 @@ public:
 
     // ---- State ----
     const std::shared_ptr<MessageItem>& message() const { return message_; }
-    unsigned messageType() const { return messageType_; }
+    ComposeType messageType() const { return messageType_; }
     const store::ManagedObjectContextPtr& managedObjectContext() const { return context_; }
     const std::shared_ptr<TKExchangeAccount>& account() const { return account_; }
     const ComposeServices& services() const { return services_; }
@@ -227,7 +229,7 @@ public:
 
     // ---- Recipients ----
     void initializeTokenFieldsBasedOnMessageType();
-    void createToFieldButtonForMessageType(unsigned type);
+    void createToFieldButtonForMessageType(ComposeType type);
     void replyAllButtonPressed();
     void replyToButtonPressed();
     void resetTokenFieldsAndLayoutController();
@@ -270,7 +272,7 @@ public:
     // ---- Initial body ----
     void beginLoadingPriorMessageContentForMessage(const std::shared_ptr<MessageItem>& message);
     void didLoadPriorMessageBodyWithHtml(const QString& html, const std::shared_ptr<MessageItem>& message,
-                                         unsigned messageType);
+                                         ComposeType messageType);
     bool hasFilledInitialBody() const { return initialBodyFilled_; }
 
     // RichTextEditorDelegate
@@ -309,7 +311,7 @@ public:
     void didEndEditing(ui::TextField& field) override;
 
 protected:
-    NewMessageViewController(unsigned messageType, std::shared_ptr<MessageItem> message,
+    NewMessageViewController(ComposeType messageType, std::shared_ptr<MessageItem> message,
                              store::ManagedObjectContextPtr context, ComposeServices services);
 
 private:
@@ -331,7 +333,7 @@ private:
     static void deleteIfUnused(const std::shared_ptr<FileAttachment>& attachment);
     bool openReturnUrl(const std::optional<fnd::Url>& url) const;
 
-    unsigned messageType_ = 0;
+    ComposeType messageType_ = ComposeType::NewMessage;
     std::shared_ptr<MessageItem> message_;
     store::ManagedObjectContextPtr context_;
     std::shared_ptr<TKExchangeAccount> account_;

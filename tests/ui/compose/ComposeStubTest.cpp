@@ -1578,15 +1578,22 @@ TEST_F(ComposeStub, ShellEntriesOpenTheComposeScreen) {
     const struct {
         const char* name;
         std::function<void()> open;
-        unsigned type;
+        ComposeType type;
         QString subject;
         QStringList to, cc, attachments;
         bool handedOver;
     } cases[] = {
-        {"new message", [&] { shell.presentNewMessage(); }, 0, QString(), {}, {}, {}, false},
+        {"new message",
+         [&] { shell.presentNewMessage(); },
+         ComposeType::NewMessage,
+         QString(),
+         {},
+         {},
+         {},
+         false},
         {"handed over",
          [&] { shell.presentComposeMessage(handed, {extra()}, sendUrl, cancelUrl); },
-         0,
+         ComposeType::NewMessage,
          u"Handed over"_s,
          {u"ann@example.com"_s},
          {},
@@ -1594,7 +1601,7 @@ TEST_F(ComposeStub, ShellEntriesOpenTheComposeScreen) {
          true},
         {"reply to all",
          [&] { shell.presentReplyAllToMessage(received, {extra()}, std::nullopt, std::nullopt); },
-         2,
+         ComposeType::ReplyAll,
          StringMailUtils::stringForSubjectGivenMessageType(u"Plans"_s, 2),
          {u"bob@example.com"_s},
          {u"carol@example.com"_s},
@@ -1606,7 +1613,7 @@ TEST_F(ComposeStub, ShellEntriesOpenTheComposeScreen) {
                  std::static_pointer_cast<NewMessageViewController>(
                      shell.replyViewController(received, context)));
          },
-         1,
+         ComposeType::Reply,
          StringMailUtils::stringForSubjectGivenMessageType(u"Plans"_s, 1),
          {u"bob@example.com"_s},
          {},
@@ -1761,7 +1768,7 @@ TEST_F(ComposeStub, DraftSavedBeforeItsPageLoadedKeepsItsBody) {
     content.bodyHtml = u"<div dir=\"auto\">Stored words</div>"_s;
     content.bodyText = u"Stored words"_s;
     const auto draft = DraftWriter::saveMessageAsDraft(nullptr, account(context), context, content, QString(),
-                                                       ComposeRules::TypeNew, DraftWriter::DraftTypeManual);
+                                                       ComposeType::NewMessage, DraftWriter::DraftTypeManual);
     ASSERT_TRUE(draft);
     const auto storedBody = [&] { // read in a context of its own: what the store file holds
         const auto reader = ManagedObjectContextUtils::createContext();
@@ -1804,7 +1811,7 @@ TEST_F(ComposeSendingStub, SendBeforeThePageLoadedWaitsForTheWords) {
     content.bodyText = u"Words of the early draft"_s;
     content.to = {MessageEmailAddress::createWithContext(context, u"bob@example.com"_s, u"Bob"_s)};
     const auto draft = DraftWriter::saveMessageAsDraft(nullptr, account(context), context, content, QString(),
-                                                       ComposeRules::TypeNew, DraftWriter::DraftTypeManual);
+                                                       ComposeType::NewMessage, DraftWriter::DraftTypeManual);
     ASSERT_TRUE(draft);
     ComposeServices given = services();
     given.drafts.autoSaveTimerDidFire = [](NewMessageViewController&) {};
