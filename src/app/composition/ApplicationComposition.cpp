@@ -56,8 +56,11 @@ ApplicationComposition ApplicationComposition::compose() {
     HQHTTPRequest::setShouldUpdateNetworkActivityIndicator(false);
     XdgUrlOpener::install();
 
+    // 1a. The compose screens' services.
+    const std::shared_ptr<const ComposeServices> compose = composition::composeServices();
+
     // 2. The menus' panes and the settings import's follow-ups.
-    const std::shared_ptr<MailPanes> panes = composition::makeApplicationPanes();
+    const std::shared_ptr<MailPanes> panes = composition::makeApplicationPanes(compose);
     MailInterface::shared().setPanes(panes);
     // An applied settings import reloads the settings screen (when it was made) and tells the contact
     // list of a new name order.
@@ -75,23 +78,23 @@ ApplicationComposition ApplicationComposition::compose() {
     MailInterface::shared().installShellServices(ShellServices::shared());
     // The mail list behind the mail panes and the hand-overs that open mail, with the message and
     // compose screens it opens, the attachments browser of its Attachments row and of compose.
-    compose::installMessageViewServices(MessageViewServices::shared());
+    compose::installMessageViewServices(MessageViewServices::shared(), compose);
     composition::installMessageViewScreens(MessageViewServices::shared());
     MessageAttachmentTable::install();
     PreviewAttachmentActions::install();
-    composition::installComposeServices(ComposeServices::shared());
     // Expired offline files go at start and each time the application becomes active.
     FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
     OmbrelManager::install(ShellServices::shared());
-    installMailListScreens(ShellServices::shared(), composition::mailListScreens());
+    installMailListScreens(ShellServices::shared(), composition::mailListScreens(compose));
     MessageViewShellServices::install(ShellServices::shared());
     CalendarInterface::shared().installShellServices(ShellServices::shared());
     EventDetailsInstallation::install();
+    composition::installComposeForCalendar(compose);
     EventEditorInstallation::install();
     InvitationBlock::install();
     CalendarInterface::installDeviceCalendarAccessPrompt();
     ContactsInterface::shared().installShellServices(ShellServices::shared());
-    compose::installShellServices(ShellServices::shared());
+    compose::installShellServices(ShellServices::shared(), compose);
     composition::composeNotificationsAndPush(ShellServices::shared());
     ShellServices::shared().exportSettingsUsingPopulatedMessageItem =
         [](const std::shared_ptr<MessageItem>& message, const std::optional<fnd::Url>& successReturnUrl) {
@@ -108,7 +111,7 @@ ApplicationComposition ApplicationComposition::compose() {
         if (const auto shell = weak.lock())
             shell->setPreventSwitchBetweenNavigationControllers(locked);
     });
-    return ApplicationComposition{delegate, panes};
+    return ApplicationComposition{delegate, panes, compose};
 }
 
 void ApplicationComposition::handleRequest(const InstanceChannel::Request& request) {
@@ -152,6 +155,7 @@ void ApplicationComposition::tearDown() {
     AppDelegate::setApplicationDelegate(nullptr);
     delegate.reset();
     panes.reset();
+    composeServices.reset();
     // Its windows are widgets: gone before the application object.
     CalendarInterface::shared().reset();
     ContactsInterface::shared().reset();
@@ -235,32 +239,37 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"MessageViewServices.attachmentTable"_s, messageView.attachmentTable);
     list.add(u"MessageViewServices.meetingBlock"_s, messageView.meetingBlock);
     list.add(u"MessageViewServices.calendarFileScreen"_s, messageView.calendarFileScreen);
-    const ComposeServices composeServices = ComposeServices::standard();
-    list.add(u"ComposeServices.directory"_s, composeServices.directory);
-    list.add(u"ComposeServices.hasOwnEncryptionCertificate"_s, composeServices.hasOwnEncryptionCertificate);
-    list.add(u"ComposeServices.send"_s, composeServices.send);
-    list.add(u"ComposeServices.drafts.promptForSaveDraft"_s, composeServices.drafts.promptForSaveDraft);
+    const ComposeServices composeHooks = composeServices ? *composeServices : ComposeServices{};
+    list.add(u"ComposeServices.mainContext"_s, composeHooks.mainContext);
+    list.add(u"ComposeServices.queueForDelivery"_s, composeHooks.queueForDelivery);
+    list.add(u"ComposeServices.downloadAttachment"_s, composeHooks.downloadAttachment);
+    list.add(u"ComposeServices.classifications"_s, composeHooks.classifications);
+    list.add(u"ComposeServices.directory"_s, composeHooks.directory);
+    list.add(u"ComposeServices.hasOwnEncryptionCertificate"_s, composeHooks.hasOwnEncryptionCertificate);
+    list.add(u"ComposeServices.send"_s, composeHooks.send);
+    list.add(u"ComposeServices.drafts.promptForSaveDraft"_s, composeHooks.drafts.promptForSaveDraft);
     list.add(u"ComposeServices.drafts.promptForDeletingCancelMeetingDraft"_s,
-             composeServices.drafts.promptForDeletingCancelMeetingDraft);
-    list.add(u"ComposeServices.drafts.outboxActionSheet"_s, composeServices.drafts.outboxActionSheet);
-    list.add(u"ComposeServices.drafts.autoSaveTimerDidFire"_s, composeServices.drafts.autoSaveTimerDidFire);
-    list.add(u"ComposeServices.drafts.saveDraftNow"_s, composeServices.drafts.saveDraftNow);
-    list.add(u"ComposeServices.attachments.view"_s, composeServices.attachments.view);
-    list.add(u"ComposeServices.attachments.height"_s, composeServices.attachments.height);
-    list.add(u"ComposeServices.addAttachment"_s, composeServices.addAttachment);
-    list.add(u"ComposeServices.imagePicker"_s, composeServices.imagePicker);
-    list.add(u"ComposeServices.attachmentPreview"_s, composeServices.attachmentPreview);
-    list.add(u"ComposeServices.mailAttachmentsChooser"_s, composeServices.mailAttachmentsChooser);
-    list.add(u"ComposeServices.fileSharingLinks"_s, composeServices.fileSharingLinks);
-    list.add(u"ComposeServices.directoryPicker"_s, composeServices.directoryPicker);
-    const MailListScreens mailList = composition::mailListScreens();
+             composeHooks.drafts.promptForDeletingCancelMeetingDraft);
+    list.add(u"ComposeServices.drafts.outboxActionSheet"_s, composeHooks.drafts.outboxActionSheet);
+    list.add(u"ComposeServices.drafts.autoSaveTimerDidFire"_s, composeHooks.drafts.autoSaveTimerDidFire);
+    list.add(u"ComposeServices.drafts.saveDraftNow"_s, composeHooks.drafts.saveDraftNow);
+    list.add(u"ComposeServices.attachments.view"_s, composeHooks.attachments.view);
+    list.add(u"ComposeServices.attachments.height"_s, composeHooks.attachments.height);
+    list.add(u"ComposeServices.addAttachment"_s, composeHooks.addAttachment);
+    list.add(u"ComposeServices.imagePicker"_s, composeHooks.imagePicker);
+    list.add(u"ComposeServices.attachmentPreview"_s, composeHooks.attachmentPreview);
+    list.add(u"ComposeServices.attachedMailScreen"_s, composeHooks.attachedMailScreen);
+    list.add(u"ComposeServices.mailAttachmentsChooser"_s, composeHooks.mailAttachmentsChooser);
+    list.add(u"ComposeServices.fileSharingLinks"_s, composeHooks.fileSharingLinks);
+    list.add(u"ComposeServices.directoryPicker"_s, composeHooks.directoryPicker);
+    const MailListScreens mailList = composition::mailListScreens(composeServices);
     list.add(u"MailListScreens.messageScreen"_s, mailList.messageScreen);
     list.add(u"MailListScreens.composeScreen"_s, mailList.composeScreen);
     list.add(u"MailListScreens.triageScreen"_s, mailList.triageScreen);
     list.add(u"MailListScreens.messagePane"_s, mailList.messagePane);
     list.add(u"MailListScreens.showAttachments"_s, mailList.showAttachments);
     list.add(u"MailListScreens.vipContactStrip"_s, mailList.vipContactStrip);
-    const SettingsScreens settings = composition::settingsScreens();
+    const SettingsScreens settings = composition::settingsScreens(composeServices);
     list.add(u"SettingsScreens.accountScreen"_s, settings.accountScreen);
     list.add(u"SettingsScreens.syncAutoUpdateFolders"_s, settings.syncAutoUpdateFolders);
     list.add(u"SettingsScreens.notifications.tonePlayer"_s, settings.notifications.tonePlayer);

@@ -7,6 +7,8 @@
 //  1. Process-wide services the rest reads: the mail model's S/MIME and rights-management, calendar
 //     and contacts services, the settings' display facts, the URL opener, the network-activity
 //     indicator's owner.
+// 1a. The compose screens' services (ComposeServices), built once over those services: the settings
+//     screen behind the panes (2) and the areas' entries (3) open compose screens with them.
 //  2. The menus' panes (the settings screen's navigation among them) and the settings import's
 //     follow-ups, before any area installs shell services that open panes.
 //  3. The shell services of each screen area (mail interface, message view, attachments, mail list,
@@ -27,10 +29,12 @@
 
 class AppDelegate;
 class MailPanes;
+struct ComposeServices;
 
 struct ApplicationComposition {
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<MailPanes> panes;
+    std::shared_ptr<const ComposeServices> composeServices;
 
     // Composes the application as described above. Call once per process (tests: once per case, with
     // tearDown between).

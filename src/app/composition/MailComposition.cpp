@@ -1,15 +1,25 @@
 // The mail side of the application's composition: the message screen's hooks, the mail list's
 // screens and the compose screen's services.
+#include "activesync/ascontroller/ASController.h"
+#include "activesync/services/OutboxAttachmentDownloads.h"
+#include "activesync/services/SendMailService.h"
 #include "app/composition/CompositionParts.h"
+#include "mime/EmailClassificationsManager.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/media/ImagePicker.h"
+#include "smime/SMimeCertsManager.h"
+#include "store/StoreStack.h"
+#include "store/TKExchangeAccount.h"
 #include "ui/attachments/AttachmentComposeEntries.h"
 #include "ui/attachments/FileAttachmentTableViewController.h"
+#include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/ComposeEntries.h"
 #include "ui/compose/ComposeServices.h"
 #include "ui/contacts/ContactViewController.h"
 #include "ui/contacts/GALContactsViewController.h"
 #include "ui/maillist/FolderSelectorViewController.h"
 #include "ui/maillist/MailListScreens.h"
+#include "ui/messageview/MessageViewController.h"
 #include "ui/messageview/MessageViewListScreens.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/toolkit/ToolbarControllers.h"
@@ -47,22 +57,68 @@ void installMessageViewScreens(MessageViewServices& services) {
     };
 }
 
-MailListScreens mailListScreens() {
+MailListScreens mailListScreens(const std::shared_ptr<const ComposeServices>& compose) {
     MailListScreens screens;
     MessageViewListScreens::install(screens);
-    compose::installMailListComposeScreen(screens);
+    compose::installMailListComposeScreen(screens, compose);
     FileAttachmentTableViewController::install(screens);
     screens.vipContactStrip = VIPContactBarViewController::makerForMailList(nullptr);
     return screens;
 }
 
-void installComposeServices(ComposeServices& services) {
-    AttachmentComposeEntries::install(services);
-    services.directoryPicker =
+std::shared_ptr<const ComposeServices> composeServices() {
+    auto services = std::make_shared<ComposeServices>();
+    services->mainContext = [] {
+        const auto stack = StoreStack::sharedInstance();
+        return stack ? stack->managedObjectContext() : nullptr;
+    };
+    // The outbox service of the moment (a test may make it anew between screens).
+    services->queueForDelivery = [](ComposeServices::OutboxDelivery delivery) {
+        const auto outbox = SendMailService::sharedInstance();
+        if (!delivery.searchResultLongId.isEmpty())
+            outbox->queueMessageForDeliveryWithMessageId(
+                delivery.message, delivery.searchResultLongId, delivery.messageType, delivery.smimeOperations,
+                delivery.recipientCertificates, 1, std::move(delivery.saved));
+        else
+            outbox->queueMessageForDeliveryWithMessageId(
+                delivery.message, delivery.previousItemId, delivery.previousFolderId,
+                delivery.meetingInstanceId, delivery.messageType, delivery.smimeOperations,
+                delivery.recipientCertificates, 1, std::move(delivery.saved));
+    };
+    // The downloads installed at the moment (a test may install others).
+    services->downloadAttachment =
+        [](const QString& accountId, const std::shared_ptr<FileAttachment>& attachment,
+           std::function<void()> success, std::function<void(const fnd::Error& error)> failure,
+           std::function<void()> cancelled, fnd::Error* error) {
+            return OutboxAttachmentDownloads::shared()->downloadAttachment(
+                accountId, attachment, std::move(success), std::move(failure), std::move(cancelled), error);
+        };
+    services->classifications = &EmailClassificationsManager::sharedInstance();
+    services->directory = RecipientDirectory::overAccountController(ASController::sharedInstance());
+    services->hasOwnEncryptionCertificate = [](const TKExchangeAccount& account) {
+        return SMimeCertsManager::certPresentForEncryptionOperationForAccountEmail(
+            account.primarySMTPAddress());
+    };
+    services->imagePicker = media::ImagePicker::desktop();
+    services->attachedMailScreen =
+        [](const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
+           const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
+        return MessageViewController::createWithDeleteOnCloseMessage(message, context, account);
+    };
+    AttachmentComposeEntries::install(*services);
+    services->directoryPicker =
         [](const QString& superTitle, const QString&,
            ComposeServices::PickedRecipient picked) -> std::shared_ptr<ui::ViewController> {
         return std::make_shared<GALContactsViewController>(std::move(picked), superTitle);
     };
+    compose::installOwnHooks(*services);
+    return services;
+}
+
+void installComposeForCalendar(const std::shared_ptr<const ComposeServices>& compose) {
+    CalendarScreenFactories factories = CalendarInterface::shared().screenFactories();
+    factories.compose = compose;
+    CalendarInterface::shared().setScreenFactories(std::move(factories));
 }
 
 } // namespace composition

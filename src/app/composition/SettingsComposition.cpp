@@ -30,6 +30,8 @@ namespace {
 
 class ApplicationPanes : public MailPanes {
 public:
+    explicit ApplicationPanes(std::shared_ptr<const ComposeServices> compose)
+        : compose_(std::move(compose)) {}
     std::shared_ptr<ui::ViewController> calendarNavigationController() override {
         return CalendarInterface::shared().calendarNavigationController();
     }
@@ -40,7 +42,7 @@ public:
     std::shared_ptr<ui::ViewController> settingsNavigationController() override {
         if (!settingsNavigation_) {
             settings_ = std::make_shared<SettingsViewController>(
-                StoreStack::sharedInstance()->managedObjectContext(), settingsScreens());
+                StoreStack::sharedInstance()->managedObjectContext(), settingsScreens(compose_));
             settingsNavigation_ = std::make_shared<AppNavigationController>(settings_);
         }
         return settingsNavigation_;
@@ -52,6 +54,7 @@ public:
     }
 
 private:
+    std::shared_ptr<const ComposeServices> compose_;
     std::shared_ptr<SettingsViewController> settings_;
     std::shared_ptr<ui::ViewController> settingsNavigation_;
 };
@@ -67,18 +70,19 @@ void tellContactListOfNameOrder(bool sortOrder) {
     }
 }
 
-SettingsScreens settingsScreens() {
+SettingsScreens settingsScreens(const std::shared_ptr<const ComposeServices>& compose) {
     auto screens = SettingsScreens::standard();
     screens.helpRequest.coreBodyText = SettingsFeedback::getCoreFeedbackMailBodyText;
     screens.certificateDetailsScreen =
         [](std::shared_ptr<CertificateWrapper> certificate) -> std::shared_ptr<ui::ViewController> {
         return std::make_shared<SMimeCertificateDetailsViewController>(std::move(certificate));
     };
-    screens.helpRequest.composeWithMessage =
-        [](const std::shared_ptr<MessageItem>& message,
-           const store::ManagedObjectContextPtr& context) -> std::shared_ptr<ui::ViewController> {
-        return NewMessageViewController::createForComposeWithMessage(message, context);
-    };
+    if (compose)
+        screens.helpRequest.composeWithMessage =
+            [compose](const std::shared_ptr<MessageItem>& message,
+                      const store::ManagedObjectContextPtr& context) -> std::shared_ptr<ui::ViewController> {
+            return NewMessageViewController::createForComposeWithMessage(message, context, *compose);
+        };
     screens.helpRequest.presentationStyle =
         NewMessageViewController::presentationStyleForNewMessageViewController();
     screens.contactsOrderChanged = &tellContactListOfNameOrder;
@@ -123,8 +127,8 @@ SettingsScreens settingsScreens() {
     return screens;
 }
 
-std::shared_ptr<MailPanes> makeApplicationPanes() {
-    return std::make_shared<ApplicationPanes>();
+std::shared_ptr<MailPanes> makeApplicationPanes(const std::shared_ptr<const ComposeServices>& compose) {
+    return std::make_shared<ApplicationPanes>(compose);
 }
 
 SignOnServices signOnServices(const std::weak_ptr<AppDelegate>& delegate) {

@@ -17,7 +17,6 @@
 #include "platform/ui/TableViewCell.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/compose/NewMessageViewController.h"
-#include "ui/messageview/MessageViewController.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontUtils.h"
@@ -284,15 +283,17 @@ void ComposeAttachmentList::startOrCancelDownload(NewMessageViewController& scre
         });
     };
     fnd::Error error;
-    auto download = account ? OutboxAttachmentDownloads::shared()->downloadAttachment(
-                                  account->accountId(), attachment, [ended] { ended(false); },
-                                  [ended](const fnd::Error& failure) {
-                                      TVN_LOG(TVNLOG_WARNING, u"The attachment download failed: %@ %ld",
-                                              failure.domain(), static_cast<long>(failure.code()));
-                                      ended(true);
-                                  },
-                                  [ended] { ended(false); }, &error)
-                            : nullptr;
+    const auto& downloadAttachment = screen.services().downloadAttachment;
+    auto download = account && downloadAttachment
+                        ? downloadAttachment(
+                              account->accountId(), attachment, [ended] { ended(false); },
+                              [ended](const fnd::Error& failure) {
+                                  TVN_LOG(TVNLOG_WARNING, u"The attachment download failed: %@ %ld",
+                                          failure.domain(), static_cast<long>(failure.code()));
+                                  ended(true);
+                              },
+                              [ended] { ended(false); }, &error)
+                        : nullptr;
     if (!download) {
         TVN_LOG(TVNLOG_WARNING, u"The attachment download did not start: %@", error.localizedDescription());
         failedDownloads_.insert(key);
@@ -315,9 +316,13 @@ void ComposeAttachmentList::emlFileParsingCompletedWithMessageItem(
     ui::NavigationController* navigation = screen ? screen->navigationController() : nullptr;
     if (!navigation || !message)
         return;
-    auto shown = MessageViewController::createWithDeleteOnCloseMessage(
-        message, screen->managedObjectContext(), message->exchangeAccount());
-    navigation->pushViewController(shown, true);
+    const auto& attachedMailScreen = screen->services().attachedMailScreen;
+    if (!attachedMailScreen) {
+        TVN_LOG(TVNLOG_INFO, u"No message screen for attached mail in this build");
+        return;
+    }
+    if (auto shown = attachedMailScreen(message, screen->managedObjectContext(), message->exchangeAccount()))
+        navigation->pushViewController(shown, true);
 }
 
 void ComposeAttachmentList::emlFileParsingFailedWithError(const fnd::Error& error, const QVariant&) {

@@ -19,7 +19,6 @@
 #include "store/Folder.h"
 #include "store/RightsManagementLicense.h"
 #include "store/RightsManagementTemplate.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/compose/ComposeHeaderViews.h"
 #include "ui/compose/ComposeRules.h"
@@ -59,11 +58,11 @@ bool inDraftsOrOutbox(const MessageItem& message) {
 NewMessageViewController::NewMessageViewController(ComposeType messageType,
                                                    std::shared_ptr<MessageItem> message,
                                                    store::ManagedObjectContextPtr context,
-                                                   ComposeServices services)
+                                                   const ComposeServices& services)
     : messageType_(ComposeRules::screenComposeType(messageType))
     , message_(std::move(message))
     , context_(std::move(context))
-    , services_(std::move(services)) {
+    , services_(services) {
     account_ = TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context_);
     if (!message_ && context_) {
         message_ = MessageItem::insertInManagedObjectContext(context_);
@@ -74,23 +73,24 @@ NewMessageViewController::NewMessageViewController(ComposeType messageType,
 
 std::shared_ptr<NewMessageViewController>
 NewMessageViewController::create(ComposeType messageType, std::shared_ptr<MessageItem> message,
-                                 store::ManagedObjectContextPtr context, ComposeServices services) {
-    return std::shared_ptr<NewMessageViewController>(new NewMessageViewController(
-        messageType, std::move(message), std::move(context), std::move(services)));
+                                 store::ManagedObjectContextPtr context, const ComposeServices& services) {
+    return std::shared_ptr<NewMessageViewController>(
+        new NewMessageViewController(messageType, std::move(message), std::move(context), services));
 }
 
 std::shared_ptr<NewMessageViewController>
 NewMessageViewController::createForComposeNewMessage(store::ManagedObjectContextPtr context,
-                                                     ComposeServices services) {
-    auto screen = create(ComposeType::NewMessage, nullptr, std::move(context), std::move(services));
+                                                     const ComposeServices& services) {
+    auto screen = create(ComposeType::NewMessage, nullptr, std::move(context), services);
     screen->deleteMessageOnDealloc_ = true;
     return screen;
 }
 
-std::shared_ptr<NewMessageViewController> NewMessageViewController::createForComposeWithMessage(
-    std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context, ComposeServices services) {
-    auto screen =
-        create(ComposeType::NewMessage, std::move(message), std::move(context), std::move(services));
+std::shared_ptr<NewMessageViewController>
+NewMessageViewController::createForComposeWithMessage(std::shared_ptr<MessageItem> message,
+                                                      store::ManagedObjectContextPtr context,
+                                                      const ComposeServices& services) {
+    auto screen = create(ComposeType::NewMessage, std::move(message), std::move(context), services);
     if (screen->message_) {
         screen->deleteMessageOnDealloc_ = !inDraftsOrOutbox(*screen->message_);
         screen->localAttachments_ = screen->message_->fileAttachments();
@@ -98,17 +98,21 @@ std::shared_ptr<NewMessageViewController> NewMessageViewController::createForCom
     return screen;
 }
 
-std::shared_ptr<NewMessageViewController> NewMessageViewController::createForReplyToMessage(
-    std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context, ComposeServices services) {
-    auto screen = create(ComposeType::Reply, std::move(message), std::move(context), std::move(services));
+std::shared_ptr<NewMessageViewController>
+NewMessageViewController::createForReplyToMessage(std::shared_ptr<MessageItem> message,
+                                                  store::ManagedObjectContextPtr context,
+                                                  const ComposeServices& services) {
+    auto screen = create(ComposeType::Reply, std::move(message), std::move(context), services);
     if (screen->message_)
         screen->localAttachments_ = screen->message_->inlineAttachments();
     return screen;
 }
 
-std::shared_ptr<NewMessageViewController> NewMessageViewController::createForReplyAllToMessage(
-    std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context, ComposeServices services) {
-    auto screen = create(ComposeType::ReplyAll, std::move(message), std::move(context), std::move(services));
+std::shared_ptr<NewMessageViewController>
+NewMessageViewController::createForReplyAllToMessage(std::shared_ptr<MessageItem> message,
+                                                     store::ManagedObjectContextPtr context,
+                                                     const ComposeServices& services) {
+    auto screen = create(ComposeType::ReplyAll, std::move(message), std::move(context), services);
     if (screen->message_)
         screen->localAttachments_ = screen->message_->inlineAttachments();
     return screen;
@@ -116,8 +120,8 @@ std::shared_ptr<NewMessageViewController> NewMessageViewController::createForRep
 
 std::shared_ptr<NewMessageViewController> NewMessageViewController::createForForwardOfMessage(
     std::shared_ptr<MessageItem> message, bool includeOriginalAttachments,
-    store::ManagedObjectContextPtr context, ComposeServices services) {
-    auto screen = create(ComposeType::Forward, std::move(message), std::move(context), std::move(services));
+    store::ManagedObjectContextPtr context, const ComposeServices& services) {
+    auto screen = create(ComposeType::Forward, std::move(message), std::move(context), services);
     if (screen->message_ && includeOriginalAttachments)
         screen->localAttachments_ = screen->message_->fileAttachments();
     return screen;
@@ -126,8 +130,8 @@ std::shared_ptr<NewMessageViewController> NewMessageViewController::createForFor
 std::shared_ptr<NewMessageViewController> NewMessageViewController::createWithComposeMessage(
     std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
     const Attachments& additionalAttachments, std::optional<fnd::Url> sendReturnUrl,
-    std::optional<fnd::Url> cancelReturnUrl, ComposeServices services) {
-    auto screen = createForComposeWithMessage(std::move(message), std::move(context), std::move(services));
+    std::optional<fnd::Url> cancelReturnUrl, const ComposeServices& services) {
+    auto screen = createForComposeWithMessage(std::move(message), std::move(context), services);
     // Made for this hand-over: deleted whatever folder it lies in.
     screen->deleteMessageOnDealloc_ = true;
     for (const auto& attachment : additionalAttachments)
@@ -141,8 +145,8 @@ std::shared_ptr<NewMessageViewController> NewMessageViewController::createWithCo
 std::shared_ptr<NewMessageViewController> NewMessageViewController::createWithReplyAllToMessage(
     std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
     const Attachments& additionalAttachments, std::optional<fnd::Url> sendReturnUrl,
-    std::optional<fnd::Url> cancelReturnUrl, ComposeServices services) {
-    auto screen = createForReplyAllToMessage(std::move(message), std::move(context), std::move(services));
+    std::optional<fnd::Url> cancelReturnUrl, const ComposeServices& services) {
+    auto screen = createForReplyAllToMessage(std::move(message), std::move(context), services);
     for (const auto& attachment : additionalAttachments)
         if (attachment)
             screen->localAttachments_.push_back(attachment);
@@ -154,8 +158,8 @@ std::shared_ptr<NewMessageViewController> NewMessageViewController::createWithRe
 std::shared_ptr<NewMessageViewController> NewMessageViewController::createForCalendarResponseMessage(
     std::shared_ptr<MessageItem> message, MeetingResponseCallback callback,
     const QString& meetingStartTimeAsString, store::ManagedObjectContextPtr context,
-    ComposeServices services) {
-    auto screen = createForComposeWithMessage(std::move(message), std::move(context), std::move(services));
+    const ComposeServices& services) {
+    auto screen = createForComposeWithMessage(std::move(message), std::move(context), services);
     screen->deleteMessageOnDealloc_ = true;
     screen->meetingCallback_ = std::move(callback);
     screen->meetingStartTime_ = meetingStartTimeAsString;
@@ -165,14 +169,14 @@ std::shared_ptr<NewMessageViewController> NewMessageViewController::createForCal
 std::shared_ptr<NewMessageViewController>
 NewMessageViewController::createForForwardingCalendarItem(const std::shared_ptr<CalendarItem>& item,
                                                           std::optional<fnd::Date> instanceId,
-                                                          ComposeServices services) {
+                                                          const ComposeServices& services) {
     if (!item)
         return nullptr;
     const auto message = item->createForwardMessage();
     if (!message)
         return nullptr;
     message->setInstanceIdOfAssociatedMeetingForward(instanceId);
-    auto screen = createForForwardOfMessage(message, true, item->managedObjectContext(), std::move(services));
+    auto screen = createForForwardOfMessage(message, true, item->managedObjectContext(), services);
     screen->deleteMessageOnDealloc_ = true;
     screen->appendPreviousMessageAsReadOnly_ = true;
     return screen;
@@ -199,13 +203,13 @@ void NewMessageViewController::presentInNavigationController(
 }
 
 std::shared_ptr<NewMessageViewController>
-NewMessageViewController::presentMailToUrlInComposeWindow(const fnd::Url& url) {
+NewMessageViewController::presentMailToUrlInComposeWindow(const fnd::Url& url,
+                                                          const ComposeServices& services) {
     if (url.scheme().value_or(QString()) != u"mailto") {
         TVN_LOG(TVNLOG_ERROR, u"mailto scheme not provided to entry point - ignoring");
         return nullptr;
     }
-    const auto stack = StoreStack::sharedInstance();
-    const auto context = stack ? stack->managedObjectContext() : nullptr;
+    const auto context = services.mainContext ? services.mainContext() : nullptr;
     const auto account =
         context ? TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context) : nullptr;
     auto parser = TvnMailUrlParser::parserWithUrl(url);
@@ -217,7 +221,7 @@ NewMessageViewController::presentMailToUrlInComposeWindow(const fnd::Url& url) {
     const auto message = parser.value().messageItemForExchangeAccount(account, context);
     if (!message)
         return nullptr;
-    auto screen = create(ComposeType::NewMessage, message, context);
+    auto screen = create(ComposeType::NewMessage, message, context, services);
     // The message was made for this screen: it goes when the screen closes without sending.
     screen->deleteMessageOnDealloc_ = true;
     presentInNavigationController(screen);
@@ -386,8 +390,9 @@ void NewMessageViewController::viewDidLoad() {
             setIrmIndicatorViewAndToolbarImageWithMessage(templateName);
         }
     }
-    if (EmailClassificationsManager::isEmailClassificationEnabled() && message_) {
-        auto& manager = EmailClassificationsManager::sharedInstance();
+    if (EmailClassificationsManager::isEmailClassificationEnabled() && message_ &&
+        services_.classifications) {
+        EmailClassificationsManager& manager = *services_.classifications;
         std::optional<EmailClassification> marking =
             manager.classificationForHeader(message_->emailClassification());
         if (!marking)

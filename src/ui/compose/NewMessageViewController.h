@@ -74,58 +74,56 @@ public:
 
     // ---- Making screens (none is presented but by presentMailToUrlInComposeWindow) ----
     // The designated form: the given message, or a new one of the logged-on account.
+    static std::shared_ptr<NewMessageViewController> create(ComposeType messageType,
+                                                            std::shared_ptr<MessageItem> message,
+                                                            store::ManagedObjectContextPtr context,
+                                                            const ComposeServices& services);
     static std::shared_ptr<NewMessageViewController>
-    create(ComposeType messageType, std::shared_ptr<MessageItem> message,
-           store::ManagedObjectContextPtr context, ComposeServices services = ComposeServices::standard());
-    static std::shared_ptr<NewMessageViewController>
-    createForComposeNewMessage(store::ManagedObjectContextPtr context,
-                               ComposeServices services = ComposeServices::standard());
+    createForComposeNewMessage(store::ManagedObjectContextPtr context, const ComposeServices& services);
     // Deleted on release unless it lies in the Drafts folder or the Outbox; its attachments come along.
     static std::shared_ptr<NewMessageViewController>
     createForComposeWithMessage(std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
-                                ComposeServices services = ComposeServices::standard());
+                                const ComposeServices& services);
     static std::shared_ptr<NewMessageViewController>
     createForReplyToMessage(std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
-                            ComposeServices services = ComposeServices::standard());
+                            const ComposeServices& services);
     static std::shared_ptr<NewMessageViewController>
     createForReplyAllToMessage(std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
-                               ComposeServices services = ComposeServices::standard());
+                               const ComposeServices& services);
     static std::shared_ptr<NewMessageViewController>
     createForForwardOfMessage(std::shared_ptr<MessageItem> message, bool includeOriginalAttachments,
-                              store::ManagedObjectContextPtr context,
-                              ComposeServices services = ComposeServices::standard());
+                              store::ManagedObjectContextPtr context, const ComposeServices& services);
     // The hand-over forms (another application's message; the picker's existing message). A return
     // URL is opened only when it brings back an application registered for its scheme
     // (ComposeRules::isReturnUrlAllowed).
     static std::shared_ptr<NewMessageViewController>
     createWithComposeMessage(std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
                              const Attachments& additionalAttachments, std::optional<fnd::Url> sendReturnUrl,
-                             std::optional<fnd::Url> cancelReturnUrl,
-                             ComposeServices services = ComposeServices::standard());
-    static std::shared_ptr<NewMessageViewController> createWithReplyAllToMessage(
-        std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
-        const Attachments& additionalAttachments, std::optional<fnd::Url> sendReturnUrl,
-        std::optional<fnd::Url> cancelReturnUrl, ComposeServices services = ComposeServices::standard());
+                             std::optional<fnd::Url> cancelReturnUrl, const ComposeServices& services);
+    static std::shared_ptr<NewMessageViewController>
+    createWithReplyAllToMessage(std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
+                                const Attachments& additionalAttachments,
+                                std::optional<fnd::Url> sendReturnUrl,
+                                std::optional<fnd::Url> cancelReturnUrl, const ComposeServices& services);
     static std::shared_ptr<NewMessageViewController>
     createForCalendarResponseMessage(std::shared_ptr<MessageItem> message, MeetingResponseCallback callback,
                                      const QString& meetingStartTimeAsString,
-                                     store::ManagedObjectContextPtr context,
-                                     ComposeServices services = ComposeServices::standard());
+                                     store::ManagedObjectContextPtr context, const ComposeServices& services);
     static std::shared_ptr<NewMessageViewController>
     createForForwardingCalendarItem(const std::shared_ptr<CalendarItem>& item,
-                                    std::optional<fnd::Date> instanceId,
-                                    ComposeServices services = ComposeServices::standard());
+                                    std::optional<fnd::Date> instanceId, const ComposeServices& services);
     // Contacts as vCards: a new message of the logged-on account in `context` with each contact's
     // card attached ("<name>.vcf", in order), deleted when the screen closes unsent; its subject is
     // the one card's name without ".vcf", or "Contacts" for several. Not presented; null (logged)
     // without a logged-on account.
     static std::shared_ptr<NewMessageViewController> createNewMessageViewControllerWithContactObjectIDs(
         const std::vector<store::ManagedObjectID>& contactObjectIDs, store::ManagedObjectContextPtr context,
-        ComposeServices services = ComposeServices::standard());
+        const ComposeServices& services);
     // A "mailto" URL: the message the mail-link reader makes for the logged-on account in the main
-    // context, shown at once over the top-most screen; null (logged) for another scheme. The message
-    // is deleted when the screen closes without having been sent.
-    static std::shared_ptr<NewMessageViewController> presentMailToUrlInComposeWindow(const fnd::Url& url);
+    // context (ComposeServices::mainContext), shown at once over the top-most screen; null (logged)
+    // for another scheme. The message is deleted when the screen closes without having been sent.
+    static std::shared_ptr<NewMessageViewController>
+    presentMailToUrlInComposeWindow(const fnd::Url& url, const ComposeServices& services);
     // Full screen on the phone, page sheet elsewhere.
     static ui::ModalPresentationStyle presentationStyleForNewMessageViewController();
     // Presents the screen inside a new AppNavigationController over `presenter` (the top-most screen
@@ -312,7 +310,7 @@ public:
 
 protected:
     NewMessageViewController(ComposeType messageType, std::shared_ptr<MessageItem> message,
-                             store::ManagedObjectContextPtr context, ComposeServices services);
+                             store::ManagedObjectContextPtr context, const ComposeServices& services);
 
 private:
     friend class NewMessageViewControllerAccess;

@@ -136,6 +136,11 @@ void handOffToOutbox(NewMessageViewController& screen) {
         TVN_LOG(TVNLOG_ERROR, u"Send without an account or a context: nothing is sent");
         return;
     }
+    const auto& queueForDelivery = screen.services().queueForDelivery;
+    if (!queueForDelivery) {
+        TVN_LOG(TVNLOG_ERROR, u"Send without an outbox: nothing is saved or sent");
+        return;
+    }
     // A page that has not loaded yet (or did not answer) gives no body: the message would go out
     // without the typed text. Nothing is queued; the screen stays with what it holds.
     auto* editor = screen.richTextEditor();
@@ -274,8 +279,12 @@ void handOffToOutbox(NewMessageViewController& screen) {
     // The copy being edited goes only once the outbox holds the message.
     const bool removeEditedCopy = source && (inOutbox || source->isInDraftsFolder());
     std::weak_ptr<ui::ViewController> weak = screen.weak_from_this();
-    SendMailService::OutboxItemSavedCallback saved = [weak, removeEditedCopy](bool ok,
-                                                                              const fnd::Error& error) {
+    ComposeServices::OutboxDelivery delivery;
+    delivery.message = outgoing->objectID();
+    delivery.messageType = messageType;
+    delivery.smimeOperations = mask;
+    delivery.recipientCertificates = certificates;
+    delivery.saved = [weak, removeEditedCopy](bool ok, const fnd::Error& error) {
         if (!ok) {
             TVN_LOG(TVNLOG_ERROR, u"The outbox did not save the message (%@ %ld): the edited copy stays",
                     error.domain(), static_cast<long>(error.code()));
@@ -285,19 +294,17 @@ void handOffToOutbox(NewMessageViewController& screen) {
             self && removeEditedCopy)
             self->setDeleteMessageOnDealloc(true);
     };
-    const auto service = SendMailService::sharedInstance();
     if (const auto result = std::dynamic_pointer_cast<MessageItemSearchResult>(source);
-        result && composeType != ComposeType::NewMessage)
-        service->queueMessageForDeliveryWithMessageId(outgoing->objectID(), result->longID(), messageType,
-                                                      mask, certificates, 1, std::move(saved));
-    else {
+        result && composeType != ComposeType::NewMessage) {
+        delivery.searchResultLongId = result->longID();
+    } else {
+        delivery.previousItemId = previousItemId;
+        delivery.previousFolderId = previousFolderId;
         // The forward of one occurrence of a calendar event names that occurrence.
         const auto instance = source ? source->instanceIdOfAssociatedMeetingForward() : std::nullopt;
-        service->queueMessageForDeliveryWithMessageId(outgoing->objectID(), previousItemId, previousFolderId,
-                                                      instance ? ActiveSyncDates::formatDateTime(*instance)
-                                                               : QString(),
-                                                      messageType, mask, certificates, 1, std::move(saved));
+        delivery.meetingInstanceId = instance ? ActiveSyncDates::formatDateTime(*instance) : QString();
     }
+    queueForDelivery(std::move(delivery));
 }
 
 } // namespace compose

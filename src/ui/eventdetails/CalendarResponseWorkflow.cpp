@@ -17,6 +17,7 @@
 #include "store/StoreLog.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
+#include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/toolkit/CustomActionSheet.h"
@@ -47,14 +48,15 @@ MeetingResponseServices MeetingResponseServices::standard() {
     services.backgroundSync = [](const QString& folderId, const QString& accountId) {
         ASController::sharedInstance().performBackgroundSyncForFolderId(folderId, accountId);
     };
-    services.composeResponse = [](ui::ViewController& presenter, const std::shared_ptr<MessageItem>& message,
-                                  std::function<void()> sent, const QString& startText,
-                                  const ContextPtr& context) {
-        auto screen = NewMessageViewController::createForCalendarResponseMessage(
-            message, [sent = std::move(sent)](const std::shared_ptr<MessageItem>&) { sent(); }, startText,
-            context);
-        NewMessageViewController::presentInNavigationController(screen, &presenter);
-    };
+    if (const auto compose = CalendarInterface::shared().screenFactories().compose)
+        services.composeResponse =
+            [compose](ui::ViewController& presenter, const std::shared_ptr<MessageItem>& message,
+                      std::function<void()> sent, const QString& startText, const ContextPtr& context) {
+                auto screen = NewMessageViewController::createForCalendarResponseMessage(
+                    message, [sent = std::move(sent)](const std::shared_ptr<MessageItem>&) { sent(); },
+                    startText, context, *compose);
+                NewMessageViewController::presentInNavigationController(screen, &presenter);
+            };
     return services;
 }
 

@@ -103,22 +103,25 @@ EventDetailsServices EventDetailsServices::standard() {
     services.backgroundSync = [](const QString& folderId, const QString& accountId) {
         ASController::sharedInstance().performBackgroundSyncForFolderId(folderId, accountId);
     };
-    services.composeMessage = [](ui::ViewController& presenter, const std::shared_ptr<MessageItem>& message,
-                                 ComposeSent sent) {
-        std::shared_ptr<NewMessageViewController> screen;
-        if (sent)
-            screen = NewMessageViewController::createForCalendarResponseMessage(
-                message, std::move(sent), QString(), message->managedObjectContext());
-        else
-            screen = NewMessageViewController::createForComposeWithMessage(message,
-                                                                           message->managedObjectContext());
-        NewMessageViewController::presentInNavigationController(screen, &presenter);
-    };
-    services.composeForward = [](ui::ViewController& presenter, const CalendarItemPtr& item,
-                                 std::optional<fnd::Date> instance) {
-        NewMessageViewController::presentInNavigationController(
-            NewMessageViewController::createForForwardingCalendarItem(item, instance), &presenter);
-    };
+    if (const auto compose = CalendarInterface::shared().screenFactories().compose) {
+        services.composeMessage = [compose](ui::ViewController& presenter,
+                                            const std::shared_ptr<MessageItem>& message, ComposeSent sent) {
+            std::shared_ptr<NewMessageViewController> screen;
+            if (sent)
+                screen = NewMessageViewController::createForCalendarResponseMessage(
+                    message, std::move(sent), QString(), message->managedObjectContext(), *compose);
+            else
+                screen = NewMessageViewController::createForComposeWithMessage(
+                    message, message->managedObjectContext(), *compose);
+            NewMessageViewController::presentInNavigationController(screen, &presenter);
+        };
+        services.composeForward = [compose](ui::ViewController& presenter, const CalendarItemPtr& item,
+                                            std::optional<fnd::Date> instance) {
+            NewMessageViewController::presentInNavigationController(
+                NewMessageViewController::createForForwardingCalendarItem(item, instance, *compose),
+                &presenter);
+        };
+    }
     services.contactScreen = [] { return std::make_shared<ContactViewController>(); };
     services.editEvent = [](ui::ViewController& presenter, const store::ManagedObjectID& item,
                             std::function<void()> saved) {

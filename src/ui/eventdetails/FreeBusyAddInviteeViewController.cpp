@@ -89,7 +89,9 @@ TokenCell* FreeBusyAddInviteeViewController::tokenCellForSection(qsizetype secti
 }
 
 std::shared_ptr<TokenCell> FreeBusyAddInviteeViewController::createTokenCell(const QString& identifier) {
-    auto cell = TokenCell::create(accountId_, RecipientDirectory::accountController(), false, false, true);
+    auto cell = TokenCell::create(accountId_,
+                                  RecipientDirectory::overAccountController(ASController::sharedInstance()),
+                                  false, false, true);
     cell->setTokenDelegate(std::dynamic_pointer_cast<TokenCellDelegate>(shared_from_this()));
     cell->tokenFieldView()->setBounces(false);
     cell->tokenFieldView()->setScrollEnabled(false);

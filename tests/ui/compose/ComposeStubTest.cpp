@@ -8,11 +8,13 @@
 #include "../compose/ComposeDriving.h"
 #include "../maillist/MailListDriving.h"
 #include "../messageview/FileSharingStandIn.h"
+#include "ComposeTestServices.h"
 #include "ControllerTestSupport.h"
 #include "ManagementTestSupport.h"
 #include "OpenSslPki.h"
 #include "PeerProcess.h"
 #include "ScopedEnvironment.h"
+#include "ScopedRestore.h"
 #include "ScreenHarness.h"
 #include "ServiceFakes.h"
 #include "TestSupport.h"
@@ -150,10 +152,17 @@ protected:
         ASSERT_TRUE(context->save().ok());
         opensslpeer::trustTestAnchors();
     }
+    // The real model's services with an own certificate for every account, and the message
+    // screen of an attached mail.
     static ComposeServices services() {
-        ComposeServices standard = ComposeServices::standard();
-        standard.hasOwnEncryptionCertificate = [](const TKExchangeAccount&) { return true; };
-        return standard;
+        ComposeServices services = composetest::realModelServices();
+        services.hasOwnEncryptionCertificate = [](const TKExchangeAccount&) { return true; };
+        services.attachedMailScreen =
+            [](const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
+               const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
+            return MessageViewController::createWithDeleteOnCloseMessage(message, context, account);
+        };
+        return services;
     }
     std::shared_ptr<NewMessageViewController> present(ComposeServices given = services()) {
         auto screen = NewMessageViewController::createForComposeNewMessage(
@@ -400,7 +409,7 @@ TEST_F(ComposeStub, RightToLeftSubjectAlignsRightAndIsTheTitle) {
 TEST_F(ComposeStub, MailLinkTitleFollowsItsSubjectAndItsMessageGoesOnClose) {
     const auto url = fnd::Url::fromString(u"mailto:ann@example.com?subject=From%20a%20link%20of%20ours"_s);
     ASSERT_TRUE(url);
-    auto screen = NewMessageViewController::presentMailToUrlInComposeWindow(*url);
+    auto screen = NewMessageViewController::presentMailToUrlInComposeWindow(*url, services());
     ASSERT_TRUE(screen);
     ASSERT_NO_FATAL_FAILURE(waitForEditor(*screen));
     EXPECT_EQ(screen->subjectText(), u"From a link of ours"_s);
@@ -494,7 +503,7 @@ TEST_F(ComposeStub, ClassificationChooserLooksAndHandsBackTheChoice) {
         window->setFrame(QRectF(QPointF(0, 0), look.screenSize()));
         QList<std::optional<EmailClassification>> handedBack;
         auto chooser = std::make_shared<EmailClassificationsViewController>(
-            markings[1], markings[1],
+            markings, markings[1], markings[1],
             [&handedBack](const std::optional<EmailClassification>& chosen) { handedBack << chosen; });
         auto navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
         root->presentViewController(navigation, false);
@@ -1089,7 +1098,7 @@ TEST_F(ComposeEncryptStub, EncryptedMailOpensWithBobsKeyAndAlicesOwn) {
     easstub::enqueue(certificatesReply(u"bob@example.com"_s, {u"bob"_s}, 0));
     easstub::enqueue(controllertestsupport::httpReply(u"SendMail"_s, 200));
     // The account's own certificate as the screen finds it; no autosave ticks among the keys.
-    ComposeServices standard = ComposeServices::standard();
+    ComposeServices standard = composetest::realModelServices();
     standard.drafts.autoSaveTimerDidFire = [](NewMessageViewController&) {};
     const auto screen = NewMessageViewController::createForComposeNewMessage(
         ManagedObjectContextUtils::createContext(), standard);
@@ -1149,7 +1158,7 @@ TEST_F(ComposeStub, ContactsAttachedAsVCardsOpenANewMessage) {
         ids.push_back(contact->objectID());
     }
     ShellServices shell;
-    compose::installShellServices(shell);
+    compose::installShellServices(shell, composetest::realModelServicesShared());
     ASSERT_TRUE(shell.presentMessageWithContacts);
     const struct {
         std::vector<store::ManagedObjectID> contacts;
@@ -1448,7 +1457,12 @@ TEST_F(ComposeStub, AttachmentsAreaFillsTheMailAttachmentsAndFileSharingEntries)
 
     filesharingstandin::StandInDesktop desktop(QStringLiteral(VESQUOR_FILE_SHARING_STANDIN_SCRIPT));
     desktop.kind = u"hostile"_s;
-    const auto savedHook = ShellServices::shared().invokeOmbrelDelegateForUrl;
+    // The shell's file-sharing hook as the application installs it, and the manager's request, for
+    // this case only.
+    const testsupport::ScopedRestore ombrelHook(ShellServices::shared().invokeOmbrelDelegateForUrl);
+    struct ActiveRequestEnds {
+        ~ActiveRequestEnds() { OmbrelManager::setActiveInstance(nullptr); }
+    } activeRequestEnds;
     OmbrelManager::install(ShellServices::shared());
     ASSERT_TRUE(testsupport::waitUntil([&] {
         window->layoutIfNeeded();
@@ -1464,8 +1478,6 @@ TEST_F(ComposeStub, AttachmentsAreaFillsTheMailAttachmentsAndFileSharingEntries)
     };
     ASSERT_TRUE(testsupport::waitUntil([&] { return text().contains(u"share.example.test"_s); }, 20))
         << text().toStdString();
-    OmbrelManager::setActiveInstance(nullptr);
-    ShellServices::shared().invokeOmbrelDelegateForUrl = savedHook;
     const QString html = editor->editorHTMLContent();
     EXPECT_FALSE(html.contains(u"<script"_s)) << html.toStdString();
     EXPECT_TRUE(text().contains(u"<script>"_s)) << text().toStdString();
@@ -1568,7 +1580,7 @@ TEST_F(ComposeStub, ShellEntriesOpenTheComposeScreen) {
     const auto cancelUrl = fnd::Url::fromString(u"otherapp://cancelled"_s);
 
     ShellServices shell;
-    compose::installShellServices(shell);
+    compose::installShellServices(shell, composetest::realModelServicesShared());
     const auto addresses = [](TokenCell* cell) {
         QStringList found;
         for (const auto& token : cell->tokenField()->tokens())

@@ -7,6 +7,7 @@
 // responses; the case that needs it sets it on the meeting made from the mail.
 #include "../compose/ComposeDriving.h"
 #include "../eventdetails/EventDetailsTestSupport.h"
+#include "ComposeTestServices.h"
 #include "InstalledMailServices.h"
 #include "SetupTestSupport.h"
 #include "SogoAccount.h"
@@ -23,6 +24,7 @@
 #include "platform/webengine/WebEngineView.h"
 #include "store/Folder.h"
 #include "store/StoreLog.h"
+#include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/compose/RichTextEditor.h"
 #include "ui/compose/TokenCell.h"
@@ -55,12 +57,17 @@ protected:
     EventDetailsSogo()
         : InboxWithDownloadsTest(u"vqdetails-"_s, u"14.1"_s) {}
     void adjustAccount(TKExchangeAccount& account) override { account.setPrimarySMTPAddress(sogo::kAddress); }
+    const CalendarScreenFactories savedFactories = CalendarInterface::shared().screenFactories();
 
     void SetUp() override {
         InboxWithDownloadsTest::SetUp();
         if (HasFatalFailure())
             return;
         CalendarModelServices::installMailModelServices();
+        // The event screens' compose screens over the real model's compose services.
+        CalendarScreenFactories factories = savedFactories;
+        factories.compose = composetest::realModelServicesShared();
+        CalendarInterface::shared().setScreenFactories(std::move(factories));
         SendMailService::resetSharedInstanceForTesting();
         SendMailService::sharedInstance()->setProtectedDataAvailable(true);
         SendMailService::sharedInstance()->startSendMailProcessing();
@@ -71,6 +78,7 @@ protected:
     void TearDown() override {
         navigation.reset();
         window.reset();
+        CalendarInterface::shared().setScreenFactories(savedFactories);
         QCoreApplication::sendPostedEvents();
         if (!tag.isEmpty())
             meetingsTool(QStringList{u"purge"_s, tag} + uids);
