@@ -8,6 +8,7 @@
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/services/OutboxAttachmentDownloads.h"
 #include "activesync/services/SendMailService.h"
+#include "management/bridge/ZulManager.h"
 #include "mime/EmailClassificationsManager.h"
 #include "platform/media/ImagePicker.h"
 #include "smime/SMimeCertsManager.h"
@@ -51,6 +52,12 @@ inline ComposeServices realModelServices() {
             account.primarySMTPAddress());
     };
     services.imagePicker = media::ImagePicker::desktop();
+    services.policies.fileSharingLinks = &ZulManager::isOmbrelEnabled;
+    services.policies.sharedDevice = &ZulManager::isSharedDevicesInstallation;
+    services.policies.rightsManagement = &ZulManager::isIRMEnabled;
+    services.policies.encryptionOptional = &ZulManager::isEncryptionOptional;
+    services.policies.draftAutoSave = &ZulManager::enableDraftAutoSave;
+    services.policies.classificationMarkings = &EmailClassificationsManager::isEmailClassificationEnabled;
     compose::installOwnHooks(services);
     return services;
 }

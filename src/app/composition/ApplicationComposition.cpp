@@ -244,8 +244,17 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"ComposeServices.queueForDelivery"_s, composeHooks.queueForDelivery);
     list.add(u"ComposeServices.downloadAttachment"_s, composeHooks.downloadAttachment);
     list.add(u"ComposeServices.classifications"_s, composeHooks.classifications);
+    list.add(u"ComposeServices.draftWriter.write"_s, composeHooks.draftWriter.write);
+    list.add(u"ComposeServices.draftWriter.rewrite"_s, composeHooks.draftWriter.rewrite);
     list.add(u"ComposeServices.directory"_s, composeHooks.directory);
     list.add(u"ComposeServices.hasOwnEncryptionCertificate"_s, composeHooks.hasOwnEncryptionCertificate);
+    list.add(u"ComposeServices.policies.fileSharingLinks"_s, composeHooks.policies.fileSharingLinks);
+    list.add(u"ComposeServices.policies.sharedDevice"_s, composeHooks.policies.sharedDevice);
+    list.add(u"ComposeServices.policies.rightsManagement"_s, composeHooks.policies.rightsManagement);
+    list.add(u"ComposeServices.policies.encryptionOptional"_s, composeHooks.policies.encryptionOptional);
+    list.add(u"ComposeServices.policies.draftAutoSave"_s, composeHooks.policies.draftAutoSave);
+    list.add(u"ComposeServices.policies.classificationMarkings"_s,
+             composeHooks.policies.classificationMarkings);
     list.add(u"ComposeServices.send"_s, composeHooks.send);
     list.add(u"ComposeServices.drafts.promptForSaveDraft"_s, composeHooks.drafts.promptForSaveDraft);
     list.add(u"ComposeServices.drafts.promptForDeletingCancelMeetingDraft"_s,

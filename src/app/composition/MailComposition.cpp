@@ -4,6 +4,7 @@
 #include "activesync/services/OutboxAttachmentDownloads.h"
 #include "activesync/services/SendMailService.h"
 #include "app/composition/CompositionParts.h"
+#include "management/bridge/ZulManager.h"
 #include "mime/EmailClassificationsManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/media/ImagePicker.h"
@@ -100,6 +101,12 @@ std::shared_ptr<const ComposeServices> composeServices() {
             account.primarySMTPAddress());
     };
     services->imagePicker = media::ImagePicker::desktop();
+    services->policies.fileSharingLinks = &ZulManager::isOmbrelEnabled;
+    services->policies.sharedDevice = &ZulManager::isSharedDevicesInstallation;
+    services->policies.rightsManagement = &ZulManager::isIRMEnabled;
+    services->policies.encryptionOptional = &ZulManager::isEncryptionOptional;
+    services->policies.draftAutoSave = &ZulManager::enableDraftAutoSave;
+    services->policies.classificationMarkings = &EmailClassificationsManager::isEmailClassificationEnabled;
     services->attachedMailScreen =
         [](const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
            const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {

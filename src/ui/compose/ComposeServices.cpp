@@ -8,6 +8,14 @@
 namespace compose {
 
 void installOwnHooks(ComposeServices& services) {
+    if (!services.draftWriter.write)
+        services.draftWriter.write = [](const ComposeServices::DraftWriting::Draft& draft) {
+            return DraftWriter::saveMessageAsDraft(draft.source, draft.account, draft.context, draft.content,
+                                                   draft.originalMessageId, draft.messageType,
+                                                   draft.draftType);
+        };
+    if (!services.draftWriter.rewrite)
+        services.draftWriter.rewrite = &DraftWriter::updateDraftMessage;
     if (!services.send)
         services.send = compose::onSendButtonPressed;
     if (!services.attachments.view) {

@@ -12,8 +12,15 @@
 //   attachment list's rows).
 // - classifications: the installation's classification markings (the classification row and its
 //   chooser); the process owns it.
+// - draftWriter: where the screen's drafts are written (DraftWriter): a manual save, or a first
+//   autosave, as a draft (the draft written, null when the store refused it); a later autosave
+//   into the autosave draft (whether the store took it). The screen says when a manual save failed.
 // - directory: the company directory behind the rows' suggestions and the certificate lookups.
 // - hasOwnEncryptionCertificate: whether the account has a certificate of its own to encrypt with.
+// - policies: the installation's management policies the screens follow, asked each time (an empty
+//   one does not hold): the file-sharing app's links, a shared-device installation (pictures carry
+//   their digest; a pasted picture without one is refused), rights-management templates, sending
+//   unencrypted when encryption is optional, the draft autosave, classification markings.
 //
 // What the screen hands its user's intents to, and what it asks of other areas. While one is empty
 // the screen does the least it can:
@@ -49,6 +56,8 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "ui/compose/ComposeType.h"
+#include "ui/compose/DraftWriter.h"
 #include "ui/compose/RecipientDirectory.h"
 #include "util/EasRecipient.h"
 
@@ -65,6 +74,7 @@ class FileAttachment;
 class MessageItem;
 class NewMessageViewController;
 class OutboxAttachmentDownload;
+class RightsManagementLicense;
 class TKExchangeAccount;
 namespace media {
 class ImagePicker;
@@ -96,8 +106,32 @@ struct ComposeServices {
         std::function<void()> cancelled, fnd::Error* error)>
         downloadAttachment;
     EmailClassificationsManager* classifications = nullptr;
+    struct DraftWriting {
+        struct Draft {
+            std::shared_ptr<MessageItem> source;
+            std::shared_ptr<TKExchangeAccount> account;
+            store::ManagedObjectContextPtr context;
+            DraftWriter::Content content;
+            QString originalMessageId;
+            ComposeType messageType = ComposeType::NewMessage;
+            unsigned draftType = DraftWriter::DraftTypeManual;
+        };
+        std::function<std::shared_ptr<MessageItem>(const Draft& draft)> write;
+        std::function<bool(const std::shared_ptr<MessageItem>& draft, const DraftWriter::Content& content,
+                           const std::shared_ptr<RightsManagementLicense>& license,
+                           const store::ManagedObjectContextPtr& context)>
+            rewrite;
+    } draftWriter;
     std::shared_ptr<RecipientDirectory> directory;
     std::function<bool(const TKExchangeAccount& account)> hasOwnEncryptionCertificate;
+    struct Policies {
+        std::function<bool()> fileSharingLinks;
+        std::function<bool()> sharedDevice;
+        std::function<bool()> rightsManagement;
+        std::function<bool()> encryptionOptional;
+        std::function<bool()> draftAutoSave;
+        std::function<bool()> classificationMarkings;
+    } policies;
 
     std::function<void(NewMessageViewController& screen)> send;
 
@@ -142,6 +176,11 @@ struct ComposeServices {
 };
 
 namespace compose {
+
+// Whether the policy holds (an empty one does not).
+inline bool holds(const std::function<bool()>& policy) {
+    return policy && policy();
+}
 
 // Fills the hooks the compose area answers itself, where they are empty: send (SendChecks over
 // OutboxHandOff), the drafts (the screen's own sheets and autosave), the attachment list

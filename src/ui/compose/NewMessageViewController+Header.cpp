@@ -243,7 +243,7 @@ ui::Button* NewMessageViewController::attachmentButton() {
 }
 
 Value1RowView* NewMessageViewController::classificationView() {
-    if (!classificationView_ && EmailClassificationsManager::isEmailClassificationEnabled()) {
+    if (!classificationView_ && compose::holds(services_.policies.classificationMarkings)) {
         const bool notification =
             message_ && message_->meetingResponseTypeValue() == kMeetingCancellationResponseType;
         classificationView_ = std::make_shared<Value1RowView>();

@@ -2,7 +2,6 @@
 #include "calendar/EmailMeetingRequestItem.h"
 #include "logging/TvnLog.h"
 #include "mail/OutboxItem.h"
-#include "management/bridge/ZulManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
@@ -47,7 +46,8 @@ ui::Button* NewMessageViewController::irmButton() {
 }
 
 bool NewMessageViewController::shouldShowIRMToolbar() const {
-    return ZulManager::isIRMEnabled() && message_ && message_->messageSupportsExport() &&
+    return compose::holds(services_.policies.rightsManagement) && message_ &&
+           message_->messageSupportsExport() &&
            !(!EmailMeetingRequestItem::meetingRequestsOfMessage(*message_).empty() &&
              messageType_ == ComposeType::Forward) &&
            message_->meetingResponseTypeValue() != kCalendarForwardResponseType;

@@ -4,7 +4,6 @@
 // rows of the tokens.
 #include "logging/TvnLog.h"
 #include "mail/MessageEmailAddress.h"
-#include "management/bridge/ZulManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/NavigationController.h"
@@ -319,7 +318,7 @@ void NewMessageViewController::adjustUIControlsOnEncryptionStateChange() {
             if (title)
                 title->setSubTitleText(fnd::localized(u"Not Encrypted"_s),
                                        ColorUtils::sMimeNotEncryptedTextColor());
-            sendUnencrypted_ = ZulManager::isEncryptionOptional();
+            sendUnencrypted_ = compose::holds(services_.policies.encryptionOptional);
             send->setEnabled(sendUnencrypted_);
             break;
         }

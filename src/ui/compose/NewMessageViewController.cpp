@@ -5,7 +5,6 @@
 #include "logging/TvnLog.h"
 #include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
-#include "management/bridge/ZulManager.h"
 #include "messagebody/MessageLoader.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
@@ -373,7 +372,7 @@ void NewMessageViewController::viewDidLoad() {
     setOutgoingMailPriority(
         reply || !message_ || !message_->importance() ? 1u : unsigned(message_->importanceValue()));
 
-    if (ZulManager::isIRMEnabled() && message_) {
+    if (compose::holds(services_.policies.rightsManagement) && message_) {
         QString templateId, templateName;
         if (!reply && messageType_ != ComposeType::Forward) {
             if (inDraftsOrOutbox(*message_))
@@ -390,8 +389,7 @@ void NewMessageViewController::viewDidLoad() {
             setIrmIndicatorViewAndToolbarImageWithMessage(templateName);
         }
     }
-    if (EmailClassificationsManager::isEmailClassificationEnabled() && message_ &&
-        services_.classifications) {
+    if (compose::holds(services_.policies.classificationMarkings) && message_ && services_.classifications) {
         EmailClassificationsManager& manager = *services_.classifications;
         std::optional<EmailClassification> marking =
             manager.classificationForHeader(message_->emailClassification());
@@ -408,7 +406,7 @@ void NewMessageViewController::viewDidLoad() {
     }
     view()->setBackgroundColor(ColorUtils::AppBackgroundColor());
     if (!message_ || message_->meetingResponseTypeValue() != kCalendarForwardResponseType) {
-        if (ZulManager::enableDraftAutoSave()) {
+        if (compose::holds(services_.policies.draftAutoSave)) {
             observers_.push_back(
                 center.addObserverForName(u"UIApplicationDidEnterBackgroundNotification"_s, nullptr,
                                           fnd::DispatchQueue::main(), [self](const fnd::Notification&) {
@@ -558,7 +556,7 @@ std::optional<bool> NewMessageViewController::allowsCopyOfContent() {
 
 void NewMessageViewController::onImagePastedForRichTextEditor(const ImagePastedNotificationPayload& payload,
                                                               RichTextEditor& editor) {
-    if (ZulManager::isSharedDevicesInstallation() && !payload.sha256()) {
+    if (compose::holds(services_.policies.sharedDevice) && !payload.sha256()) {
         if (const fnd::Status removed = fnd::FileManager::removeItem(payload.absoluteFilePath()); !removed)
             TVN_LOG(TVNLOG_WARNING, u"removeItemAtPath failed with error.domain=%@ and error.code=%ld",
                     removed.error().domain(), static_cast<long>(removed.error().code()));

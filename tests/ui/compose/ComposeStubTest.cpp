@@ -1725,6 +1725,87 @@ TEST_F(ComposeStub, TheReturnUrlBringsBackOnlyAnApplicationOfTheFamily) {
     }
 }
 
+// Cancel's "Save Draft" hands the typed draft to the services' draft writer and shows its outcome: a
+// draft the writer refused keeps the screen open with an alert and runs no saved callback; a draft it
+// took closes the screen and runs the callback. Send hands the saved outgoing message to the
+// services' outbox, as a new message with no item it answers, and closes the screen as sent.
+TEST_F(ComposeStub, DraftsAndSendGoToTheServicesAndTheScreenShowsTheOutcome) {
+    const struct {
+        const char* what;
+        bool writerTakesIt;
+    } cases[] = {{"the writer refuses the draft", false}, {"the writer takes the draft", true}};
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.what);
+        std::vector<ComposeServices::DraftWriting::Draft> written;
+        ComposeServices given = services();
+        given.drafts.autoSaveTimerDidFire = [](NewMessageViewController&) {};
+        given.draftWriter.write = [&](const ComposeServices::DraftWriting::Draft& draft) {
+            written.push_back(draft);
+            return one.writerTakesIt ? MessageItem::insertInManagedObjectContext(draft.context) : nullptr;
+        };
+        auto screen = present(given);
+        bool savedCallbackRan = false;
+        screen->draftSavedCallback = [&] { savedCallbackRan = true; };
+        RXTokenField* to = editTo(*screen);
+        uitest::typeText(to->editor(), u"bob@example.com,"_s);
+        uitest::tap(*screen->subjectCell()->textField());
+        uitest::typeText(screen->subjectCell()->textField()->editor(), u"Kept as a draft"_s);
+        ASSERT_NO_FATAL_FAILURE(compose_driving::typeIntoEditor(*screen, u"Words of the draft"_s));
+
+        auto* cancel =
+            dynamic_cast<ui::Button*>(screen->navigationItem().leftBarButtonItem()->barView().get());
+        ASSERT_NE(cancel, nullptr);
+        uitest::tap(*cancel);
+        ASSERT_TRUE(maillist_driving::waitForSheet(*window));
+        ASSERT_NO_FATAL_FAILURE(maillist_driving::tapSheet(*window, u"Save Draft"_s));
+        if (!one.writerTakesIt)
+            ASSERT_NO_FATAL_FAILURE(
+                compose_driving::answerAlert(*window, *root, u"Cannot Save Draft"_s,
+                                             u"Your draft could not be saved. Try again later."_s, u"OK"_s));
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written[0].draftType, unsigned(DraftWriter::DraftTypeManual));
+        EXPECT_EQ(written[0].messageType, ComposeType::NewMessage);
+        EXPECT_EQ(written[0].content.subject, u"Kept as a draft"_s);
+        EXPECT_TRUE(written[0].content.bodyText.contains(u"Words of the draft"_s));
+        ASSERT_EQ(written[0].content.to.size(), 1u);
+        EXPECT_EQ(written[0].content.to[0]->emailAddress(), u"bob@example.com"_s);
+        EXPECT_EQ(savedCallbackRan, one.writerTakesIt);
+        if (one.writerTakesIt) {
+            EXPECT_TRUE(testsupport::waitUntil([&] { return !root->presentedViewController(); }, 10.0));
+            continue;
+        }
+        EXPECT_EQ(root->presentedViewController(), screen->navigationController());
+        EXPECT_EQ(screen->subjectText(), u"Kept as a draft"_s);
+        root->dismissViewControllerAnimated(false);
+    }
+
+    std::vector<ComposeServices::OutboxDelivery> queued;
+    ComposeServices given = services();
+    given.drafts.autoSaveTimerDidFire = [](NewMessageViewController&) {};
+    given.queueForDelivery = [&](ComposeServices::OutboxDelivery delivery) { queued.push_back(delivery); };
+    auto screen = present(given);
+    RXTokenField* to = editTo(*screen);
+    uitest::typeText(to->editor(), u"bob@example.com,"_s);
+    uitest::tap(*screen->subjectCell()->textField());
+    uitest::typeText(screen->subjectCell()->textField()->editor(), u"Handed to the outbox"_s);
+    ASSERT_NO_FATAL_FAILURE(compose_driving::typeIntoEditor(*screen, u"Words to send"_s));
+    auto* send = dynamic_cast<ui::Button*>(screen->sendBarButtonItem()->barView().get());
+    ASSERT_NE(send, nullptr);
+    ASSERT_TRUE(sendEnabled(*screen));
+    uitest::tap(*send);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !queued.empty(); }, 10.0));
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].messageType, 0);
+    EXPECT_TRUE(queued[0].searchResultLongId.isEmpty());
+    EXPECT_TRUE(queued[0].previousItemId.isEmpty());
+    const auto outgoing = ManagedObjectContextUtils::createContext()->existingObjectWithID(queued[0].message);
+    const auto message = std::dynamic_pointer_cast<MessageItem>(outgoing);
+    ASSERT_TRUE(message) << "the outgoing message is saved before it is handed over";
+    EXPECT_EQ(message->subject(), u"Handed to the outbox"_s);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !root->presentedViewController(); }, 10.0));
+    EXPECT_TRUE(received(u"SendMail"_s).empty());
+}
+
 // An attachment the screen's list took that nothing else holds is deleted with its file when the
 // screen goes (Cancel's "Delete Draft" here); one a stored message holds stays.
 TEST_F(ComposeStub, UnusedAttachmentsGoWithTheScreen) {
