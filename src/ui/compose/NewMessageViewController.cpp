@@ -554,6 +554,10 @@ std::optional<bool> NewMessageViewController::allowsCopyOfContent() {
     return message_ ? message_->messageSupportsCopyOfContent() : true;
 }
 
+bool NewMessageViewController::pastedImagesCarryTheirDigest() const {
+    return compose::holds(services_.policies.sharedDevice);
+}
+
 void NewMessageViewController::onImagePastedForRichTextEditor(const ImagePastedNotificationPayload& payload,
                                                               RichTextEditor& editor) {
     if (compose::holds(services_.policies.sharedDevice) && !payload.sha256()) {

@@ -279,6 +279,7 @@ public:
     bool onTabPressedForRichTextEditor(RichTextEditor& editor, bool forward) override;
     void onInitialContentDidLoadForRichTextEditor(RichTextEditor& editor) override;
     bool takesPastedImages() const override { return true; }
+    bool pastedImagesCarryTheirDigest() const override;
     void onImagePastedForRichTextEditor(const ImagePastedNotificationPayload& payload,
                                         RichTextEditor& editor) override;
     std::shared_ptr<ui::View> keyboardAccessoryView() override;
