@@ -14,6 +14,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "store/Settings.h"
+#include "store/StoreStack.h"
 #include "ui/attachments/FileAttachmentStateManager.h"
 #include "ui/attachments/MessageAttachmentTable.h"
 #include "ui/attachments/OmbrelManager.h"
@@ -34,6 +35,11 @@
 #include "ui/support/SupportServices.h"
 
 using namespace Qt::StringLiterals;
+
+std::shared_ptr<store::ManagedObjectContext> composition::storeMainContext() {
+    const auto stack = StoreStack::sharedInstance();
+    return stack ? stack->managedObjectContext() : nullptr;
+}
 
 ApplicationComposition ApplicationComposition::compose() {
     // 1. Process-wide services.
@@ -57,12 +63,15 @@ ApplicationComposition ApplicationComposition::compose() {
     // The contact screens' services, the contacts and menus' interfaces (the calendar's event screens
     // open contact screens with them).
     composition::HomeParts home = composition::makeHome(ShellServices::shared());
+    // The compose screens' services (the calendar's event screens, the settings screen and the areas'
+    // entries open compose screens with them).
+    const std::shared_ptr<const ComposeServices> compose = composition::composeServices(home.contactScreens);
     const auto calendar = std::make_shared<const composition::CalendarParts>(
-        composition::composeCalendar(home.contactScreens, home.mailInterface));
+        composition::composeCalendar(home.contactScreens, home.mailInterface, compose));
 
     // 2. The settings area's services, the menus' panes and the settings import's follow-ups.
     const std::shared_ptr<composition::SettingsArea> settingsArea =
-        composition::composeSettingsArea(calendar->interface);
+        composition::composeSettingsArea(calendar->interface, compose);
     const std::shared_ptr<MailPanes> panes =
         composition::makeApplicationPanes(settingsArea->settings, calendar->interface, home.contacts);
     // An applied settings import reloads the settings screen (when it was made) and tells the contact
@@ -81,22 +90,21 @@ ApplicationComposition ApplicationComposition::compose() {
     home.mailInterface->installShellServices(ShellServices::shared());
     // The mail list behind the mail panes and the hand-overs that open mail, with the message and
     // compose screens it opens, the attachments browser of its Attachments row and of compose.
-    compose::installMessageViewServices(MessageViewServices::shared());
+    compose::installMessageViewServices(MessageViewServices::shared(), compose);
     composition::installMessageViewScreens(MessageViewServices::shared(), home.contactScreens);
     MessageAttachmentTable::install();
     PreviewAttachmentActions::install();
-    composition::installComposeServices(ComposeServices::shared(), home.contactScreens);
     // Expired offline files go at start and each time the application becomes active.
     FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
     OmbrelManager::install(ShellServices::shared());
     // The menus' interface shows the mail list's panes over the application's others: set here only.
     home.mailInterface->setPanes(installMailListScreens(
-        ShellServices::shared(), composition::mailListScreens(home.contactScreens), panes));
+        ShellServices::shared(), composition::mailListScreens(home.contactScreens, compose), panes));
     MessageViewShellServices::install(ShellServices::shared());
     composition::installCalendarShellServices(*calendar, ShellServices::shared());
     composition::installMeetingScreens(*calendar, MessageViewServices::shared());
     home.contacts->installShellServices(ShellServices::shared());
-    compose::installShellServices(ShellServices::shared());
+    compose::installShellServices(ShellServices::shared(), compose);
     composition::composeNotificationsAndPush(ShellServices::shared());
     ShellServices::shared().exportSettingsUsingPopulatedMessageItem =
         [](const std::shared_ptr<MessageItem>& message, const std::optional<fnd::Url>& successReturnUrl) {
@@ -113,7 +121,7 @@ ApplicationComposition ApplicationComposition::compose() {
     settingsArea->errorAlerts = composition::errorAlertServices();
     AppDelegate::setErrorAlertServices(*settingsArea->errorAlerts);
     *calendar->shell = delegate;
-    return ApplicationComposition{delegate, panes, settingsArea, calendar, std::move(home)};
+    return ApplicationComposition{delegate, panes, compose, settingsArea, calendar, std::move(home)};
 }
 
 void ApplicationComposition::handleRequest(const InstanceChannel::Request& request) {
@@ -157,6 +165,7 @@ void ApplicationComposition::tearDown() {
     AppDelegate::setApplicationDelegate(nullptr);
     delegate.reset();
     panes.reset();
+    composeServices.reset();
     settingsArea.reset();
     // Its windows are widgets: gone before the application object.
     if (calendar)
@@ -264,25 +273,39 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     } else {
         list.add(u"CalendarServices"_s, false);
     }
-    const ComposeServices composeServices = ComposeServices::standard();
-    list.add(u"ComposeServices.directory"_s, composeServices.directory);
-    list.add(u"ComposeServices.hasOwnEncryptionCertificate"_s, composeServices.hasOwnEncryptionCertificate);
-    list.add(u"ComposeServices.send"_s, composeServices.send);
-    list.add(u"ComposeServices.drafts.promptForSaveDraft"_s, composeServices.drafts.promptForSaveDraft);
+    const ComposeServices composeHooks = composeServices ? *composeServices : ComposeServices{};
+    list.add(u"ComposeServices.mainContext"_s, composeHooks.mainContext);
+    list.add(u"ComposeServices.queueForDelivery"_s, composeHooks.queueForDelivery);
+    list.add(u"ComposeServices.downloadAttachment"_s, composeHooks.downloadAttachment);
+    list.add(u"ComposeServices.classifications"_s, composeHooks.classifications);
+    list.add(u"ComposeServices.draftWriter.write"_s, composeHooks.draftWriter.write);
+    list.add(u"ComposeServices.draftWriter.rewrite"_s, composeHooks.draftWriter.rewrite);
+    list.add(u"ComposeServices.directory"_s, composeHooks.directory);
+    list.add(u"ComposeServices.hasOwnEncryptionCertificate"_s, composeHooks.hasOwnEncryptionCertificate);
+    list.add(u"ComposeServices.policies.fileSharingLinks"_s, composeHooks.policies.fileSharingLinks);
+    list.add(u"ComposeServices.policies.sharedDevice"_s, composeHooks.policies.sharedDevice);
+    list.add(u"ComposeServices.policies.rightsManagement"_s, composeHooks.policies.rightsManagement);
+    list.add(u"ComposeServices.policies.encryptionOptional"_s, composeHooks.policies.encryptionOptional);
+    list.add(u"ComposeServices.policies.draftAutoSave"_s, composeHooks.policies.draftAutoSave);
+    list.add(u"ComposeServices.policies.classificationMarkings"_s,
+             composeHooks.policies.classificationMarkings);
+    list.add(u"ComposeServices.send"_s, composeHooks.send);
+    list.add(u"ComposeServices.drafts.promptForSaveDraft"_s, composeHooks.drafts.promptForSaveDraft);
     list.add(u"ComposeServices.drafts.promptForDeletingCancelMeetingDraft"_s,
-             composeServices.drafts.promptForDeletingCancelMeetingDraft);
-    list.add(u"ComposeServices.drafts.outboxActionSheet"_s, composeServices.drafts.outboxActionSheet);
-    list.add(u"ComposeServices.drafts.autoSaveTimerDidFire"_s, composeServices.drafts.autoSaveTimerDidFire);
-    list.add(u"ComposeServices.drafts.saveDraftNow"_s, composeServices.drafts.saveDraftNow);
-    list.add(u"ComposeServices.attachments.view"_s, composeServices.attachments.view);
-    list.add(u"ComposeServices.attachments.height"_s, composeServices.attachments.height);
-    list.add(u"ComposeServices.addAttachment"_s, composeServices.addAttachment);
-    list.add(u"ComposeServices.imagePicker"_s, composeServices.imagePicker);
-    list.add(u"ComposeServices.attachmentPreview"_s, composeServices.attachmentPreview);
-    list.add(u"ComposeServices.mailAttachmentsChooser"_s, composeServices.mailAttachmentsChooser);
-    list.add(u"ComposeServices.fileSharingLinks"_s, composeServices.fileSharingLinks);
-    list.add(u"ComposeServices.directoryPicker"_s, composeServices.directoryPicker);
-    const MailListScreens mailList = composition::mailListScreens(home.contactScreens);
+             composeHooks.drafts.promptForDeletingCancelMeetingDraft);
+    list.add(u"ComposeServices.drafts.outboxActionSheet"_s, composeHooks.drafts.outboxActionSheet);
+    list.add(u"ComposeServices.drafts.autoSaveTimerDidFire"_s, composeHooks.drafts.autoSaveTimerDidFire);
+    list.add(u"ComposeServices.drafts.saveDraftNow"_s, composeHooks.drafts.saveDraftNow);
+    list.add(u"ComposeServices.attachments.view"_s, composeHooks.attachments.view);
+    list.add(u"ComposeServices.attachments.height"_s, composeHooks.attachments.height);
+    list.add(u"ComposeServices.addAttachment"_s, composeHooks.addAttachment);
+    list.add(u"ComposeServices.imagePicker"_s, composeHooks.imagePicker);
+    list.add(u"ComposeServices.attachmentPreview"_s, composeHooks.attachmentPreview);
+    list.add(u"ComposeServices.attachedMailScreen"_s, composeHooks.attachedMailScreen);
+    list.add(u"ComposeServices.mailAttachmentsChooser"_s, composeHooks.mailAttachmentsChooser);
+    list.add(u"ComposeServices.fileSharingLinks"_s, composeHooks.fileSharingLinks);
+    list.add(u"ComposeServices.directoryPicker"_s, composeHooks.directoryPicker);
+    const MailListScreens mailList = composition::mailListScreens(home.contactScreens, composeServices);
     list.add(u"MailListScreens.messageScreen"_s, mailList.messageScreen);
     list.add(u"MailListScreens.composeScreen"_s, mailList.composeScreen);
     list.add(u"MailListScreens.triageScreen"_s, mailList.triageScreen);

@@ -8,8 +8,10 @@
 //     and contacts services, the settings' display facts, the URL opener, the network-activity
 //     indicator's owner.
 //     Then the contact screens' services and the contacts and menus' interfaces (the calendar's event
-//     screens, the menus' contacts pane and other areas' contact screens need them), and the
-//     calendar's services, its event screens and its interface, made from those model services (the
+//     screens, compose's directory, the menus' contacts pane and other areas' contact screens need
+//     them); the compose screens' services (ComposeServices), built once over those (the calendar's
+//     event screens, the settings screen behind the panes (2) and the areas' entries (3) open compose
+//     screens with them); and the calendar's services, its event screens and its interface (the
 //     menus' calendar pane and the settings' overlay row, made next, open them); its shell hooks are
 //     installed with the other areas' in step 3, the message view's meeting slot after the message
 //     view's own, and its switch lock reaches the delegate once step 4 made it.
@@ -37,6 +39,7 @@
 
 class AppDelegate;
 class MailPanes;
+struct ComposeServices;
 namespace composition {
 struct SettingsArea;
 struct CalendarParts;
@@ -45,6 +48,8 @@ struct CalendarParts;
 struct ApplicationComposition {
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<MailPanes> panes;
+    // The compose screens' services, as built (every entry that opens compose holds them).
+    std::shared_ptr<const ComposeServices> composeServices;
     // The settings and sign-on screens' services, as built (for hooks(); let go by tearDown()).
     std::shared_ptr<composition::SettingsArea> settingsArea;
     // What was built for the calendar (its services, event screens and interface).

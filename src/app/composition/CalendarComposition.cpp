@@ -41,11 +41,6 @@ namespace composition {
 
 namespace {
 
-store::ManagedObjectContextPtr storeMainContext() {
-    const auto stack = StoreStack::sharedInstance();
-    return stack ? stack->managedObjectContext() : nullptr;
-}
-
 void backgroundSync(const QString& folderId, const QString& accountId) {
     ASController::sharedInstance().performBackgroundSyncForFolderId(folderId, accountId);
 }
@@ -64,11 +59,12 @@ FreeBusyServices freeBusyServices() {
             return ASController::sharedInstance().requestAvailabilitySlotsFromServer(
                 std::move(answer), std::move(failure), accountId, invitees, start, end, error);
         };
-    services.directory = RecipientDirectory::accountController();
+    services.directory = RecipientDirectory::overAccountController(ASController::sharedInstance());
     return services;
 }
 
-MeetingResponseServices meetingResponseServices(const CalendarStoreWriter& writer) {
+MeetingResponseServices meetingResponseServices(const CalendarStoreWriter& writer,
+                                                const std::shared_ptr<const ComposeServices>& compose) {
     MeetingResponseServices services;
     services.mainContext = &storeMainContext;
     services.writer = writer;
@@ -86,12 +82,13 @@ MeetingResponseServices meetingResponseServices(const CalendarStoreWriter& write
                                                                           requestId, uid, instanceId);
     };
     services.backgroundSync = &backgroundSync;
-    services.composeResponse = [](ui::ViewController& presenter, const std::shared_ptr<MessageItem>& message,
-                                  std::function<void()> sent, const QString& startText,
-                                  const store::ManagedObjectContextPtr& context) {
+    services.composeResponse = [compose](ui::ViewController& presenter,
+                                         const std::shared_ptr<MessageItem>& message,
+                                         std::function<void()> sent, const QString& startText,
+                                         const store::ManagedObjectContextPtr& context) {
         auto screen = NewMessageViewController::createForCalendarResponseMessage(
             message, [sent = std::move(sent)](const std::shared_ptr<MessageItem>&) { sent(); }, startText,
-            context);
+            context, *compose);
         NewMessageViewController::presentInNavigationController(screen, &presenter);
     };
     return services;
@@ -123,9 +120,10 @@ EventEditorServices eventEditorServices(const CalendarStoreWriter& writer) {
 }
 
 EventDetailsServices eventDetailsServices(const CalendarServices& calendar,
-                                          std::shared_ptr<const ContactScreenServices> contacts) {
+                                          std::shared_ptr<const ContactScreenServices> contacts,
+                                          const std::shared_ptr<const ComposeServices>& compose) {
     EventDetailsServices services;
-    services.responses = meetingResponseServices(calendar.writer);
+    services.responses = meetingResponseServices(calendar.writer, compose);
     services.mainContext = calendar.mainContext;
     services.createContext = calendar.createContext;
     services.writer = calendar.writer;
@@ -146,21 +144,22 @@ EventDetailsServices eventDetailsServices(const CalendarServices& calendar,
         };
         return EventMeetingJoinButtons::create(std::move(options));
     };
-    services.composeMessage = [](ui::ViewController& presenter, const std::shared_ptr<MessageItem>& message,
-                                 EventDetailsServices::ComposeSent sent) {
+    services.composeMessage = [compose](ui::ViewController& presenter,
+                                        const std::shared_ptr<MessageItem>& message,
+                                        EventDetailsServices::ComposeSent sent) {
         std::shared_ptr<NewMessageViewController> screen;
         if (sent)
             screen = NewMessageViewController::createForCalendarResponseMessage(
-                message, std::move(sent), QString(), message->managedObjectContext());
+                message, std::move(sent), QString(), message->managedObjectContext(), *compose);
         else
-            screen = NewMessageViewController::createForComposeWithMessage(message,
-                                                                           message->managedObjectContext());
+            screen = NewMessageViewController::createForComposeWithMessage(
+                message, message->managedObjectContext(), *compose);
         NewMessageViewController::presentInNavigationController(screen, &presenter);
     };
-    services.composeForward = [](ui::ViewController& presenter, const CalendarItemPtr& item,
-                                 std::optional<fnd::Date> instance) {
+    services.composeForward = [compose](ui::ViewController& presenter, const CalendarItemPtr& item,
+                                        std::optional<fnd::Date> instance) {
         NewMessageViewController::presentInNavigationController(
-            NewMessageViewController::createForForwardingCalendarItem(item, instance), &presenter);
+            NewMessageViewController::createForForwardingCalendarItem(item, instance, *compose), &presenter);
     };
     services.contactScreen = [contacts] { return std::make_shared<ContactViewController>(contacts); };
     services.editEvent = [editor = eventEditorServices(calendar.writer)](ui::ViewController& presenter,
@@ -184,7 +183,8 @@ EventDetailsServices eventDetailsServices(const CalendarServices& calendar,
 } // namespace
 
 CalendarParts composeCalendar(std::shared_ptr<const ContactScreenServices> contacts,
-                              std::weak_ptr<MailInterface> menus) {
+                              std::weak_ptr<MailInterface> menus,
+                              std::shared_ptr<const ComposeServices> compose) {
     CalendarParts parts;
     parts.shell = std::make_shared<std::weak_ptr<AppDelegate>>();
     auto services = std::make_shared<CalendarServices>();
@@ -207,8 +207,8 @@ CalendarParts composeCalendar(std::shared_ptr<const ContactScreenServices> conta
     };
     // The details screen and the editor are the event screens'; their services are built once here
     // from the calendar's, and each screen made gets a copy.
-    const auto details =
-        std::make_shared<const EventDetailsServices>(eventDetailsServices(*services, std::move(contacts)));
+    const auto details = std::make_shared<const EventDetailsServices>(
+        eventDetailsServices(*services, std::move(contacts), compose));
     services->screens.eventDetails = [details](const CalendarItemPtr& item,
                                                EventDetailsScreen::DeletedCallback deleted) {
         return std::make_shared<EventDetailsViewController>(item, std::move(deleted), *details);

@@ -22,7 +22,14 @@ struct ShellServices;
 struct SignOnServices;
 struct SupportServices;
 
+namespace store {
+class ManagedObjectContext;
+}
+
 namespace composition {
+
+// The store's main context (none before the store is open), for the parts' services.
+std::shared_ptr<store::ManagedObjectContext> storeMainContext();
 
 // ---- Mail (MailComposition.cpp) ----
 // The message screen's hooks into the mail list and the contacts: Move's folder chooser, the contact
@@ -30,11 +37,15 @@ namespace composition {
 void installMessageViewScreens(MessageViewServices& services,
                                const std::shared_ptr<const ContactScreenServices>& contacts);
 // The mail list's hooks: the message, compose and attachments screens it opens, the VIP strip.
-MailListScreens mailListScreens(const std::shared_ptr<const ContactScreenServices>& contacts);
-// The compose screen's hooks that other areas fill: the attachments area's entries and the contacts
-// area's company directory behind each recipient row's add button.
-void installComposeServices(ComposeServices& services,
-                            const std::shared_ptr<const ContactScreenServices>& contacts);
+MailListScreens mailListScreens(const std::shared_ptr<const ContactScreenServices>& contacts,
+                                const std::shared_ptr<const ComposeServices>& compose);
+// The compose screens' services, built once: the process's store context, outbox, attachment
+// downloads, classification markings, directory and certificate check; the compose area's own
+// hooks (send, drafts, the attachment list and sheet); the attachments area's entries, the message
+// screen of an attached mail and the contacts area's company directory (its screens made with
+// `contacts`) behind each recipient row's add button.
+std::shared_ptr<const ComposeServices>
+composeServices(const std::shared_ptr<const ContactScreenServices>& contacts);
 
 // ---- Settings and sign-on (SettingsComposition.cpp) ----
 // The contact list refetched for a new sort order (`sortOrder`), else redrawn for a new display order.
@@ -51,8 +62,10 @@ struct SettingsArea {
     // The in-app error alerts' (the delegate's start-up makes them with these).
     std::shared_ptr<const ErrorAlertServices> errorAlerts;
 };
-// `calendar` (held weakly; none: no overlay settings) makes the device-calendar overlay's settings.
-std::shared_ptr<SettingsArea> composeSettingsArea(const std::shared_ptr<CalendarInterface>& calendar);
+// `calendar` (held weakly; none: no overlay settings) makes the device-calendar overlay's settings,
+// `compose` the help request's compose screen.
+std::shared_ptr<SettingsArea> composeSettingsArea(const std::shared_ptr<CalendarInterface>& calendar,
+                                                  const std::shared_ptr<const ComposeServices>& compose);
 // The menus' panes the application has: the calendar's (of `calendar`, held weakly), the contacts
 // interface's, and the settings screen in its navigation (made once, over the store's main context,
 // with `settingsScreens`).
@@ -109,10 +122,12 @@ struct CalendarParts {
     std::shared_ptr<std::weak_ptr<AppDelegate>> shell;
 };
 // The calendar's services from the process's model services, the event screens behind its
-// factories (the details' contact screens made with `contacts`), its interface (which brings up the
+// factories (the details' contact screens made with `contacts`, their compose screens with
+// `compose`), its interface (which brings up the
 // tablet container's calendar pane of `menus`), and the device calendars' access question.
 CalendarParts composeCalendar(std::shared_ptr<const ContactScreenServices> contacts,
-                              std::weak_ptr<MailInterface> menus);
+                              std::weak_ptr<MailInterface> menus,
+                              std::shared_ptr<const ComposeServices> compose);
 // The shell hooks the calendar answers (showCalendar, the reminders' hand-overs, the user switch).
 void installCalendarShellServices(const CalendarParts& calendar, ShellServices& shell);
 // The message view's meeting slot (the invitation block) and its calendar-file screen.

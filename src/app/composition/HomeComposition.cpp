@@ -18,11 +18,6 @@ namespace composition {
 
 namespace {
 
-store::ManagedObjectContextPtr storeMainContext() {
-    const auto stack = StoreStack::sharedInstance();
-    return stack ? stack->managedObjectContext() : nullptr;
-}
-
 QString loggedOnAccountId() {
     return TKUserManager::sharedInstance().loggedOnAccountId();
 }

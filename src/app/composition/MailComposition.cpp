@@ -1,7 +1,16 @@
 // The mail side of the application's composition: the message screen's hooks, the mail list's
 // screens and the compose screen's services.
+#include "activesync/ascontroller/ASController.h"
+#include "activesync/services/OutboxAttachmentDownloads.h"
+#include "activesync/services/SendMailService.h"
 #include "app/composition/CompositionParts.h"
+#include "management/bridge/ZulManager.h"
+#include "mime/EmailClassificationsManager.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/media/ImagePicker.h"
+#include "smime/SMimeCertsManager.h"
+#include "store/StoreStack.h"
+#include "store/TKExchangeAccount.h"
 #include "ui/attachments/AttachmentComposeEntries.h"
 #include "ui/attachments/FileAttachmentTableViewController.h"
 #include "ui/compose/ComposeEntries.h"
@@ -10,6 +19,7 @@
 #include "ui/contacts/GALContactsViewController.h"
 #include "ui/maillist/FolderSelectorViewController.h"
 #include "ui/maillist/MailListScreens.h"
+#include "ui/messageview/MessageViewController.h"
 #include "ui/messageview/MessageViewListScreens.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/toolkit/ToolbarControllers.h"
@@ -49,23 +59,70 @@ void installMessageViewScreens(MessageViewServices& services,
     };
 }
 
-MailListScreens mailListScreens(const std::shared_ptr<const ContactScreenServices>& contacts) {
+MailListScreens mailListScreens(const std::shared_ptr<const ContactScreenServices>& contacts,
+                                const std::shared_ptr<const ComposeServices>& compose) {
     MailListScreens screens;
     MessageViewListScreens::install(screens);
-    compose::installMailListComposeScreen(screens);
+    compose::installMailListComposeScreen(screens, compose);
     FileAttachmentTableViewController::install(screens);
     screens.vipContactStrip = VIPContactBarViewController::makerForMailList(contacts);
     return screens;
 }
 
-void installComposeServices(ComposeServices& services,
-                            const std::shared_ptr<const ContactScreenServices>& contacts) {
-    AttachmentComposeEntries::install(services);
-    services.directoryPicker =
+std::shared_ptr<const ComposeServices>
+composeServices(const std::shared_ptr<const ContactScreenServices>& contacts) {
+    auto services = std::make_shared<ComposeServices>();
+    services->mainContext = [] {
+        const auto stack = StoreStack::sharedInstance();
+        return stack ? stack->managedObjectContext() : nullptr;
+    };
+    // The outbox service of the moment (a test may make it anew between screens).
+    services->queueForDelivery = [](ComposeServices::OutboxDelivery delivery) {
+        const auto outbox = SendMailService::sharedInstance();
+        if (!delivery.searchResultLongId.isEmpty())
+            outbox->queueMessageForDeliveryWithMessageId(
+                delivery.message, delivery.searchResultLongId, delivery.messageType, delivery.smimeOperations,
+                delivery.recipientCertificates, 1, std::move(delivery.saved));
+        else
+            outbox->queueMessageForDeliveryWithMessageId(
+                delivery.message, delivery.previousItemId, delivery.previousFolderId,
+                delivery.meetingInstanceId, delivery.messageType, delivery.smimeOperations,
+                delivery.recipientCertificates, 1, std::move(delivery.saved));
+    };
+    // The downloads installed at the moment (a test may install others).
+    services->downloadAttachment =
+        [](const QString& accountId, const std::shared_ptr<FileAttachment>& attachment,
+           std::function<void()> success, std::function<void(const fnd::Error& error)> failure,
+           std::function<void()> cancelled, fnd::Error* error) {
+            return OutboxAttachmentDownloads::shared()->downloadAttachment(
+                accountId, attachment, std::move(success), std::move(failure), std::move(cancelled), error);
+        };
+    services->classifications = &EmailClassificationsManager::sharedInstance();
+    services->directory = RecipientDirectory::overAccountController(ASController::sharedInstance());
+    services->hasOwnEncryptionCertificate = [](const TKExchangeAccount& account) {
+        return SMimeCertsManager::certPresentForEncryptionOperationForAccountEmail(
+            account.primarySMTPAddress());
+    };
+    services->imagePicker = media::ImagePicker::desktop();
+    services->policies.fileSharingLinks = &ZulManager::isOmbrelEnabled;
+    services->policies.sharedDevice = &ZulManager::isSharedDevicesInstallation;
+    services->policies.rightsManagement = &ZulManager::isIRMEnabled;
+    services->policies.encryptionOptional = &ZulManager::isEncryptionOptional;
+    services->policies.draftAutoSave = &ZulManager::enableDraftAutoSave;
+    services->policies.classificationMarkings = &EmailClassificationsManager::isEmailClassificationEnabled;
+    services->attachedMailScreen =
+        [](const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
+           const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
+        return MessageViewController::createWithDeleteOnCloseMessage(message, context, account);
+    };
+    AttachmentComposeEntries::install(*services);
+    services->directoryPicker =
         [contacts](const QString& superTitle, const QString&,
                    ComposeServices::PickedRecipient picked) -> std::shared_ptr<ui::ViewController> {
         return std::make_shared<GALContactsViewController>(std::move(picked), superTitle, contacts);
     };
+    compose::installOwnHooks(*services);
+    return services;
 }
 
 } // namespace composition

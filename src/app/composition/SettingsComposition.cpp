@@ -112,10 +112,12 @@ namespace {
 // background fetch, and the other areas' screens (the feedback screen with `support`). The Account
 // row's sign-on screen gets `signOn`, which is filled later in compose() (it needs the delegate):
 // the row's factory captures it, and a screen made copies it as it is then. `calendar` (held weakly;
-// none: no overlay settings) makes the device-calendar overlay's settings.
-std::shared_ptr<const SettingsScreens> settingsScreens(std::shared_ptr<const SignOnServices> signOn,
-                                                       std::shared_ptr<const SupportServices> support,
-                                                       const std::shared_ptr<CalendarInterface>& calendar) {
+// none: no overlay settings) makes the device-calendar overlay's settings, `compose` the help
+// request's compose screen.
+std::shared_ptr<const SettingsScreens>
+settingsScreens(std::shared_ptr<const SignOnServices> signOn, std::shared_ptr<const SupportServices> support,
+                const std::shared_ptr<CalendarInterface>& calendar,
+                const std::shared_ptr<const ComposeServices>& compose) {
     SettingsScreens screens;
     screens.loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
     screens.switches = settingsSwitchesOverTheStore();
@@ -159,11 +161,12 @@ std::shared_ptr<const SettingsScreens> settingsScreens(std::shared_ptr<const Sig
         [](std::shared_ptr<CertificateWrapper> certificate) -> std::shared_ptr<ui::ViewController> {
         return std::make_shared<SMimeCertificateDetailsViewController>(std::move(certificate));
     };
-    screens.helpRequest.composeWithMessage =
-        [](const std::shared_ptr<MessageItem>& message,
-           const store::ManagedObjectContextPtr& context) -> std::shared_ptr<ui::ViewController> {
-        return NewMessageViewController::createForComposeWithMessage(message, context);
-    };
+    if (compose)
+        screens.helpRequest.composeWithMessage =
+            [compose](const std::shared_ptr<MessageItem>& message,
+                      const store::ManagedObjectContextPtr& context) -> std::shared_ptr<ui::ViewController> {
+            return NewMessageViewController::createForComposeWithMessage(message, context, *compose);
+        };
     screens.helpRequest.presentationStyle =
         NewMessageViewController::presentationStyleForNewMessageViewController();
     screens.contactsOrderChanged = &tellContactListOfNameOrder;
@@ -212,7 +215,8 @@ std::shared_ptr<const SettingsScreens> settingsScreens(std::shared_ptr<const Sig
 
 } // namespace
 
-std::shared_ptr<SettingsArea> composeSettingsArea(const std::shared_ptr<CalendarInterface>& calendar) {
+std::shared_ptr<SettingsArea> composeSettingsArea(const std::shared_ptr<CalendarInterface>& calendar,
+                                                  const std::shared_ptr<const ComposeServices>& compose) {
     auto area = std::make_shared<SettingsArea>();
     area->signOn = std::make_shared<SignOnServices>();
     auto support = std::make_shared<SupportServices>();
@@ -221,7 +225,7 @@ std::shared_ptr<SettingsArea> composeSettingsArea(const std::shared_ptr<Calendar
     };
     support->analytics = &AnalyticsManager::globalInstance;
     area->support = support;
-    area->settings = settingsScreens(area->signOn, area->support, calendar);
+    area->settings = settingsScreens(area->signOn, area->support, calendar, compose);
     return area;
 }
 

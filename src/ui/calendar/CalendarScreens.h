@@ -23,6 +23,7 @@
 #include <memory>
 
 class MultiActionBarButtonItem;
+struct ComposeServices;
 
 class EventDetailsScreen : public ui::ViewController {
 public:
@@ -55,4 +56,7 @@ struct CalendarScreenFactories {
     std::function<std::shared_ptr<EventEditorScreen>()> eventEditor;
     std::function<std::shared_ptr<CalendarBaseViewController>()> weekView;
     std::function<std::shared_ptr<CalendarMonthViewScreen>(int style)> monthView;
+    // The compose area's services, for the compose screens the event screens open (a meeting
+    // response with a comment, a mail to the attendees, a forward of the event); none: they open none.
+    std::shared_ptr<const ComposeServices> compose;
 };

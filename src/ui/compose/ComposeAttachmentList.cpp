@@ -17,7 +17,6 @@
 #include "platform/ui/TableViewCell.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/compose/NewMessageViewController.h"
-#include "ui/messageview/MessageViewController.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontUtils.h"
@@ -60,34 +59,30 @@ ComposeAttachmentList::visibleLocalAttachments(const Attachments& attachments) {
 }
 
 qsizetype ComposeAttachmentList::numberOfSections(qsizetype visible, bool expanded) {
-    if (!expanded)
-        return visible == 0 ? 0 : 1;
-    return visible < 2 ? visible : visible + 1;
+    return ComposeAttachmentRows::numberOfSections(visible, expanded);
 }
 
 double ComposeAttachmentList::heightForScreen() {
     const auto screen = std::static_pointer_cast<NewMessageViewController>(screen_.lock());
     Attachments visible = screen ? visibleLocalAttachments(screen->localMessageAttachments()) : Attachments{};
-    if (!started_ || visible != shown_) {
-        // Several start collapsed, one or none open; a list that grows past one closes again.
-        if (!started_ || (shown_.size() < 2 && visible.size() >= 2))
-            expanded_ = visible.size() < 2;
-        started_ = true;
-        shown_ = std::move(visible);
+    if (auto followed = rows_.follow(std::move(visible)); followed.changed) {
+        // An attachment taken out of the list takes its running download with it.
+        for (const auto& download : followed.leftDownloads)
+            download->cancel();
         table_->reloadData();
     }
-    const qsizetype sections = numberOfSections(static_cast<qsizetype>(shown_.size()), expanded_);
+    const qsizetype sections = rows_.numberOfSections();
     double height = static_cast<double>(sections) * (rowHeight() + 2 * kSectionSpacing);
-    if (expanded_)
-        for (const auto& attachment : shown_)
-            if (showsFailedDownload(*attachment))
+    if (rows_.expanded())
+        for (const auto& attachment : rows_.shown())
+            if (showsFailedDownload(attachment))
                 height += failureLineHeight();
     return height;
 }
 
-bool ComposeAttachmentList::showsFailedDownload(const FileAttachment& attachment) const {
-    return !attachment.downloadDidCompleteSucessfullyValue() && failedDownloads_.count(&attachment) > 0 &&
-           !isDownloading(attachment);
+bool ComposeAttachmentList::showsFailedDownload(const std::shared_ptr<FileAttachment>& attachment) const {
+    return attachment && !attachment->downloadDidCompleteSucessfullyValue() &&
+           rows_.downloadFailed(attachment);
 }
 
 double ComposeAttachmentList::failureLineHeight() {
@@ -101,13 +96,11 @@ void ComposeAttachmentList::layoutSubviews() {
 
 std::shared_ptr<FileAttachment>
 ComposeAttachmentList::attachmentAtIndexPath(const ui::IndexPath& indexPath) const {
-    const auto n = static_cast<qsizetype>(shown_.size());
-    const qsizetype index = n >= 2 ? indexPath.section - 1 : indexPath.section;
-    return index >= 0 && index < n ? shown_[static_cast<size_t>(index)] : nullptr;
+    return rows_.attachmentInSection(indexPath.section);
 }
 
 qsizetype ComposeAttachmentList::numberOfSectionsInTableView(ui::TableView&) {
-    return numberOfSections(static_cast<qsizetype>(shown_.size()), expanded_);
+    return rows_.numberOfSections();
 }
 
 qsizetype ComposeAttachmentList::numberOfRowsInSection(ui::TableView&, qsizetype) {
@@ -116,16 +109,16 @@ qsizetype ComposeAttachmentList::numberOfRowsInSection(ui::TableView&, qsizetype
 
 std::shared_ptr<ui::TableViewCell>
 ComposeAttachmentList::cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
-    const auto n = static_cast<qsizetype>(shown_.size());
-    if (n >= 2 && indexPath.section == 0) {
+    const auto n = static_cast<qsizetype>(rows_.shown().size());
+    if (indexPath.section == rows_.summarySection()) {
         auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default);
         cell->setAccessibilityIdentifier(u"composeAttachmentSummary"_s);
         cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
         cell->textLabel()->setText(fnd::localized(u"%1 Attachments"_s).arg(n));
         cell->textLabel()->setTextColor(ColorUtils::showAttachmentButtonColor());
         cell->textLabel()->setFont(FontUtils::helveticaNeueBody());
-        cell->setAccessoryType(expanded_ ? ui::TableViewCellAccessoryType::None
-                                         : ui::TableViewCellAccessoryType::DisclosureIndicator);
+        cell->setAccessoryType(rows_.expanded() ? ui::TableViewCellAccessoryType::None
+                                                : ui::TableViewCellAccessoryType::DisclosureIndicator);
         return cell;
     }
     const auto attachment = attachmentAtIndexPath(indexPath);
@@ -142,7 +135,7 @@ ComposeAttachmentList::cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath
     QString detail = fnd::ByteCountFormatter::stringFromByteCount(size);
     // A download after a tap that failed says why in the size's place (the store's reason when the
     // server gave one), on up to two lines.
-    const bool failed = showsFailedDownload(*attachment);
+    const bool failed = showsFailedDownload(attachment);
     if (failed)
         detail = attachment->lastDownloadErrorValue() != AttachmentDownloadErrorNone
                      ? attachment->lastDownloadErrorAsString()
@@ -181,7 +174,7 @@ double ComposeAttachmentList::rowHeight() {
 std::optional<double> ComposeAttachmentList::heightForRowAtIndexPath(ui::TableView&,
                                                                      const ui::IndexPath& indexPath) {
     const auto attachment = attachmentAtIndexPath(indexPath);
-    return rowHeight() + (attachment && showsFailedDownload(*attachment) ? failureLineHeight() : 0);
+    return rowHeight() + (showsFailedDownload(attachment) ? failureLineHeight() : 0);
 }
 
 std::optional<double> ComposeAttachmentList::heightForHeaderInSection(ui::TableView&, qsizetype) {
@@ -215,8 +208,8 @@ void ComposeAttachmentList::didSelectRowAtIndexPath(ui::TableView& tableView,
     const auto screen = std::static_pointer_cast<NewMessageViewController>(screen_.lock());
     if (!screen)
         return;
-    if (shown_.size() >= 2 && indexPath.section == 0) {
-        expanded_ = !expanded_;
+    if (indexPath.section == rows_.summarySection()) {
+        rows_.toggleExpanded();
         table_->reloadData();
         headerNeedsLayout();
         return;
@@ -255,56 +248,58 @@ void ComposeAttachmentList::openAttachment(NewMessageViewController& screen,
 
 void ComposeAttachmentList::startOrCancelDownload(NewMessageViewController& screen,
                                                   const std::shared_ptr<FileAttachment>& attachment) {
-    if (const auto running = downloads_.find(attachment.get()); running != downloads_.end()) {
-        const auto download = running->second;
-        downloads_.erase(running);
-        if (download)
-            download->cancel();
+    if (const auto running = rows_.takeDownload(attachment)) {
+        running->cancel();
         return;
     }
-    const FileAttachment* key = attachment.get();
-    failedDownloads_.erase(key);
     const auto account = screen.account();
     const std::weak_ptr<ui::View> weak = sharedView();
     const std::weak_ptr<FileAttachment> weakAttachment = attachment;
+    // The download this row started, known once it has (its outcome comes later, on the main queue).
+    const auto started = std::make_shared<std::weak_ptr<OutboxAttachmentDownload>>();
     // The download's outcome, on the main queue: the row shows the attachment as the store has it
     // now (the download wrote it in a context of its own), and a failure's reason.
-    const auto ended = [weak, weakAttachment, key](bool failed) {
-        fnd::DispatchQueue::main()->async([weak, weakAttachment, key, failed] {
+    const auto ended = [weak, weakAttachment, started](bool failed) {
+        fnd::DispatchQueue::main()->async([weak, weakAttachment, started, failed] {
             auto self = std::static_pointer_cast<ComposeAttachmentList>(weak.lock());
-            if (!self)
+            const auto one = weakAttachment.lock();
+            if (!self || !one)
                 return;
-            self->downloads_.erase(key);
-            if (failed)
-                self->failedDownloads_.insert(key);
-            if (const auto one = weakAttachment.lock(); one && one->managedObjectContext())
+            self->rows_.downloadEnded(one, started->lock().get(), failed);
+            if (one->managedObjectContext())
                 one->managedObjectContext()->refreshObject(one, true);
             self->table_->reloadData();
             self->headerNeedsLayout();
         });
     };
     fnd::Error error;
-    auto download = account ? OutboxAttachmentDownloads::shared()->downloadAttachment(
-                                  account->accountId(), attachment, [ended] { ended(false); },
-                                  [ended](const fnd::Error& failure) {
-                                      TVN_LOG(TVNLOG_WARNING, u"The attachment download failed: %@ %ld",
-                                              failure.domain(), static_cast<long>(failure.code()));
-                                      ended(true);
-                                  },
-                                  [ended] { ended(false); }, &error)
-                            : nullptr;
+    const auto& downloadAttachment = screen.services().downloadAttachment;
+    auto download = account && downloadAttachment
+                        ? downloadAttachment(
+                              account->accountId(), attachment, [ended] { ended(false); },
+                              [ended](const fnd::Error& failure) {
+                                  TVN_LOG(TVNLOG_WARNING, u"The attachment download failed: %@ %ld",
+                                          failure.domain(), static_cast<long>(failure.code()));
+                                  ended(true);
+                              },
+                              [ended] { ended(false); }, &error)
+                        : nullptr;
     if (!download) {
         TVN_LOG(TVNLOG_WARNING, u"The attachment download did not start: %@", error.localizedDescription());
-        failedDownloads_.insert(key);
+        rows_.downloadFailedToStart(attachment);
         table_->reloadData();
         headerNeedsLayout();
         return;
     }
-    downloads_[key] = std::move(download);
+    *started = download;
+    rows_.downloadStarted(attachment, std::move(download));
 }
 
 bool ComposeAttachmentList::isDownloading(const FileAttachment& attachment) const {
-    return downloads_.count(&attachment) > 0;
+    const auto& shown = rows_.shown();
+    const auto found =
+        std::find_if(shown.begin(), shown.end(), [&](const auto& one) { return one.get() == &attachment; });
+    return found != shown.end() && rows_.isDownloading(*found);
 }
 
 void ComposeAttachmentList::emlFileParsingCompletedWithMessageItem(
@@ -315,9 +310,13 @@ void ComposeAttachmentList::emlFileParsingCompletedWithMessageItem(
     ui::NavigationController* navigation = screen ? screen->navigationController() : nullptr;
     if (!navigation || !message)
         return;
-    auto shown = MessageViewController::createWithDeleteOnCloseMessage(
-        message, screen->managedObjectContext(), message->exchangeAccount());
-    navigation->pushViewController(shown, true);
+    const auto& attachedMailScreen = screen->services().attachedMailScreen;
+    if (!attachedMailScreen) {
+        TVN_LOG(TVNLOG_INFO, u"No message screen for attached mail in this build");
+        return;
+    }
+    if (auto shown = attachedMailScreen(message, screen->managedObjectContext(), message->exchangeAccount()))
+        navigation->pushViewController(shown, true);
 }
 
 void ComposeAttachmentList::emlFileParsingFailedWithError(const fnd::Error& error, const QVariant&) {
@@ -337,7 +336,7 @@ void ComposeAttachmentList::showCannotOpenAlert(NewMessageViewController& screen
 }
 
 void ComposeAttachmentList::remove(const std::shared_ptr<FileAttachment>& attachment) {
-    failedDownloads_.erase(attachment.get());
+    rows_.forgetFailure(attachment);
     if (auto screen = std::static_pointer_cast<NewMessageViewController>(screen_.lock()))
         screen->removeLocalMessageAttachment(attachment);
 }

@@ -19,16 +19,13 @@
 #include "mail/EMLFileParser.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
+#include "ui/compose/ComposeAttachmentRows.h"
 
-#include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 class FileAttachment;
 class NewMessageViewController;
-
-class OutboxAttachmentDownload;
 
 class ComposeAttachmentList : public ui::View,
                               public ui::TableViewDataSource,
@@ -51,9 +48,9 @@ public:
 
     // Follows the screen's list (reloading when it changed) and answers the height the rows need.
     double heightForScreen();
-    bool showAttachmentsAsExpandedList() const { return expanded_; }
+    bool showAttachmentsAsExpandedList() const { return rows_.expanded(); }
     ui::TableView* tableView() const { return table_.get(); }
-    const Attachments& shownAttachments() const { return shown_; }
+    const Attachments& shownAttachments() const { return rows_.shown(); }
     // The attachment of a row; null for the summary row.
     std::shared_ptr<FileAttachment> attachmentAtIndexPath(const ui::IndexPath& indexPath) const;
 
@@ -86,17 +83,13 @@ private:
     void startOrCancelDownload(NewMessageViewController& screen,
                                const std::shared_ptr<FileAttachment>& attachment);
     void showCannotOpenAlert(NewMessageViewController& screen);
-    bool showsFailedDownload(const FileAttachment& attachment) const;
+    bool showsFailedDownload(const std::shared_ptr<FileAttachment>& attachment) const;
     static double failureLineHeight();
     void headerNeedsLayout();
 
     std::weak_ptr<ui::ViewController> screen_;
     std::shared_ptr<ui::TableView> table_;
-    Attachments shown_;
-    bool expanded_ = true;
-    bool started_ = false;
+    // The rows, and each attachment's download and failed download (until the next tap).
+    ComposeAttachmentRows rows_;
     std::shared_ptr<EMLFileParser> emlFileParser_;
-    std::map<const FileAttachment*, std::shared_ptr<OutboxAttachmentDownload>> downloads_;
-    // The attachments whose download after a tap failed (or did not start), until the next tap.
-    std::set<const FileAttachment*> failedDownloads_;
 };

@@ -1,7 +1,6 @@
 #include "ui/compose/ComposeEntries.h"
 
 #include "app/shell/ShellServices.h"
-#include "store/StoreStack.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/maillist/MailListScreens.h"
 #include "ui/messageview/MessageViewServices.h"
@@ -10,93 +9,101 @@ namespace compose {
 
 namespace {
 
-store::ManagedObjectContextPtr mainContext() {
-    const auto stack = StoreStack::sharedInstance();
-    return stack ? stack->managedObjectContext() : nullptr;
+store::ManagedObjectContextPtr mainContext(const ComposeServices& compose) {
+    return compose.mainContext ? compose.mainContext() : nullptr;
 }
 
 } // namespace
 
-void installShellServices(ShellServices& services) {
-    services.presentNewMessage = [] {
-        if (const auto context = mainContext())
+void installShellServices(ShellServices& services, const ServicesPtr& compose) {
+    if (!compose)
+        return;
+    services.presentNewMessage = [compose] {
+        if (const auto context = mainContext(*compose))
             NewMessageViewController::presentInNavigationController(
-                NewMessageViewController::createForComposeNewMessage(context));
+                NewMessageViewController::createForComposeNewMessage(context, *compose));
     };
-    services.presentComposeMessage = [](const std::shared_ptr<MessageItem>& message,
-                                        const std::vector<std::shared_ptr<FileAttachment>>& attachments,
-                                        const std::optional<fnd::Url>& sendReturnUrl,
-                                        const std::optional<fnd::Url>& cancelReturnUrl) {
-        if (const auto context = mainContext())
+    services.presentComposeMessage = [compose](
+                                         const std::shared_ptr<MessageItem>& message,
+                                         const std::vector<std::shared_ptr<FileAttachment>>& attachments,
+                                         const std::optional<fnd::Url>& sendReturnUrl,
+                                         const std::optional<fnd::Url>& cancelReturnUrl) {
+        if (const auto context = mainContext(*compose))
             NewMessageViewController::presentInNavigationController(
                 NewMessageViewController::createWithComposeMessage(message, context, attachments,
-                                                                   sendReturnUrl, cancelReturnUrl));
+                                                                   sendReturnUrl, cancelReturnUrl, *compose));
     };
-    services.presentReplyAllToMessage = [](const std::shared_ptr<MessageItem>& message,
-                                           const std::vector<std::shared_ptr<FileAttachment>>& attachments,
-                                           const std::optional<fnd::Url>& sendReturnUrl,
-                                           const std::optional<fnd::Url>& cancelReturnUrl) {
-        if (const auto context = mainContext())
-            NewMessageViewController::presentInNavigationController(
-                NewMessageViewController::createWithReplyAllToMessage(message, context, attachments,
-                                                                      sendReturnUrl, cancelReturnUrl));
-    };
-    services.presentMessageWithContacts = [](const std::vector<store::ManagedObjectID>& contactObjectIDs) {
-        if (const auto context = mainContext())
+    services.presentReplyAllToMessage =
+        [compose](const std::shared_ptr<MessageItem>& message,
+                  const std::vector<std::shared_ptr<FileAttachment>>& attachments,
+                  const std::optional<fnd::Url>& sendReturnUrl,
+                  const std::optional<fnd::Url>& cancelReturnUrl) {
+            if (const auto context = mainContext(*compose))
+                NewMessageViewController::presentInNavigationController(
+                    NewMessageViewController::createWithReplyAllToMessage(
+                        message, context, attachments, sendReturnUrl, cancelReturnUrl, *compose));
+        };
+    services.presentMessageWithContacts = [compose](
+                                              const std::vector<store::ManagedObjectID>& contactObjectIDs) {
+        if (const auto context = mainContext(*compose))
             if (auto screen = NewMessageViewController::createNewMessageViewControllerWithContactObjectIDs(
-                    contactObjectIDs, context))
+                    contactObjectIDs, context, *compose))
                 NewMessageViewController::presentInNavigationController(screen);
     };
     services.replyViewController =
-        [](const std::shared_ptr<MessageItem>& message,
-           const store::ManagedObjectContextPtr& context) -> std::shared_ptr<ui::ViewController> {
-        return NewMessageViewController::createForReplyToMessage(message, context);
+        [compose](const std::shared_ptr<MessageItem>& message,
+                  const store::ManagedObjectContextPtr& context) -> std::shared_ptr<ui::ViewController> {
+        return NewMessageViewController::createForReplyToMessage(message, context, *compose);
     };
 }
 
-void installMessageViewServices(MessageViewServices& services) {
+void installMessageViewServices(MessageViewServices& services, const ServicesPtr& compose) {
+    if (!compose)
+        return;
     using ScreenPtr = MessageViewServices::ScreenPtr;
-    services.composeNewMessage = [](const store::ManagedObjectContextPtr& context) -> ScreenPtr {
-        return NewMessageViewController::createForComposeNewMessage(context);
+    services.composeNewMessage = [compose](const store::ManagedObjectContextPtr& context) -> ScreenPtr {
+        return NewMessageViewController::createForComposeNewMessage(context, *compose);
     };
-    services.composeReply = [](const MessageItemPtr& message,
-                               const store::ManagedObjectContextPtr& context) -> ScreenPtr {
-        return NewMessageViewController::createForReplyToMessage(message, context);
+    services.composeReply = [compose](const MessageItemPtr& message,
+                                      const store::ManagedObjectContextPtr& context) -> ScreenPtr {
+        return NewMessageViewController::createForReplyToMessage(message, context, *compose);
     };
-    services.composeReplyAll = [](const MessageItemPtr& message,
-                                  const store::ManagedObjectContextPtr& context) -> ScreenPtr {
-        return NewMessageViewController::createForReplyAllToMessage(message, context);
+    services.composeReplyAll = [compose](const MessageItemPtr& message,
+                                         const store::ManagedObjectContextPtr& context) -> ScreenPtr {
+        return NewMessageViewController::createForReplyAllToMessage(message, context, *compose);
     };
-    services.composeForward = [](const MessageItemPtr& message, bool includeOriginalAttachments,
-                                 const store::ManagedObjectContextPtr& context) -> ScreenPtr {
+    services.composeForward = [compose](const MessageItemPtr& message, bool includeOriginalAttachments,
+                                        const store::ManagedObjectContextPtr& context) -> ScreenPtr {
         return NewMessageViewController::createForForwardOfMessage(message, includeOriginalAttachments,
-                                                                   context);
+                                                                   context, *compose);
     };
-    services.composeWithMessage = [](const MessageItemPtr& message,
-                                     const store::ManagedObjectContextPtr& context,
-                                     std::function<void()> draftSaved) -> ScreenPtr {
-        auto screen = NewMessageViewController::createForComposeWithMessage(message, context);
+    services.composeWithMessage = [compose](const MessageItemPtr& message,
+                                            const store::ManagedObjectContextPtr& context,
+                                            std::function<void()> draftSaved) -> ScreenPtr {
+        auto screen = NewMessageViewController::createForComposeWithMessage(message, context, *compose);
         screen->draftSavedCallback = std::move(draftSaved);
         return screen;
     };
 }
 
-void installMailListComposeScreen(MailListScreens& screens) {
-    screens.composeScreen = [](const MessageItemPtr& message, ComposeType type,
-                               bool includeOriginalAttachments,
-                               const store::ManagedObjectContextPtr& context) -> MailListScreens::ScreenPtr {
+void installMailListComposeScreen(MailListScreens& screens, const ServicesPtr& compose) {
+    if (!compose)
+        return;
+    screens.composeScreen =
+        [compose](const MessageItemPtr& message, ComposeType type, bool includeOriginalAttachments,
+                  const store::ManagedObjectContextPtr& context) -> MailListScreens::ScreenPtr {
         switch (type) {
         case ComposeType::EditMessage:
-            return NewMessageViewController::createForComposeWithMessage(message, context);
+            return NewMessageViewController::createForComposeWithMessage(message, context, *compose);
         case ComposeType::Reply:
-            return NewMessageViewController::createForReplyToMessage(message, context);
+            return NewMessageViewController::createForReplyToMessage(message, context, *compose);
         case ComposeType::ReplyAll:
-            return NewMessageViewController::createForReplyAllToMessage(message, context);
+            return NewMessageViewController::createForReplyAllToMessage(message, context, *compose);
         case ComposeType::Forward:
             return NewMessageViewController::createForForwardOfMessage(message, includeOriginalAttachments,
-                                                                       context);
+                                                                       context, *compose);
         case ComposeType::NewMessage:
-            return NewMessageViewController::createForComposeNewMessage(context);
+            return NewMessageViewController::createForComposeNewMessage(context, *compose);
         }
         return nullptr;
     };

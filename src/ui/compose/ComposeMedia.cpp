@@ -3,7 +3,6 @@
 #include "logging/TvnLog.h"
 #include "mail/FileAttachment.h"
 #include "mail/FileManagerAttachments.h"
-#include "management/bridge/ZulManager.h"
 #include "management/dataprotection/DataProtectionManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Codec.h"
@@ -65,7 +64,7 @@ void onAttachmentButtonTapped(NewMessageViewController& screen, ui::View& sender
     auto sheet = CustomActionSheet::alertControllerWithTitle(QString(), QString());
     sheet->viewController = screen.weak_from_this();
     // These two present a screen of their own: once the sheet is gone.
-    if (ZulManager::isOmbrelEnabled() && screen.services().fileSharingLinks) {
+    if (compose::holds(screen.services().policies.fileSharingLinks) && screen.services().fileSharingLinks) {
         auto action = sheetAction(screen, u"Attach from Ombrel"_s, false, [](NewMessageViewController& self) {
             self.onAttachFromFileSharingAppSelected();
         });
@@ -171,7 +170,7 @@ void addAttachmentUsingImageData(NewMessageViewController& screen, const QByteAr
         });
     };
     std::optional<QString> sha256;
-    if (ZulManager::isSharedDevicesInstallation())
+    if (compose::holds(screen.services().policies.sharedDevice))
         sha256 = fnd::sha256Hex(data);
     const auto protection = DataProtectionManager::defaultFileProtectionValueForFileCategory(
         FileCategoryImageFromCameraOrCameraRoll);

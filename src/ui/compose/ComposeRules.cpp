@@ -18,16 +18,40 @@ using namespace Qt::StringLiterals;
 
 namespace ComposeRules {
 
-QString initialSubject(const std::optional<QString>& subject, unsigned composeType) {
+ComposeType screenComposeType(ComposeType type) {
+    return type == ComposeType::EditMessage ? ComposeType::NewMessage : type;
+}
+
+bool isReply(ComposeType type) {
+    return type == ComposeType::Reply || type == ComposeType::ReplyAll;
+}
+
+int composeTypeNumber(ComposeType type) {
+    switch (type) {
+    case ComposeType::Reply:
+        return 1;
+    case ComposeType::ReplyAll:
+        return 2;
+    case ComposeType::Forward:
+        return 3;
+    case ComposeType::EditMessage:
+    case ComposeType::NewMessage:
+        break;
+    }
+    return 0;
+}
+
+QString initialSubject(const std::optional<QString>& subject, ComposeType composeType) {
+    composeType = screenComposeType(composeType);
     if (!subject) {
-        if (composeType == TypeReply || composeType == TypeReplyAll || composeType == TypeForward)
-            return StringMailUtils::subjectForNilInitialSubjectAndMessageType(int(composeType))
+        if (composeType != ComposeType::NewMessage)
+            return StringMailUtils::subjectForNilInitialSubjectAndMessageType(composeTypeNumber(composeType))
                 .value_or(QString());
         return {};
     }
-    if (composeType == TypeNew)
+    if (composeType == ComposeType::NewMessage)
         return *subject;
-    return StringMailUtils::stringForSubjectGivenMessageType(*subject, int(composeType));
+    return StringMailUtils::stringForSubjectGivenMessageType(*subject, composeTypeNumber(composeType));
 }
 
 bool startsRightToLeft(const QString& text) {
@@ -46,12 +70,12 @@ unsigned focusTargetForComposeWithMessage(const MessageItem& message) {
     return FocusToField;
 }
 
-unsigned focusTargetForMessageType(unsigned composeType, const MessageItem& message) {
-    switch (composeType) {
-    case TypeReply:
-    case TypeReplyAll:
+unsigned focusTargetForMessageType(ComposeType composeType, const MessageItem& message) {
+    switch (screenComposeType(composeType)) {
+    case ComposeType::Reply:
+    case ComposeType::ReplyAll:
         return FocusBody;
-    case TypeNew:
+    case ComposeType::NewMessage:
         return focusTargetForComposeWithMessage(message);
     default:
         return FocusToField;

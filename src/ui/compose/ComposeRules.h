@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/foundation/Url.h"
+#include "ui/compose/ComposeType.h"
 #include "ui/toolkit/RXTokenField.h"
 
 #include <QtCore/QString>
@@ -16,18 +17,25 @@ class TKExchangeAccount;
 
 namespace ComposeRules {
 
-// Compose types.
-enum : unsigned { TypeNew = 0, TypeReply = 1, TypeReplyAll = 2, TypeForward = 3 };
 // Where the cursor starts: the To field or the body.
 enum FocusTarget : unsigned { FocusToField = 0, FocusBody = 1 };
 
+// The compose type a screen writes: a message opened for editing is written as a new message.
+ComposeType screenComposeType(ComposeType type);
+// A reply or a reply to all.
+bool isReply(ComposeType type);
+// The number of the type where stored values and the mail model hold one (a draft's
+// draftMessageType, MessageItem's ComposeMessageType, the subject prefixes): 0 a new or edited
+// message, 1 a reply, 2 a reply to all, 3 a forward. Stored numbers, so fixed.
+int composeTypeNumber(ComposeType type);
+
 // The subject a screen of the type starts with, from the message's subject (nothing: none stored).
-QString initialSubject(const std::optional<QString>& subject, unsigned composeType);
+QString initialSubject(const std::optional<QString>& subject, ComposeType composeType);
 // The first character of the text is written right to left (Hebrew, Arabic, Syriac, Thaana and their
 // presentation forms).
 bool startsRightToLeft(const QString& text);
 
-unsigned focusTargetForMessageType(unsigned composeType, const MessageItem& message);
+unsigned focusTargetForMessageType(ComposeType composeType, const MessageItem& message);
 // A new message: the body, when it has an HTML body or a recipient; else the To field.
 unsigned focusTargetForComposeWithMessage(const MessageItem& message);
 

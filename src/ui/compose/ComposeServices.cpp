@@ -1,27 +1,21 @@
 #include "ui/compose/ComposeServices.h"
 
-#include "platform/media/ImagePicker.h"
-#include "smime/SMimeCertsManager.h"
-#include "store/TKExchangeAccount.h"
 #include "ui/compose/ComposeAttachmentList.h"
 #include "ui/compose/ComposeMedia.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/compose/SendChecks.h"
 
-ComposeServices& ComposeServices::shared() {
-    static ComposeServices services;
-    return services;
-}
+namespace compose {
 
-ComposeServices ComposeServices::standard() {
-    ComposeServices services = shared();
-    if (!services.directory)
-        services.directory = RecipientDirectory::accountController();
-    if (!services.hasOwnEncryptionCertificate)
-        services.hasOwnEncryptionCertificate = [](const TKExchangeAccount& account) {
-            return SMimeCertsManager::certPresentForEncryptionOperationForAccountEmail(
-                account.primarySMTPAddress());
+void installOwnHooks(ComposeServices& services) {
+    if (!services.draftWriter.write)
+        services.draftWriter.write = [](const ComposeServices::DraftWriting::Draft& draft) {
+            return DraftWriter::saveMessageAsDraft(draft.source, draft.account, draft.context, draft.content,
+                                                   draft.originalMessageId, draft.messageType,
+                                                   draft.draftType);
         };
+    if (!services.draftWriter.rewrite)
+        services.draftWriter.rewrite = &DraftWriter::updateDraftMessage;
     if (!services.send)
         services.send = compose::onSendButtonPressed;
     if (!services.attachments.view) {
@@ -35,8 +29,6 @@ ComposeServices ComposeServices::standard() {
             return 0.0;
         };
     }
-    if (!services.imagePicker)
-        services.imagePicker = media::ImagePicker::desktop();
     if (!services.addAttachment)
         services.addAttachment = compose::onAttachmentButtonTapped;
     auto& drafts = services.drafts;
@@ -58,5 +50,6 @@ ComposeServices ComposeServices::standard() {
         };
     if (!drafts.saveDraftNow)
         drafts.saveDraftNow = [](NewMessageViewController& screen) { screen.draftAutoSaveTimerDidFire(); };
-    return services;
 }
+
+} // namespace compose

@@ -1,24 +1,48 @@
-// What the compose screen asks of services and screens of other areas, passed to its factories.
-// standard() fills what exists: the directory over the account controller, the account's own
-// encryption certificate from the certificate store, Send's hand-off to the outbox service
-// (OutboxHandOff), the screen's own drafts (DraftWriter). The other entries are filled by the areas that
-// build them; while one is empty the screen does the least it can:
+// What the compose screens need of the rest of the application, given to each screen's factory and
+// handed on to the screens it opens of its own area. The composition builds it once
+// (composition::composeServices()); a test builds its own, with fakes where it checks a rule.
+//
+// The model services the screens call:
+// - mainContext: the store's main context, for the screens the shell opens and for mail links.
+// - queueForDelivery: the outbox, to which Send hands the outgoing message once saved
+//   (OutboxHandOff): the message, the item it answers or forwards, its message type, the S/MIME
+//   operations and the recipients' certificates; `saved` is told whether the outbox stored its
+//   item.
+// - downloadAttachment: the outbox's download of an attachment not on the device yet (the
+//   attachment list's rows).
+// - classifications: the installation's classification markings (the classification row and its
+//   chooser); the process owns it.
+// - draftWriter: where the screen's drafts are written (DraftWriter): a manual save, or a first
+//   autosave, as a draft (the draft written, null when the store refused it); a later autosave
+//   into the autosave draft (whether the store took it). The screen says when a manual save failed.
+// - directory: the company directory behind the rows' suggestions and the certificate lookups.
+// - hasOwnEncryptionCertificate: whether the account has a certificate of its own to encrypt with.
+// - policies: the installation's management policies the screens follow, asked each time (an empty
+//   one does not hold): the file-sharing app's links, a shared-device installation (pictures carry
+//   their digest; a pasted picture without one is refused), rights-management templates, sending
+//   unencrypted when encryption is optional, the draft autosave, classification markings.
+//
+// What the screen hands its user's intents to, and what it asks of other areas. While one is empty
+// the screen does the least it can:
 //
 // - send: Send's checks and the hand-off to the outbox (the outgoing message, the certificates of
-//   the recipients the rows found); standard() gives SendChecks' over OutboxHandOff's.
+//   the recipients the rows found); compose::installOwnHooks gives SendChecks' over
+//   OutboxHandOff's.
 // - drafts: what Cancel offers (save, delete) and the autosave's tick and background save;
-//   standard() gives the screen's own. Without it Cancel closes the screen at once and the ticks
-//   do nothing.
+//   compose::installOwnHooks gives the screen's own. Without it Cancel closes the screen at once
+//   and the ticks do nothing.
 // - attachments: the attachment list of the header (a view and its height for the screen's
 //   attachments). Without it there is no such row.
 // - addAttachment: the sheet behind the attachment button (photos, earlier attachments). Without it
-//   the button does nothing. standard() gives ComposeMedia's sheet of picture sources over
-//   imagePicker (the desktop's picker unless one is installed).
+//   the button does nothing. compose::installOwnHooks gives ComposeMedia's sheet of picture
+//   sources over imagePicker.
 // - attachmentPreview: opens a tapped, downloaded attachment of the list from the screen (the
 //   attachments area's contact screen for a card, pushed; its document preview, pushed on the phone
 //   and presented with a Done button on the tablet) and answers the screen shown; null when it showed
 //   none, having told the user why (the cannot-open alert). Without it such a tap does nothing.
-//   (Attached mails open in the message screen, made here.)
+// - attachedMailScreen: the message screen (the message view area) of a mail attached to the
+//   message, pushed over the compose screen; the mail is deleted when that screen closes. Without
+//   it such a tap does nothing.
 // - mailAttachmentsChooser: the attachments area's chooser of files from earlier mail, behind the
 //   attachment button's "From Mail Attachments": a screen to present that answers once with the
 //   chosen attachments (none when cancelled). Without it the sheet does not offer the entry.
@@ -30,15 +54,27 @@
 //   screen to present that answers with the person picked. Without it the add button is not shown.
 #pragma once
 
+#include "platform/foundation/Error.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "ui/compose/ComposeType.h"
+#include "ui/compose/DraftWriter.h"
 #include "ui/compose/RecipientDirectory.h"
 #include "util/EasRecipient.h"
 
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QString>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class EmailClassificationsManager;
 class FileAttachment;
+class MessageItem;
 class NewMessageViewController;
+class OutboxAttachmentDownload;
+class RightsManagementLicense;
 class TKExchangeAccount;
 namespace media {
 class ImagePicker;
@@ -49,9 +85,53 @@ class ViewController;
 } // namespace ui
 
 struct ComposeServices {
+    std::function<store::ManagedObjectContextPtr()> mainContext;
+    struct OutboxDelivery {
+        store::ManagedObjectID message;
+        // A search result answered or forwarded: its long id; else the item's and its folder's ids
+        // and, for a forwarded occurrence, the occurrence.
+        QString searchResultLongId;
+        QString previousItemId, previousFolderId, meetingInstanceId;
+        qint32 messageType = 0;
+        qint32 smimeOperations = 0;
+        QMap<QString, QList<QByteArray>> recipientCertificates;
+        std::function<void(bool saved, const fnd::Error& error)> saved;
+    };
+    std::function<void(OutboxDelivery delivery)> queueForDelivery;
+    // Starts one download; exactly one of the three callbacks runs later, on any thread. Null with
+    // `error` set when the download cannot start.
+    std::function<std::shared_ptr<OutboxAttachmentDownload>(
+        const QString& accountId, const std::shared_ptr<FileAttachment>& attachment,
+        std::function<void()> success, std::function<void(const fnd::Error& error)> failure,
+        std::function<void()> cancelled, fnd::Error* error)>
+        downloadAttachment;
+    EmailClassificationsManager* classifications = nullptr;
+    struct DraftWriting {
+        struct Draft {
+            std::shared_ptr<MessageItem> source;
+            std::shared_ptr<TKExchangeAccount> account;
+            store::ManagedObjectContextPtr context;
+            DraftWriter::Content content;
+            QString originalMessageId;
+            ComposeType messageType = ComposeType::NewMessage;
+            unsigned draftType = DraftWriter::DraftTypeManual;
+        };
+        std::function<std::shared_ptr<MessageItem>(const Draft& draft)> write;
+        std::function<bool(const std::shared_ptr<MessageItem>& draft, const DraftWriter::Content& content,
+                           const std::shared_ptr<RightsManagementLicense>& license,
+                           const store::ManagedObjectContextPtr& context)>
+            rewrite;
+    } draftWriter;
     std::shared_ptr<RecipientDirectory> directory;
-    // Whether the account has a certificate of its own to encrypt with.
     std::function<bool(const TKExchangeAccount& account)> hasOwnEncryptionCertificate;
+    struct Policies {
+        std::function<bool()> fileSharingLinks;
+        std::function<bool()> sharedDevice;
+        std::function<bool()> rightsManagement;
+        std::function<bool()> encryptionOptional;
+        std::function<bool()> draftAutoSave;
+        std::function<bool()> classificationMarkings;
+    } policies;
 
     std::function<void(NewMessageViewController& screen)> send;
 
@@ -78,6 +158,10 @@ struct ComposeServices {
     std::function<std::shared_ptr<ui::ViewController>(NewMessageViewController& screen,
                                                       const std::shared_ptr<FileAttachment>& attachment)>
         attachmentPreview;
+    std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<MessageItem>& message,
+                                                      const store::ManagedObjectContextPtr& context,
+                                                      const std::shared_ptr<TKExchangeAccount>& account)>
+        attachedMailScreen;
     using ChosenAttachments = std::function<void(const std::vector<std::shared_ptr<FileAttachment>>& chosen)>;
     std::function<std::shared_ptr<ui::ViewController>(const QString& accountId, ChosenAttachments chosen)>
         mailAttachmentsChooser;
@@ -89,10 +173,18 @@ struct ComposeServices {
     std::function<std::shared_ptr<ui::ViewController>(const QString& superTitle, const QString& accountId,
                                                       PickedRecipient picked)>
         directoryPicker;
-
-    // What the areas installed (empty entries for the areas not there).
-    static ComposeServices& shared();
-    // A copy of shared() with the directory and the certificate check filled in where nothing is
-    // installed.
-    static ComposeServices standard();
 };
+
+namespace compose {
+
+// Whether the policy holds (an empty one does not).
+inline bool holds(const std::function<bool()>& policy) {
+    return policy && policy();
+}
+
+// Fills the hooks the compose area answers itself, where they are empty: send (SendChecks over
+// OutboxHandOff), the drafts (the screen's own sheets and autosave), the attachment list
+// (ComposeAttachmentList) and the attachment button's sheet (ComposeMedia).
+void installOwnHooks(ComposeServices& services);
+
+} // namespace compose

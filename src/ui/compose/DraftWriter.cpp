@@ -10,6 +10,7 @@
 #include "store/RightsManagementLicense.h"
 #include "store/RightsManagementTemplate.h"
 #include "store/TKExchangeAccount.h"
+#include "ui/compose/ComposeRules.h"
 #include "util/StringMailUtils.h"
 
 #include <algorithm>
@@ -37,11 +38,10 @@ QString DraftWriter::getDisplayToStringFromRecipients(const MessageItem::Address
     return text;
 }
 
-std::shared_ptr<MessageItem>
-DraftWriter::saveMessageAsDraft(const std::shared_ptr<MessageItem>& source,
-                                const std::shared_ptr<TKExchangeAccount>& account,
-                                const store::ManagedObjectContextPtr& context, const Content& content,
-                                const QString& originalMessageId, unsigned messageType, unsigned draftType) {
+std::shared_ptr<MessageItem> DraftWriter::saveMessageAsDraft(
+    const std::shared_ptr<MessageItem>& source, const std::shared_ptr<TKExchangeAccount>& account,
+    const store::ManagedObjectContextPtr& context, const Content& content, const QString& originalMessageId,
+    ComposeType messageType, unsigned draftType) {
     if (!context)
         return nullptr;
     const auto folder = draftsFolder(account, context);
@@ -61,7 +61,7 @@ DraftWriter::saveMessageAsDraft(const std::shared_ptr<MessageItem>& source,
     // An opened draft keeps the reply or forward it was written as (the screen opens every draft as
     // a new message): its link to the message it answers is not lost by saving it again.
     if (!overOpenedDraft) {
-        draft->setDraftMessageTypeValue(static_cast<qint32>(messageType));
+        draft->setDraftMessageTypeValue(ComposeRules::composeTypeNumber(messageType));
         draft->setDraftOriginalMessageId(originalMessageId);
     }
     draft->setExchangeAccount(account);

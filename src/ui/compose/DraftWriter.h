@@ -12,6 +12,7 @@
 
 #include "mail/MessageItem.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "ui/compose/ComposeType.h"
 
 #include <memory>
 #include <vector>
@@ -42,7 +43,7 @@ public:
                                                            const store::ManagedObjectContextPtr& context,
                                                            const Content& content,
                                                            const QString& originalMessageId,
-                                                           unsigned messageType, unsigned draftType);
+                                                           ComposeType messageType, unsigned draftType);
     // Writes the content into the draft and saves; whether the save succeeded.
     static bool updateDraftMessage(const std::shared_ptr<MessageItem>& draft, const Content& content,
                                    const std::shared_ptr<RightsManagementLicense>& license,

@@ -9,17 +9,16 @@
 using namespace Qt::StringLiterals;
 
 EmailClassificationsViewController::EmailClassificationsViewController(
-    std::optional<EmailClassification> selectedClassification,
+    QList<EmailClassification> classifications, std::optional<EmailClassification> selectedClassification,
     std::optional<EmailClassification> minimumClassification, Closed closed)
     : ui::TableViewController(ui::TableViewStyle::Plain)
     , selected_(std::move(selectedClassification))
     , minimum_(std::move(minimumClassification))
+    , classifications_(std::move(classifications))
     , closed_(std::move(closed)) {}
 
 const QList<EmailClassification>& EmailClassificationsViewController::emailClassifications() {
-    if (!classifications_)
-        classifications_ = EmailClassificationsManager::sharedInstance().emailClassifications();
-    return *classifications_;
+    return classifications_;
 }
 
 qsizetype EmailClassificationsViewController::minimumClassificationIndex() {

@@ -1,5 +1,5 @@
 // The classification markings to choose from (the compose screen's and the event editor's): one row
-// per marking of the manager's list, the chosen one checked; markings listed before the minimum (the
+// per marking of the list given, the chosen one checked; markings listed before the minimum (the
 // replied message's marking) are greyed out and cannot be chosen. The choice goes back once, when
 // the screen closes (onClose). Main thread only.
 #pragma once
@@ -14,7 +14,9 @@
 class EmailClassificationsViewController : public ui::TableViewController {
 public:
     using Closed = std::function<void(const std::optional<EmailClassification>& chosen)>;
-    EmailClassificationsViewController(std::optional<EmailClassification> selectedClassification,
+    // The markings to choose from come in `classifications` (the installation's list, in order).
+    EmailClassificationsViewController(QList<EmailClassification> classifications,
+                                       std::optional<EmailClassification> selectedClassification,
                                        std::optional<EmailClassification> minimumClassification,
                                        Closed closed);
 
@@ -36,7 +38,7 @@ private:
     std::optional<EmailClassification> selected_;
     std::optional<EmailClassification> minimum_;
     std::optional<qsizetype> minimumIndex_;
-    std::optional<QList<EmailClassification>> classifications_;
+    QList<EmailClassification> classifications_;
     std::optional<ui::IndexPath> selectedIndexPath_;
     Closed closed_;
 };

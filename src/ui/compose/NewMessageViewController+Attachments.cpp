@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 std::shared_ptr<NewMessageViewController>
 NewMessageViewController::createNewMessageViewControllerWithContactObjectIDs(
     const std::vector<store::ManagedObjectID>& contactObjectIDs, store::ManagedObjectContextPtr context,
-    ComposeServices services) {
+    const ComposeServices& services) {
     if (!context)
         return nullptr;
     const auto account = TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context);
@@ -46,7 +46,7 @@ NewMessageViewController::createNewMessageViewControllerWithContactObjectIDs(
         const qsizetype dot = name.lastIndexOf(u'.');
         message->setSubject(dot > 0 ? name.left(dot) : name);
     }
-    return createForComposeWithMessage(std::move(message), std::move(context), std::move(services));
+    return createForComposeWithMessage(std::move(message), std::move(context), services);
 }
 
 void NewMessageViewController::onAttachFromMailAttachmentsSelected() {

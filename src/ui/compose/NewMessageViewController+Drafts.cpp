@@ -83,18 +83,22 @@ bool NewMessageViewController::saveCurrentMessageOfDraftAsType(unsigned draftTyp
     content.emailClassification = emailClassification_ ? emailClassification_->header : QString();
     const QString originalId = message_ ? message_->itemId() : QString();
 
+    const auto& writer = services_.draftWriter;
+    if (!writer.write || !writer.rewrite) {
+        TVN_LOG(TVNLOG_ERROR, u"No draft writer in this build: the draft is not saved");
+        return false;
+    }
+    const ComposeServices::DraftWriting::Draft draft{message_,   account_,     context_, std::move(content),
+                                                     originalId, messageType_, draftType};
     if (draftType == DraftWriter::DraftTypeManual)
-        return DraftWriter::saveMessageAsDraft(message_, account_, context_, content, originalId,
-                                               messageType_, draftType) != nullptr;
+        return writer.write(draft) != nullptr;
     if (autoSaveDraftMessage_ && autoSaveDraftMessage_->isAlive()) {
         TVN_LOG(TVNLOG_INFO, u"Updating existing autosave draft message");
-        return DraftWriter::updateDraftMessage(autoSaveDraftMessage_, content,
-                                               message_ ? message_->rightsManagementLicense() : nullptr,
-                                               context_);
+        return writer.rewrite(autoSaveDraftMessage_, draft.content,
+                              message_ ? message_->rightsManagementLicense() : nullptr, context_);
     }
     TVN_LOG(TVNLOG_INFO, u"Creating new autosave draft message");
-    autoSaveDraftMessage_ = DraftWriter::saveMessageAsDraft(message_, account_, context_, content, originalId,
-                                                            messageType_, draftType);
+    autoSaveDraftMessage_ = writer.write(draft);
     return autoSaveDraftMessage_ != nullptr;
 }
 

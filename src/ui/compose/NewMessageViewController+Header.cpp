@@ -243,7 +243,7 @@ ui::Button* NewMessageViewController::attachmentButton() {
 }
 
 Value1RowView* NewMessageViewController::classificationView() {
-    if (!classificationView_ && EmailClassificationsManager::isEmailClassificationEnabled()) {
+    if (!classificationView_ && compose::holds(services_.policies.classificationMarkings)) {
         const bool notification =
             message_ && message_->meetingResponseTypeValue() == kMeetingCancellationResponseType;
         classificationView_ = std::make_shared<Value1RowView>();
@@ -291,7 +291,7 @@ void NewMessageViewController::updateViewControllerTitle() {
     QString title = subjectCell()->textField()->text().trimmed();
     if (title.isEmpty()) {
         static const char16_t* const kTitles[] = {u"New Message", u"Reply", u"Reply All", u"Forward"};
-        title = fnd::localized(QString::fromUtf16(kTitles[messageType_ < 4 ? messageType_ : 0]));
+        title = fnd::localized(QString::fromUtf16(kTitles[ComposeRules::composeTypeNumber(messageType_)]));
     }
     if (auto* titled = superTitleView()) {
         titled->setSuperTitleText(title);

@@ -1,7 +1,7 @@
 // The compose screen's priority, classification marking and rights-management template.
 #include "calendar/EmailMeetingRequestItem.h"
+#include "logging/TvnLog.h"
 #include "mail/OutboxItem.h"
-#include "management/bridge/ZulManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
@@ -46,9 +46,10 @@ ui::Button* NewMessageViewController::irmButton() {
 }
 
 bool NewMessageViewController::shouldShowIRMToolbar() const {
-    return ZulManager::isIRMEnabled() && message_ && message_->messageSupportsExport() &&
+    return compose::holds(services_.policies.rightsManagement) && message_ &&
+           message_->messageSupportsExport() &&
            !(!EmailMeetingRequestItem::meetingRequestsOfMessage(*message_).empty() &&
-             messageType_ == ComposeRules::TypeForward) &&
+             messageType_ == ComposeType::Forward) &&
            message_->meetingResponseTypeValue() != kCalendarForwardResponseType;
 }
 
@@ -112,13 +113,17 @@ std::shared_ptr<MessageItem> NewMessageViewController::minimumClassificationSour
 
 void NewMessageViewController::onClassificationViewPressed() {
     const auto source = minimumClassificationSourceMessage();
+    EmailClassificationsManager* markings = services_.classifications;
+    if (!markings) {
+        TVN_LOG(TVNLOG_INFO, u"No classification markings in this build");
+        return;
+    }
     const std::optional<EmailClassification> minimum =
-        source ? EmailClassificationsManager::sharedInstance().classificationForHeader(
-                     source->emailClassification())
-               : std::nullopt;
+        source ? markings->classificationForHeader(source->emailClassification()) : std::nullopt;
     std::weak_ptr<ViewController> weak = weak_from_this();
     auto chooser = std::make_shared<EmailClassificationsViewController>(
-        emailClassification_, minimum, [weak](const std::optional<EmailClassification>& chosen) {
+        markings->emailClassifications(), emailClassification_, minimum,
+        [weak](const std::optional<EmailClassification>& chosen) {
             if (auto self = std::static_pointer_cast<NewMessageViewController>(weak.lock()))
                 self->setEmailClassification(chosen);
         });

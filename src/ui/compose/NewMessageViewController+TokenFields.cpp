@@ -4,7 +4,6 @@
 // rows of the tokens.
 #include "logging/TvnLog.h"
 #include "mail/MessageEmailAddress.h"
-#include "management/bridge/ZulManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/NavigationController.h"
@@ -27,10 +26,10 @@ using namespace Qt::StringLiterals;
 // ---- Filling the rows ----
 
 void NewMessageViewController::initializeTokenFieldsBasedOnMessageType() {
-    if (messageType_ >= ComposeRules::TypeReply && messageType_ <= ComposeRules::TypeForward)
-        initializeTokenFieldsForMessageWithExistingRecipients();
-    else if (messageType_ == ComposeRules::TypeNew)
+    if (messageType_ == ComposeType::NewMessage)
         initializeTokenFieldsForCompose();
+    else
+        initializeTokenFieldsForMessageWithExistingRecipients();
 }
 
 void NewMessageViewController::setEditable(bool editable) {
@@ -43,7 +42,8 @@ void NewMessageViewController::initializeTokenFieldsForMessageWithExistingRecipi
     setEditable(false);
     TokenCell* cells[] = {toTokenFieldCell(), ccTokenCell(), bccTokenCell()};
     for (int type = MessageRecipientTypeTo; type <= MessageRecipientTypeBcc; ++type) {
-        for (const auto& recipient : message_->recipientsOfType(type, int(messageType_))) {
+        for (const auto& recipient :
+             message_->recipientsOfType(type, ComposeRules::composeTypeNumber(messageType_))) {
             if (!recipient)
                 continue;
             const QString title =
@@ -93,14 +93,14 @@ void NewMessageViewController::giveTokenFieldsTheirActionSheet() {
 
 // ---- Reply and reply all ----
 
-void NewMessageViewController::createToFieldButtonForMessageType(unsigned type) {
+void NewMessageViewController::createToFieldButtonForMessageType(ComposeType type) {
     std::shared_ptr<ui::Button> button;
-    if (type == ComposeRules::TypeReply && message_ && message_->messageSupportsReplyAll()) {
+    if (type == ComposeType::Reply && message_ && message_->messageSupportsReplyAll()) {
         button = ButtonUtils::replyAllButtonWithTarget(
             ui::weakAction(this, &NewMessageViewController::replyAllButtonPressed));
         button->setObjectName(u"composeReplyAllButton"_s);
         button->setAccessibilityLabel(fnd::localized(u"Reply All"_s));
-    } else if (type == ComposeRules::TypeReplyAll && message_ && message_->messageSupportsReply()) {
+    } else if (type == ComposeType::ReplyAll && message_ && message_->messageSupportsReply()) {
         button = ButtonUtils::replyButtonWithTarget(
             ui::weakAction(this, &NewMessageViewController::replyToButtonPressed));
         button->setObjectName(u"composeReplyButton"_s);
@@ -116,13 +116,13 @@ void NewMessageViewController::createToFieldButtonForMessageType(unsigned type) 
 }
 
 void NewMessageViewController::replyAllButtonPressed() {
-    messageType_ = ComposeRules::TypeReplyAll;
+    messageType_ = ComposeType::ReplyAll;
     createToFieldButtonForMessageType(messageType_);
     resetTokenFieldsAndLayoutController();
 }
 
 void NewMessageViewController::replyToButtonPressed() {
-    messageType_ = ComposeRules::TypeReply;
+    messageType_ = ComposeType::Reply;
     createToFieldButtonForMessageType(messageType_);
     resetTokenFieldsAndLayoutController();
 }
@@ -318,7 +318,7 @@ void NewMessageViewController::adjustUIControlsOnEncryptionStateChange() {
             if (title)
                 title->setSubTitleText(fnd::localized(u"Not Encrypted"_s),
                                        ColorUtils::sMimeNotEncryptedTextColor());
-            sendUnencrypted_ = ZulManager::isEncryptionOptional();
+            sendUnencrypted_ = compose::holds(services_.policies.encryptionOptional);
             send->setEnabled(sendUnencrypted_);
             break;
         }

@@ -5,7 +5,6 @@
 #include "logging/TvnLog.h"
 #include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
-#include "management/bridge/ZulManager.h"
 #include "messagebody/MessageLoader.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
@@ -19,7 +18,6 @@
 #include "store/Folder.h"
 #include "store/RightsManagementLicense.h"
 #include "store/RightsManagementTemplate.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/compose/ComposeHeaderViews.h"
 #include "ui/compose/ComposeRules.h"
@@ -56,13 +54,14 @@ bool inDraftsOrOutbox(const MessageItem& message) {
 
 // ---- Making screens ----
 
-NewMessageViewController::NewMessageViewController(unsigned messageType, std::shared_ptr<MessageItem> message,
+NewMessageViewController::NewMessageViewController(ComposeType messageType,
+                                                   std::shared_ptr<MessageItem> message,
                                                    store::ManagedObjectContextPtr context,
-                                                   ComposeServices services)
-    : messageType_(messageType)
+                                                   const ComposeServices& services)
+    : messageType_(ComposeRules::screenComposeType(messageType))
     , message_(std::move(message))
     , context_(std::move(context))
-    , services_(std::move(services)) {
+    , services_(services) {
     account_ = TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context_);
     if (!message_ && context_) {
         message_ = MessageItem::insertInManagedObjectContext(context_);
@@ -72,23 +71,25 @@ NewMessageViewController::NewMessageViewController(unsigned messageType, std::sh
 }
 
 std::shared_ptr<NewMessageViewController>
-NewMessageViewController::create(unsigned messageType, std::shared_ptr<MessageItem> message,
-                                 store::ManagedObjectContextPtr context, ComposeServices services) {
-    return std::shared_ptr<NewMessageViewController>(new NewMessageViewController(
-        messageType, std::move(message), std::move(context), std::move(services)));
+NewMessageViewController::create(ComposeType messageType, std::shared_ptr<MessageItem> message,
+                                 store::ManagedObjectContextPtr context, const ComposeServices& services) {
+    return std::shared_ptr<NewMessageViewController>(
+        new NewMessageViewController(messageType, std::move(message), std::move(context), services));
 }
 
 std::shared_ptr<NewMessageViewController>
 NewMessageViewController::createForComposeNewMessage(store::ManagedObjectContextPtr context,
-                                                     ComposeServices services) {
-    auto screen = create(ComposeRules::TypeNew, nullptr, std::move(context), std::move(services));
+                                                     const ComposeServices& services) {
+    auto screen = create(ComposeType::NewMessage, nullptr, std::move(context), services);
     screen->deleteMessageOnDealloc_ = true;
     return screen;
 }
 
-std::shared_ptr<NewMessageViewController> NewMessageViewController::createForComposeWithMessage(
-    std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context, ComposeServices services) {
-    auto screen = create(ComposeRules::TypeNew, std::move(message), std::move(context), std::move(services));
+std::shared_ptr<NewMessageViewController>
+NewMessageViewController::createForComposeWithMessage(std::shared_ptr<MessageItem> message,
+                                                      store::ManagedObjectContextPtr context,
+                                                      const ComposeServices& services) {
+    auto screen = create(ComposeType::NewMessage, std::move(message), std::move(context), services);
     if (screen->message_) {
         screen->deleteMessageOnDealloc_ = !inDraftsOrOutbox(*screen->message_);
         screen->localAttachments_ = screen->message_->fileAttachments();
@@ -96,19 +97,21 @@ std::shared_ptr<NewMessageViewController> NewMessageViewController::createForCom
     return screen;
 }
 
-std::shared_ptr<NewMessageViewController> NewMessageViewController::createForReplyToMessage(
-    std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context, ComposeServices services) {
-    auto screen =
-        create(ComposeRules::TypeReply, std::move(message), std::move(context), std::move(services));
+std::shared_ptr<NewMessageViewController>
+NewMessageViewController::createForReplyToMessage(std::shared_ptr<MessageItem> message,
+                                                  store::ManagedObjectContextPtr context,
+                                                  const ComposeServices& services) {
+    auto screen = create(ComposeType::Reply, std::move(message), std::move(context), services);
     if (screen->message_)
         screen->localAttachments_ = screen->message_->inlineAttachments();
     return screen;
 }
 
-std::shared_ptr<NewMessageViewController> NewMessageViewController::createForReplyAllToMessage(
-    std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context, ComposeServices services) {
-    auto screen =
-        create(ComposeRules::TypeReplyAll, std::move(message), std::move(context), std::move(services));
+std::shared_ptr<NewMessageViewController>
+NewMessageViewController::createForReplyAllToMessage(std::shared_ptr<MessageItem> message,
+                                                     store::ManagedObjectContextPtr context,
+                                                     const ComposeServices& services) {
+    auto screen = create(ComposeType::ReplyAll, std::move(message), std::move(context), services);
     if (screen->message_)
         screen->localAttachments_ = screen->message_->inlineAttachments();
     return screen;
@@ -116,9 +119,8 @@ std::shared_ptr<NewMessageViewController> NewMessageViewController::createForRep
 
 std::shared_ptr<NewMessageViewController> NewMessageViewController::createForForwardOfMessage(
     std::shared_ptr<MessageItem> message, bool includeOriginalAttachments,
-    store::ManagedObjectContextPtr context, ComposeServices services) {
-    auto screen =
-        create(ComposeRules::TypeForward, std::move(message), std::move(context), std::move(services));
+    store::ManagedObjectContextPtr context, const ComposeServices& services) {
+    auto screen = create(ComposeType::Forward, std::move(message), std::move(context), services);
     if (screen->message_ && includeOriginalAttachments)
         screen->localAttachments_ = screen->message_->fileAttachments();
     return screen;
@@ -127,8 +129,8 @@ std::shared_ptr<NewMessageViewController> NewMessageViewController::createForFor
 std::shared_ptr<NewMessageViewController> NewMessageViewController::createWithComposeMessage(
     std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
     const Attachments& additionalAttachments, std::optional<fnd::Url> sendReturnUrl,
-    std::optional<fnd::Url> cancelReturnUrl, ComposeServices services) {
-    auto screen = createForComposeWithMessage(std::move(message), std::move(context), std::move(services));
+    std::optional<fnd::Url> cancelReturnUrl, const ComposeServices& services) {
+    auto screen = createForComposeWithMessage(std::move(message), std::move(context), services);
     // Made for this hand-over: deleted whatever folder it lies in.
     screen->deleteMessageOnDealloc_ = true;
     for (const auto& attachment : additionalAttachments)
@@ -142,8 +144,8 @@ std::shared_ptr<NewMessageViewController> NewMessageViewController::createWithCo
 std::shared_ptr<NewMessageViewController> NewMessageViewController::createWithReplyAllToMessage(
     std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
     const Attachments& additionalAttachments, std::optional<fnd::Url> sendReturnUrl,
-    std::optional<fnd::Url> cancelReturnUrl, ComposeServices services) {
-    auto screen = createForReplyAllToMessage(std::move(message), std::move(context), std::move(services));
+    std::optional<fnd::Url> cancelReturnUrl, const ComposeServices& services) {
+    auto screen = createForReplyAllToMessage(std::move(message), std::move(context), services);
     for (const auto& attachment : additionalAttachments)
         if (attachment)
             screen->localAttachments_.push_back(attachment);
@@ -155,8 +157,8 @@ std::shared_ptr<NewMessageViewController> NewMessageViewController::createWithRe
 std::shared_ptr<NewMessageViewController> NewMessageViewController::createForCalendarResponseMessage(
     std::shared_ptr<MessageItem> message, MeetingResponseCallback callback,
     const QString& meetingStartTimeAsString, store::ManagedObjectContextPtr context,
-    ComposeServices services) {
-    auto screen = createForComposeWithMessage(std::move(message), std::move(context), std::move(services));
+    const ComposeServices& services) {
+    auto screen = createForComposeWithMessage(std::move(message), std::move(context), services);
     screen->deleteMessageOnDealloc_ = true;
     screen->meetingCallback_ = std::move(callback);
     screen->meetingStartTime_ = meetingStartTimeAsString;
@@ -166,14 +168,14 @@ std::shared_ptr<NewMessageViewController> NewMessageViewController::createForCal
 std::shared_ptr<NewMessageViewController>
 NewMessageViewController::createForForwardingCalendarItem(const std::shared_ptr<CalendarItem>& item,
                                                           std::optional<fnd::Date> instanceId,
-                                                          ComposeServices services) {
+                                                          const ComposeServices& services) {
     if (!item)
         return nullptr;
     const auto message = item->createForwardMessage();
     if (!message)
         return nullptr;
     message->setInstanceIdOfAssociatedMeetingForward(instanceId);
-    auto screen = createForForwardOfMessage(message, true, item->managedObjectContext(), std::move(services));
+    auto screen = createForForwardOfMessage(message, true, item->managedObjectContext(), services);
     screen->deleteMessageOnDealloc_ = true;
     screen->appendPreviousMessageAsReadOnly_ = true;
     return screen;
@@ -200,13 +202,13 @@ void NewMessageViewController::presentInNavigationController(
 }
 
 std::shared_ptr<NewMessageViewController>
-NewMessageViewController::presentMailToUrlInComposeWindow(const fnd::Url& url) {
+NewMessageViewController::presentMailToUrlInComposeWindow(const fnd::Url& url,
+                                                          const ComposeServices& services) {
     if (url.scheme().value_or(QString()) != u"mailto") {
         TVN_LOG(TVNLOG_ERROR, u"mailto scheme not provided to entry point - ignoring");
         return nullptr;
     }
-    const auto stack = StoreStack::sharedInstance();
-    const auto context = stack ? stack->managedObjectContext() : nullptr;
+    const auto context = services.mainContext ? services.mainContext() : nullptr;
     const auto account =
         context ? TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context) : nullptr;
     auto parser = TvnMailUrlParser::parserWithUrl(url);
@@ -218,7 +220,7 @@ NewMessageViewController::presentMailToUrlInComposeWindow(const fnd::Url& url) {
     const auto message = parser.value().messageItemForExchangeAccount(account, context);
     if (!message)
         return nullptr;
-    auto screen = create(ComposeRules::TypeNew, message, context);
+    auto screen = create(ComposeType::NewMessage, message, context, services);
     // The message was made for this screen: it goes when the screen closes without sending.
     screen->deleteMessageOnDealloc_ = true;
     presentInNavigationController(screen);
@@ -258,7 +260,7 @@ bool NewMessageViewController::isCalendarMessage() const {
     if (!message_)
         return false;
     return (!EmailMeetingRequestItem::meetingRequestsOfMessage(*message_).empty() &&
-            messageType_ == ComposeRules::TypeForward) ||
+            messageType_ == ComposeType::Forward) ||
            message_->meetingResponseTypeValue() != 0;
 }
 
@@ -308,7 +310,7 @@ RichTextEditor* NewMessageViewController::richTextEditor() {
 void NewMessageViewController::registerEditorParts() {
     // The pictures the editor may show: those pasted here, and the prior message's own parts.
     std::shared_ptr<ui::MessagePartSource> prior;
-    if (message_ && messageType_ != ComposeRules::TypeNew && !message_->objectID().isTemporaryID()) {
+    if (message_ && messageType_ != ComposeType::NewMessage && !message_->objectID().isTemporaryID()) {
         const auto account = message_->exchangeAccount();
         prior = std::make_shared<StoredMessageParts>(message_->objectID(),
                                                      account ? account->accountId() : QString());
@@ -366,13 +368,13 @@ void NewMessageViewController::viewDidLoad() {
     }
     initializeTokenFieldsBasedOnMessageType();
 
-    const bool reply = messageType_ == ComposeRules::TypeReply || messageType_ == ComposeRules::TypeReplyAll;
+    const bool reply = messageType_ == ComposeType::Reply || messageType_ == ComposeType::ReplyAll;
     setOutgoingMailPriority(
         reply || !message_ || !message_->importance() ? 1u : unsigned(message_->importanceValue()));
 
-    if (ZulManager::isIRMEnabled() && message_) {
+    if (compose::holds(services_.policies.rightsManagement) && message_) {
         QString templateId, templateName;
-        if (!reply && messageType_ != ComposeRules::TypeForward) {
+        if (!reply && messageType_ != ComposeType::Forward) {
             if (inDraftsOrOutbox(*message_))
                 if (const auto stored = message_->inverseRightsManagementTemplate()) {
                     templateId = stored->templateID();
@@ -387,8 +389,8 @@ void NewMessageViewController::viewDidLoad() {
             setIrmIndicatorViewAndToolbarImageWithMessage(templateName);
         }
     }
-    if (EmailClassificationsManager::isEmailClassificationEnabled() && message_) {
-        auto& manager = EmailClassificationsManager::sharedInstance();
+    if (compose::holds(services_.policies.classificationMarkings) && message_ && services_.classifications) {
+        EmailClassificationsManager& manager = *services_.classifications;
         std::optional<EmailClassification> marking =
             manager.classificationForHeader(message_->emailClassification());
         if (!marking)
@@ -404,7 +406,7 @@ void NewMessageViewController::viewDidLoad() {
     }
     view()->setBackgroundColor(ColorUtils::AppBackgroundColor());
     if (!message_ || message_->meetingResponseTypeValue() != kCalendarForwardResponseType) {
-        if (ZulManager::enableDraftAutoSave()) {
+        if (compose::holds(services_.policies.draftAutoSave)) {
             observers_.push_back(
                 center.addObserverForName(u"UIApplicationDidEnterBackgroundNotification"_s, nullptr,
                                           fnd::DispatchQueue::main(), [self](const fnd::Notification&) {
@@ -552,9 +554,13 @@ std::optional<bool> NewMessageViewController::allowsCopyOfContent() {
     return message_ ? message_->messageSupportsCopyOfContent() : true;
 }
 
+bool NewMessageViewController::pastedImagesCarryTheirDigest() const {
+    return compose::holds(services_.policies.sharedDevice);
+}
+
 void NewMessageViewController::onImagePastedForRichTextEditor(const ImagePastedNotificationPayload& payload,
                                                               RichTextEditor& editor) {
-    if (ZulManager::isSharedDevicesInstallation() && !payload.sha256()) {
+    if (compose::holds(services_.policies.sharedDevice) && !payload.sha256()) {
         if (const fnd::Status removed = fnd::FileManager::removeItem(payload.absoluteFilePath()); !removed)
             TVN_LOG(TVNLOG_WARNING, u"removeItemAtPath failed with error.domain=%@ and error.code=%ld",
                     removed.error().domain(), static_cast<long>(removed.error().code()));
@@ -585,7 +591,7 @@ void NewMessageViewController::onInitialContentDidLoadForRichTextEditor(RichText
     initialBodyFilled_ = true;
     const unsigned focus = ComposeRules::focusTargetForMessageType(messageType_, *message_);
     QString opening;
-    if (messageType_ != ComposeRules::TypeNew) {
+    if (messageType_ != ComposeType::NewMessage) {
         opening = ComposeRules::htmlComposeSignatureForAccount(account_.get());
     } else {
         const auto body = message_->itemBody();
@@ -630,20 +636,20 @@ void NewMessageViewController::beginLoadingPriorMessageContentForMessage(
 
 void NewMessageViewController::didLoadPriorMessageBodyWithHtml(const QString& html,
                                                                const std::shared_ptr<MessageItem>& message,
-                                                               unsigned messageType) {
+                                                               ComposeType messageType) {
     if (!message)
         return;
     switch (messageType) {
-    case ComposeRules::TypeReply:
-    case ComposeRules::TypeReplyAll:
-    case ComposeRules::TypeForward:
+    case ComposeType::Reply:
+    case ComposeType::ReplyAll:
+    case ComposeType::Forward:
         // The header block's values are escaped by the mail model; the body comes cleaned.
         if (appendPreviousMessageAsReadOnly_)
             richTextEditor()->appendReadonlyPriorMessageHeader(message->getHeaderSnippetAsHtml(), html);
         else
             richTextEditor()->appendPriorMessageHeader(message->getHeaderSnippetAsHtml(), html);
         break;
-    case ComposeRules::TypeNew:
+    case ComposeType::NewMessage:
         richTextEditor()->appendHtmlContentToEditor(html);
         break;
     default:

@@ -6,9 +6,10 @@
 // with its toolbar (priority, rights-management template, attachments), the classification row,
 // the attachment list and the restriction strip.
 //
-// Compose types (messageType): 0 new (drafts, outbox items, prepared messages), 1 reply, 2 reply to
-// all, 3 forward. For 1 to 3 `message` is the received message and the outgoing one is built only
-// when sending or saving a draft (the next steps of the road, behind ComposeServices). A reply or
+// Compose types (messageType, ComposeType): a new message (also drafts, outbox items and prepared
+// messages, which a screen writes as new ones), a reply, a reply to all, a forward. For the last
+// three `message` is the received message and the outgoing one is built only when sending or saving
+// a draft (the next steps of the road, behind ComposeServices). A reply or
 // forward quotes the prior message through the body cleaner (MessageLoader): nothing of it runs or
 // fetches anything in the editor; its header block is escaped.
 //
@@ -28,6 +29,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "ui/compose/ComposeServices.h"
+#include "ui/compose/ComposeType.h"
 #include "ui/compose/RichTextEditor.h"
 #include "ui/compose/TokenCell.h"
 
@@ -72,58 +74,56 @@ public:
 
     // ---- Making screens (none is presented but by presentMailToUrlInComposeWindow) ----
     // The designated form: the given message, or a new one of the logged-on account.
+    static std::shared_ptr<NewMessageViewController> create(ComposeType messageType,
+                                                            std::shared_ptr<MessageItem> message,
+                                                            store::ManagedObjectContextPtr context,
+                                                            const ComposeServices& services);
     static std::shared_ptr<NewMessageViewController>
-    create(unsigned messageType, std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
-           ComposeServices services = ComposeServices::standard());
-    static std::shared_ptr<NewMessageViewController>
-    createForComposeNewMessage(store::ManagedObjectContextPtr context,
-                               ComposeServices services = ComposeServices::standard());
+    createForComposeNewMessage(store::ManagedObjectContextPtr context, const ComposeServices& services);
     // Deleted on release unless it lies in the Drafts folder or the Outbox; its attachments come along.
     static std::shared_ptr<NewMessageViewController>
     createForComposeWithMessage(std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
-                                ComposeServices services = ComposeServices::standard());
+                                const ComposeServices& services);
     static std::shared_ptr<NewMessageViewController>
     createForReplyToMessage(std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
-                            ComposeServices services = ComposeServices::standard());
+                            const ComposeServices& services);
     static std::shared_ptr<NewMessageViewController>
     createForReplyAllToMessage(std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
-                               ComposeServices services = ComposeServices::standard());
+                               const ComposeServices& services);
     static std::shared_ptr<NewMessageViewController>
     createForForwardOfMessage(std::shared_ptr<MessageItem> message, bool includeOriginalAttachments,
-                              store::ManagedObjectContextPtr context,
-                              ComposeServices services = ComposeServices::standard());
+                              store::ManagedObjectContextPtr context, const ComposeServices& services);
     // The hand-over forms (another application's message; the picker's existing message). A return
     // URL is opened only when it brings back an application registered for its scheme
     // (ComposeRules::isReturnUrlAllowed).
     static std::shared_ptr<NewMessageViewController>
     createWithComposeMessage(std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
                              const Attachments& additionalAttachments, std::optional<fnd::Url> sendReturnUrl,
-                             std::optional<fnd::Url> cancelReturnUrl,
-                             ComposeServices services = ComposeServices::standard());
-    static std::shared_ptr<NewMessageViewController> createWithReplyAllToMessage(
-        std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
-        const Attachments& additionalAttachments, std::optional<fnd::Url> sendReturnUrl,
-        std::optional<fnd::Url> cancelReturnUrl, ComposeServices services = ComposeServices::standard());
+                             std::optional<fnd::Url> cancelReturnUrl, const ComposeServices& services);
+    static std::shared_ptr<NewMessageViewController>
+    createWithReplyAllToMessage(std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
+                                const Attachments& additionalAttachments,
+                                std::optional<fnd::Url> sendReturnUrl,
+                                std::optional<fnd::Url> cancelReturnUrl, const ComposeServices& services);
     static std::shared_ptr<NewMessageViewController>
     createForCalendarResponseMessage(std::shared_ptr<MessageItem> message, MeetingResponseCallback callback,
                                      const QString& meetingStartTimeAsString,
-                                     store::ManagedObjectContextPtr context,
-                                     ComposeServices services = ComposeServices::standard());
+                                     store::ManagedObjectContextPtr context, const ComposeServices& services);
     static std::shared_ptr<NewMessageViewController>
     createForForwardingCalendarItem(const std::shared_ptr<CalendarItem>& item,
-                                    std::optional<fnd::Date> instanceId,
-                                    ComposeServices services = ComposeServices::standard());
+                                    std::optional<fnd::Date> instanceId, const ComposeServices& services);
     // Contacts as vCards: a new message of the logged-on account in `context` with each contact's
     // card attached ("<name>.vcf", in order), deleted when the screen closes unsent; its subject is
     // the one card's name without ".vcf", or "Contacts" for several. Not presented; null (logged)
     // without a logged-on account.
     static std::shared_ptr<NewMessageViewController> createNewMessageViewControllerWithContactObjectIDs(
         const std::vector<store::ManagedObjectID>& contactObjectIDs, store::ManagedObjectContextPtr context,
-        ComposeServices services = ComposeServices::standard());
+        const ComposeServices& services);
     // A "mailto" URL: the message the mail-link reader makes for the logged-on account in the main
-    // context, shown at once over the top-most screen; null (logged) for another scheme. The message
-    // is deleted when the screen closes without having been sent.
-    static std::shared_ptr<NewMessageViewController> presentMailToUrlInComposeWindow(const fnd::Url& url);
+    // context (ComposeServices::mainContext), shown at once over the top-most screen; null (logged)
+    // for another scheme. The message is deleted when the screen closes without having been sent.
+    static std::shared_ptr<NewMessageViewController>
+    presentMailToUrlInComposeWindow(const fnd::Url& url, const ComposeServices& services);
     // Full screen on the phone, page sheet elsewhere.
     static ui::ModalPresentationStyle presentationStyleForNewMessageViewController();
     // Presents the screen inside a new AppNavigationController over `presenter` (the top-most screen
@@ -135,7 +135,7 @@ public:
 
     // ---- State ----
     const std::shared_ptr<MessageItem>& message() const { return message_; }
-    unsigned messageType() const { return messageType_; }
+    ComposeType messageType() const { return messageType_; }
     const store::ManagedObjectContextPtr& managedObjectContext() const { return context_; }
     const std::shared_ptr<TKExchangeAccount>& account() const { return account_; }
     const ComposeServices& services() const { return services_; }
@@ -227,7 +227,7 @@ public:
 
     // ---- Recipients ----
     void initializeTokenFieldsBasedOnMessageType();
-    void createToFieldButtonForMessageType(unsigned type);
+    void createToFieldButtonForMessageType(ComposeType type);
     void replyAllButtonPressed();
     void replyToButtonPressed();
     void resetTokenFieldsAndLayoutController();
@@ -270,7 +270,7 @@ public:
     // ---- Initial body ----
     void beginLoadingPriorMessageContentForMessage(const std::shared_ptr<MessageItem>& message);
     void didLoadPriorMessageBodyWithHtml(const QString& html, const std::shared_ptr<MessageItem>& message,
-                                         unsigned messageType);
+                                         ComposeType messageType);
     bool hasFilledInitialBody() const { return initialBodyFilled_; }
 
     // RichTextEditorDelegate
@@ -279,6 +279,7 @@ public:
     bool onTabPressedForRichTextEditor(RichTextEditor& editor, bool forward) override;
     void onInitialContentDidLoadForRichTextEditor(RichTextEditor& editor) override;
     bool takesPastedImages() const override { return true; }
+    bool pastedImagesCarryTheirDigest() const override;
     void onImagePastedForRichTextEditor(const ImagePastedNotificationPayload& payload,
                                         RichTextEditor& editor) override;
     std::shared_ptr<ui::View> keyboardAccessoryView() override;
@@ -309,8 +310,8 @@ public:
     void didEndEditing(ui::TextField& field) override;
 
 protected:
-    NewMessageViewController(unsigned messageType, std::shared_ptr<MessageItem> message,
-                             store::ManagedObjectContextPtr context, ComposeServices services);
+    NewMessageViewController(ComposeType messageType, std::shared_ptr<MessageItem> message,
+                             store::ManagedObjectContextPtr context, const ComposeServices& services);
 
 private:
     friend class NewMessageViewControllerAccess;
@@ -331,7 +332,7 @@ private:
     static void deleteIfUnused(const std::shared_ptr<FileAttachment>& attachment);
     bool openReturnUrl(const std::optional<fnd::Url>& url) const;
 
-    unsigned messageType_ = 0;
+    ComposeType messageType_ = ComposeType::NewMessage;
     std::shared_ptr<MessageItem> message_;
     store::ManagedObjectContextPtr context_;
     std::shared_ptr<TKExchangeAccount> account_;

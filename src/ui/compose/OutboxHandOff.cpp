@@ -36,10 +36,6 @@ bool contains(const Attachments& list, const std::shared_ptr<FileAttachment>& at
     return std::find(list.begin(), list.end(), attachment) != list.end();
 }
 
-bool isReply(unsigned composeType) {
-    return composeType == ComposeRules::TypeReply || composeType == ComposeRules::TypeReplyAll;
-}
-
 bool signCurrentMessage(NewMessageViewController& screen) {
     const auto& account = screen.account();
     return account && account->shouldSignOutgoingMessages() && !screen.isCalendarMessage();
@@ -57,7 +53,7 @@ void logSaveFailure(const fnd::Error& error) {
 } // namespace
 
 bool shouldUseSmartOperation(const SmartOperationInputs& in) {
-    if (in.composeType == ComposeRules::TypeNew)
+    if (ComposeRules::screenComposeType(in.composeType) == ComposeType::NewMessage)
         return false;
     if (in.meetingResponseType == NewMessageViewController::kCalendarForwardResponseType)
         return true;
@@ -66,9 +62,9 @@ bool shouldUseSmartOperation(const SmartOperationInputs& in) {
     if (in.mimeState != 0 || in.inlinePictureAdded || in.signOrEncrypt || !in.hasParentFolder ||
         !in.serverOffersSmartOperations || !in.priorMessageUnchanged)
         return false;
-    if (isReply(in.composeType))
+    if (ComposeRules::isReply(in.composeType))
         return true;
-    if (in.composeType != ComposeRules::TypeForward)
+    if (in.composeType != ComposeType::Forward)
         return false;
     return in.localAttachmentsEmpty ? !in.sourceHasAttachments : in.sourceAttachmentsKept;
 }
@@ -77,7 +73,7 @@ SmartOperationInputs smartOperationInputs(NewMessageViewController& screen) {
     SmartOperationInputs in;
     in.composeType = screen.messageType();
     const auto& source = screen.message();
-    if (!source || in.composeType == ComposeRules::TypeNew)
+    if (!source || in.composeType == ComposeType::NewMessage)
         return in;
     in.meetingResponseType = source->meetingResponseTypeValue();
     in.contentExpired = source->hasMessageContentExpired();
@@ -103,28 +99,29 @@ SmartOperationInputs smartOperationInputs(NewMessageViewController& screen) {
     return in;
 }
 
-qint32 activeSyncMessageType(unsigned composeType, bool smart) {
-    if (isReply(composeType))
+qint32 activeSyncMessageType(ComposeType composeType, bool smart) {
+    if (ComposeRules::isReply(composeType))
         return smart ? MESSAGE_TYPE_SMARTREPLY : MESSAGE_TYPE_REPLY;
-    if (composeType == ComposeRules::TypeForward)
+    if (composeType == ComposeType::Forward)
         return smart ? MESSAGE_TYPE_SMARTFORWARD : MESSAGE_TYPE_FORWARD;
     return 0;
 }
 
-Attachments resultantFileAttachments(const Attachments& attachments, unsigned composeType,
+Attachments resultantFileAttachments(const Attachments& attachments, ComposeType composeType,
                                      const MessageItem* source, bool smart) {
+    composeType = ComposeRules::screenComposeType(composeType);
     const Attachments sourceAttachments = source ? source->fileAttachments() : Attachments{};
     Attachments result;
     for (const auto& attachment : attachments) {
         if (!attachment)
             continue;
         bool keep = false;
-        if (composeType == ComposeRules::TypeNew)
+        if (composeType == ComposeType::NewMessage)
             keep = true;
-        else if (isReply(composeType))
+        else if (ComposeRules::isReply(composeType))
             keep = !attachment->isInlineValue() || attachment->downloadDidCompleteSucessfullyValue() ||
                    !contains(sourceAttachments, attachment);
-        else if (composeType == ComposeRules::TypeForward)
+        else if (composeType == ComposeType::Forward)
             keep = !smart || !contains(sourceAttachments, attachment);
         if (keep)
             result.push_back(attachment);
@@ -139,6 +136,11 @@ void handOffToOutbox(NewMessageViewController& screen) {
         TVN_LOG(TVNLOG_ERROR, u"Send without an account or a context: nothing is sent");
         return;
     }
+    const auto& queueForDelivery = screen.services().queueForDelivery;
+    if (!queueForDelivery) {
+        TVN_LOG(TVNLOG_ERROR, u"Send without an outbox: nothing is saved or sent");
+        return;
+    }
     // A page that has not loaded yet (or did not answer) gives no body: the message would go out
     // without the typed text. Nothing is queued; the screen stays with what it holds.
     auto* editor = screen.richTextEditor();
@@ -151,7 +153,7 @@ void handOffToOutbox(NewMessageViewController& screen) {
             fnd::localized(u"OK"_s));
         return;
     }
-    const unsigned composeType = screen.messageType();
+    const ComposeType composeType = screen.messageType();
     const auto& source = screen.message();
     const bool smart = shouldUseSmartOperation(smartOperationInputs(screen));
 
@@ -241,17 +243,17 @@ void handOffToOutbox(NewMessageViewController& screen) {
             previousFolderId = item->replyOrForwardFolderId();
             outgoing->setInverseOutboxItem(item);
         }
-    } else if (composeType != ComposeRules::TypeNew && source &&
+    } else if (composeType != ComposeType::NewMessage && source &&
                !std::dynamic_pointer_cast<MessageItemSearchResult>(source)) {
         previousItemId = source->itemId();
         if (const auto folder = source->parentFolder())
             previousFolderId = folder->folderId();
     }
-    TVN_LOG(TVNLOG_INFO, u"Sending compose type %ld as message type %ld", static_cast<long>(composeType),
-            static_cast<long>(messageType));
+    TVN_LOG(TVNLOG_INFO, u"Sending compose type %ld as message type %ld",
+            static_cast<long>(ComposeRules::composeTypeNumber(composeType)), static_cast<long>(messageType));
 
-    if (composeType != ComposeRules::TypeNew && source && source->managedObjectContext())
-        source->updatePriorMessageActionVerbForMessageType(static_cast<int>(composeType));
+    if (composeType != ComposeType::NewMessage && source && source->managedObjectContext())
+        source->updatePriorMessageActionVerbForMessageType(ComposeRules::composeTypeNumber(composeType));
     if (const fnd::Status saved = context->save(); !saved) {
         logSaveFailure(saved.error());
         context->deleteObject(outgoing);
@@ -277,8 +279,12 @@ void handOffToOutbox(NewMessageViewController& screen) {
     // The copy being edited goes only once the outbox holds the message.
     const bool removeEditedCopy = source && (inOutbox || source->isInDraftsFolder());
     std::weak_ptr<ui::ViewController> weak = screen.weak_from_this();
-    SendMailService::OutboxItemSavedCallback saved = [weak, removeEditedCopy](bool ok,
-                                                                              const fnd::Error& error) {
+    ComposeServices::OutboxDelivery delivery;
+    delivery.message = outgoing->objectID();
+    delivery.messageType = messageType;
+    delivery.smimeOperations = mask;
+    delivery.recipientCertificates = certificates;
+    delivery.saved = [weak, removeEditedCopy](bool ok, const fnd::Error& error) {
         if (!ok) {
             TVN_LOG(TVNLOG_ERROR, u"The outbox did not save the message (%@ %ld): the edited copy stays",
                     error.domain(), static_cast<long>(error.code()));
@@ -288,19 +294,17 @@ void handOffToOutbox(NewMessageViewController& screen) {
             self && removeEditedCopy)
             self->setDeleteMessageOnDealloc(true);
     };
-    const auto service = SendMailService::sharedInstance();
     if (const auto result = std::dynamic_pointer_cast<MessageItemSearchResult>(source);
-        result && composeType != ComposeRules::TypeNew)
-        service->queueMessageForDeliveryWithMessageId(outgoing->objectID(), result->longID(), messageType,
-                                                      mask, certificates, 1, std::move(saved));
-    else {
+        result && composeType != ComposeType::NewMessage) {
+        delivery.searchResultLongId = result->longID();
+    } else {
+        delivery.previousItemId = previousItemId;
+        delivery.previousFolderId = previousFolderId;
         // The forward of one occurrence of a calendar event names that occurrence.
         const auto instance = source ? source->instanceIdOfAssociatedMeetingForward() : std::nullopt;
-        service->queueMessageForDeliveryWithMessageId(outgoing->objectID(), previousItemId, previousFolderId,
-                                                      instance ? ActiveSyncDates::formatDateTime(*instance)
-                                                               : QString(),
-                                                      messageType, mask, certificates, 1, std::move(saved));
+        delivery.meetingInstanceId = instance ? ActiveSyncDates::formatDateTime(*instance) : QString();
     }
+    queueForDelivery(std::move(delivery));
 }
 
 } // namespace compose

@@ -30,7 +30,7 @@ namespace compose {
 // The compose screen's answers that decide a smart operation, gathered so the rule can be checked
 // without a page.
 struct SmartOperationInputs {
-    unsigned composeType = 0;
+    ComposeType composeType = ComposeType::NewMessage;
     qint32 meetingResponseType = 0;
     bool contentExpired = false;
     qint32 mimeState = 0;
@@ -50,13 +50,13 @@ bool shouldUseSmartOperation(const SmartOperationInputs& inputs);
 SmartOperationInputs smartOperationInputs(NewMessageViewController& screen);
 
 // The outbox's message type of a compose type sent smart or not.
-qint32 activeSyncMessageType(unsigned composeType, bool smart);
+qint32 activeSyncMessageType(ComposeType composeType, bool smart);
 
 // The screen's attachments that go with the message, in their order: all for a new message; for a
 // reply, none of the source's inline pictures that were never downloaded; for a smart forward, only
 // those added here (the server adds the source's).
 NewMessageViewController::Attachments
-resultantFileAttachments(const NewMessageViewController::Attachments& attachments, unsigned composeType,
+resultantFileAttachments(const NewMessageViewController::Attachments& attachments, ComposeType composeType,
                          const MessageItem* source, bool smart);
 
 void handOffToOutbox(NewMessageViewController& screen);

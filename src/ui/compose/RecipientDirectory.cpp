@@ -17,11 +17,14 @@ namespace {
 
 class AccountControllerDirectory : public RecipientDirectory {
 public:
+    explicit AccountControllerDirectory(ASController& controller)
+        : controller_(controller) {}
+
     std::shared_ptr<AsyncOperationHandle> searchDirectory(const QString& accountId, const QString& text,
                                                           qint64 limit, SearchSuccess success,
                                                           Failure failure) override {
         fnd::Error error;
-        auto handle = ASController::sharedInstance().asyncSearchGalForAccountId(
+        auto handle = controller_.asyncSearchGalForAccountId(
             accountId, text, 0, limit, false,
             [success](const std::shared_ptr<AsyncOperationRequest>&,
                       const std::shared_ptr<GalResponse>& reply) {
@@ -49,7 +52,7 @@ public:
                                                              CertificatesSuccess success,
                                                              Failure failure) override {
         fnd::Error error;
-        auto handle = ASController::sharedInstance().asyncLookupGalCertificatesForAccountId(
+        auto handle = controller_.asyncLookupGalCertificatesForAccountId(
             accountId, emailAddress,
             [success, emailAddress](const std::shared_ptr<AsyncOperationRequest>&,
                                     const std::shared_ptr<Parser>& reply) {
@@ -70,13 +73,15 @@ public:
             TVN_LOG(TVNLOG_ERROR, u"The certificate lookup could not start: %@", error.description());
         return handle;
     }
+
+private:
+    ASController& controller_;
 };
 
 } // namespace
 
-std::shared_ptr<RecipientDirectory> RecipientDirectory::accountController() {
-    static const auto directory = std::make_shared<AccountControllerDirectory>();
-    return directory;
+std::shared_ptr<RecipientDirectory> RecipientDirectory::overAccountController(ASController& controller) {
+    return std::make_shared<AccountControllerDirectory>(controller);
 }
 
 QList<QByteArray>

@@ -3,8 +3,8 @@
 // come on the main queue, once, unless the lookup was cancelled through its handle; a lookup that
 // cannot start returns null and answers nothing.
 //
-// accountController() is the real one, over the shared account controller (an ActiveSync Search of
-// the global address list, a ResolveRecipients asking for certificates). It hands out only the
+// overAccountController() is the real one, over the account controller it is given (an ActiveSync
+// Search of the global address list, a ResolveRecipients asking for certificates). It hands out only the
 // certificates a recipient can be encrypted to (usableCertificatesForRecipient).
 #pragma once
 
@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class ASController;
 class AsyncOperationHandle;
 class ResolveRecipientsResponse;
 
@@ -50,7 +51,7 @@ public:
                                                                      CertificatesSuccess success,
                                                                      Failure failure) = 0;
 
-    static std::shared_ptr<RecipientDirectory> accountController();
+    static std::shared_ptr<RecipientDirectory> overAccountController(ASController& controller);
 
     // The certificates of a ResolveRecipients reply that may encrypt to `emailAddress`: each must be
     // readable X.509 data, verify up to a trusted anchor (the other certificates of the reply serve

@@ -3,7 +3,6 @@
 #include "logging/TvnLog.h"
 #include "mail/FileAttachment.h"
 #include "mail/FileManagerAttachments.h"
-#include "management/bridge/ZulManager.h"
 #include "management/dataprotection/DataProtectionManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Codec.h"
@@ -665,7 +664,7 @@ void RichTextEditor::saveImagesFromPasteboard() {
     std::vector<ui::PastedImage> images = ui::imagesOnPasteboard();
     if (images.empty())
         return;
-    const bool sharedDevice = ZulManager::isSharedDevicesInstallation();
+    const bool sharedDevice = delegate->pastedImagesCarryTheirDigest();
     std::weak_ptr<View> weak = weak_from_this();
     fnd::DispatchQueue::global()->async([weak, images = std::move(images), sharedDevice] {
         for (const ui::PastedImage& image : images) {

@@ -50,6 +50,8 @@ public:
     virtual void onInitialContentDidLoadForRichTextEditor(RichTextEditor& /*editor*/) {}
     // Whether pasted pictures are saved and handed over at all.
     virtual bool takesPastedImages() const { return false; }
+    // Whether a saved pasted picture carries its digest (a shared-device installation's pictures do).
+    virtual bool pastedImagesCarryTheirDigest() const { return false; }
     // A pasted picture was saved.
     virtual void onImagePastedForRichTextEditor(const ImagePastedNotificationPayload& /*payload*/,
                                                 RichTextEditor& /*editor*/) {}

@@ -202,10 +202,9 @@ void sendMessageValidating(NewMessageViewController& screen, bool checkAddresses
 bool shouldPresentDownloadAttachmentPrompt(NewMessageViewController& screen, bool smart) {
     if (ReachabilityUtils::isOnWifi())
         return false;
-    const Attachments sourceAttachments =
-        screen.message() && screen.messageType() == ComposeRules::TypeForward
-            ? screen.message()->fileAttachments()
-            : Attachments{};
+    const Attachments sourceAttachments = screen.message() && screen.messageType() == ComposeType::Forward
+                                              ? screen.message()->fileAttachments()
+                                              : Attachments{};
     return std::any_of(screen.localMessageAttachments().begin(), screen.localMessageAttachments().end(),
                        [&](const auto& attachment) {
                            if (!attachment || attachment->downloadDidCompleteSucessfullyValue() ||

@@ -1203,6 +1203,7 @@ std::shared_ptr<ui::ViewController> EditCalendarItemViewController::classificati
     const auto& item = model_.item();
     std::weak_ptr<ViewController> weak = weak_from_this();
     return std::make_shared<EmailClassificationsViewController>(
+        markings.emailClassifications(),
         markings.classificationForHeader(item ? item->classificationHeader() : QString()),
         markings.minimumClassificationForMeetingOrganizer(),
         [weak](const std::optional<EmailClassification>& chosen) {

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "platform/store/ManagedObjectContext.h"
+#include "ui/compose/ComposeType.h"
 
 #include <QtCore/QString>
 #include <functional>
@@ -37,16 +38,6 @@ class ScrollView;
 class View;
 class ViewController;
 } // namespace ui
-
-// The compose screens the list opens: a draft or outbox message edited, a reply, a reply to all, a
-// forward, a new message.
-enum class ComposeType : int {
-    EditMessage = 0,
-    Reply = 1,
-    ReplyAll = 2,
-    Forward = 3,
-    NewMessage = 4,
-};
 
 class MessageListPosition {
 public:

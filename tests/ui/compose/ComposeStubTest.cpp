@@ -8,11 +8,13 @@
 #include "../compose/ComposeDriving.h"
 #include "../maillist/MailListDriving.h"
 #include "../messageview/FileSharingStandIn.h"
+#include "ComposeTestServices.h"
 #include "ControllerTestSupport.h"
 #include "ManagementTestSupport.h"
 #include "OpenSslPki.h"
 #include "PeerProcess.h"
 #include "ScopedEnvironment.h"
+#include "ScopedRestore.h"
 #include "ScreenHarness.h"
 #include "ServiceFakes.h"
 #include "TestSupport.h"
@@ -150,10 +152,17 @@ protected:
         ASSERT_TRUE(context->save().ok());
         opensslpeer::trustTestAnchors();
     }
+    // The real model's services with an own certificate for every account, and the message
+    // screen of an attached mail.
     static ComposeServices services() {
-        ComposeServices standard = ComposeServices::standard();
-        standard.hasOwnEncryptionCertificate = [](const TKExchangeAccount&) { return true; };
-        return standard;
+        ComposeServices services = composetest::realModelServices();
+        services.hasOwnEncryptionCertificate = [](const TKExchangeAccount&) { return true; };
+        services.attachedMailScreen =
+            [](const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
+               const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
+            return MessageViewController::createWithDeleteOnCloseMessage(message, context, account);
+        };
+        return services;
     }
     std::shared_ptr<NewMessageViewController> present(ComposeServices given = services()) {
         auto screen = NewMessageViewController::createForComposeNewMessage(
@@ -400,7 +409,7 @@ TEST_F(ComposeStub, RightToLeftSubjectAlignsRightAndIsTheTitle) {
 TEST_F(ComposeStub, MailLinkTitleFollowsItsSubjectAndItsMessageGoesOnClose) {
     const auto url = fnd::Url::fromString(u"mailto:ann@example.com?subject=From%20a%20link%20of%20ours"_s);
     ASSERT_TRUE(url);
-    auto screen = NewMessageViewController::presentMailToUrlInComposeWindow(*url);
+    auto screen = NewMessageViewController::presentMailToUrlInComposeWindow(*url, services());
     ASSERT_TRUE(screen);
     ASSERT_NO_FATAL_FAILURE(waitForEditor(*screen));
     EXPECT_EQ(screen->subjectText(), u"From a link of ours"_s);
@@ -494,7 +503,7 @@ TEST_F(ComposeStub, ClassificationChooserLooksAndHandsBackTheChoice) {
         window->setFrame(QRectF(QPointF(0, 0), look.screenSize()));
         QList<std::optional<EmailClassification>> handedBack;
         auto chooser = std::make_shared<EmailClassificationsViewController>(
-            markings[1], markings[1],
+            markings, markings[1], markings[1],
             [&handedBack](const std::optional<EmailClassification>& chosen) { handedBack << chosen; });
         auto navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
         root->presentViewController(navigation, false);
@@ -1089,7 +1098,7 @@ TEST_F(ComposeEncryptStub, EncryptedMailOpensWithBobsKeyAndAlicesOwn) {
     easstub::enqueue(certificatesReply(u"bob@example.com"_s, {u"bob"_s}, 0));
     easstub::enqueue(controllertestsupport::httpReply(u"SendMail"_s, 200));
     // The account's own certificate as the screen finds it; no autosave ticks among the keys.
-    ComposeServices standard = ComposeServices::standard();
+    ComposeServices standard = composetest::realModelServices();
     standard.drafts.autoSaveTimerDidFire = [](NewMessageViewController&) {};
     const auto screen = NewMessageViewController::createForComposeNewMessage(
         ManagedObjectContextUtils::createContext(), standard);
@@ -1149,7 +1158,7 @@ TEST_F(ComposeStub, ContactsAttachedAsVCardsOpenANewMessage) {
         ids.push_back(contact->objectID());
     }
     ShellServices shell;
-    compose::installShellServices(shell);
+    compose::installShellServices(shell, composetest::realModelServicesShared());
     ASSERT_TRUE(shell.presentMessageWithContacts);
     const struct {
         std::vector<store::ManagedObjectID> contacts;
@@ -1448,7 +1457,12 @@ TEST_F(ComposeStub, AttachmentsAreaFillsTheMailAttachmentsAndFileSharingEntries)
 
     filesharingstandin::StandInDesktop desktop(QStringLiteral(VESQUOR_FILE_SHARING_STANDIN_SCRIPT));
     desktop.kind = u"hostile"_s;
-    const auto savedHook = ShellServices::shared().invokeOmbrelDelegateForUrl;
+    // The shell's file-sharing hook as the application installs it, and the manager's request, for
+    // this case only.
+    const testsupport::ScopedRestore ombrelHook(ShellServices::shared().invokeOmbrelDelegateForUrl);
+    struct ActiveRequestEnds {
+        ~ActiveRequestEnds() { OmbrelManager::setActiveInstance(nullptr); }
+    } activeRequestEnds;
     OmbrelManager::install(ShellServices::shared());
     ASSERT_TRUE(testsupport::waitUntil([&] {
         window->layoutIfNeeded();
@@ -1464,8 +1478,6 @@ TEST_F(ComposeStub, AttachmentsAreaFillsTheMailAttachmentsAndFileSharingEntries)
     };
     ASSERT_TRUE(testsupport::waitUntil([&] { return text().contains(u"share.example.test"_s); }, 20))
         << text().toStdString();
-    OmbrelManager::setActiveInstance(nullptr);
-    ShellServices::shared().invokeOmbrelDelegateForUrl = savedHook;
     const QString html = editor->editorHTMLContent();
     EXPECT_FALSE(html.contains(u"<script"_s)) << html.toStdString();
     EXPECT_TRUE(text().contains(u"<script>"_s)) << text().toStdString();
@@ -1568,7 +1580,7 @@ TEST_F(ComposeStub, ShellEntriesOpenTheComposeScreen) {
     const auto cancelUrl = fnd::Url::fromString(u"otherapp://cancelled"_s);
 
     ShellServices shell;
-    compose::installShellServices(shell);
+    compose::installShellServices(shell, composetest::realModelServicesShared());
     const auto addresses = [](TokenCell* cell) {
         QStringList found;
         for (const auto& token : cell->tokenField()->tokens())
@@ -1578,15 +1590,22 @@ TEST_F(ComposeStub, ShellEntriesOpenTheComposeScreen) {
     const struct {
         const char* name;
         std::function<void()> open;
-        unsigned type;
+        ComposeType type;
         QString subject;
         QStringList to, cc, attachments;
         bool handedOver;
     } cases[] = {
-        {"new message", [&] { shell.presentNewMessage(); }, 0, QString(), {}, {}, {}, false},
+        {"new message",
+         [&] { shell.presentNewMessage(); },
+         ComposeType::NewMessage,
+         QString(),
+         {},
+         {},
+         {},
+         false},
         {"handed over",
          [&] { shell.presentComposeMessage(handed, {extra()}, sendUrl, cancelUrl); },
-         0,
+         ComposeType::NewMessage,
          u"Handed over"_s,
          {u"ann@example.com"_s},
          {},
@@ -1594,7 +1613,7 @@ TEST_F(ComposeStub, ShellEntriesOpenTheComposeScreen) {
          true},
         {"reply to all",
          [&] { shell.presentReplyAllToMessage(received, {extra()}, std::nullopt, std::nullopt); },
-         2,
+         ComposeType::ReplyAll,
          StringMailUtils::stringForSubjectGivenMessageType(u"Plans"_s, 2),
          {u"bob@example.com"_s},
          {u"carol@example.com"_s},
@@ -1606,7 +1625,7 @@ TEST_F(ComposeStub, ShellEntriesOpenTheComposeScreen) {
                  std::static_pointer_cast<NewMessageViewController>(
                      shell.replyViewController(received, context)));
          },
-         1,
+         ComposeType::Reply,
          StringMailUtils::stringForSubjectGivenMessageType(u"Plans"_s, 1),
          {u"bob@example.com"_s},
          {},
@@ -1706,6 +1725,87 @@ TEST_F(ComposeStub, TheReturnUrlBringsBackOnlyAnApplicationOfTheFamily) {
     }
 }
 
+// Cancel's "Save Draft" hands the typed draft to the services' draft writer and shows its outcome: a
+// draft the writer refused keeps the screen open with an alert and runs no saved callback; a draft it
+// took closes the screen and runs the callback. Send hands the saved outgoing message to the
+// services' outbox, as a new message with no item it answers, and closes the screen as sent.
+TEST_F(ComposeStub, DraftsAndSendGoToTheServicesAndTheScreenShowsTheOutcome) {
+    const struct {
+        const char* what;
+        bool writerTakesIt;
+    } cases[] = {{"the writer refuses the draft", false}, {"the writer takes the draft", true}};
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.what);
+        std::vector<ComposeServices::DraftWriting::Draft> written;
+        ComposeServices given = services();
+        given.drafts.autoSaveTimerDidFire = [](NewMessageViewController&) {};
+        given.draftWriter.write = [&](const ComposeServices::DraftWriting::Draft& draft) {
+            written.push_back(draft);
+            return one.writerTakesIt ? MessageItem::insertInManagedObjectContext(draft.context) : nullptr;
+        };
+        auto screen = present(given);
+        bool savedCallbackRan = false;
+        screen->draftSavedCallback = [&] { savedCallbackRan = true; };
+        RXTokenField* to = editTo(*screen);
+        uitest::typeText(to->editor(), u"bob@example.com,"_s);
+        uitest::tap(*screen->subjectCell()->textField());
+        uitest::typeText(screen->subjectCell()->textField()->editor(), u"Kept as a draft"_s);
+        ASSERT_NO_FATAL_FAILURE(compose_driving::typeIntoEditor(*screen, u"Words of the draft"_s));
+
+        auto* cancel =
+            dynamic_cast<ui::Button*>(screen->navigationItem().leftBarButtonItem()->barView().get());
+        ASSERT_NE(cancel, nullptr);
+        uitest::tap(*cancel);
+        ASSERT_TRUE(maillist_driving::waitForSheet(*window));
+        ASSERT_NO_FATAL_FAILURE(maillist_driving::tapSheet(*window, u"Save Draft"_s));
+        if (!one.writerTakesIt)
+            ASSERT_NO_FATAL_FAILURE(
+                compose_driving::answerAlert(*window, *root, u"Cannot Save Draft"_s,
+                                             u"Your draft could not be saved. Try again later."_s, u"OK"_s));
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written[0].draftType, unsigned(DraftWriter::DraftTypeManual));
+        EXPECT_EQ(written[0].messageType, ComposeType::NewMessage);
+        EXPECT_EQ(written[0].content.subject, u"Kept as a draft"_s);
+        EXPECT_TRUE(written[0].content.bodyText.contains(u"Words of the draft"_s));
+        ASSERT_EQ(written[0].content.to.size(), 1u);
+        EXPECT_EQ(written[0].content.to[0]->emailAddress(), u"bob@example.com"_s);
+        EXPECT_EQ(savedCallbackRan, one.writerTakesIt);
+        if (one.writerTakesIt) {
+            EXPECT_TRUE(testsupport::waitUntil([&] { return !root->presentedViewController(); }, 10.0));
+            continue;
+        }
+        EXPECT_EQ(root->presentedViewController(), screen->navigationController());
+        EXPECT_EQ(screen->subjectText(), u"Kept as a draft"_s);
+        root->dismissViewControllerAnimated(false);
+    }
+
+    std::vector<ComposeServices::OutboxDelivery> queued;
+    ComposeServices given = services();
+    given.drafts.autoSaveTimerDidFire = [](NewMessageViewController&) {};
+    given.queueForDelivery = [&](ComposeServices::OutboxDelivery delivery) { queued.push_back(delivery); };
+    auto screen = present(given);
+    RXTokenField* to = editTo(*screen);
+    uitest::typeText(to->editor(), u"bob@example.com,"_s);
+    uitest::tap(*screen->subjectCell()->textField());
+    uitest::typeText(screen->subjectCell()->textField()->editor(), u"Handed to the outbox"_s);
+    ASSERT_NO_FATAL_FAILURE(compose_driving::typeIntoEditor(*screen, u"Words to send"_s));
+    auto* send = dynamic_cast<ui::Button*>(screen->sendBarButtonItem()->barView().get());
+    ASSERT_NE(send, nullptr);
+    ASSERT_TRUE(sendEnabled(*screen));
+    uitest::tap(*send);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !queued.empty(); }, 10.0));
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].messageType, 0);
+    EXPECT_TRUE(queued[0].searchResultLongId.isEmpty());
+    EXPECT_TRUE(queued[0].previousItemId.isEmpty());
+    const auto outgoing = ManagedObjectContextUtils::createContext()->existingObjectWithID(queued[0].message);
+    const auto message = std::dynamic_pointer_cast<MessageItem>(outgoing);
+    ASSERT_TRUE(message) << "the outgoing message is saved before it is handed over";
+    EXPECT_EQ(message->subject(), u"Handed to the outbox"_s);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !root->presentedViewController(); }, 10.0));
+    EXPECT_TRUE(received(u"SendMail"_s).empty());
+}
+
 // An attachment the screen's list took that nothing else holds is deleted with its file when the
 // screen goes (Cancel's "Delete Draft" here); one a stored message holds stays.
 TEST_F(ComposeStub, UnusedAttachmentsGoWithTheScreen) {
@@ -1761,7 +1861,7 @@ TEST_F(ComposeStub, DraftSavedBeforeItsPageLoadedKeepsItsBody) {
     content.bodyHtml = u"<div dir=\"auto\">Stored words</div>"_s;
     content.bodyText = u"Stored words"_s;
     const auto draft = DraftWriter::saveMessageAsDraft(nullptr, account(context), context, content, QString(),
-                                                       ComposeRules::TypeNew, DraftWriter::DraftTypeManual);
+                                                       ComposeType::NewMessage, DraftWriter::DraftTypeManual);
     ASSERT_TRUE(draft);
     const auto storedBody = [&] { // read in a context of its own: what the store file holds
         const auto reader = ManagedObjectContextUtils::createContext();
@@ -1804,7 +1904,7 @@ TEST_F(ComposeSendingStub, SendBeforeThePageLoadedWaitsForTheWords) {
     content.bodyText = u"Words of the early draft"_s;
     content.to = {MessageEmailAddress::createWithContext(context, u"bob@example.com"_s, u"Bob"_s)};
     const auto draft = DraftWriter::saveMessageAsDraft(nullptr, account(context), context, content, QString(),
-                                                       ComposeRules::TypeNew, DraftWriter::DraftTypeManual);
+                                                       ComposeType::NewMessage, DraftWriter::DraftTypeManual);
     ASSERT_TRUE(draft);
     ComposeServices given = services();
     given.drafts.autoSaveTimerDidFire = [](NewMessageViewController&) {};

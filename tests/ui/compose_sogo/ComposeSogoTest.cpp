@@ -7,6 +7,7 @@
 #include "../compose/ComposeDisplayChecks.h"
 #include "../compose/ComposeDriving.h"
 #include "../maillist/MailListDriving.h"
+#include "ComposeTestServices.h"
 #include "ManagementTestSupport.h"
 #include "OpenSslPki.h"
 #include "PeerProcess.h"
@@ -178,7 +179,8 @@ protected:
 // in alice's INBOX with both recipients, the subject and the typed body.
 TEST_F(ComposeSogo, TypedMessageWithDirectoryRecipientReachesTheServer) {
     const auto context = ManagedObjectContextUtils::createContext();
-    const auto screen = NewMessageViewController::createForComposeNewMessage(context);
+    const auto screen =
+        NewMessageViewController::createForComposeNewMessage(context, composetest::realModelServices());
     ASSERT_TRUE(screen);
     ASSERT_NO_FATAL_FAILURE(present(screen));
     ASSERT_TRUE(screen->account());
@@ -269,8 +271,8 @@ TEST_F(ComposeSogo, SuggestionRowsHoldNameAndAddressAtTheLargestTextSize) {
         root = std::make_shared<ui::ViewController>();
         window->setRootViewController(root);
         window->makeKeyAndVisible();
-        const auto screen =
-            NewMessageViewController::createForComposeNewMessage(ManagedObjectContextUtils::createContext());
+        const auto screen = NewMessageViewController::createForComposeNewMessage(
+            ManagedObjectContextUtils::createContext(), composetest::realModelServices());
         ASSERT_TRUE(screen);
         ASSERT_NO_FATAL_FAILURE(present(screen));
         RXTokenField* field = screen->toTokenFieldCell()->tokenField();
@@ -301,7 +303,8 @@ TEST_F(ComposeSogo, MailLinkOpensTheScreenAndSends) {
                                           QString::fromLatin1(QUrl::toPercentEncoding(subjectText)) +
                                           u"&body=From%20the%20link"_s);
     ASSERT_TRUE(url);
-    const auto screen = NewMessageViewController::presentMailToUrlInComposeWindow(*url);
+    const auto screen =
+        NewMessageViewController::presentMailToUrlInComposeWindow(*url, composetest::realModelServices());
     ASSERT_TRUE(screen);
     ASSERT_NO_FATAL_FAILURE(waitForEditor(*screen));
     EXPECT_EQ(screen->subjectText(), subjectText);
@@ -326,7 +329,8 @@ TEST_F(ComposeSogo, NewMessagesReachBobWithCcBccAndPriority) {
     for (const bool blind : {false, true}) {
         SCOPED_TRACE(blind ? "bcc" : "cc");
         const auto context = ManagedObjectContextUtils::createContext();
-        const auto screen = NewMessageViewController::createForComposeNewMessage(context);
+        const auto screen =
+            NewMessageViewController::createForComposeNewMessage(context, composetest::realModelServices());
         ASSERT_NO_FATAL_FAILURE(present(screen));
         RXTokenField* to = screen->toTokenFieldCell()->tokenField();
         uitest::tap(*to);
@@ -435,7 +439,8 @@ TEST_F(ComposeSogo, AutosavedDraftIsKeptReopenedAndSavedAgain) {
     };
     {
         const auto context = ManagedObjectContextUtils::createContext();
-        auto screen = NewMessageViewController::createForComposeNewMessage(context);
+        auto screen =
+            NewMessageViewController::createForComposeNewMessage(context, composetest::realModelServices());
         ASSERT_NO_FATAL_FAILURE(present(screen));
         RXTokenField* to = screen->toTokenFieldCell()->tokenField();
         uitest::tap(*to);
@@ -467,7 +472,8 @@ TEST_F(ComposeSogo, AutosavedDraftIsKeptReopenedAndSavedAgain) {
     const auto draft =
         std::dynamic_pointer_cast<MessageItem>(context->objectWithID(drafts.front()->objectID()));
     ASSERT_TRUE(draft);
-    const auto screen = NewMessageViewController::createForComposeWithMessage(draft, context);
+    const auto screen = NewMessageViewController::createForComposeWithMessage(
+        draft, context, composetest::realModelServices());
     ASSERT_NO_FATAL_FAILURE(present(screen));
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return screen->richTextEditor()->editorHTMLContent().contains(u"First words of the draft"_s); },
@@ -553,9 +559,10 @@ TEST_P(ComposeSendSogo, RepliesAndForwardsReachBobSmartOrComplete) {
         const auto source = stored(context, sourceSubject);
         ASSERT_TRUE(source);
         ASSERT_EQ(source->fileAttachments().size(), 2u);
-        const auto screen = one.forward
-                                ? NewMessageViewController::createForForwardOfMessage(source, true, context)
-                                : NewMessageViewController::createForReplyToMessage(source, context);
+        const auto screen = one.forward ? NewMessageViewController::createForForwardOfMessage(
+                                              source, true, context, composetest::realModelServices())
+                                        : NewMessageViewController::createForReplyToMessage(
+                                              source, context, composetest::realModelServices());
         ASSERT_TRUE(screen);
         ASSERT_NO_FATAL_FAILURE(present(screen));
         // The quoted message comes after the page's first content, once the body cleaner answered.
@@ -626,7 +633,7 @@ protected:
     // questions landing among the typed keys' can hold the page's answers up for minutes on a
     // loaded machine.
     void writeNewMessage(std::shared_ptr<NewMessageViewController>& screen, const QString& subject,
-                         const QString& body, ComposeServices services = ComposeServices::standard()) {
+                         const QString& body, ComposeServices services = composetest::realModelServices()) {
         services.drafts.autoSaveTimerDidFire = [](NewMessageViewController&) {};
         screen = NewMessageViewController::createForComposeNewMessage(
             ManagedObjectContextUtils::createContext(), std::move(services));
@@ -664,7 +671,8 @@ TEST_F(ComposeSogo, CalendarOccurrenceForwardNamesItsInstance) {
     ASSERT_TRUE(context->save());
     const fnd::Date instance = start.addingTimeInterval(7 * 86400);
 
-    const auto screen = NewMessageViewController::createForForwardingCalendarItem(event, instance);
+    const auto screen = NewMessageViewController::createForForwardingCalendarItem(
+        event, instance, composetest::realModelServices());
     ASSERT_TRUE(screen);
     ASSERT_NO_FATAL_FAILURE(present(screen));
     RXTokenField* to = screen->toTokenFieldCell()->tokenField();
@@ -792,7 +800,8 @@ TEST_F(ComposeSogo, AttachmentListInEveryLook) {
         window->setRootViewController(root);
         window->makeKeyAndVisible();
         const auto context = ManagedObjectContextUtils::createContext();
-        const auto screen = NewMessageViewController::createForComposeNewMessage(context);
+        const auto screen =
+            NewMessageViewController::createForComposeNewMessage(context, composetest::realModelServices());
         const auto account = TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context);
         for (const QString& name : {u"Quarterly report.pdf"_s, u"Budget.xlsx"_s, u"Photo.jpg"_s})
             screen->appendLocalMessageAttachment(FileAttachment::createWithData(
@@ -854,7 +863,7 @@ TEST_F(ComposeWritingSogo, PicturesPastedAndAttachedReachBob) {
         ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
         photo.write(pictureBytes(QColor(30, 120, 200), "JPEG"));
     }
-    ComposeServices services = ComposeServices::standard();
+    ComposeServices services = composetest::realModelServices();
     services.imagePicker = media::ImagePicker::desktop(pictures.path());
     const QString subject = tag + u" pictures"_s;
     std::shared_ptr<NewMessageViewController> screen;
@@ -1148,7 +1157,8 @@ TEST_F(ComposeSogo, SendChecksAskThenSendWithoutSubject) {
         u"\"bob@example\" doesn't seem to be an actual address. Do you still want to send the message?"_s;
     const QString subjectTitle = u"Send message with no subject?"_s;
     const auto context = ManagedObjectContextUtils::createContext();
-    const auto screen = NewMessageViewController::createForComposeNewMessage(context);
+    const auto screen =
+        NewMessageViewController::createForComposeNewMessage(context, composetest::realModelServices());
     ASSERT_NO_FATAL_FAILURE(present(screen));
     RXTokenField* to = screen->toTokenFieldCell()->tokenField();
     uitest::tap(*to);
@@ -1246,7 +1256,8 @@ TEST_P(ComposeSendChecksSogo, AttachmentSizePolicyAndDownloadPrompt) {
         const auto source = stored(context, sourceSubject);
         ASSERT_TRUE(source);
         ASSERT_EQ(source->fileAttachments().size(), 2u);
-        const auto screen = NewMessageViewController::createForForwardOfMessage(source, true, context);
+        const auto screen = NewMessageViewController::createForForwardOfMessage(
+            source, true, context, composetest::realModelServices());
         ASSERT_NO_FATAL_FAILURE(present(screen));
         ASSERT_TRUE(testsupport::waitUntil(
             [&] { return !screen->richTextEditor()->priorMessageDivId().isEmpty(); }, 60.0));
@@ -1324,7 +1335,8 @@ TEST_P(ComposeSendChecksSogo, DraftKeepsItsAttachmentsWhenOpenedAgain) {
         const auto context = ManagedObjectContextUtils::createContext();
         const auto source = stored(context, sourceSubject);
         ASSERT_TRUE(source);
-        const auto screen = NewMessageViewController::createForForwardOfMessage(source, true, context);
+        const auto screen = NewMessageViewController::createForForwardOfMessage(
+            source, true, context, composetest::realModelServices());
         ASSERT_NO_FATAL_FAILURE(present(screen));
         RXTokenField* field = screen->toTokenFieldCell()->tokenField();
         uitest::tap(*field);
@@ -1358,7 +1370,8 @@ TEST_P(ComposeSendChecksSogo, DraftKeepsItsAttachmentsWhenOpenedAgain) {
     names.sort();
     EXPECT_EQ(names, QStringList(sentAttachments.keys()));
 
-    const auto screen = NewMessageViewController::createForComposeWithMessage(draft, context);
+    const auto screen = NewMessageViewController::createForComposeWithMessage(
+        draft, context, composetest::realModelServices());
     ASSERT_NO_FATAL_FAILURE(present(screen));
     QStringList listed;
     for (const auto& attachment : screen->localMessageAttachments())
@@ -1394,7 +1407,7 @@ TEST_P(ComposeSendChecksSogo, AttachmentRowTapDownloadsThenPreviews) {
     const auto context = ManagedObjectContextUtils::createContext();
     const auto source = stored(context, sourceSubject);
     ASSERT_TRUE(source);
-    ComposeServices services = ComposeServices::standard();
+    ComposeServices services = composetest::realModelServices();
     QStringList previewed;
     // The stand-in opens the screen it makes as the attachments area does on the phone: pushed.
     services.attachmentPreview = [&previewed](NewMessageViewController& from,

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace compose_send_rules_test {
 
 using compose::SmartOperationInputs;
@@ -18,7 +20,7 @@ namespace {
 // A reply the server could send smart: nothing about it stands in the way.
 SmartOperationInputs smartReply() {
     SmartOperationInputs in;
-    in.composeType = ComposeRules::TypeReply;
+    in.composeType = ComposeType::Reply;
     in.hasParentFolder = true;
     in.serverOffersSmartOperations = true;
     in.priorMessageUnchanged = true;
@@ -40,9 +42,9 @@ TEST(SendRules, SmartOperationDecision) {
     };
     const Row rows[] = {
         {"reply, nothing changed", smartReply(), true},
-        {"reply to all", with(smartReply(), [](auto& in) { in.composeType = ComposeRules::TypeReplyAll; }),
-         true},
-        {"new message", with(smartReply(), [](auto& in) { in.composeType = ComposeRules::TypeNew; }), false},
+        {"reply to all", with(smartReply(), [](auto& in) { in.composeType = ComposeType::ReplyAll; }), true},
+        {"new message", with(smartReply(), [](auto& in) { in.composeType = ComposeType::NewMessage; }),
+         false},
         {"quote edited", with(smartReply(), [](auto& in) { in.priorMessageUnchanged = false; }), false},
         {"server offers no smart commands",
          with(smartReply(), [](auto& in) { in.serverOffersSmartOperations = false; }), false},
@@ -68,7 +70,7 @@ TEST(SendRules, SmartOperationDecision) {
         {"forward keeping the attachments",
          with(smartReply(),
               [](auto& in) {
-                  in.composeType = ComposeRules::TypeForward;
+                  in.composeType = ComposeType::Forward;
                   in.localAttachmentsEmpty = false;
                   in.sourceHasAttachments = true;
                   in.sourceAttachmentsKept = true;
@@ -77,7 +79,7 @@ TEST(SendRules, SmartOperationDecision) {
         {"forward with one attachment removed",
          with(smartReply(),
               [](auto& in) {
-                  in.composeType = ComposeRules::TypeForward;
+                  in.composeType = ComposeType::Forward;
                   in.localAttachmentsEmpty = false;
                   in.sourceHasAttachments = true;
                   in.sourceAttachmentsKept = false;
@@ -86,16 +88,16 @@ TEST(SendRules, SmartOperationDecision) {
         {"forward with all attachments removed",
          with(smartReply(),
               [](auto& in) {
-                  in.composeType = ComposeRules::TypeForward;
+                  in.composeType = ComposeType::Forward;
                   in.sourceHasAttachments = true;
               }),
          false},
         {"forward of a mail without attachments",
-         with(smartReply(), [](auto& in) { in.composeType = ComposeRules::TypeForward; }), true},
+         with(smartReply(), [](auto& in) { in.composeType = ComposeType::Forward; }), true},
         {"forward, quote edited",
          with(smartReply(),
               [](auto& in) {
-                  in.composeType = ComposeRules::TypeForward;
+                  in.composeType = ComposeType::Forward;
                   in.priorMessageUnchanged = false;
               }),
          false},
@@ -106,18 +108,44 @@ TEST(SendRules, SmartOperationDecision) {
 
 // The numbers are the outbox's stored ones: 1 and 3 smart, 4 and 5 complete.
 TEST(SendRules, MessageTypeOfEachComposeType) {
-    EXPECT_EQ(compose::activeSyncMessageType(ComposeRules::TypeNew, false), 0);
-    EXPECT_EQ(compose::activeSyncMessageType(ComposeRules::TypeNew, true), 0);
-    EXPECT_EQ(compose::activeSyncMessageType(ComposeRules::TypeReply, true), MESSAGE_TYPE_SMARTREPLY);
-    EXPECT_EQ(compose::activeSyncMessageType(ComposeRules::TypeReplyAll, true), MESSAGE_TYPE_SMARTREPLY);
-    EXPECT_EQ(compose::activeSyncMessageType(ComposeRules::TypeReply, false), MESSAGE_TYPE_REPLY);
-    EXPECT_EQ(compose::activeSyncMessageType(ComposeRules::TypeReplyAll, false), MESSAGE_TYPE_REPLY);
-    EXPECT_EQ(compose::activeSyncMessageType(ComposeRules::TypeForward, true), MESSAGE_TYPE_SMARTFORWARD);
-    EXPECT_EQ(compose::activeSyncMessageType(ComposeRules::TypeForward, false), MESSAGE_TYPE_FORWARD);
+    EXPECT_EQ(compose::activeSyncMessageType(ComposeType::NewMessage, false), 0);
+    EXPECT_EQ(compose::activeSyncMessageType(ComposeType::NewMessage, true), 0);
+    EXPECT_EQ(compose::activeSyncMessageType(ComposeType::Reply, true), MESSAGE_TYPE_SMARTREPLY);
+    EXPECT_EQ(compose::activeSyncMessageType(ComposeType::ReplyAll, true), MESSAGE_TYPE_SMARTREPLY);
+    EXPECT_EQ(compose::activeSyncMessageType(ComposeType::Reply, false), MESSAGE_TYPE_REPLY);
+    EXPECT_EQ(compose::activeSyncMessageType(ComposeType::ReplyAll, false), MESSAGE_TYPE_REPLY);
+    EXPECT_EQ(compose::activeSyncMessageType(ComposeType::Forward, true), MESSAGE_TYPE_SMARTFORWARD);
+    EXPECT_EQ(compose::activeSyncMessageType(ComposeType::Forward, false), MESSAGE_TYPE_FORWARD);
     EXPECT_EQ(MESSAGE_TYPE_SMARTREPLY, 1);
     EXPECT_EQ(MESSAGE_TYPE_SMARTFORWARD, 3);
     EXPECT_EQ(MESSAGE_TYPE_REPLY, 4);
     EXPECT_EQ(MESSAGE_TYPE_FORWARD, 5);
+}
+
+// The stored numbers of each compose type (a draft's type, the mail model's recipients and subject
+// prefixes), and the type a screen writes: an edited message is written as a new one, in the subject
+// it starts with and the outbox's message type alike.
+TEST(SendRules, StoredNumberOfEachComposeType) {
+    const struct {
+        ComposeType type;
+        int stored;
+        ComposeType written;
+        QString subject;
+        qint32 smartMessageType;
+    } rows[] = {
+        {ComposeType::EditMessage, 0, ComposeType::NewMessage, u"Plans"_s, 0},
+        {ComposeType::NewMessage, 0, ComposeType::NewMessage, u"Plans"_s, 0},
+        {ComposeType::Reply, 1, ComposeType::Reply, u"Re: Plans"_s, MESSAGE_TYPE_SMARTREPLY},
+        {ComposeType::ReplyAll, 2, ComposeType::ReplyAll, u"Re: Plans"_s, MESSAGE_TYPE_SMARTREPLY},
+        {ComposeType::Forward, 3, ComposeType::Forward, u"Fwd: Plans"_s, MESSAGE_TYPE_SMARTFORWARD},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        EXPECT_EQ(ComposeRules::composeTypeNumber(row.type), row.stored);
+        EXPECT_EQ(ComposeRules::screenComposeType(row.type), row.written);
+        EXPECT_EQ(ComposeRules::initialSubject(u"Plans"_s, row.type), row.subject);
+        EXPECT_EQ(compose::activeSyncMessageType(row.type, true), row.smartMessageType);
+    }
 }
 
 // The attachment table's sections for n visible attachments, collapsed and expanded: one summary

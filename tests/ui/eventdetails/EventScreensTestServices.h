@@ -2,10 +2,12 @@
 // store (the shared stack the case set), the calendar's store writer, the mail model's response and
 // meeting mails, the outbox, the meeting response service, the account controller's sync and
 // free/busy, and the screens the details screen opens (compose, the contact screen, the editor, the
-// attachment table, the meeting join buttons). A case replaces what it records.
+// attachment table, the meeting join buttons; compose over tests/support/ComposeTestServices.h). A
+// case replaces what it records.
 #pragma once
 
 #include "../calendar/CalendarTestServices.h"
+#include "ComposeTestServices.h"
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/services/MeetingResponseService.h"
 #include "activesync/services/SendMailService.h"
@@ -18,6 +20,7 @@
 #include "store/TKExchangeAccount.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/compose/RecipientDirectory.h"
+#include "ui/contacts/ContactScreenServices.h"
 #include "ui/contacts/ContactViewController.h"
 #include "ui/eventdetails/CalendarResponseWorkflow.h"
 #include "ui/eventdetails/EditCalendarItemViewController.h"
@@ -47,7 +50,7 @@ inline FreeBusyServices freeBusyServices() {
             return ASController::sharedInstance().requestAvailabilitySlotsFromServer(
                 std::move(answer), std::move(failure), accountId, invitees, start, end, error);
         };
-    services.directory = RecipientDirectory::accountController();
+    services.directory = RecipientDirectory::overAccountController(ASController::sharedInstance());
     return services;
 }
 
@@ -69,12 +72,13 @@ inline MeetingResponseServices responseServices() {
                                                                           requestId, uid, instanceId);
     };
     services.backgroundSync = &accountControllerSync;
-    services.composeResponse = [](ui::ViewController& presenter, const std::shared_ptr<MessageItem>& message,
-                                  std::function<void()> sent, const QString& startText,
-                                  const store::ManagedObjectContextPtr& context) {
+    services.composeResponse = [compose = composetest::realModelServicesShared()](
+                                   ui::ViewController& presenter, const std::shared_ptr<MessageItem>& message,
+                                   std::function<void()> sent, const QString& startText,
+                                   const store::ManagedObjectContextPtr& context) {
         auto screen = NewMessageViewController::createForCalendarResponseMessage(
             message, [sent = std::move(sent)](const std::shared_ptr<MessageItem>&) { sent(); }, startText,
-            context);
+            context, *compose);
         NewMessageViewController::presentInNavigationController(screen, &presenter);
     };
     return services;
@@ -126,23 +130,27 @@ inline EventDetailsServices detailsServices() {
         options.screen = details;
         return EventMeetingJoinButtons::create(std::move(options));
     };
-    services.composeMessage = [](ui::ViewController& presenter, const std::shared_ptr<MessageItem>& message,
-                                 EventDetailsServices::ComposeSent sent) {
+    const auto compose = composetest::realModelServicesShared();
+    services.composeMessage = [compose](ui::ViewController& presenter,
+                                        const std::shared_ptr<MessageItem>& message,
+                                        EventDetailsServices::ComposeSent sent) {
         std::shared_ptr<NewMessageViewController> screen;
         if (sent)
             screen = NewMessageViewController::createForCalendarResponseMessage(
-                message, std::move(sent), QString(), message->managedObjectContext());
+                message, std::move(sent), QString(), message->managedObjectContext(), *compose);
         else
-            screen = NewMessageViewController::createForComposeWithMessage(message,
-                                                                           message->managedObjectContext());
+            screen = NewMessageViewController::createForComposeWithMessage(
+                message, message->managedObjectContext(), *compose);
         NewMessageViewController::presentInNavigationController(screen, &presenter);
     };
-    services.composeForward = [](ui::ViewController& presenter, const CalendarItemPtr& item,
-                                 std::optional<fnd::Date> instance) {
+    services.composeForward = [compose](ui::ViewController& presenter, const CalendarItemPtr& item,
+                                        std::optional<fnd::Date> instance) {
         NewMessageViewController::presentInNavigationController(
-            NewMessageViewController::createForForwardingCalendarItem(item, instance), &presenter);
+            NewMessageViewController::createForForwardingCalendarItem(item, instance, *compose), &presenter);
     };
-    services.contactScreen = [] { return std::make_shared<ContactViewController>(); };
+    services.contactScreen = [] {
+        return std::make_shared<ContactViewController>(ContactScreenServices::standard());
+    };
     services.editEvent = [](ui::ViewController& presenter, const store::ManagedObjectID& item,
                             std::function<void()> saved) {
         const auto editor = EditCalendarItemViewController::presentEditor(presenter, item, editorServices());

@@ -23,6 +23,7 @@
 #include "platform/webengine/WebEngineView.h"
 #include "store/Folder.h"
 #include "store/StoreLog.h"
+#include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/compose/RichTextEditor.h"
 #include "ui/compose/TokenCell.h"

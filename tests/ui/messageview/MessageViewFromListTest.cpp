@@ -4,6 +4,7 @@
 // pane beside the list, the reply sheet's entries opening the compose screen for the message, and the
 // triage view's pages and the message a page opens full screen, the message screen in preview mode.
 #include "../folderrefresh/RecordingSyncService.h"
+#include "ComposeTestServices.h"
 #include "MessageViewFixture.h"
 #include "mail/FileAttachment.h"
 #include "platform/ui/Button.h"
@@ -159,7 +160,7 @@ TEST_F(MessageViewFromList, ReplySheetEntriesOpenComposeForTheMessage) {
     // Compose as the application installs it.
     showMailList([] {
         MessageViewServices s = MessageViewServices::standard();
-        compose::installMessageViewServices(s);
+        compose::installMessageViewServices(s, composetest::realModelServicesShared());
         return s;
     });
     ASSERT_TRUE(testsupport::waitUntil([&] { return list->tableView()->numberOfRowsInSection(0) == 10; }));
@@ -180,15 +181,21 @@ TEST_F(MessageViewFromList, ReplySheetEntriesOpenComposeForTheMessage) {
     const struct {
         QString entry;
         QString question; // the forward question's answer, when asked
-        unsigned type;
+        ComposeType type;
         QString subject;
         QStringList to, cc;
         qsizetype attachments;
     } cases[] = {
-        {u"Reply"_s, QString(), 1, subject(1), {u"bob@example.test"_s}, {}, 0},
-        {u"Reply All"_s, QString(), 2, subject(2), {u"bob@example.test"_s}, {u"carol@example.test"_s}, 0},
-        {u"Forward"_s, u"Include"_s, 3, subject(3), {}, {}, 1},
-        {u"Forward"_s, u"Don't Include"_s, 3, subject(3), {}, {}, 0},
+        {u"Reply"_s, QString(), ComposeType::Reply, subject(1), {u"bob@example.test"_s}, {}, 0},
+        {u"Reply All"_s,
+         QString(),
+         ComposeType::ReplyAll,
+         subject(2),
+         {u"bob@example.test"_s},
+         {u"carol@example.test"_s},
+         0},
+        {u"Forward"_s, u"Include"_s, ComposeType::Forward, subject(3), {}, {}, 1},
+        {u"Forward"_s, u"Don't Include"_s, ComposeType::Forward, subject(3), {}, {}, 0},
     };
     for (const auto& one : cases) {
         SCOPED_TRACE(QString(one.entry + u" "_s + one.question).toStdString());
