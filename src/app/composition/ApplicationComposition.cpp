@@ -76,14 +76,17 @@ ApplicationComposition ApplicationComposition::compose() {
     // The mail list behind the mail panes and the hand-overs that open mail, with the message and
     // compose screens it opens, the attachments browser of its Attachments row and of compose.
     compose::installMessageViewServices(MessageViewServices::shared());
-    composition::installMessageViewScreens(MessageViewServices::shared());
+    // The mail list's services are built here, once, before the message view's hooks: its Move opens
+    // the mail list's folder chooser over them.
+    const std::shared_ptr<const MailListScreens> mailList = composition::mailListScreens();
+    composition::installMessageViewScreens(MessageViewServices::shared(), mailList);
     MessageAttachmentTable::install();
     PreviewAttachmentActions::install();
     composition::installComposeServices(ComposeServices::shared());
     // Expired offline files go at start and each time the application becomes active.
     FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
     OmbrelManager::install(ShellServices::shared());
-    installMailListScreens(ShellServices::shared(), composition::mailListScreens());
+    installMailListScreens(ShellServices::shared(), MailInterface::shared(), mailList);
     MessageViewShellServices::install(ShellServices::shared());
     CalendarInterface::shared().installShellServices(ShellServices::shared());
     EventDetailsInstallation::install();
@@ -108,7 +111,7 @@ ApplicationComposition ApplicationComposition::compose() {
         if (const auto shell = weak.lock())
             shell->setPreventSwitchBetweenNavigationControllers(locked);
     });
-    return ApplicationComposition{delegate, panes};
+    return ApplicationComposition{delegate, panes, mailList};
 }
 
 void ApplicationComposition::handleRequest(const InstanceChannel::Request& request) {
@@ -152,6 +155,7 @@ void ApplicationComposition::tearDown() {
     AppDelegate::setApplicationDelegate(nullptr);
     delegate.reset();
     panes.reset();
+    mailList.reset();
     // Its windows are widgets: gone before the application object.
     CalendarInterface::shared().reset();
     ContactsInterface::shared().reset();
@@ -253,13 +257,22 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"ComposeServices.mailAttachmentsChooser"_s, composeServices.mailAttachmentsChooser);
     list.add(u"ComposeServices.fileSharingLinks"_s, composeServices.fileSharingLinks);
     list.add(u"ComposeServices.directoryPicker"_s, composeServices.directoryPicker);
-    const MailListScreens mailList = composition::mailListScreens();
-    list.add(u"MailListScreens.messageScreen"_s, mailList.messageScreen);
-    list.add(u"MailListScreens.composeScreen"_s, mailList.composeScreen);
-    list.add(u"MailListScreens.triageScreen"_s, mailList.triageScreen);
-    list.add(u"MailListScreens.messagePane"_s, mailList.messagePane);
-    list.add(u"MailListScreens.showAttachments"_s, mailList.showAttachments);
-    list.add(u"MailListScreens.vipContactStrip"_s, mailList.vipContactStrip);
+    // The mail list's services as compose() built them (all empty before, or after tearDown()).
+    const MailListScreens built = mailList ? *mailList : MailListScreens{};
+    list.add(u"MailListScreens.mainContext"_s, built.mainContext);
+    list.add(u"MailListScreens.loggedOnAccountId"_s, built.loggedOnAccountId);
+    list.add(u"MailListScreens.folderSync"_s, built.folderSync);
+    list.add(u"MailListScreens.mailboxSearch"_s, built.mailboxSearch);
+    list.add(u"MailListScreens.outbox"_s, built.outbox);
+    list.add(u"MailListScreens.changes"_s, built.changes);
+    list.add(u"MailListScreens.syncFolderList"_s, built.syncFolderList);
+    list.add(u"MailListScreens.syncAutoRefreshFolders"_s, built.syncAutoRefreshFolders);
+    list.add(u"MailListScreens.messageScreen"_s, built.messageScreen);
+    list.add(u"MailListScreens.composeScreen"_s, built.composeScreen);
+    list.add(u"MailListScreens.triageScreen"_s, built.triageScreen);
+    list.add(u"MailListScreens.messagePane"_s, built.messagePane);
+    list.add(u"MailListScreens.showAttachments"_s, built.showAttachments);
+    list.add(u"MailListScreens.vipContactStrip"_s, built.vipContactStrip);
     const SettingsScreens settings = composition::settingsScreens();
     list.add(u"SettingsScreens.accountScreen"_s, settings.accountScreen);
     list.add(u"SettingsScreens.syncAutoUpdateFolders"_s, settings.syncAutoUpdateFolders);

@@ -12,7 +12,9 @@
 //  3. The shell services of each screen area (mail interface, message view, attachments, mail list,
 //     calendar, event details and editor, the invitation block, contacts, compose): areas fill
 //     their own members of the shared services structs; a later area may wrap what an earlier one
-//     installed (the mail list wraps the mail interface's panes), so this order is kept.
+//     installed (the mail list wraps the mail interface's panes), so this order is kept. The mail
+//     list's services are built once, before the message view's hooks (its Move opens the mail
+//     list's folder chooser over them); the composition keeps them, the panes and screens copy them.
 //  4. The application delegate, and the hooks that reach it (the sign-on screen's factory, the
 //     calendar's switch lock).
 //
@@ -27,10 +29,13 @@
 
 class AppDelegate;
 class MailPanes;
+struct MailListScreens;
 
 struct ApplicationComposition {
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<MailPanes> panes;
+    // The mail list's services, built once (its screens and the panes hold copies).
+    std::shared_ptr<const MailListScreens> mailList;
 
     // Composes the application as described above. Call once per process (tests: once per case, with
     // tearDown between).

@@ -17,11 +17,18 @@ struct SignOnServices;
 namespace composition {
 
 // ---- Mail (MailComposition.cpp) ----
-// The message screen's hooks into the mail list and the contacts: Move's folder chooser, the contact
-// screen of a tapped sender or recipient.
-void installMessageViewScreens(MessageViewServices& services);
-// The mail list's hooks: the message, compose and attachments screens it opens, the VIP strip.
-MailListScreens mailListScreens();
+// The message screen's hooks into the mail list and the contacts: Move's folder chooser (the mail
+// list's, over its services), the contact screen of a tapped sender or recipient.
+void installMessageViewScreens(MessageViewServices& services,
+                               std::shared_ptr<const MailListScreens> mailList);
+// The mail list's services, built once: the store's main context, the logged-on account, the folder
+// syncs and mailbox search of the account controller, the outbox of the sending service, the store
+// writes with the client-change push; and the message, compose, triage and attachments screens it
+// opens, the VIP strip. It also has the VIP strip's choice reset on a change of user.
+std::shared_ptr<const MailListScreens> mailListScreens();
+// The model services of mailListScreens() alone, for another area's use of a mail-list screen that
+// opens no other screen (the settings' auto-refresh folder selector).
+MailListScreens mailListModelServices();
 // The compose screen's hooks that other areas fill: the attachments area's entries and the contacts
 // area's company directory behind each recipient row's add button.
 void installComposeServices(ComposeServices& services);

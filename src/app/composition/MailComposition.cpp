@@ -1,15 +1,25 @@
 // The mail side of the application's composition: the message screen's hooks, the mail list's
 // screens and the compose screen's services.
+#include "activesync/ascontroller/ASController.h"
+#include "activesync/services/ClientChangePushService.h"
+#include "activesync/services/SendMailService.h"
 #include "app/composition/CompositionParts.h"
 #include "platform/foundation/Bundle.h"
+#include "store/StoreStack.h"
+#include "store/TKUserManager.h"
 #include "ui/attachments/AttachmentComposeEntries.h"
 #include "ui/attachments/FileAttachmentTableViewController.h"
 #include "ui/compose/ComposeEntries.h"
 #include "ui/compose/ComposeServices.h"
+#include "ui/contacts/ContactScreenServices.h"
 #include "ui/contacts/ContactViewController.h"
 #include "ui/contacts/GALContactsViewController.h"
+#include "ui/folderrefresh/BaseFolderRefreshViewController.h"
+#include "ui/maillist/EmailServerSearchController.h"
 #include "ui/maillist/FolderSelectorViewController.h"
+#include "ui/maillist/MailListChanges.h"
 #include "ui/maillist/MailListScreens.h"
+#include "ui/maillist/SendMailOutbox.h"
 #include "ui/messageview/MessageViewListScreens.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/toolkit/ToolbarControllers.h"
@@ -19,12 +29,14 @@ using namespace Qt::StringLiterals;
 
 namespace composition {
 
-void installMessageViewScreens(MessageViewServices& services) {
-    services.chooseMoveTargetFolder = [](ui::ViewController& presenter, const QString& accountId,
-                                         const QString& highlightedFolderId,
-                                         std::function<void(const std::optional<QString>&)> chosen) {
-        FolderSelectorViewController::presentMoveTargetChooser(
-            presenter, accountId, fnd::localized(u"Move Message"_s), highlightedFolderId, std::move(chosen));
+void installMessageViewScreens(MessageViewServices& services,
+                               std::shared_ptr<const MailListScreens> mailList) {
+    services.chooseMoveTargetFolder = [mailList](ui::ViewController& presenter, const QString& accountId,
+                                                 const QString& highlightedFolderId,
+                                                 std::function<void(const std::optional<QString>&)> chosen) {
+        FolderSelectorViewController::presentMoveTargetChooser(presenter, *mailList, accountId,
+                                                               fnd::localized(u"Move Message"_s),
+                                                               highlightedFolderId, std::move(chosen));
     };
     services.contactScreen = [](const QString& emailAddress, const QString& displayName,
                                 const std::shared_ptr<CertificateInfo>& certificate, const QString& accountId,
@@ -47,12 +59,40 @@ void installMessageViewScreens(MessageViewServices& services) {
     };
 }
 
-MailListScreens mailListScreens() {
-    MailListScreens screens;
-    MessageViewListScreens::install(screens);
-    compose::installMailListComposeScreen(screens);
-    FileAttachmentTableViewController::install(screens);
-    screens.vipContactStrip = VIPContactBarViewController::makerForMailList(nullptr);
+MailListScreens mailListModelServices() {
+    MailListScreens services;
+    // Each model service is reached when a screen first asks (none is made earlier than before).
+    MailListScreens* screens = &services;
+    screens->mainContext = []() -> store::ManagedObjectContextPtr {
+        const auto stack = StoreStack::sharedInstance();
+        return stack ? stack->managedObjectContext() : nullptr;
+    };
+    screens->loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
+    const auto accountController = []() -> ASController& { return ASController::sharedInstance(); };
+    screens->folderSync = std::make_shared<AccountControllerFolderSync>(accountController);
+    screens->mailboxSearch = std::make_shared<AccountControllerMailboxSearch>(accountController);
+    screens->outbox = std::make_shared<SendMailOutbox>([] { return SendMailService::sharedInstance(); });
+    screens->changes = std::make_shared<MailListChanges>(
+        [] { ClientChangePushService::sharedInstance().setRegisterClientChangeOccurred(true); },
+        [] { return ManagedObjectContextUtils::createContext(); });
+    screens->syncFolderList = [](const QString& accountId, fnd::Error* error) {
+        return ASController::sharedInstance().syncFolderListForAccountId(accountId, error);
+    };
+    screens->syncAutoRefreshFolders = [](const QString& accountId) {
+        ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
+    };
+    return services;
+}
+
+std::shared_ptr<const MailListScreens> mailListScreens() {
+    auto screens = std::make_shared<MailListScreens>(mailListModelServices());
+    // The other areas' screens.
+    MessageViewListScreens::install(*screens);
+    compose::installMailListComposeScreen(*screens);
+    FileAttachmentTableViewController::install(*screens);
+    screens->vipContactStrip = VIPContactBarViewController::makerForMailList(&ContactScreenServices::standard,
+                                                                             screens->loggedOnAccountId);
+    VIPContactBarViewController::resetSelectionOnUserChanges(TKUserManager::sharedInstance());
     return screens;
 }
 

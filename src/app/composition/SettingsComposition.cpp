@@ -17,6 +17,7 @@
 #include "ui/containers/AppNavigationController.h"
 #include "ui/home/MailPanes.h"
 #include "ui/maillist/FolderSelectorViewController.h"
+#include "ui/maillist/MailListScreens.h"
 #include "ui/security/SMimeCertificateDetailsViewController.h"
 #include "ui/settings/SettingsViewController.h"
 #include "ui/settings/SignOnServices.h"
@@ -86,12 +87,15 @@ SettingsScreens settingsScreens() {
     screens.offlineFiles.purgeAll = [](std::function<void()> done) {
         FileAttachmentStateManager::sharedInstance().purgeAllOfflineFilesWithCompletionBlock(std::move(done));
     };
-    screens.autoRefreshFolders = [](const std::shared_ptr<TKExchangeAccount>& account,
-                                    bool backgroundRefreshOn) -> std::shared_ptr<ui::ViewController> {
+    screens.autoRefreshFolders = [mailList =
+                                      std::make_shared<const MailListScreens>(mailListModelServices())](
+                                     const std::shared_ptr<TKExchangeAccount>& account,
+                                     bool backgroundRefreshOn) -> std::shared_ptr<ui::ViewController> {
         if (!account)
             return nullptr;
         auto folders = std::make_shared<FolderSelectorViewController>(
-            FolderSelectorViewController::AutoRefresh, account->accountId(), fnd::localized(u"Auto Refresh"));
+            FolderSelectorViewController::AutoRefresh, account->accountId(), fnd::localized(u"Auto Refresh"),
+            *mailList);
         folders->setIsAutoRefreshEnabled(backgroundRefreshOn);
         return folders;
     };

@@ -55,9 +55,10 @@ public:
     // The answer of the move-target chooser: the chosen folder's id, or nothing when cancelled.
     using MoveTargetAnswer = std::function<void(const std::optional<QString>& folderId)>;
 
+    // The selector over the services' main context; its pull and its auto-refresh toggles sync
+    // through the services.
     FolderSelectorViewController(int disposition, const QString& accountId, const QString& title,
-                                 store::ManagedObjectContextPtr context = nullptr,
-                                 FolderListSync folderListSync = {}, AutoRefreshSync autoRefreshSync = {});
+                                 const MailListScreens& services);
     ~FolderSelectorViewController() override;
 
     // The mailboxes list as the root of the navigation controller's stack, sliding back from the
@@ -73,12 +74,10 @@ public:
     // of an AppNavigationController presented as a page sheet (animated) from `presenter`'s
     // navigation controller, or from `presenter` when it has none. A tap on a folder or Cancel closes
     // it (animated); once it has gone, `answer` runs once with the chosen folder's id, or with nothing
-    // for Cancel. A chooser closed by anything else does not answer. `context`: the main context when
-    // null.
-    static void presentMoveTargetChooser(ui::ViewController& presenter, const QString& accountId,
-                                         const QString& title, const QString& highlightedFolderId,
-                                         MoveTargetAnswer answer,
-                                         store::ManagedObjectContextPtr context = nullptr);
+    // for Cancel. A chooser closed by anything else does not answer.
+    static void presentMoveTargetChooser(ui::ViewController& presenter, const MailListScreens& services,
+                                         const QString& accountId, const QString& title,
+                                         const QString& highlightedFolderId, MoveTargetAnswer answer);
 
     // The icon style of a folder row: Inbox 1 (2 when it cannot be
     // chosen), Drafts 3, Deleted Items 6, Sent Items 4, Outbox 5, any other 7.

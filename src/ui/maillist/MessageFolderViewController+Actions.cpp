@@ -250,24 +250,26 @@ MessageFolderViewController::actionSheetForOutboxFolder(CellActionSwipeGesture&,
                             messageId.uriRepresentation(), error.description(), error.domain(),
                             static_cast<long>(error.code()));
                 const auto current = fetched ? fetched->outboxState() : std::nullopt;
-                if (current && *current != OutboxStateSending)
-                    SendMailService::sharedInstance()->retrySendOfMessageWithObjectId(messageId);
+                if (current && *current != OutboxStateSending && self.screens_.outbox)
+                    self.screens_.outbox->retrySend(messageId);
                 self.returnSwipedRow();
             };
             break;
         case MailListRules::RowAction::CancelSend:
             run = [messageId](MessageFolderViewController& self) {
-                SendMailService::sharedInstance()->cancelMessageWithObjectId(messageId);
+                if (self.screens_.outbox)
+                    self.screens_.outbox->cancelSend(messageId);
                 self.returnSwipedRow();
             };
             break;
         case MailListRules::RowAction::Delete:
             run = [item](MessageFolderViewController& self) {
+                // The deleted notice comes from the delete itself, once it is saved: none while the
+                // confirmation is open, none when it is cancelled.
                 if (Settings::getPromptForDelete() && FeatureManager::dqp14829_askBeforeDeleteInMessageList())
                     self.showDeleteMessageActionSheet(item, MailListRules::swipeDeleteTitle(false));
                 else
                     self.deleteMessage(item);
-                NotificationCenterUtil::sendMailDeletedNotification();
                 self.returnSwipedRow();
             };
             break;
@@ -327,8 +329,7 @@ void MessageFolderViewController::moveMessage(const Object& item) {
     if (!navigation)
         return;
     auto selector = std::make_shared<FolderSelectorViewController>(
-        FolderSelectorViewController::MoveTarget, accountId_, fnd::localized(u"Move Message"_s),
-        managedObjectContext());
+        FolderSelectorViewController::MoveTarget, accountId_, fnd::localized(u"Move Message"_s), screens_);
     selector->setHighlightedFolderId(folderId());
     auto wrapper = std::make_shared<AppNavigationController>(selector);
     wrapper->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
@@ -352,7 +353,7 @@ void MessageFolderViewController::moveMessage(const Object& item) {
             }
             const auto target =
                 Folder::findOrCreateWithFolderId(folderId, self.accountId_, self.managedObjectContext());
-            const auto moved = MailListChanges::moveToFolder(item, target, self.managedObjectContext());
+            const auto moved = self.changes().moveToFolder(item, target, self.managedObjectContext());
             presented->dismissViewControllerAnimated(
                 true, ui::weakAction(&self, [moved](MessageFolderViewController& list) {
                     if (!moved)
@@ -373,16 +374,16 @@ void MessageFolderViewController::deleteMessage(const Object& item) {
                                                                                      quint64(itemIds.size()));
         return;
     }
-    if (const auto deleted = MailListChanges::deleteItem(item, managedObjectContext()); !deleted)
+    if (const auto deleted = changes().deleteItem(item, managedObjectContext()); !deleted)
         reportFailedSave(deleted.error());
 }
 
 void MessageFolderViewController::setReadStateForMessageOrConversation(const Object& item, bool read) {
-    if (const auto saved = MailListChanges::setReadState(item, read, managedObjectContext()); !saved)
+    if (const auto saved = changes().setReadState(item, read, managedObjectContext()); !saved)
         reportFailedSave(saved.error());
 }
 
 void MessageFolderViewController::setFlagStateForMessageOrConversation(const Object& item, bool flagged) {
-    if (const auto saved = MailListChanges::setFlagState(item, flagged, managedObjectContext()); !saved)
+    if (const auto saved = changes().setFlagState(item, flagged, managedObjectContext()); !saved)
         reportFailedSave(saved.error());
 }

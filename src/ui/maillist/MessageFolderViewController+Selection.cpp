@@ -1,7 +1,6 @@
 // Opening mail from the list and keeping the selection, the tablet's pane and the message screen's
 // position in step as rows come and go.
 #include "activesync/services/ClientChangePushService.h"
-#include "activesync/services/SendMailService.h"
 #include "fetchcontrollers/mail/MessageFetchController.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageItem.h"
@@ -128,8 +127,8 @@ void MessageFolderViewController::displayMessageAtIndexPath(const ui::IndexPath&
     bool messageRow = false;
     if (const auto conversation = std::dynamic_pointer_cast<ManagedObjectConversation>(object)) {
         if (conversation->messageCount() >= 2) {
-            auto drillDown = std::make_shared<MessageFolderViewController>(
-                accountId_, screens_, FolderSyncService::accountController(), managedObjectContext());
+            auto drillDown = std::make_shared<MessageFolderViewController>(accountId_, screens_);
+            drillDown->setManagedObjectContext(managedObjectContext());
             drillDown->setFolder(folder_);
             drillDown->setMessageViewController(messageViewController_);
             drillDown->setConversationId(conversation->conversationId());
@@ -147,7 +146,7 @@ void MessageFolderViewController::displayMessageAtIndexPath(const ui::IndexPath&
         return;
     if (currentFolderIsOutboxFolder())
         if (const auto outboxItem = message->inverseOutboxItem())
-            if (SendMailService::sharedInstance()->outboxItemIsBeingSent(outboxItem->objectID())) {
+            if (screens_.outbox && screens_.outbox->isBeingSent(outboxItem->objectID())) {
                 table.deselectRowAtIndexPath(indexPath, true);
                 return;
             }
@@ -172,7 +171,7 @@ void MessageFolderViewController::displayMessage(const MessagePtr& message, cons
     }
     if (currentFolderIsDraftFolder()) {
         message->markAsRead(true);
-        if (const auto saved = MailListChanges::save(managedObjectContext()); saved)
+        if (const auto saved = changes().save(managedObjectContext()); saved)
             NotificationCenterUtil::sendMailReadStateChangedNotification();
         presentComposeWithContentViewControllerWithMessage(message);
         return;

@@ -15,9 +15,9 @@
 #include "store/Folder.h"
 #include "store/ManagedObjectConversation.h"
 #include "store/Settings.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/fetchresults/FetchedListDataSource.h"
+#include "ui/maillist/MailListChanges.h"
 #include "ui/maillist/MailListRules.h"
 #include "ui/maillist/MessageCell.h"
 #include "ui/maillist/MessageSearchDisplayController.h"
@@ -29,15 +29,11 @@
 
 using namespace Qt::StringLiterals;
 
-MessageFolderViewController::MessageFolderViewController(const QString& accountId, MailListScreens screens,
-                                                         std::shared_ptr<FolderSyncService> syncService,
-                                                         store::ManagedObjectContextPtr context,
-                                                         std::shared_ptr<MailboxSearch> mailboxSearch)
-    : BaseFolderRefreshViewController(std::move(syncService))
+MessageFolderViewController::MessageFolderViewController(const QString& accountId,
+                                                         const MailListScreens& services)
+    : BaseFolderRefreshViewController(services.folderSync)
     , accountId_(accountId)
-    , screens_(std::move(screens))
-    , context_(std::move(context))
-    , mailboxSearch_(mailboxSearch ? std::move(mailboxSearch) : MailboxSearch::accountController()) {}
+    , screens_(services) {}
 
 MessageFolderViewController::~MessageFolderViewController() {
     removeKVOForFolder();
@@ -48,8 +44,8 @@ MessageFolderViewController::~MessageFolderViewController() {
 // ---- Lazily made members
 
 store::ManagedObjectContextPtr MessageFolderViewController::managedObjectContext() {
-    if (!context_)
-        context_ = StoreStack::sharedInstance()->managedObjectContext();
+    if (!context_ && screens_.mainContext)
+        context_ = screens_.mainContext();
     return context_;
 }
 
@@ -238,7 +234,7 @@ void MessageFolderViewController::makeSearch() {
     if (search_ || !table)
         return;
     search_ = MessageSearchDisplayController::create(
-        std::static_pointer_cast<ui::ViewController>(shared_from_this()), mailboxSearch_);
+        std::static_pointer_cast<ui::ViewController>(shared_from_this()), screens_.mailboxSearch);
     search_->setRowHeight(MessageCell::heightForCell());
     search_->account = exchangeAccount();
     search_->setFolder(folder_);
@@ -516,6 +512,11 @@ void MessageFolderViewController::reportFailedSave(const fnd::Error& error) {
     logUserAlert(title, message);
     TVN_LOG(TVNLOG_ERROR, u"A change of the mail list could not be saved: %@", error.description());
     ViewControllerAlertController::presentAlertFromViewController(*this, alert);
+}
+
+const MailListChanges& MessageFolderViewController::changes() const {
+    static const MailListChanges unnotified({}, {});
+    return screens_.changes ? *screens_.changes : unnotified;
 }
 
 bool MessageFolderViewController::isTopViewController() {

@@ -19,6 +19,7 @@
 #include "fetchcontrollers/FetchResultsControllerAndDelegate.h"
 #include "platform/foundation/ObserverToken.h"
 #include "platform/store/ObjectID.h"
+#include "store/Folder.h"
 #include "ui/folderrefresh/BaseFolderRefreshViewController.h"
 #include "ui/maillist/MailListScreens.h"
 #include "ui/maillist/MessageFolderToolbars.h"
@@ -34,6 +35,7 @@ class CustomActionSheet;
 class CustomActionSheetAction;
 class FetchedListDataSource;
 class MessageCell;
+class MailListChanges;
 class MailboxSearch;
 class MessageFetchController;
 class MessageSearchDisplayController;
@@ -65,13 +67,9 @@ public:
     using Object = store::ManagedObjectPtr;
 
     // The list of the account; it sets itself up once the view loads (and again on each appearance
-    // until it has an account id). The context is the store stack's main context unless one is given;
-    // the search asks the account controller's mailbox search unless another is given.
-    MessageFolderViewController(
-        const QString& accountId, MailListScreens screens,
-        std::shared_ptr<FolderSyncService> syncService = FolderSyncService::accountController(),
-        store::ManagedObjectContextPtr context = nullptr,
-        std::shared_ptr<MailboxSearch> mailboxSearch = nullptr);
+    // until it has an account id). Its context is the services' main context unless one is set
+    // before it is first used; it syncs, searches, sends and saves through the services.
+    MessageFolderViewController(const QString& accountId, const MailListScreens& services);
     ~MessageFolderViewController() override;
 
     // ---- What creators set before the view loads (a drill-down is made this way)
@@ -88,6 +86,7 @@ public:
     void setMessageViewController(const std::shared_ptr<ui::ViewController>& pane);
     void setManagedObjectContext(const store::ManagedObjectContextPtr& context) { context_ = context; }
     const MailListScreens& screens() const { return screens_; }
+    const MailListScreens& mailListServices() const override { return screens_; }
 
     // ---- The folder and the views (+Views)
     // Shows the folder in the view of the type and puts this screen alone on the navigation controller.
@@ -101,8 +100,8 @@ public:
     std::optional<bool> flaggedState() const;
     void setFlaggedState(std::optional<bool> flaggedState);
     bool currentFolderIsFolderOfType(qint32 type);
-    bool currentFolderIsOutboxFolder() { return currentFolderIsFolderOfType(6); }
-    bool currentFolderIsDraftFolder() { return currentFolderIsFolderOfType(3); }
+    bool currentFolderIsOutboxFolder() { return currentFolderIsFolderOfType(FolderTypeOutbox); }
+    bool currentFolderIsDraftFolder() { return currentFolderIsFolderOfType(FolderTypeDrafts); }
     // The count the title shows; nullopt when the count failed.
     std::optional<qint64> messageCountForReadState(std::optional<bool> readState, std::optional<bool> flagged,
                                                    bool vipContact);
@@ -256,6 +255,8 @@ protected:
     void returnSwipedRow();
     // A change could not be saved: the rows show what the store holds again, and the user is told.
     void reportFailedSave(const fnd::Error& error);
+    // The store writes of the services (one that only saves when the services have none).
+    const MailListChanges& changes() const;
 
 private:
     class ListPosition;
@@ -331,7 +332,6 @@ private:
     QString selectedRowKey_;
     std::optional<ui::IndexPath> currentHighlightedEditIndexPath_;
     std::shared_ptr<OutboxErrorAlertController> outboxErrorAlertController_;
-    std::shared_ptr<MailboxSearch> mailboxSearch_;
     std::shared_ptr<MessageSearchDisplayController> search_;
     std::shared_ptr<VipContactStrip> vipStrip_;
     std::shared_ptr<NoVipContactSplashScreen> noVipSplash_;

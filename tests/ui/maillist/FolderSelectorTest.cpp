@@ -16,19 +16,21 @@ protected:
     // The mailboxes selector in a navigation controller as the window's root, its folder-list sync
     // counted and making `madeBySync` a folder of the account's.
     FolderSelectorViewController& showSelector() {
+        MailListScreens services;
+        services.syncFolderList = [this](const QString&, fnd::Error*) {
+            ++folderSyncs;
+            if (!madeBySync.isEmpty())
+                store.onWorker([&](const store::ManagedObjectContextPtr& own) {
+                    const auto account = std::static_pointer_cast<TKExchangeAccount>(
+                        own->objectWithID(store.account->objectID()));
+                    Folder::createFolderWithDisplayName(madeBySync, u"made"_s, u"0"_s,
+                                                        FolderTypeUserCreatedMail, u"1"_s, account);
+                });
+            return true;
+        };
         selector = std::make_shared<FolderSelectorViewController>(
             FolderSelectorViewController::Mailboxes, store.account->accountId(), u"Mailboxes"_s,
-            store.context, [this](const QString&, fnd::Error*) {
-                ++folderSyncs;
-                if (!madeBySync.isEmpty())
-                    store.onWorker([&](const store::ManagedObjectContextPtr& own) {
-                        const auto account = std::static_pointer_cast<TKExchangeAccount>(
-                            own->objectWithID(store.account->objectID()));
-                        Folder::createFolderWithDisplayName(madeBySync, u"made"_s, u"0"_s,
-                                                            FolderTypeUserCreatedMail, u"1"_s, account);
-                    });
-                return true;
-            });
+            testsupport::withMailListModel(services, store.context, sync));
         navigation = std::make_shared<AppNavigationController>(selector);
         show(navigation);
         window->layoutIfNeeded();
