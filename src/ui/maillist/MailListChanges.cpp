@@ -104,6 +104,10 @@ fnd::Status MailListChanges::deleteItem(const store::ManagedObjectPtr& item,
     return saved;
 }
 
+void MailListChanges::deletedByTheOutbox() const {
+    NotificationCenterUtil::sendMailDeletedNotification();
+}
+
 void MailListChanges::applyToMessages(
     const std::vector<store::ManagedObjectID>& messageIds, BulkOperation operation,
     std::function<void(const std::optional<fnd::Error>& failure)> done) const {

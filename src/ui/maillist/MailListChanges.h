@@ -38,8 +38,12 @@ public:
     fnd::Status moveItemsToFolder(const std::vector<store::ManagedObjectPtr>& items,
                                   const std::shared_ptr<Folder>& folder,
                                   const store::ManagedObjectContextPtr& context) const;
+    // A message of the Outbox is deleted by the outbox itself, later and in a context of its own:
+    // nothing is saved here, and the deleted notice waits for deletedByTheOutbox().
     fnd::Status deleteItem(const store::ManagedObjectPtr& item,
                            const store::ManagedObjectContextPtr& context) const;
+    // The deleted notice of an Outbox message that is gone from the store now.
+    void deletedByTheOutbox() const;
     // The context's save alone (a draft marked read before it opens).
     fnd::Status save(const store::ManagedObjectContextPtr& context) const;
     // Applies the operation to the messages in a worker's context on a background queue and saves

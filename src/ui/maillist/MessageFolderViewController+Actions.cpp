@@ -374,8 +374,11 @@ void MessageFolderViewController::deleteMessage(const Object& item) {
                                                                                      quint64(itemIds.size()));
         return;
     }
+    const bool byTheOutbox = currentFolderIsOutboxFolder();
     if (const auto deleted = changes().deleteItem(item, managedObjectContext()); !deleted)
         reportFailedSave(deleted.error());
+    else if (byTheOutbox)
+        outboxDeletesInFlight_.insert(item->objectID().uriRepresentation());
 }
 
 void MessageFolderViewController::setReadStateForMessageOrConversation(const Object& item, bool read) {

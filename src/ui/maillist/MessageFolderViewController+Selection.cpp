@@ -295,7 +295,13 @@ void MessageFolderViewController::adjustMessageViewControllerAndSelectionForNewF
 // ---- Store changes
 
 unsigned MessageFolderViewController::implementedCallbacks() const {
-    return DidInsertCell | DidDeleteCell | DidMoveCell | EndUpdates;
+    return DidInsertCell | DidDeleteCell | DidMoveCell | DidDeleteObject | EndUpdates;
+}
+
+void MessageFolderViewController::didDeleteObject(const store::ManagedObjectPtr& object, Controller&) {
+    // An Outbox message the list asked the outbox to delete has gone: now it is deleted.
+    if (object && outboxDeletesInFlight_.remove(object->objectID().uriRepresentation()))
+        changes().deletedByTheOutbox();
 }
 
 void MessageFolderViewController::didInsertCell(const fnd::IndexPath& indexPath, ItemsView*, Controller&) {

@@ -28,6 +28,7 @@
 #include "ui/toolkit/ToolbarControllers.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <memory>
 #include <optional>
 
@@ -211,6 +212,7 @@ public:
                        Controller& controller) override;
     void didMoveCell(const fnd::IndexPath& from, const fnd::IndexPath& to, ItemsView* itemsView,
                      Controller& controller) override;
+    void didDeleteObject(const store::ManagedObjectPtr& object, Controller& controller) override;
     void endUpdatesForItemsView(ItemsView* itemsView, Controller& controller) override;
 
     // ---- MultiSelectDelegateProtocol
@@ -343,6 +345,8 @@ private:
     QString observedDisplayName_;
     QString observedFolderId_;
     fnd::ObserverToken outboxQueueObserver_;
+    // The Outbox messages handed to the outbox to delete, by object id, until their rows go.
+    QSet<QString> outboxDeletesInFlight_;
     std::vector<fnd::ObserverToken> observers_;
     fnd::ObserverToken organizeByThreadObserver_;
 };
