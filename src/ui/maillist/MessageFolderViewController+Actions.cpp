@@ -14,6 +14,7 @@
 #include "store/ManagedObjectConversation.h"
 #include "store/Settings.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/fetchresults/FetchedListDataSource.h"
 #include "ui/maillist/FolderSelectorViewController.h"
 #include "ui/maillist/MailListChanges.h"
 #include "ui/maillist/MailListPresentation.h"
@@ -62,14 +63,17 @@ std::shared_ptr<DynamicTypeLabel>
 MessageFolderViewController::actionLabelForRowAtIndexPath(CellActionSwipeGesture&,
                                                           const ui::IndexPath& indexPath) {
     // Asked for the row a touch lands on and again when the swipe begins.
-    swipeTarget_ = objectAtIndexPath(indexPath);
+    rows_.setSwipeTarget(rows_.keyAt(indexPath));
     return CellActionSwipeGesture::defaultActionLabel();
 }
 
 void MessageFolderViewController::didSelectActionForRowAtIndexPath(CellActionSwipeGesture& gesture,
                                                                    const ui::IndexPath& indexPath) {
-    const Object item = swipeTarget_ ? swipeTarget_ : objectAtIndexPath(indexPath);
-    swipeTarget_.reset();
+    // The row the swipe began on, where it is now (none when it went meanwhile).
+    const MailListRows::Key targetKey = rows_.takeSwipeTarget();
+    const auto target =
+        targetKey.isEmpty() ? std::optional<ui::IndexPath>(indexPath) : rows_.indexPathOf(targetKey);
+    const Object item = target ? objectAtIndexPath(*target) : nullptr;
     if (!isAlive(item)) { // deleted while the finger was down
         returnSwipedRow();
         return;
@@ -378,7 +382,7 @@ void MessageFolderViewController::deleteMessage(const Object& item) {
     if (const auto deleted = changes().deleteItem(item, managedObjectContext()); !deleted)
         reportFailedSave(deleted.error());
     else if (byTheOutbox)
-        outboxDeletesInFlight_.insert(item->objectID().uriRepresentation());
+        rows_.noteDeleteHandedOver(FetchedListDataSource::keyForObject(item));
 }
 
 void MessageFolderViewController::setReadStateForMessageOrConversation(const Object& item, bool read) {

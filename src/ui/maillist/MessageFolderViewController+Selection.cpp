@@ -74,7 +74,7 @@ private:
         if (!message)
             return nullptr;
         list->tableView()->selectRowAtIndexPath(next, false, ui::TableViewScrollPosition::Middle);
-        list->selectedRowKey_ = list->listAdapter_ ? list->listAdapter_->keyForIndexPath(next) : QString();
+        list->rows_.select(list->rows_.keyAt(next));
         return message;
     }
 
@@ -107,13 +107,12 @@ void MessageFolderViewController::didSelectRowAtIndexPath(ui::TableView& table,
         multiSelectController_->toggleSelectForIndexPath(indexPath);
         return;
     }
-    if (!selectedRowKey_.isEmpty()) {
-        if (const auto remembered =
-                listAdapter_ ? listAdapter_->indexPathForKey(selectedRowKey_) : std::nullopt)
+    if (!rows_.selected().isEmpty()) {
+        if (const auto remembered = rows_.selectedIndexPath())
             if (ui::TableViewCell* cell = table.cellForRowAtIndexPath(*remembered);
                 cell && *remembered != indexPath)
                 cell->setHighlighted(false);
-        selectedRowKey_.clear();
+        rows_.select({});
     }
     displayMessageAtIndexPath(indexPath, table);
 }
@@ -217,12 +216,11 @@ MessageFolderViewController::currentlySelectedMessageForTableView(ui::TableView&
 
 void MessageFolderViewController::willDisplayCell(ui::TableView& table, ui::TableViewCell& cell,
                                                   const ui::IndexPath& indexPath) {
-    if (const auto selected = table.indexPathForSelectedRow(); selected && listAdapter_)
-        selectedRowKey_ = listAdapter_->keyForIndexPath(*selected);
+    if (const auto selected = table.indexPathForSelectedRow())
+        rows_.select(rows_.keyAt(*selected));
     if (multiSelectController_)
         multiSelectController_->setSelectModeForCell(cell, indexPath);
-    if (!selectedRowKey_.isEmpty() && listAdapter_ &&
-        listAdapter_->keyForIndexPath(indexPath) == selectedRowKey_) {
+    if (!rows_.selected().isEmpty() && rows_.keyAt(indexPath) == rows_.selected()) {
         cell.setHighlighted(true);
         cell.setSelected(true);
     }
@@ -245,7 +243,7 @@ void MessageFolderViewController::selectMessageAtIndexPath(const ui::IndexPath& 
     if (!isDrillDown() && count != 1 && screen->shownMessage())
         return;
     table.selectRowAtIndexPath(indexPath, true, ui::TableViewScrollPosition::None);
-    selectedRowKey_ = listAdapter_ ? listAdapter_->keyForIndexPath(indexPath) : QString();
+    rows_.select(rows_.keyAt(indexPath));
     if (screen->shownMessage() != message)
         screen->showMessage(message);
 }
@@ -295,46 +293,58 @@ void MessageFolderViewController::adjustMessageViewControllerAndSelectionForNewF
 // ---- Store changes
 
 unsigned MessageFolderViewController::implementedCallbacks() const {
-    return DidInsertCell | DidDeleteCell | DidMoveCell | DidDeleteObject | EndUpdates;
+    return DidInsertCell | DidDeleteCell | DidMoveCell | EndUpdates;
 }
 
-void MessageFolderViewController::didDeleteObject(const store::ManagedObjectPtr& object, Controller&) {
-    // An Outbox message the list asked the outbox to delete has gone: now it is deleted.
-    if (object && outboxDeletesInFlight_.remove(object->objectID().uriRepresentation()))
+void MessageFolderViewController::reloadRows() {
+    std::vector<std::vector<MailListRows::Key>> sections;
+    if (ui::TableView* table = tableView(); table && listAdapter_) {
+        const qsizetype sectionCount = listAdapter_->numberOfSectionsInTableView(*table);
+        for (qsizetype section = 0; section < sectionCount; ++section) {
+            auto& keys = sections.emplace_back();
+            const qsizetype rowCount = listAdapter_->numberOfRowsInSection(*table, section);
+            for (qsizetype row = 0; row < rowCount; ++row)
+                keys.push_back(listAdapter_->keyForIndexPath({section, row}));
+        }
+    }
+    for (qsizetype gone = qsizetype(rows_.reload(std::move(sections)).size()); gone > 0; --gone)
         changes().deletedByTheOutbox();
 }
 
 void MessageFolderViewController::didInsertCell(const fnd::IndexPath& indexPath, ItemsView*, Controller&) {
+    rows_.insert(indexPath, listAdapter_ ? listAdapter_->keyForIndexPath(indexPath) : QString());
     if (multiSelectController_ && tableView())
         multiSelectController_->insertCell(indexPath, *tableView());
     if (swipeGesture_)
         swipeGesture_->didInsertCellAtIndexPath(indexPath);
-    if (currentHighlightedEditIndexPath_ && currentHighlightedEditIndexPath_->section == indexPath.section &&
-        currentHighlightedEditIndexPath_->row >= indexPath.row)
-        ++currentHighlightedEditIndexPath_->row;
 }
 
 void MessageFolderViewController::willBeginEditingRowAtIndexPath(ui::TableView& table,
                                                                  const ui::IndexPath& indexPath) {
     const auto selected = table.indexPathForSelectedRow();
-    currentHighlightedEditIndexPath_ =
-        selected && *selected == indexPath ? std::optional<ui::IndexPath>(indexPath) : std::nullopt;
+    rows_.highlight(selected && *selected == indexPath ? rows_.keyAt(indexPath) : QString());
 }
 
 void MessageFolderViewController::didMoveCell(const fnd::IndexPath& from, const fnd::IndexPath& to,
                                               ItemsView*, Controller&) {
-    if (currentHighlightedEditIndexPath_ == from)
-        currentHighlightedEditIndexPath_ = to;
+    rows_.move(from, to);
 }
 
 void MessageFolderViewController::didDeleteCell(const fnd::IndexPath& deleted, ItemsView*,
                                                 Controller& controller) {
     ui::TableView* table = tableView();
+    // The table still shows the rows from before the change: its selection names the row by its
+    // place then, which the rows know by key.
     const auto selected = table ? table->indexPathForSelectedRow() : std::nullopt;
-    const bool followed = folderType_ != ViewTypeUnread && table &&
-                          ((selected && *selected == deleted) || currentHighlightedEditIndexPath_ == deleted);
+    if (selected)
+        rows_.select(rows_.keyAt(*selected));
+    const auto removal = rows_.remove(deleted);
+    if (removal && removal->deleteHandedOver)
+        changes().deletedByTheOutbox();
+    const bool followed = folderType_ != ViewTypeUnread && table && removal &&
+                          ((selected && removal->selected) || removal->highlighted);
     if (followed) {
-        currentHighlightedEditIndexPath_.reset();
+        rows_.highlight({});
         const qsizetype selectedRow = selected ? selected->row : deleted.row;
         const auto sections = controller.sections();
         const qsizetype objectsAfter = size_t(deleted.section) < sections.size()
@@ -377,9 +387,6 @@ void MessageFolderViewController::didDeleteCell(const fnd::IndexPath& deleted, I
         multiSelectController_->deleteCell(deleted, *table);
     if (swipeGesture_)
         swipeGesture_->didDeleteCellAtIndexPath(deleted);
-    if (currentHighlightedEditIndexPath_ && currentHighlightedEditIndexPath_->section == deleted.section &&
-        currentHighlightedEditIndexPath_->row > deleted.row)
-        --currentHighlightedEditIndexPath_->row;
 }
 
 void MessageFolderViewController::endUpdatesForItemsView(ItemsView*, Controller& controller) {

@@ -351,6 +351,7 @@ void MessageFolderViewController::performFetch() {
 
 // What follows the list as a whole: the Edit button and the pane's placeholder.
 void MessageFolderViewController::listDidChange() {
+    reloadRows();
     const auto sections =
         listAdapter_ ? listAdapter_->list().sections() : std::vector<const store::FetchedResultsSection*>{};
     const qsizetype count = sections.empty() ? 0 : sections.front()->numberOfObjects();
@@ -416,7 +417,7 @@ void MessageFolderViewController::viewWillAppear(bool animated) {
                 std::static_pointer_cast<ui::NavigationController>(navigation->shared_from_this()));
     if (ui::TableView* table = tableView()) {
         if (const auto selected = table->indexPathForSelectedRow()) {
-            selectedRowKey_ = listAdapter_ ? listAdapter_->keyForIndexPath(*selected) : QString();
+            rows_.select(rows_.keyAt(*selected));
             if (!messageViewController_)
                 table->deselectRowAtIndexPath(*selected, animated);
         }
@@ -436,9 +437,7 @@ void MessageFolderViewController::viewDidAppear(bool animated) {
     if (!messageViewController_ || folderType_ == ViewTypeUnread)
         return;
     ui::TableView* table = tableView();
-    std::optional<ui::IndexPath> row = listAdapter_ && !selectedRowKey_.isEmpty()
-                                           ? listAdapter_->indexPathForKey(selectedRowKey_)
-                                           : std::nullopt;
+    std::optional<ui::IndexPath> row = rows_.selectedIndexPath();
     if (!row && isDrillDown() && table->numberOfSections() > 0 && table->numberOfRowsInSection(0) > 0)
         row = ui::IndexPath{0, 0};
     if (row && table->numberOfSections() > 0 && table->numberOfRowsInSection(0) > 0)

@@ -21,6 +21,7 @@
 #include "platform/store/ObjectID.h"
 #include "store/Folder.h"
 #include "ui/folderrefresh/BaseFolderRefreshViewController.h"
+#include "ui/maillist/MailListRows.h"
 #include "ui/maillist/MailListScreens.h"
 #include "ui/maillist/MessageFolderToolbars.h"
 #include "ui/toolkit/MultiSelect.h"
@@ -28,7 +29,6 @@
 #include "ui/toolkit/ToolbarControllers.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QSet>
 #include <memory>
 #include <optional>
 
@@ -212,7 +212,6 @@ public:
                        Controller& controller) override;
     void didMoveCell(const fnd::IndexPath& from, const fnd::IndexPath& to, ItemsView* itemsView,
                      Controller& controller) override;
-    void didDeleteObject(const store::ManagedObjectPtr& object, Controller& controller) override;
     void endUpdatesForItemsView(ItemsView* itemsView, Controller& controller) override;
 
     // ---- MultiSelectDelegateProtocol
@@ -263,10 +262,6 @@ protected:
 private:
     class ListPosition;
     friend class ListPosition;
-
-    // The message or conversation under the finger when a swipe began: the sheet acts on it even
-    // when the rows moved meanwhile (new mail above it), where the swipe's index path no longer does.
-    Object swipeTarget_;
 
     void setupViewController();
     void vipModeDidChange();
@@ -330,9 +325,12 @@ private:
     // The message screen pushed last.
     std::weak_ptr<ui::ViewController> messageScreen_;
     QPointer<ui::Label> conversationSectionMessageCountLabel_;
-    // The row last seen selected, by its object's key; the row an edit began on while selected.
-    QString selectedRowKey_;
-    std::optional<ui::IndexPath> currentHighlightedEditIndexPath_;
+    // The rows by their objects' keys with the state kept per row: the row last seen selected, the
+    // row an edit began on while selected, the swipe's target, the Outbox deletes handed over.
+    MailListRows rows_;
+    // The rows as the list has them now, into rows_ (the deletes handed over whose rows went are
+    // told).
+    void reloadRows();
     std::shared_ptr<OutboxErrorAlertController> outboxErrorAlertController_;
     std::shared_ptr<MessageSearchDisplayController> search_;
     std::shared_ptr<VipContactStrip> vipStrip_;
@@ -345,8 +343,6 @@ private:
     QString observedDisplayName_;
     QString observedFolderId_;
     fnd::ObserverToken outboxQueueObserver_;
-    // The Outbox messages handed to the outbox to delete, by object id, until their rows go.
-    QSet<QString> outboxDeletesInFlight_;
     std::vector<fnd::ObserverToken> observers_;
     fnd::ObserverToken organizeByThreadObserver_;
 };
