@@ -21,6 +21,7 @@
 #include "ui/maillist/MailListRules.h"
 #include "ui/maillist/MessageCell.h"
 #include "ui/maillist/MessageSearchDisplayController.h"
+#include "ui/maillist/NoVipContactSplashScreen.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/BarButtonItemButtons.h"
 #include "ui/toolkit/ColorUtils.h"
