@@ -16,8 +16,10 @@
 #include "store/TKExchangeAccount.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/maillist/FolderSelectorCell.h"
+#include "ui/maillist/MailListChanges.h"
 #include "ui/maillist/MailListScreens.h"
 #include "ui/maillist/MessageFolderViewController.h"
+#include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/DeviceUtils.h"
 #include "ui/toolkit/DynamicTypeViews.h"
@@ -58,7 +60,8 @@ FolderSelectorViewController::FolderSelectorViewController(int disposition, cons
     , accountId_(accountId)
     , context_(services.mainContext ? services.mainContext() : nullptr)
     , folderListSync_(services.syncFolderList)
-    , autoRefreshSync_(services.syncAutoRefreshFolders) {
+    , autoRefreshSync_(services.syncAutoRefreshFolders)
+    , changes_(services.changes) {
     if (context_)
         account_ = TKExchangeAccount::findWithAccountId(accountId, context_);
     navigationItem().setTitle(title);
@@ -560,9 +563,11 @@ void FolderSelectorViewController::toggleBackgroundSync(const FolderPtr& folder,
     if (!folder || folder->folderTypeValue() == FolderTypeInbox)
         return;
     folder->setIsUsingBackgroundSync(!folder->isUsingBackgroundSyncValue());
-    if (const auto saved = context_->save(); !saved)
-        TVN_LOG(TVNLOG_ERROR, u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld",
-                saved.error().userInfo(), saved.error().domain(), static_cast<long>(saved.error().code()));
+    if (!saveFolderChange()) {
+        // The store keeps the folder as it was, and so does its row.
+        tableView()->reloadRowsAtIndexPaths({indexPath}, ui::TableViewRowAnimation::None);
+        return;
+    }
     pendingAutoRefresh_.cancel();
     pendingAutoRefresh_ =
         fnd::DispatchQueue::main()->asyncAfter(kAutoRefreshDelay, [sync = autoRefreshSync_, id = accountId_] {
@@ -612,11 +617,31 @@ void FolderSelectorViewController::toggleExpansionForFolder(const FolderPtr& fol
     }
     parentFolderStatus().insert(folder->folderId(), !expanded);
     folder->setExpandedState(!expanded);
-    if (const auto saved = context_->save(); !saved)
-        TVN_LOG(TVNLOG_ERROR, u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld",
-                saved.error().userInfo(), saved.error().domain(), static_cast<long>(saved.error().code()));
+    if (!saveFolderChange()) {
+        // The store keeps the parent as it was, and so does the list.
+        parentFolderStatus().insert(folder->folderId(), expanded);
+        resetFolders();
+        tableView()->reloadData();
+        return;
+    }
     folders_ = std::move(shown);
     tableView()->reloadData();
+}
+
+bool FolderSelectorViewController::saveFolderChange() {
+    static const MailListChanges unnotified({}, {});
+    const MailListChanges& changes = changes_ ? *changes_ : unnotified;
+    const auto saved = changes.save(context_);
+    if (saved)
+        return true;
+    TVN_LOG(TVNLOG_ERROR, u"A change of the folder selector could not be saved: %@",
+            saved.error().description());
+    const QString title = fnd::localized(u"Couldn't Save the Change"_s);
+    const QString message = fnd::localized(u"The change could not be stored on this device."_s);
+    logUserAlert(title, message);
+    ViewControllerAlertController::presentAlertFromViewController(
+        *this, AlertControllerUtils::alertControllerWithCloseActionFromTitle(title, message));
+    return false;
 }
 
 // ---- Search

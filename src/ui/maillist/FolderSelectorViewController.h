@@ -35,6 +35,7 @@
 
 class Folder;
 class FolderSelectorCell;
+class MailListChanges;
 class MessageFolderViewController;
 class TKExchangeAccount;
 struct MailListScreens;
@@ -163,6 +164,9 @@ private:
     FolderPtr outboxFolder();
     FolderPtr draftsFolder();
     void resetFolders();
+    // Saves the selector's change of a folder; false (the change taken back, the user told) when the
+    // save failed.
+    bool saveFolderChange();
     void toggleBackgroundSync(const FolderPtr& folder, const ui::IndexPath& indexPath);
     void startWatchingOutboxAndDrafts();
     QString autoRefreshHeaderText() const;
@@ -174,6 +178,8 @@ private:
     std::shared_ptr<TKExchangeAccount> account_;
     FolderListSync folderListSync_;
     AutoRefreshSync autoRefreshSync_;
+    // The store writes: a toggle or an expansion is saved through them, a failed save told.
+    std::shared_ptr<const MailListChanges> changes_;
     bool showSearchBar_ = false;
     bool isAutoRefreshEnabled_ = false;
     QString highlightedFolderId_;
