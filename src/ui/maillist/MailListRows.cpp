@@ -2,102 +2,97 @@
 
 #include <algorithm>
 
-namespace {
-
-bool holds(const std::vector<std::vector<MailListRows::Key>>& sections, const MailListRows::Key& key) {
-    if (key.isEmpty())
-        return false;
-    for (const auto& rows : sections)
-        if (std::find(rows.begin(), rows.end(), key) != rows.end())
-            return true;
-    return false;
+template <class Visit> void MailListRows::forEach(Visit visit) {
+    visit(selected_);
+    visit(highlighted_);
+    visit(swipeTarget_);
+    for (auto& tracked : handedOver_)
+        visit(tracked);
 }
 
-} // namespace
-
-std::vector<MailListRows::Key> MailListRows::reload(std::vector<std::vector<Key>> sections) {
-    sections_ = std::move(sections);
-    if (!holds(sections_, highlighted_))
-        highlighted_.clear();
+std::vector<MailListRows::Key> MailListRows::reload(const Locate& locate) {
+    forEach([&locate](Tracked& tracked) {
+        tracked.at = tracked.key.isEmpty() || !locate ? Place() : locate(tracked.key);
+    });
+    if (!highlighted_.at)
+        highlighted_ = {};
     std::vector<Key> gone;
     for (auto it = handedOver_.begin(); it != handedOver_.end();) {
-        if (holds(sections_, *it)) {
+        if (it->at) {
             ++it;
             continue;
         }
-        gone.push_back(*it);
+        gone.push_back(it->key);
         it = handedOver_.erase(it);
     }
     return gone;
 }
 
-void MailListRows::insert(const fnd::IndexPath& at, const Key& key) {
-    if (at.section < 0 || at.row < 0)
-        return;
-    if (size_t(at.section) >= sections_.size())
-        sections_.resize(size_t(at.section) + 1);
-    auto& rows = sections_[size_t(at.section)];
-    rows.insert(rows.begin() + std::min(at.row, qsizetype(rows.size())), key);
+void MailListRows::insert(const fnd::IndexPath& at) {
+    forEach([&at](Tracked& tracked) {
+        if (tracked.at && tracked.at->section == at.section && tracked.at->row >= at.row)
+            ++tracked.at->row;
+    });
 }
 
-std::optional<MailListRows::Removal> MailListRows::remove(const fnd::IndexPath& at) {
-    if (at.section < 0 || at.row < 0 || at.row >= rowCount(at.section))
-        return std::nullopt;
-    auto& rows = sections_[size_t(at.section)];
+MailListRows::Removal MailListRows::remove(const fnd::IndexPath& at) {
     Removal removal;
-    removal.key = rows[size_t(at.row)];
-    rows.erase(rows.begin() + at.row);
-    // An object shows in one row only. The highlight and a handed-over delete go with the row; the
-    // selection stays (it shows again when the row comes back: a message read in the Unread view and
-    // marked unread again), and so does the swipe target, which then names no row (its sheet acts on
-    // nothing).
-    const auto held = [&removal](const Key& state) { return !state.isEmpty() && state == removal.key; };
+    const auto held = [&at, &removal](const Tracked& tracked) {
+        const bool here = tracked.at && *tracked.at == at;
+        if (here)
+            removal.key = tracked.key;
+        return here;
+    };
     removal.selected = held(selected_);
     removal.highlighted = held(highlighted_);
-    if (removal.highlighted)
-        highlighted_.clear();
     removal.swipeTarget = held(swipeTarget_);
-    removal.deleteHandedOver = handedOver_.remove(removal.key);
+    const auto handed = std::find_if(handedOver_.begin(), handedOver_.end(), held);
+    removal.deleteHandedOver = handed != handedOver_.end();
+    if (removal.deleteHandedOver)
+        handedOver_.erase(handed);
+    if (removal.highlighted)
+        highlighted_ = {};
+    forEach([&at](Tracked& tracked) {
+        if (!tracked.at || tracked.at->section != at.section)
+            return;
+        if (tracked.at->row == at.row)
+            tracked.at.reset(); // the selection or the swipe target, naming no row now
+        else if (tracked.at->row > at.row)
+            --tracked.at->row;
+    });
     return removal;
 }
 
 void MailListRows::move(const fnd::IndexPath& from, const fnd::IndexPath& to) {
-    if (from.section < 0 || from.row < 0 || from.row >= rowCount(from.section))
+    forEach([&from, &to](Tracked& tracked) {
+        if (!tracked.at)
+            return;
+        if (*tracked.at == from) {
+            tracked.at = to;
+            return;
+        }
+        fnd::IndexPath& place = *tracked.at;
+        // Out of the old place, then into the new one.
+        if (place.section == from.section && place.row > from.row)
+            --place.row;
+        if (place.section == to.section && place.row >= to.row)
+            ++place.row;
+    });
+}
+
+std::pair<MailListRows::Key, MailListRows::Place> MailListRows::takeSwipeTarget() {
+    auto taken = std::make_pair(swipeTarget_.key, swipeTarget_.at);
+    swipeTarget_ = {};
+    return taken;
+}
+
+void MailListRows::noteDeleteHandedOver(const Key& key, const Place& at) {
+    if (key.isEmpty() || isDeleteHandedOver(key))
         return;
-    auto& rows = sections_[size_t(from.section)];
-    const Key key = rows[size_t(from.row)];
-    rows.erase(rows.begin() + from.row);
-    insert(to, key);
+    handedOver_.push_back({key, at});
 }
 
-qsizetype MailListRows::rowCount(qsizetype section) const {
-    return section >= 0 && size_t(section) < sections_.size() ? qsizetype(sections_[size_t(section)].size())
-                                                              : 0;
-}
-
-MailListRows::Key MailListRows::keyAt(const fnd::IndexPath& at) const {
-    return at.row >= 0 && at.row < rowCount(at.section) ? sections_[size_t(at.section)][size_t(at.row)]
-                                                        : Key();
-}
-
-std::optional<fnd::IndexPath> MailListRows::indexPathOf(const Key& key) const {
-    if (key.isEmpty())
-        return std::nullopt;
-    for (size_t section = 0; section < sections_.size(); ++section) {
-        const auto& rows = sections_[section];
-        if (const auto it = std::find(rows.begin(), rows.end(), key); it != rows.end())
-            return fnd::IndexPath{qsizetype(section), qsizetype(it - rows.begin())};
-    }
-    return std::nullopt;
-}
-
-MailListRows::Key MailListRows::takeSwipeTarget() {
-    Key key = swipeTarget_;
-    swipeTarget_.clear();
-    return key;
-}
-
-void MailListRows::noteDeleteHandedOver(const Key& key) {
-    if (!key.isEmpty())
-        handedOver_.insert(key);
+bool MailListRows::isDeleteHandedOver(const Key& key) const {
+    return std::any_of(handedOver_.begin(), handedOver_.end(),
+                       [&key](const Tracked& tracked) { return tracked.key == key; });
 }

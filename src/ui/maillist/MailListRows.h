@@ -1,6 +1,5 @@
-// The mail list's rows without a window: the key of each row's message or conversation (its object
-// id, as the list adapter gives it) in the list's order, and the state the list keeps per row by that
-// key, never by position:
+// The per-row state of the mail list, without a window, kept by the key of the row's message or
+// conversation (its object id, as the list adapter gives it), never by position:
 //
 // - the selected row: the one last seen selected (the tablet's pane shows its message, the message
 //   screen's previous and next controls start from it);
@@ -10,25 +9,30 @@
 // - the Outbox messages handed to the outbox to delete (their deleted notice waits for their rows to
 //   go).
 //
-// The list layer's changes arrive one by one as it reports them (an insertion at its new place, a
-// deletion at its old one, a move); a reload takes the rows as they are, keeping each state whose
-// row is still there. A deleted row takes its highlight and handed-over delete with it; the selection
-// and the swipe target stay and name no row until it comes back. The removal says which states the
-// row held, so that the list can follow a deleted selection. Positions are counted from 0, now. Main thread
-// only.
+// Each state knows where its row is now. The list layer's changes arrive one by one as it reports
+// them (an insertion at its new place, a deletion at its old one, a move), and move the states' rows
+// with them; a reload finds each state's row anew by its key (after every change batch and fetch),
+// so a state never drifts onto another message. A deleted row takes its highlight and handed-over
+// delete with it; the selection and the swipe target stay and name no row until it comes back (a
+// message read in the Unread view and marked unread again). The removal says which states the row
+// held. Only the states' rows are followed, so a change costs nothing for a list of any length.
+// Positions are counted from 0, now. Main thread only.
 #pragma once
 
 #include "platform/foundation/IndexPath.h"
 
-#include <QtCore/QSet>
 #include <QtCore/QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
 class MailListRows {
 public:
     using Key = QString;
-    // What a deleted row held.
+    using Place = std::optional<fnd::IndexPath>;
+    // Where the row of a key is now (nullopt: no row has it).
+    using Locate = std::function<Place(const Key& key)>;
+    // What a deleted row held (no state: an empty key).
     struct Removal {
         Key key;
         bool selected = false;
@@ -37,42 +41,44 @@ public:
         bool deleteHandedOver = false;
     };
 
-    // ---- The rows
-    // The rows of each section as they are now. A highlight whose row is gone is dropped; the
-    // selection and the swipe target stay; the Outbox messages handed over whose rows are gone are
-    // returned (their deletes happened) and forgotten.
-    std::vector<Key> reload(std::vector<std::vector<Key>> sections);
-    // A row inserted at its new place (a section past the last is added).
-    void insert(const fnd::IndexPath& at, const Key& key);
-    // The row deleted at its old place, with what it held; nullopt when there is no such row.
-    std::optional<Removal> remove(const fnd::IndexPath& at);
+    // ---- The list's changes
+    // Finds each state's row anew. A highlight whose row is gone is dropped; the selection and the
+    // swipe target stay; the Outbox messages handed over whose rows are gone are returned (their
+    // deletes happened) and forgotten.
+    std::vector<Key> reload(const Locate& locate);
+    // A row inserted at its new place.
+    void insert(const fnd::IndexPath& at);
+    // The row deleted at its old place, with what it held.
+    Removal remove(const fnd::IndexPath& at);
     // A row moved; its states go with it.
     void move(const fnd::IndexPath& from, const fnd::IndexPath& to);
 
-    qsizetype sectionCount() const { return qsizetype(sections_.size()); }
-    qsizetype rowCount(qsizetype section) const;
-    // Empty for no such row.
-    Key keyAt(const fnd::IndexPath& at) const;
-    std::optional<fnd::IndexPath> indexPathOf(const Key& key) const;
-
-    // ---- The states (an empty key: none)
-    void select(const Key& key) { selected_ = key; }
-    const Key& selected() const { return selected_; }
-    std::optional<fnd::IndexPath> selectedIndexPath() const { return indexPathOf(selected_); }
-    void highlight(const Key& key) { highlighted_ = key; }
-    const Key& highlighted() const { return highlighted_; }
-    std::optional<fnd::IndexPath> highlightedIndexPath() const { return indexPathOf(highlighted_); }
-    void setSwipeTarget(const Key& key) { swipeTarget_ = key; }
-    const Key& swipeTarget() const { return swipeTarget_; }
-    // The swipe target (possibly naming no row now), which is then cleared.
-    Key takeSwipeTarget();
-    void noteDeleteHandedOver(const Key& key);
-    bool isDeleteHandedOver(const Key& key) const { return handedOver_.contains(key); }
+    // ---- The states (an empty key: none), each given with its row's place now
+    void select(const Key& key, const Place& at) { selected_ = {key, key.isEmpty() ? Place() : at}; }
+    const Key& selected() const { return selected_.key; }
+    const Place& selectedIndexPath() const { return selected_.at; }
+    void highlight(const Key& key, const Place& at) { highlighted_ = {key, key.isEmpty() ? Place() : at}; }
+    const Key& highlighted() const { return highlighted_.key; }
+    const Place& highlightedIndexPath() const { return highlighted_.at; }
+    void setSwipeTarget(const Key& key, const Place& at) {
+        swipeTarget_ = {key, key.isEmpty() ? Place() : at};
+    }
+    const Key& swipeTarget() const { return swipeTarget_.key; }
+    const Place& swipeTargetIndexPath() const { return swipeTarget_.at; }
+    // The swipe target and its place (possibly none now), which is then cleared.
+    std::pair<Key, Place> takeSwipeTarget();
+    void noteDeleteHandedOver(const Key& key, const Place& at);
+    bool isDeleteHandedOver(const Key& key) const;
 
 private:
-    std::vector<std::vector<Key>> sections_;
-    Key selected_;
-    Key highlighted_;
-    Key swipeTarget_;
-    QSet<Key> handedOver_;
+    struct Tracked {
+        Key key;
+        Place at;
+    };
+    template <class Visit> void forEach(Visit visit);
+
+    Tracked selected_;
+    Tracked highlighted_;
+    Tracked swipeTarget_;
+    std::vector<Tracked> handedOver_;
 };

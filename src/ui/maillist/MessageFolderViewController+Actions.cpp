@@ -63,16 +63,15 @@ std::shared_ptr<DynamicTypeLabel>
 MessageFolderViewController::actionLabelForRowAtIndexPath(CellActionSwipeGesture&,
                                                           const ui::IndexPath& indexPath) {
     // Asked for the row a touch lands on and again when the swipe begins.
-    rows_.setSwipeTarget(rows_.keyAt(indexPath));
+    rows_.setSwipeTarget(rowKeyAt(indexPath), indexPath);
     return CellActionSwipeGesture::defaultActionLabel();
 }
 
 void MessageFolderViewController::didSelectActionForRowAtIndexPath(CellActionSwipeGesture& gesture,
                                                                    const ui::IndexPath& indexPath) {
     // The row the swipe began on, where it is now (none when it went meanwhile).
-    const MailListRows::Key targetKey = rows_.takeSwipeTarget();
-    const auto target =
-        targetKey.isEmpty() ? std::optional<ui::IndexPath>(indexPath) : rows_.indexPathOf(targetKey);
+    const auto [targetKey, targetPlace] = rows_.takeSwipeTarget();
+    const auto target = targetKey.isEmpty() ? std::optional<ui::IndexPath>(indexPath) : targetPlace;
     const Object item = target ? objectAtIndexPath(*target) : nullptr;
     if (!isAlive(item)) { // deleted while the finger was down
         returnSwipedRow();
@@ -382,7 +381,7 @@ void MessageFolderViewController::deleteMessage(const Object& item) {
     if (const auto deleted = changes().deleteItem(item, managedObjectContext()); !deleted)
         reportFailedSave(deleted.error());
     else if (byTheOutbox)
-        rows_.noteDeleteHandedOver(FetchedListDataSource::keyForObject(item));
+        rows_.noteDeleteHandedOver(FetchedListDataSource::keyForObject(item), indexPathForObject(item));
 }
 
 void MessageFolderViewController::setReadStateForMessageOrConversation(const Object& item, bool read) {

@@ -74,7 +74,7 @@ private:
         if (!message)
             return nullptr;
         list->tableView()->selectRowAtIndexPath(next, false, ui::TableViewScrollPosition::Middle);
-        list->rows_.select(list->rows_.keyAt(next));
+        list->rows_.select(list->rowKeyAt(next), next);
         return message;
     }
 
@@ -112,7 +112,7 @@ void MessageFolderViewController::didSelectRowAtIndexPath(ui::TableView& table,
             if (ui::TableViewCell* cell = table.cellForRowAtIndexPath(*remembered);
                 cell && *remembered != indexPath)
                 cell->setHighlighted(false);
-        rows_.select({});
+        rows_.select({}, std::nullopt);
     }
     displayMessageAtIndexPath(indexPath, table);
 }
@@ -217,10 +217,10 @@ MessageFolderViewController::currentlySelectedMessageForTableView(ui::TableView&
 void MessageFolderViewController::willDisplayCell(ui::TableView& table, ui::TableViewCell& cell,
                                                   const ui::IndexPath& indexPath) {
     if (const auto selected = table.indexPathForSelectedRow())
-        rows_.select(rows_.keyAt(*selected));
+        rows_.select(rowKeyAt(*selected), *selected);
     if (multiSelectController_)
         multiSelectController_->setSelectModeForCell(cell, indexPath);
-    if (!rows_.selected().isEmpty() && rows_.keyAt(indexPath) == rows_.selected()) {
+    if (!rows_.selected().isEmpty() && rows_.selectedIndexPath() == indexPath) {
         cell.setHighlighted(true);
         cell.setSelected(true);
     }
@@ -243,7 +243,7 @@ void MessageFolderViewController::selectMessageAtIndexPath(const ui::IndexPath& 
     if (!isDrillDown() && count != 1 && screen->shownMessage())
         return;
     table.selectRowAtIndexPath(indexPath, true, ui::TableViewScrollPosition::None);
-    rows_.select(rows_.keyAt(indexPath));
+    rows_.select(rowKeyAt(indexPath), indexPath);
     if (screen->shownMessage() != message)
         screen->showMessage(message);
 }
@@ -296,23 +296,22 @@ unsigned MessageFolderViewController::implementedCallbacks() const {
     return DidInsertCell | DidDeleteCell | DidMoveCell | EndUpdates;
 }
 
+MailListRows::Key MessageFolderViewController::rowKeyAt(const ui::IndexPath& indexPath) const {
+    return listAdapter_ ? listAdapter_->keyForIndexPath(indexPath) : QString();
+}
+
 void MessageFolderViewController::reloadRows() {
-    std::vector<std::vector<MailListRows::Key>> sections;
-    if (ui::TableView* table = tableView(); table && listAdapter_) {
-        const qsizetype sectionCount = listAdapter_->numberOfSectionsInTableView(*table);
-        for (qsizetype section = 0; section < sectionCount; ++section) {
-            auto& keys = sections.emplace_back();
-            const qsizetype rowCount = listAdapter_->numberOfRowsInSection(*table, section);
-            for (qsizetype row = 0; row < rowCount; ++row)
-                keys.push_back(listAdapter_->keyForIndexPath({section, row}));
-        }
-    }
-    for (qsizetype gone = qsizetype(rows_.reload(std::move(sections)).size()); gone > 0; --gone)
+    const auto locate =
+        [weak = std::weak_ptr<FetchedListDataSource>(listAdapter_)](const MailListRows::Key& key) {
+            const auto adapter = weak.lock();
+            return adapter ? adapter->indexPathForKey(key) : std::nullopt;
+        };
+    for (qsizetype gone = qsizetype(rows_.reload(locate).size()); gone > 0; --gone)
         changes().deletedByTheOutbox();
 }
 
 void MessageFolderViewController::didInsertCell(const fnd::IndexPath& indexPath, ItemsView*, Controller&) {
-    rows_.insert(indexPath, listAdapter_ ? listAdapter_->keyForIndexPath(indexPath) : QString());
+    rows_.insert(indexPath);
     if (multiSelectController_ && tableView())
         multiSelectController_->insertCell(indexPath, *tableView());
     if (swipeGesture_)
@@ -322,7 +321,7 @@ void MessageFolderViewController::didInsertCell(const fnd::IndexPath& indexPath,
 void MessageFolderViewController::willBeginEditingRowAtIndexPath(ui::TableView& table,
                                                                  const ui::IndexPath& indexPath) {
     const auto selected = table.indexPathForSelectedRow();
-    rows_.highlight(selected && *selected == indexPath ? rows_.keyAt(indexPath) : QString());
+    rows_.highlight(selected && *selected == indexPath ? rowKeyAt(indexPath) : QString(), indexPath);
 }
 
 void MessageFolderViewController::didMoveCell(const fnd::IndexPath& from, const fnd::IndexPath& to,
@@ -336,15 +335,13 @@ void MessageFolderViewController::didDeleteCell(const fnd::IndexPath& deleted, I
     // The table still shows the rows from before the change: its selection names the row by its
     // place then, which the rows know by key.
     const auto selected = table ? table->indexPathForSelectedRow() : std::nullopt;
-    if (selected)
-        rows_.select(rows_.keyAt(*selected));
     const auto removal = rows_.remove(deleted);
-    if (removal && removal->deleteHandedOver)
+    if (removal.deleteHandedOver)
         changes().deletedByTheOutbox();
-    const bool followed = folderType_ != ViewTypeUnread && table && removal &&
-                          ((selected && removal->selected) || removal->highlighted);
+    const bool followed =
+        folderType_ != ViewTypeUnread && table && ((selected && *selected == deleted) || removal.highlighted);
     if (followed) {
-        rows_.highlight({});
+        rows_.highlight({}, std::nullopt);
         const qsizetype selectedRow = selected ? selected->row : deleted.row;
         const auto sections = controller.sections();
         const qsizetype objectsAfter = size_t(deleted.section) < sections.size()

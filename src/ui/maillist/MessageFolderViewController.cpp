@@ -418,7 +418,7 @@ void MessageFolderViewController::viewWillAppear(bool animated) {
                 std::static_pointer_cast<ui::NavigationController>(navigation->shared_from_this()));
     if (ui::TableView* table = tableView()) {
         if (const auto selected = table->indexPathForSelectedRow()) {
-            rows_.select(rows_.keyAt(*selected));
+            rows_.select(rowKeyAt(*selected), *selected);
             if (!messageViewController_)
                 table->deselectRowAtIndexPath(*selected, animated);
         }

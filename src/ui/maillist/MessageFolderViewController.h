@@ -328,9 +328,11 @@ private:
     // The rows by their objects' keys with the state kept per row: the row last seen selected, the
     // row an edit began on while selected, the swipe's target, the Outbox deletes handed over.
     MailListRows rows_;
-    // The rows as the list has them now, into rows_ (the deletes handed over whose rows went are
-    // told).
+    // The states' rows found anew in the list as it is now (the deletes handed over whose rows went
+    // are told).
     void reloadRows();
+    // The key of the row's object now (empty for none).
+    MailListRows::Key rowKeyAt(const ui::IndexPath& indexPath) const;
     std::shared_ptr<OutboxErrorAlertController> outboxErrorAlertController_;
     std::shared_ptr<MessageSearchDisplayController> search_;
     std::shared_ptr<VipContactStrip> vipStrip_;
