@@ -62,23 +62,22 @@ void installMessageViewScreens(MessageViewServices& services,
 MailListScreens mailListModelServices() {
     MailListScreens services;
     // Each model service is reached when a screen first asks (none is made earlier than before).
-    MailListScreens* screens = &services;
-    screens->mainContext = []() -> store::ManagedObjectContextPtr {
+    services.mainContext = []() -> store::ManagedObjectContextPtr {
         const auto stack = StoreStack::sharedInstance();
         return stack ? stack->managedObjectContext() : nullptr;
     };
-    screens->loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
+    services.loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
     const auto accountController = []() -> ASController& { return ASController::sharedInstance(); };
-    screens->folderSync = std::make_shared<AccountControllerFolderSync>(accountController);
-    screens->mailboxSearch = std::make_shared<AccountControllerMailboxSearch>(accountController);
-    screens->outbox = std::make_shared<SendMailOutbox>([] { return SendMailService::sharedInstance(); });
-    screens->changes = std::make_shared<MailListChanges>(
+    services.folderSync = std::make_shared<AccountControllerFolderSync>(accountController);
+    services.mailboxSearch = std::make_shared<AccountControllerMailboxSearch>(accountController);
+    services.outbox = std::make_shared<SendMailOutbox>([] { return SendMailService::sharedInstance(); });
+    services.changes = std::make_shared<MailListChanges>(
         [] { ClientChangePushService::sharedInstance().setRegisterClientChangeOccurred(true); },
         [] { return ManagedObjectContextUtils::createContext(); });
-    screens->syncFolderList = [](const QString& accountId, fnd::Error* error) {
+    services.syncFolderList = [](const QString& accountId, fnd::Error* error) {
         return ASController::sharedInstance().syncFolderListForAccountId(accountId, error);
     };
-    screens->syncAutoRefreshFolders = [](const QString& accountId) {
+    services.syncAutoRefreshFolders = [](const QString& accountId) {
         ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
     };
     return services;
