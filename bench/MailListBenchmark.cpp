@@ -58,9 +58,11 @@ Timings listTimings(Store& s, bool scroll) {
     QElapsedTimer timer;
     timer.start();
     benchsupport::ScreenWindow window;
-    auto list = std::make_shared<MessageFolderViewController>(s.account->accountId(), MailListScreens{},
-                                                              std::make_shared<benchsupport::NoSync>(),
-                                                              s.stack->managedObjectContext());
+    // The list's services: the store's context and a sync that does nothing; nothing else is used.
+    MailListScreens services;
+    services.mainContext = [context = s.stack->managedObjectContext()] { return context; };
+    services.folderSync = std::make_shared<benchsupport::NoSync>();
+    auto list = std::make_shared<MessageFolderViewController>(s.account->accountId(), services);
     list->setFolderId(s.inbox->folderId());
     auto navigation = std::make_shared<AppNavigationController>(list);
     navigation->setToolbarHidden(false);

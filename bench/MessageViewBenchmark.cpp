@@ -67,8 +67,9 @@ public:
         TKUserManager::sharedInstance().setLoggedOnAccountId(account_->accountId());
         MailListScreens screens;
         MessageViewListScreens::install(screens);
-        list_ = std::make_shared<MessageFolderViewController>(
-            account_->accountId(), screens, std::make_shared<benchsupport::NoSync>(), context);
+        screens.mainContext = [context] { return context; };
+        screens.folderSync = std::make_shared<benchsupport::NoSync>();
+        list_ = std::make_shared<MessageFolderViewController>(account_->accountId(), screens);
         list_->setFolderId(inbox->folderId());
         navigation_ = std::make_shared<AppNavigationController>(list_);
         window_ = std::make_shared<ui::Window>(QRectF(QPointF(), QSizeF(kScreen)));

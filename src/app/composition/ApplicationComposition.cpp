@@ -91,15 +91,18 @@ ApplicationComposition ApplicationComposition::compose() {
     // The mail list behind the mail panes and the hand-overs that open mail, with the message and
     // compose screens it opens, the attachments browser of its Attachments row and of compose.
     compose::installMessageViewServices(MessageViewServices::shared(), compose);
-    composition::installMessageViewScreens(MessageViewServices::shared(), home.contactScreens);
+    // The mail list's services are built here, once, before the message view's hooks: its Move opens
+    // the mail list's folder chooser over them.
+    const std::shared_ptr<const MailListScreens> mailList =
+        composition::mailListScreens(home.contactScreens, compose);
+    composition::installMessageViewScreens(MessageViewServices::shared(), home.contactScreens, mailList);
     MessageAttachmentTable::install();
     PreviewAttachmentActions::install();
     // Expired offline files go at start and each time the application becomes active.
     FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
     OmbrelManager::install(ShellServices::shared());
     // The menus' interface shows the mail list's panes over the application's others: set here only.
-    home.mailInterface->setPanes(installMailListScreens(
-        ShellServices::shared(), composition::mailListScreens(home.contactScreens, compose), panes));
+    installMailListScreens(ShellServices::shared(), *home.mailInterface, mailList, panes);
     MessageViewShellServices::install(ShellServices::shared());
     composition::installCalendarShellServices(*calendar, ShellServices::shared());
     composition::installMeetingScreens(*calendar, MessageViewServices::shared());
@@ -121,7 +124,8 @@ ApplicationComposition ApplicationComposition::compose() {
     settingsArea->errorAlerts = composition::errorAlertServices();
     AppDelegate::setErrorAlertServices(*settingsArea->errorAlerts);
     *calendar->shell = delegate;
-    return ApplicationComposition{delegate, panes, compose, settingsArea, calendar, std::move(home)};
+    return ApplicationComposition{delegate, panes,           compose, settingsArea,
+                                  calendar, std::move(home), mailList};
 }
 
 void ApplicationComposition::handleRequest(const InstanceChannel::Request& request) {
@@ -167,6 +171,7 @@ void ApplicationComposition::tearDown() {
     panes.reset();
     composeServices.reset();
     settingsArea.reset();
+    mailList.reset();
     // Its windows are widgets: gone before the application object.
     if (calendar)
         calendar->interface->reset();
@@ -305,13 +310,22 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"ComposeServices.mailAttachmentsChooser"_s, composeHooks.mailAttachmentsChooser);
     list.add(u"ComposeServices.fileSharingLinks"_s, composeHooks.fileSharingLinks);
     list.add(u"ComposeServices.directoryPicker"_s, composeHooks.directoryPicker);
-    const MailListScreens mailList = composition::mailListScreens(home.contactScreens, composeServices);
-    list.add(u"MailListScreens.messageScreen"_s, mailList.messageScreen);
-    list.add(u"MailListScreens.composeScreen"_s, mailList.composeScreen);
-    list.add(u"MailListScreens.triageScreen"_s, mailList.triageScreen);
-    list.add(u"MailListScreens.messagePane"_s, mailList.messagePane);
-    list.add(u"MailListScreens.showAttachments"_s, mailList.showAttachments);
-    list.add(u"MailListScreens.vipContactStrip"_s, mailList.vipContactStrip);
+    // The mail list's services as compose() built them (all empty before, or after tearDown()).
+    const MailListScreens built = mailList ? *mailList : MailListScreens{};
+    list.add(u"MailListScreens.mainContext"_s, built.mainContext);
+    list.add(u"MailListScreens.loggedOnAccountId"_s, built.loggedOnAccountId);
+    list.add(u"MailListScreens.folderSync"_s, built.folderSync);
+    list.add(u"MailListScreens.mailboxSearch"_s, built.mailboxSearch);
+    list.add(u"MailListScreens.outbox"_s, built.outbox);
+    list.add(u"MailListScreens.changes"_s, built.changes);
+    list.add(u"MailListScreens.syncFolderList"_s, built.syncFolderList);
+    list.add(u"MailListScreens.syncAutoRefreshFolders"_s, built.syncAutoRefreshFolders);
+    list.add(u"MailListScreens.messageScreen"_s, built.messageScreen);
+    list.add(u"MailListScreens.composeScreen"_s, built.composeScreen);
+    list.add(u"MailListScreens.triageScreen"_s, built.triageScreen);
+    list.add(u"MailListScreens.messagePane"_s, built.messagePane);
+    list.add(u"MailListScreens.showAttachments"_s, built.showAttachments);
+    list.add(u"MailListScreens.vipContactStrip"_s, built.vipContactStrip);
     const SettingsScreens settings =
         settingsArea && settingsArea->settings ? *settingsArea->settings : SettingsScreens();
     list.add(u"SettingsScreens.loggedOnAccountId"_s, settings.loggedOnAccountId);

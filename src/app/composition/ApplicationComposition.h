@@ -23,7 +23,9 @@
 //     calendar, event details and editor, the invitation block, contacts, compose): areas fill
 //     their own members of the shared services structs; a later area may wrap what an earlier one
 //     installed (the mail list's panes wrap the menus' panes, and the menus' interface is given
-//     them there), so this order is kept.
+//     them there), so this order is kept. The mail list's services are built once, before the
+//     message view's hooks (its Move opens the mail list's folder chooser over them); the
+//     composition keeps them, the panes and screens copy them.
 //  4. The application delegate, and the hooks that reach it (the sign-on services and the sign-on
 //     screen's factory, the in-app error alerts' services, the calendar's switch lock).
 //
@@ -44,6 +46,7 @@ namespace composition {
 struct SettingsArea;
 struct CalendarParts;
 } // namespace composition
+struct MailListScreens;
 
 struct ApplicationComposition {
     std::shared_ptr<AppDelegate> delegate;
@@ -56,6 +59,8 @@ struct ApplicationComposition {
     std::shared_ptr<const composition::CalendarParts> calendar;
     // What was built for the home menus and the contacts.
     composition::HomeParts home;
+    // The mail list's services, built once (its screens and the panes hold copies).
+    std::shared_ptr<const MailListScreens> mailList;
 
     // Composes the application as described above. Call once per process (tests: once per case, with
     // tearDown between).

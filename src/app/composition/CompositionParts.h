@@ -32,13 +32,23 @@ namespace composition {
 std::shared_ptr<store::ManagedObjectContext> storeMainContext();
 
 // ---- Mail (MailComposition.cpp) ----
-// The message screen's hooks into the mail list and the contacts: Move's folder chooser, the contact
-// screen of a tapped sender or recipient.
+// The message screen's hooks into the mail list and the contacts: Move's folder chooser (the mail
+// list's, over its services), the contact screen of a tapped sender or recipient (made with
+// `contacts`).
 void installMessageViewScreens(MessageViewServices& services,
-                               const std::shared_ptr<const ContactScreenServices>& contacts);
-// The mail list's hooks: the message, compose and attachments screens it opens, the VIP strip.
-MailListScreens mailListScreens(const std::shared_ptr<const ContactScreenServices>& contacts,
-                                const std::shared_ptr<const ComposeServices>& compose);
+                               const std::shared_ptr<const ContactScreenServices>& contacts,
+                               std::shared_ptr<const MailListScreens> mailList);
+// The mail list's services, built once: the store's main context, the logged-on account, the folder
+// syncs and mailbox search of the account controller, the outbox of the sending service, the store
+// writes with the client-change push; and the message, compose (over `compose`), triage and
+// attachments screens it opens, the VIP strip (its contact screens made with `contacts`). It also has
+// the VIP strip's choice reset on a change of user.
+std::shared_ptr<const MailListScreens>
+mailListScreens(const std::shared_ptr<const ContactScreenServices>& contacts,
+                const std::shared_ptr<const ComposeServices>& compose);
+// The model services of mailListScreens() alone, for another area's use of a mail-list screen that
+// opens no other screen (the settings' auto-refresh folder selector).
+MailListScreens mailListModelServices();
 // The compose screens' services, built once: the process's store context, outbox, attachment
 // downloads, classification markings, directory and certificate check; the compose area's own
 // hooks (send, drafts, the attachment list and sheet); the attachments area's entries, the message

@@ -1,6 +1,7 @@
 // The mail side of the application's composition: the message screen's hooks, the mail list's
 // screens and the compose screen's services.
 #include "activesync/ascontroller/ASController.h"
+#include "activesync/services/ClientChangePushService.h"
 #include "activesync/services/OutboxAttachmentDownloads.h"
 #include "activesync/services/SendMailService.h"
 #include "app/composition/CompositionParts.h"
@@ -11,14 +12,20 @@
 #include "smime/SMimeCertsManager.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
+#include "store/TKUserManager.h"
 #include "ui/attachments/AttachmentComposeEntries.h"
 #include "ui/attachments/FileAttachmentTableViewController.h"
 #include "ui/compose/ComposeEntries.h"
 #include "ui/compose/ComposeServices.h"
+#include "ui/contacts/ContactScreenServices.h"
 #include "ui/contacts/ContactViewController.h"
 #include "ui/contacts/GALContactsViewController.h"
+#include "ui/folderrefresh/BaseFolderRefreshViewController.h"
+#include "ui/maillist/EmailServerSearchController.h"
 #include "ui/maillist/FolderSelectorViewController.h"
+#include "ui/maillist/MailListChanges.h"
 #include "ui/maillist/MailListScreens.h"
+#include "ui/maillist/SendMailOutbox.h"
 #include "ui/messageview/MessageViewController.h"
 #include "ui/messageview/MessageViewListScreens.h"
 #include "ui/messageview/MessageViewServices.h"
@@ -30,12 +37,14 @@ using namespace Qt::StringLiterals;
 namespace composition {
 
 void installMessageViewScreens(MessageViewServices& services,
-                               const std::shared_ptr<const ContactScreenServices>& contacts) {
-    services.chooseMoveTargetFolder = [](ui::ViewController& presenter, const QString& accountId,
-                                         const QString& highlightedFolderId,
-                                         std::function<void(const std::optional<QString>&)> chosen) {
-        FolderSelectorViewController::presentMoveTargetChooser(
-            presenter, accountId, fnd::localized(u"Move Message"_s), highlightedFolderId, std::move(chosen));
+                               const std::shared_ptr<const ContactScreenServices>& contacts,
+                               std::shared_ptr<const MailListScreens> mailList) {
+    services.chooseMoveTargetFolder = [mailList](ui::ViewController& presenter, const QString& accountId,
+                                                 const QString& highlightedFolderId,
+                                                 std::function<void(const std::optional<QString>&)> chosen) {
+        FolderSelectorViewController::presentMoveTargetChooser(presenter, *mailList, accountId,
+                                                               fnd::localized(u"Move Message"_s),
+                                                               highlightedFolderId, std::move(chosen));
     };
     services.contactScreen =
         [contacts](const QString& emailAddress, const QString& displayName,
@@ -59,23 +68,45 @@ void installMessageViewScreens(MessageViewServices& services,
     };
 }
 
-MailListScreens mailListScreens(const std::shared_ptr<const ContactScreenServices>& contacts,
-                                const std::shared_ptr<const ComposeServices>& compose) {
-    MailListScreens screens;
-    MessageViewListScreens::install(screens);
-    compose::installMailListComposeScreen(screens, compose);
-    FileAttachmentTableViewController::install(screens);
-    screens.vipContactStrip = VIPContactBarViewController::makerForMailList(contacts);
+MailListScreens mailListModelServices() {
+    MailListScreens services;
+    // Each model service is reached when a screen first asks (none is made earlier than before).
+    services.mainContext = &storeMainContext;
+    services.loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
+    const auto accountController = []() -> ASController& { return ASController::sharedInstance(); };
+    services.folderSync = std::make_shared<AccountControllerFolderSync>(accountController);
+    services.mailboxSearch = std::make_shared<AccountControllerMailboxSearch>(accountController);
+    services.outbox = std::make_shared<SendMailOutbox>([] { return SendMailService::sharedInstance(); });
+    services.changes = std::make_shared<MailListChanges>(
+        [] { ClientChangePushService::sharedInstance().setRegisterClientChangeOccurred(true); },
+        [] { return ManagedObjectContextUtils::createContext(); });
+    services.syncFolderList = [](const QString& accountId, fnd::Error* error) {
+        return ASController::sharedInstance().syncFolderListForAccountId(accountId, error);
+    };
+    services.syncAutoRefreshFolders = [](const QString& accountId) {
+        ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
+    };
+    return services;
+}
+
+std::shared_ptr<const MailListScreens>
+mailListScreens(const std::shared_ptr<const ContactScreenServices>& contacts,
+                const std::shared_ptr<const ComposeServices>& compose) {
+    auto screens = std::make_shared<MailListScreens>(mailListModelServices());
+    // The other areas' screens.
+    MessageViewListScreens::install(*screens);
+    compose::installMailListComposeScreen(*screens, compose);
+    FileAttachmentTableViewController::install(*screens);
+    screens->vipContactStrip = VIPContactBarViewController::makerForMailList([contacts] { return contacts; },
+                                                                             screens->loggedOnAccountId);
+    VIPContactBarViewController::resetSelectionOnUserChanges(TKUserManager::sharedInstance());
     return screens;
 }
 
 std::shared_ptr<const ComposeServices>
 composeServices(const std::shared_ptr<const ContactScreenServices>& contacts) {
     auto services = std::make_shared<ComposeServices>();
-    services->mainContext = [] {
-        const auto stack = StoreStack::sharedInstance();
-        return stack ? stack->managedObjectContext() : nullptr;
-    };
+    services->mainContext = &storeMainContext;
     // The outbox service of the moment (a test may make it anew between screens).
     services->queueForDelivery = [](ComposeServices::OutboxDelivery delivery) {
         const auto outbox = SendMailService::sharedInstance();

@@ -33,6 +33,7 @@
 #include "ui/erroralerts/ErrorAlertServices.h"
 #include "ui/home/MailPanes.h"
 #include "ui/maillist/FolderSelectorViewController.h"
+#include "ui/maillist/MailListScreens.h"
 #include "ui/security/SMimeCertificateDetailsViewController.h"
 #include "ui/settings/ExchangeAccountViewController.h"
 #include "ui/settings/OutOfOfficeViewController.h"
@@ -174,12 +175,15 @@ settingsScreens(std::shared_ptr<const SignOnServices> signOn, std::shared_ptr<co
     screens.offlineFiles.purgeAll = [](std::function<void()> done) {
         FileAttachmentStateManager::sharedInstance().purgeAllOfflineFilesWithCompletionBlock(std::move(done));
     };
-    screens.autoRefreshFolders = [](const std::shared_ptr<TKExchangeAccount>& account,
-                                    bool backgroundRefreshOn) -> std::shared_ptr<ui::ViewController> {
+    screens.autoRefreshFolders = [mailList =
+                                      std::make_shared<const MailListScreens>(mailListModelServices())](
+                                     const std::shared_ptr<TKExchangeAccount>& account,
+                                     bool backgroundRefreshOn) -> std::shared_ptr<ui::ViewController> {
         if (!account)
             return nullptr;
         auto folders = std::make_shared<FolderSelectorViewController>(
-            FolderSelectorViewController::AutoRefresh, account->accountId(), fnd::localized(u"Auto Refresh"));
+            FolderSelectorViewController::AutoRefresh, account->accountId(), fnd::localized(u"Auto Refresh"),
+            *mailList);
         folders->setIsAutoRefreshEnabled(backgroundRefreshOn);
         return folders;
     };

@@ -1,5 +1,6 @@
 #include "ui/attachments/FileAttachmentTableViewController.h"
 
+#include "activesync/ascontroller/ASController.h"
 #include "app/shell/ShellServices.h"
 #include "fetchcontrollers/mail/MessageFetchController.h"
 #include "logging/TvnLog.h"
@@ -39,6 +40,7 @@
 #include "ui/documentpreview/AttachmentPreviewItem.h"
 #include "ui/documentpreview/WebViewDocumentPreviewController.h"
 #include "ui/fetchresults/FetchedListDataSource.h"
+#include "ui/maillist/EmailServerSearchController.h"
 #include "ui/maillist/FolderSelectorViewController.h"
 #include "ui/maillist/MailListScreens.h"
 #include "ui/maillist/SelectMessageForReplyViewController.h"
@@ -1037,8 +1039,16 @@ void FileAttachmentTableViewController::attachToMail(const Attachments& attachme
                 reply(message, chosen, std::nullopt, std::nullopt);
         });
     };
-    auto chooser =
-        std::make_shared<SelectMessageForReplyViewController>(accountId, attachments, std::move(answers));
+    // The chooser's model services as it had them before the mail list took its services by its
+    // constructor: the main context, the account controller's folder syncs and mailbox search.
+    MailListScreens chooserServices;
+    chooserServices.mainContext = &mainContext;
+    chooserServices.loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
+    chooserServices.folderSync = FolderSyncService::accountController();
+    chooserServices.mailboxSearch = std::make_shared<AccountControllerMailboxSearch>(
+        []() -> ASController& { return ASController::sharedInstance(); });
+    auto chooser = std::make_shared<SelectMessageForReplyViewController>(accountId, attachments,
+                                                                         std::move(answers), chooserServices);
     auto navigation = std::make_shared<AppNavigationController>(chooser);
     navigation->setModalPresentationStyle(
         SelectMessageForReplyViewController::presentationStyleForSelectMessageViewController());

@@ -23,17 +23,6 @@ namespace {
 // The failure alert waits this long after the spinner stopped.
 constexpr double kFailureAlertDelay = 0.5;
 
-class AccountControllerSyncService : public FolderSyncService {
-public:
-    bool isFolderBeingSynced(const QString& folderId, const QString& accountId) const override {
-        return ASController::sharedInstance().isFolderBeingSynced(folderId, accountId);
-    }
-    bool syncFolderContent(const QString& accountId, const QString& folderId, fnd::Error* error) override {
-        return ASController::sharedInstance().syncFolderContentForAccountId(accountId, {folderId}, nullptr,
-                                                                            error);
-    }
-};
-
 QString accountIdOf(const std::shared_ptr<Folder>& folder) {
     const auto account = folder ? folder->exchangeAccount() : nullptr;
     return account ? account->accountId() : QString();
@@ -41,14 +30,25 @@ QString accountIdOf(const std::shared_ptr<Folder>& folder) {
 
 } // namespace
 
+bool AccountControllerFolderSync::isFolderBeingSynced(const QString& folderId,
+                                                      const QString& accountId) const {
+    return controller_().isFolderBeingSynced(folderId, accountId);
+}
+
+bool AccountControllerFolderSync::syncFolderContent(const QString& accountId, const QString& folderId,
+                                                    fnd::Error* error) {
+    return controller_().syncFolderContentForAccountId(accountId, {folderId}, nullptr, error);
+}
+
 std::shared_ptr<FolderSyncService> FolderSyncService::accountController() {
-    static const auto service = std::make_shared<AccountControllerSyncService>();
+    static const auto service = std::make_shared<AccountControllerFolderSync>(
+        []() -> ASController& { return ASController::sharedInstance(); });
     return service;
 }
 
 BaseFolderRefreshViewController::BaseFolderRefreshViewController(
     std::shared_ptr<FolderSyncService> syncService)
-    : syncService_(syncService ? std::move(syncService) : FolderSyncService::accountController()) {}
+    : syncService_(std::move(syncService)) {}
 
 BaseFolderRefreshViewController::~BaseFolderRefreshViewController() = default;
 
@@ -133,7 +133,7 @@ void BaseFolderRefreshViewController::checkAndStartFolderSync(int syncType) {
 bool BaseFolderRefreshViewController::shouldSyncFolder(const FolderPtr& folder, int syncType) {
     if (syncType == SyncTypePull)
         return true;
-    return folder && !folder->itemSyncDate() &&
+    return folder && !folder->itemSyncDate() && syncService_ &&
            !syncService_->isFolderBeingSynced(folder->folderId(), accountIdOf(folder));
 }
 
@@ -160,6 +160,11 @@ void BaseFolderRefreshViewController::startAsynchronousRefresh() {
 
 void BaseFolderRefreshViewController::performSyncForFolderId(const QString& folderId,
                                                              const QString& accountId) {
+    if (!syncService_) {
+        TVN_LOG(TVNLOG_ERROR, u"Can't perform sync. The screen was given no sync service");
+        stopRefreshAnimation();
+        return;
+    }
     if (folderId.isEmpty() || accountId.isEmpty()) {
         TVN_LOG(TVNLOG_ERROR,
                 u"Can't perform sync. Invalid folderId or accountId. FolderId - %@ accountId - %@", folderId,
@@ -234,7 +239,7 @@ void BaseFolderRefreshViewController::updateStatusToolbar() {
     if (!syncFolder_)
         return;
     int status = StatusUpdated;
-    if (syncService_->isFolderBeingSynced(syncFolder_->folderId(), accountIdOf(syncFolder_)))
+    if (syncService_ && syncService_->isFolderBeingSynced(syncFolder_->folderId(), accountIdOf(syncFolder_)))
         status = StatusSyncing;
     else if (!syncFolder_->itemSyncDate())
         status = StatusNeverSynced;

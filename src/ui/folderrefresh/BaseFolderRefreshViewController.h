@@ -35,6 +35,7 @@
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,8 +57,25 @@ public:
     // A synchronous content sync of one folder (never on the main thread); false with the error.
     virtual bool syncFolderContent(const QString& accountId, const QString& folderId, fnd::Error* error) = 0;
 
-    // The shared ASController.
+    // The process's account controller's, for the screens of the areas that are still given it this
+    // way (the contacts list); the mail list's come from its services.
     static std::shared_ptr<FolderSyncService> accountController();
+};
+
+class ASController;
+
+// The folder syncs of an account controller, reached when a sync is asked (so the controller is made
+// no earlier than before).
+class AccountControllerFolderSync : public FolderSyncService {
+public:
+    using Controller = std::function<ASController&()>;
+    explicit AccountControllerFolderSync(Controller controller)
+        : controller_(std::move(controller)) {}
+    bool isFolderBeingSynced(const QString& folderId, const QString& accountId) const override;
+    bool syncFolderContent(const QString& accountId, const QString& folderId, fnd::Error* error) override;
+
+private:
+    Controller controller_;
 };
 
 class BaseFolderRefreshViewController : public ui::ViewController {
@@ -81,8 +99,7 @@ public:
     };
     using FolderPtr = std::shared_ptr<Folder>;
 
-    explicit BaseFolderRefreshViewController(
-        std::shared_ptr<FolderSyncService> syncService = FolderSyncService::accountController());
+    explicit BaseFolderRefreshViewController(std::shared_ptr<FolderSyncService> syncService);
     ~BaseFolderRefreshViewController() override;
 
     // Sets the sync folder (with the change handling) and starts following locale and significant

@@ -10,27 +10,12 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-class AccountControllerMailboxSearch : public MailboxSearch {
-public:
-    std::shared_ptr<AsyncOperationHandle> searchAndStore(const QString& accountId, const QString& folderId,
-                                                         const QString& conversationId, const QString& query,
-                                                         const QString& searchUID, qint64 start, qint64 end,
-                                                         ServerSearchDelegate::Success success,
-                                                         ServerSearchDelegate::Failure failure,
-                                                         fnd::Error* error) override {
-        return ASController::sharedInstance().asyncSearchMailForAccount(
-            accountId, folderId, conversationId, query, searchUID, start, end, std::move(success),
-            std::move(failure), error);
-    }
-};
-
-} // namespace
-
-std::shared_ptr<MailboxSearch> MailboxSearch::accountController() {
-    static const auto shared = std::make_shared<AccountControllerMailboxSearch>();
-    return shared;
+std::shared_ptr<AsyncOperationHandle> AccountControllerMailboxSearch::searchAndStore(
+    const QString& accountId, const QString& folderId, const QString& conversationId, const QString& query,
+    const QString& searchUID, qint64 start, qint64 end, ServerSearchDelegate::Success success,
+    ServerSearchDelegate::Failure failure, fnd::Error* error) {
+    return controller_().asyncSearchMailForAccount(accountId, folderId, conversationId, query, searchUID,
+                                                   start, end, std::move(success), std::move(failure), error);
 }
 
 EmailServerSearchController::EmailServerSearchController(std::shared_ptr<MailboxSearch> mailbox,

@@ -28,8 +28,25 @@ public:
                    const QString& query, const QString& searchUID, qint64 start, qint64 end,
                    ServerSearchDelegate::Success success, ServerSearchDelegate::Failure failure,
                    fnd::Error* error) = 0;
-    // The shared account controller's.
-    static std::shared_ptr<MailboxSearch> accountController();
+};
+
+class ASController;
+
+// The mailbox search of an account controller, reached when a search starts.
+class AccountControllerMailboxSearch : public MailboxSearch {
+public:
+    using Controller = std::function<ASController&()>;
+    explicit AccountControllerMailboxSearch(Controller controller)
+        : controller_(std::move(controller)) {}
+    std::shared_ptr<AsyncOperationHandle> searchAndStore(const QString& accountId, const QString& folderId,
+                                                         const QString& conversationId, const QString& query,
+                                                         const QString& searchUID, qint64 start, qint64 end,
+                                                         ServerSearchDelegate::Success success,
+                                                         ServerSearchDelegate::Failure failure,
+                                                         fnd::Error* error) override;
+
+private:
+    Controller controller_;
 };
 
 class EmailServerSearchController : public ServerSearchController, public ServerSearchDelegate {

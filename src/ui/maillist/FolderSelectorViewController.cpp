@@ -1,6 +1,5 @@
 #include "ui/maillist/FolderSelectorViewController.h"
 
-#include "activesync/ascontroller/ASController.h"
 #include "activesync/engine/EasErrors.h"
 #include "contacts/ManagedVIPContact.h"
 #include "logging/TvnLog.h"
@@ -14,12 +13,13 @@
 #include "platform/ui/WeakAction.h"
 #include "store/Folder.h"
 #include "store/Settings.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/maillist/FolderSelectorCell.h"
+#include "ui/maillist/MailListChanges.h"
 #include "ui/maillist/MailListScreens.h"
 #include "ui/maillist/MessageFolderViewController.h"
+#include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/DeviceUtils.h"
 #include "ui/toolkit/DynamicTypeViews.h"
@@ -54,23 +54,14 @@ double hairline() {
 
 FolderSelectorViewController::FolderSelectorViewController(int disposition, const QString& accountId,
                                                            const QString& title,
-                                                           store::ManagedObjectContextPtr context,
-                                                           FolderListSync folderListSync,
-                                                           AutoRefreshSync autoRefreshSync)
+                                                           const MailListScreens& services)
     : ui::TableViewController(ui::TableViewStyle::Plain)
     , disposition_(disposition)
     , accountId_(accountId)
-    , context_(context ? std::move(context) : StoreStack::sharedInstance()->managedObjectContext())
-    , folderListSync_(std::move(folderListSync))
-    , autoRefreshSync_(std::move(autoRefreshSync)) {
-    if (!folderListSync_)
-        folderListSync_ = [](const QString& id, fnd::Error* error) {
-            return ASController::sharedInstance().syncFolderListForAccountId(id, error);
-        };
-    if (!autoRefreshSync_)
-        autoRefreshSync_ = [](const QString& id) {
-            ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(id);
-        };
+    , context_(services.mainContext ? services.mainContext() : nullptr)
+    , folderListSync_(services.syncFolderList)
+    , autoRefreshSync_(services.syncAutoRefreshFolders)
+    , changes_(services.changes) {
     if (context_)
         account_ = TKExchangeAccount::findWithAccountId(accountId, context_);
     navigationItem().setTitle(title);
@@ -94,8 +85,8 @@ FolderSelectorViewController::showFolderSelectorViewInNavigationController(
                               u"have any view controllers.");
         return nullptr;
     }
-    auto selector =
-        std::make_shared<FolderSelectorViewController>(Mailboxes, accountId, fnd::localized(u"Mailboxes"_s));
+    auto selector = std::make_shared<FolderSelectorViewController>(Mailboxes, accountId,
+                                                                   fnd::localized(u"Mailboxes"_s), screens);
     selector->navigationItem().setHidesBackButton(true);
     selector->setShowSearchBar(true);
     std::weak_ptr<ui::NavigationController> weakNavigation =
@@ -127,15 +118,14 @@ FolderSelectorViewController::showFolderSelectorViewInNavigationController(
 // ---- The move-target chooser
 
 void FolderSelectorViewController::presentMoveTargetChooser(ui::ViewController& presenter,
+                                                            const MailListScreens& services,
                                                             const QString& accountId, const QString& title,
                                                             const QString& highlightedFolderId,
-                                                            MoveTargetAnswer answer,
-                                                            store::ManagedObjectContextPtr context) {
+                                                            MoveTargetAnswer answer) {
     ui::ViewController* from = presenter.navigationController();
     if (!from)
         from = &presenter;
-    auto selector =
-        std::make_shared<FolderSelectorViewController>(MoveTarget, accountId, title, std::move(context));
+    auto selector = std::make_shared<FolderSelectorViewController>(MoveTarget, accountId, title, services);
     selector->setHighlightedFolderId(highlightedFolderId);
     auto wrapper = std::make_shared<AppNavigationController>(selector);
     wrapper->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
@@ -573,12 +563,17 @@ void FolderSelectorViewController::toggleBackgroundSync(const FolderPtr& folder,
     if (!folder || folder->folderTypeValue() == FolderTypeInbox)
         return;
     folder->setIsUsingBackgroundSync(!folder->isUsingBackgroundSyncValue());
-    if (const auto saved = context_->save(); !saved)
-        TVN_LOG(TVNLOG_ERROR, u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld",
-                saved.error().userInfo(), saved.error().domain(), static_cast<long>(saved.error().code()));
+    if (!saveFolderChange()) {
+        // The store keeps the folder as it was, and so does its row.
+        tableView()->reloadRowsAtIndexPaths({indexPath}, ui::TableViewRowAnimation::None);
+        return;
+    }
     pendingAutoRefresh_.cancel();
-    pendingAutoRefresh_ = fnd::DispatchQueue::main()->asyncAfter(
-        kAutoRefreshDelay, [sync = autoRefreshSync_, id = accountId_] { sync(id); });
+    pendingAutoRefresh_ =
+        fnd::DispatchQueue::main()->asyncAfter(kAutoRefreshDelay, [sync = autoRefreshSync_, id = accountId_] {
+            if (sync)
+                sync(id);
+        });
     tableView()->reloadRowsAtIndexPaths({indexPath}, ui::TableViewRowAnimation::Fade);
 }
 
@@ -622,11 +617,31 @@ void FolderSelectorViewController::toggleExpansionForFolder(const FolderPtr& fol
     }
     parentFolderStatus().insert(folder->folderId(), !expanded);
     folder->setExpandedState(!expanded);
-    if (const auto saved = context_->save(); !saved)
-        TVN_LOG(TVNLOG_ERROR, u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld",
-                saved.error().userInfo(), saved.error().domain(), static_cast<long>(saved.error().code()));
+    if (!saveFolderChange()) {
+        // The store keeps the parent as it was, and so does the list.
+        parentFolderStatus().insert(folder->folderId(), expanded);
+        resetFolders();
+        tableView()->reloadData();
+        return;
+    }
     folders_ = std::move(shown);
     tableView()->reloadData();
+}
+
+bool FolderSelectorViewController::saveFolderChange() {
+    static const MailListChanges unnotified({}, {});
+    const MailListChanges& changes = changes_ ? *changes_ : unnotified;
+    const auto saved = changes.save(context_);
+    if (saved)
+        return true;
+    TVN_LOG(TVNLOG_ERROR, u"A change of the folder selector could not be saved: %@",
+            saved.error().description());
+    const QString title = fnd::localized(u"Couldn't Save the Change"_s);
+    const QString message = fnd::localized(u"The change could not be stored on this device."_s);
+    logUserAlert(title, message);
+    ViewControllerAlertController::presentAlertFromViewController(
+        *this, AlertControllerUtils::alertControllerWithCloseActionFromTitle(title, message));
+    return false;
 }
 
 // ---- Search
@@ -682,7 +697,9 @@ void FolderSelectorViewController::refresh() {
         TVN_LOG(TVNLOG_INFO,
                 u"Starting FolderSync based on  manual pull to refresh in the FolderSelectorViewController");
         fnd::Error error;
-        if (!sync(accountId, &error) && ErrorEasErrors::isUntrustedCertificateError(error))
+        if (!sync)
+            TVN_LOG(TVNLOG_ERROR, u"The folder selector was given no folder sync");
+        else if (!sync(accountId, &error) && ErrorEasErrors::isUntrustedCertificateError(error))
             NotificationDispatcher::postUntrustedSSLCertificateErrorForAccountId(accountId);
         fnd::DispatchQueue::main()->async([weak] {
             if (auto selector = weak.lock())

@@ -35,6 +35,7 @@
 
 class Folder;
 class FolderSelectorCell;
+class MailListChanges;
 class MessageFolderViewController;
 class TKExchangeAccount;
 struct MailListScreens;
@@ -55,9 +56,10 @@ public:
     // The answer of the move-target chooser: the chosen folder's id, or nothing when cancelled.
     using MoveTargetAnswer = std::function<void(const std::optional<QString>& folderId)>;
 
+    // The selector over the services' main context; its pull and its auto-refresh toggles sync
+    // through the services.
     FolderSelectorViewController(int disposition, const QString& accountId, const QString& title,
-                                 store::ManagedObjectContextPtr context = nullptr,
-                                 FolderListSync folderListSync = {}, AutoRefreshSync autoRefreshSync = {});
+                                 const MailListScreens& services);
     ~FolderSelectorViewController() override;
 
     // The mailboxes list as the root of the navigation controller's stack, sliding back from the
@@ -73,12 +75,10 @@ public:
     // of an AppNavigationController presented as a page sheet (animated) from `presenter`'s
     // navigation controller, or from `presenter` when it has none. A tap on a folder or Cancel closes
     // it (animated); once it has gone, `answer` runs once with the chosen folder's id, or with nothing
-    // for Cancel. A chooser closed by anything else does not answer. `context`: the main context when
-    // null.
-    static void presentMoveTargetChooser(ui::ViewController& presenter, const QString& accountId,
-                                         const QString& title, const QString& highlightedFolderId,
-                                         MoveTargetAnswer answer,
-                                         store::ManagedObjectContextPtr context = nullptr);
+    // for Cancel. A chooser closed by anything else does not answer.
+    static void presentMoveTargetChooser(ui::ViewController& presenter, const MailListScreens& services,
+                                         const QString& accountId, const QString& title,
+                                         const QString& highlightedFolderId, MoveTargetAnswer answer);
 
     // The icon style of a folder row: Inbox 1 (2 when it cannot be
     // chosen), Drafts 3, Deleted Items 6, Sent Items 4, Outbox 5, any other 7.
@@ -164,6 +164,9 @@ private:
     FolderPtr outboxFolder();
     FolderPtr draftsFolder();
     void resetFolders();
+    // Saves the selector's change of a folder; false (the change taken back, the user told) when the
+    // save failed.
+    bool saveFolderChange();
     void toggleBackgroundSync(const FolderPtr& folder, const ui::IndexPath& indexPath);
     void startWatchingOutboxAndDrafts();
     QString autoRefreshHeaderText() const;
@@ -175,6 +178,8 @@ private:
     std::shared_ptr<TKExchangeAccount> account_;
     FolderListSync folderListSync_;
     AutoRefreshSync autoRefreshSync_;
+    // The store writes: a toggle or an expansion is saved through them, a failed save told.
+    std::shared_ptr<const MailListChanges> changes_;
     bool showSearchBar_ = false;
     bool isAutoRefreshEnabled_ = false;
     QString highlightedFolderId_;

@@ -39,7 +39,8 @@ bool presentCompose(ui::ViewController& presenter, const MailListScreens& screen
 
 bool presentTriage(ui::NavigationController& navigation, const MailListScreens& screens,
                    const std::shared_ptr<Folder>& folder, const QString& conversationId) {
-    const auto screen = screens.triageScreen ? screens.triageScreen(folder, conversationId) : nullptr;
+    const auto screen =
+        screens.triageScreen ? screens.triageScreen(screens, folder, conversationId) : nullptr;
     if (!screen) {
         TVN_LOG(TVNLOG_WARNING, u"No triage view to open");
         return false;

@@ -1,5 +1,6 @@
 #include "ui/maillist/MailListRules.h"
 
+#include "activesync/services/SendMailService.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/StringFormat.h"
 #include "util/LocaleUtils.h"
@@ -41,8 +42,8 @@ std::vector<SheetEntry> nonOutboxSheet(const SwipedRow& row) {
 }
 
 std::vector<SheetEntry> outboxSheet(qint64 outboxState) {
-    return {outboxState == 2 ? entry(RowAction::CancelSend, u"Cancel Send"_s)
-                             : entry(RowAction::RetrySend, u"Retry Send"_s),
+    return {outboxState == qint64(OutboxStateSending) ? entry(RowAction::CancelSend, u"Cancel Send"_s)
+                                                      : entry(RowAction::RetrySend, u"Retry Send"_s),
             entry(RowAction::Delete, u"Delete"_s, true, true, true)};
 }
 

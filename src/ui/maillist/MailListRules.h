@@ -56,7 +56,7 @@ struct SwipedRow {
 };
 
 std::vector<SheetEntry> nonOutboxSheet(const SwipedRow& row);
-// Retry Send (or Cancel Send while the message is being sent, state 2), then Delete.
+// Retry Send (or Cancel Send while the message is being sent, OutboxStateSending), then Delete.
 std::vector<SheetEntry> outboxSheet(qint64 outboxState);
 
 // The bulk Mark sheet for `rows` selected rows of which `read` are read and `flagged` flagged:

@@ -1,11 +1,19 @@
-// What the mail list opens that other screens supply, and what it offers them back.
+// What the mail list's screens are given, what other screens supply them, and what they offer back.
 //
-// - MailListScreens: the makers of the screens the list opens (the message screen, the compose
-//   screen, the triage view, the attachments browser, the VIP view's strip of contacts), given to the
-//   list's constructor. An empty
-//   maker means the screen is not there: the list then opens nothing (and logs it). The list wraps and
-//   presents what they make itself (compose in an AppNavigationController, full screen on the phone
-//   and as a page sheet elsewhere; the triage view in a portrait navigation with its zoom).
+// - MailListScreens: the services of the mail list's screens (the list, its drill-downs and search,
+//   the folder selector, the message chooser, the triage view and the VIP strip), given to each
+//   screen's constructor and handed on by a screen to the screens of the area it opens: the store's
+//   main context, the logged-on account, the folder syncs behind pull to refresh and the folder
+//   selector, the server's mailbox search, the outbox, and the store writes of the rows' actions;
+//   and the makers of the other areas' screens the list opens (the message screen, the compose
+//   screen, the triage view, the attachments browser, the VIP view's strip of contacts). The
+//   application's composition builds it once. An empty maker means the screen is not there: the list
+//   then opens nothing (and logs it). The list wraps and presents what they make itself (compose in
+//   an AppNavigationController, full screen on the phone and as a page sheet elsewhere; the triage
+//   view in a portrait navigation with its zoom).
+// - MailListOutbox: what the list asks of the outbox (the sending service): retry or cancel one
+//   message, retry every failed one (the Outbox's pull), whether a message is being sent, and the
+//   queue's activity for the Outbox's status line.
 // - MailListMessageScreen: what the list asks of the message screen it pushed (phone) or of the
 //   message pane beside it (tablet): show another message (null clears the pane), the message shown,
 //   and the pane's "Tap any message" placeholder. A message screen answers it by also deriving from
@@ -19,8 +27,11 @@
 // Main thread only.
 #pragma once
 
+#include "platform/foundation/Error.h"
+#include "platform/foundation/ObserverToken.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "ui/compose/ComposeType.h"
+#include "platform/store/ObjectID.h"
 
 #include <QtCore/QString>
 #include <functional>
@@ -28,6 +39,9 @@
 #include <optional>
 
 class Folder;
+class FolderSyncService;
+class MailListChanges;
+class MailboxSearch;
 class ManagedVIPContact;
 class MessageItem;
 class MessageFolderViewController;
@@ -91,9 +105,48 @@ public:
     virtual void scaleDynamicType() {}
 };
 
+class MailListOutbox {
+public:
+    virtual ~MailListOutbox() = default;
+    // Whether the outbox item is being sent now.
+    virtual bool isBeingSent(const store::ManagedObjectID& outboxItemId) const = 0;
+    // Sends the message again (a failed send), or stops its send.
+    virtual void retrySend(const store::ManagedObjectID& messageId) = 0;
+    virtual void cancelSend(const store::ManagedObjectID& messageId) = 0;
+    // Sends every message whose send failed again.
+    virtual void retryAllFailed() = 0;
+    // Whether the queue starts sending by itself (not while the Outbox is shown).
+    virtual void setAllowQueueAutoStart(bool allow) = 0;
+    // Whether any message is being sent.
+    virtual bool isSending() const = 0;
+    // `changed` runs (on any thread) whenever the sends under way change, until the token ends.
+    virtual fnd::ObserverToken observeSends(std::function<void()> changed) = 0;
+};
+
 struct MailListScreens {
     using MessagePtr = std::shared_ptr<MessageItem>;
     using ScreenPtr = std::shared_ptr<ui::ViewController>;
+
+    // ---- The model services
+    // The store's main context, the one the screens show and change.
+    std::function<store::ManagedObjectContextPtr()> mainContext;
+    // The logged-on account's id (empty when none).
+    std::function<QString()> loggedOnAccountId;
+    // The folder content syncs behind pull to refresh.
+    std::shared_ptr<FolderSyncService> folderSync;
+    // The server's search of the mailbox behind the list's search.
+    std::shared_ptr<MailboxSearch> mailboxSearch;
+    // The outbox behind the Outbox's rows, sheet, pull and status line.
+    std::shared_ptr<MailListOutbox> outbox;
+    // The store writes of the rows' and the bulk toolbar's actions, with the notices that follow.
+    std::shared_ptr<MailListChanges> changes;
+    // The account's folder hierarchy from the server (the folder selector's pull): false with the
+    // error.
+    std::function<bool(const QString& accountId, fnd::Error* error)> syncFolderList;
+    // Schedules the background sync of the account's auto-refresh folders.
+    std::function<void(const QString& accountId)> syncAutoRefreshFolders;
+
+    // ---- The screens of other areas
 
     // The message screen the phone list pushes for a message; `position` is null where no previous
     // and next control is wanted (a conversation's single message, a search result). The title is
@@ -106,8 +159,10 @@ struct MailListScreens {
     std::function<ScreenPtr(const MessagePtr& message, ComposeType type, bool includeOriginalAttachments,
                             const store::ManagedObjectContextPtr& context)>
         composeScreen;
-    // The triage view of the folder's (or the conversation's) messages; it closes itself.
-    std::function<ScreenPtr(const std::shared_ptr<Folder>& folder, const QString& conversationId)>
+    // The triage view of the folder's (or the conversation's) messages, handed these services; it
+    // closes itself.
+    std::function<ScreenPtr(const MailListScreens& services, const std::shared_ptr<Folder>& folder,
+                            const QString& conversationId)>
         triageScreen;
     // The tablet's message pane beside the list (a MailListMessageScreen); a placeholder without one.
     std::function<ScreenPtr()> messagePane;

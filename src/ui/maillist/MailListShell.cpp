@@ -8,8 +8,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "store/Folder.h"
-#include "store/StoreStack.h"
-#include "store/TKUserManager.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/containers/SplitContainers.h"
 #include "ui/home/ContainerViewController.h"
@@ -51,16 +49,15 @@ private:
     std::shared_ptr<MessageItem> shown_;
 };
 
-MailListPanes::MailListPanes(MailListScreens screens, std::shared_ptr<MailPanes> others)
-    : screens_(std::move(screens))
+MailListPanes::MailListPanes(std::shared_ptr<const MailListScreens> services,
+                             std::shared_ptr<MailPanes> others)
+    : screens_(services ? std::move(services) : std::make_shared<const MailListScreens>())
     , others_(std::move(others)) {}
 
 std::shared_ptr<MessageFolderViewController> MailListPanes::messageFolderViewController() {
-    if (!list_) {
+    if (!list_)
         list_ = std::make_shared<MessageFolderViewController>(
-            TKUserManager::sharedInstance().loggedOnAccountId(), screens_,
-            FolderSyncService::accountController(), StoreStack::sharedInstance()->managedObjectContext());
-    }
+            screens_->loggedOnAccountId ? screens_->loggedOnAccountId() : QString(), *screens_);
     return list_;
 }
 
@@ -78,7 +75,7 @@ std::shared_ptr<ui::ViewController> MailListPanes::messageFolderNavigationContro
 
 std::shared_ptr<ui::ViewController> MailListPanes::mailSplitViewController() {
     if (!split_) {
-        pane_ = screens_.messagePane ? screens_.messagePane() : nullptr;
+        pane_ = screens_->messagePane ? screens_->messagePane() : nullptr;
         if (!pane_)
             pane_ = std::make_shared<MessagePanePlaceholder>();
         messageFolderViewController()->setMessageViewController(pane_);
@@ -115,20 +112,24 @@ void MailListPanes::triggerCalendarSyncFromServer() {
 namespace {
 
 // The topmost screen of the content window, where the chooser is presented.
-ui::ViewController* topmostScreen() {
-    const auto& window = MailInterface::shared().mainWindow();
+ui::ViewController* topmostScreen(const MailInterface& mail) {
+    const auto& window = mail.mainWindow();
     const auto root = window ? window->rootViewController() : nullptr;
     return root ? root->topmostViewController() : nullptr;
 }
 
 } // namespace
 
-std::shared_ptr<MailListPanes> installMailListScreens(ShellServices& services, MailListScreens screens,
+std::shared_ptr<MailListPanes> installMailListScreens(ShellServices& services, MailInterface& mail,
+                                                      std::shared_ptr<const MailListScreens> screens,
                                                       std::shared_ptr<MailPanes> others) {
     auto panes = std::make_shared<MailListPanes>(std::move(screens), std::move(others));
+    mail.setPanes(panes);
     std::weak_ptr<MailListPanes> weak = panes;
-    services.dismissTriageViewWithCompletion = [](std::function<void()> completion) {
-        const auto& window = MailInterface::shared().mainWindow();
+    // The mail interface is the process's own, alive as long as the shell's services.
+    MailInterface* interface = &mail;
+    services.dismissTriageViewWithCompletion = [interface](std::function<void()> completion) {
+        const auto& window = interface->mainWindow();
         MailListPresentation::dismissTriageView(window ? window->rootViewController().get() : nullptr,
                                                 std::move(completion));
     };
@@ -141,8 +142,8 @@ std::shared_ptr<MailListPanes> installMailListScreens(ShellServices& services, M
             MessageFolderViewController::ViewTypeFolder);
     };
     if (!services.showMailInContainer)
-        services.showMailInContainer = [] {
-            if (const auto& container = MailInterface::shared().containerViewController())
+        services.showMailInContainer = [interface] {
+            if (const auto& container = interface->containerViewController())
                 container->didTapMailButton();
         };
     services.selectMessageInContainer = [weak](const std::shared_ptr<MessageItem>& message) {
@@ -157,11 +158,11 @@ std::shared_ptr<MailListPanes> installMailListScreens(ShellServices& services, M
                                                    MessageFolderViewController::ViewTypeFolder);
         list->selectMessage(message);
     };
-    services.presentSelectMessage = [weak](const QString& accountId,
-                                           const std::shared_ptr<FileAttachment>& attachment,
-                                           ShellServices::MessagePickerCallbacks callbacks) {
+    services.presentSelectMessage = [weak, interface](const QString& accountId,
+                                                      const std::shared_ptr<FileAttachment>& attachment,
+                                                      ShellServices::MessagePickerCallbacks callbacks) {
         const auto shell = weak.lock();
-        ui::ViewController* presenter = topmostScreen();
+        ui::ViewController* presenter = topmostScreen(*interface);
         if (!shell || !presenter) {
             TVN_LOG(TVNLOG_WARNING,
                     u"No screen to present the message chooser over; the file goes into a new message");

@@ -1,5 +1,6 @@
 #include "ui/maillist/MessageCell.h"
 
+#include "activesync/services/SendMailService.h"
 #include "management/features/FeatureManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Calendar.h"
@@ -334,8 +335,8 @@ void MessageCell::updateViewVisibility() {
     messageCount()->setHidden(conversationMessageCount_ < 2);
     mailPriorityView()->setHidden(mailPriority_ == 1);
     flaggedIndicator()->setHidden(!isFlagged_ || outbox);
-    sendFailedIndicator()->setHidden(outboxMessageState_ != 1);
-    const bool sending = outboxMessageState_ == 2;
+    sendFailedIndicator()->setHidden(outboxMessageState_ != qint64(OutboxStateFailed));
+    const bool sending = outboxMessageState_ == qint64(OutboxStateSending);
     outboxProgressView()->setHidden(!sending);
     if (sending)
         outboxProgressView()->startAnimating();

@@ -14,9 +14,9 @@
 #include "store/Folder.h"
 #include "store/ManagedObjectConversation.h"
 #include "store/Settings.h"
-#include "store/StoreLog.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/maillist/FolderSelectorViewController.h"
+#include "ui/maillist/MailListChanges.h"
 #include "ui/maillist/MailListPresentation.h"
 #include "ui/maillist/MailListRules.h"
 #include "ui/maillist/MessageFolderViewController.h"
@@ -268,17 +268,15 @@ void MessageFolderEditToolbarController::promptToMoveMessages() {
     if (!select || select->selectedCount() == 0 || !navigation)
         return;
     FolderSelectorViewController::presentMoveTargetChooser(
-        *navigation, delegate->accountId(),
+        *navigation, delegate->mailListServices(), delegate->accountId(),
         MailListRules::bulkMoveTitle(delegate->conversationMode(), select->selectedCount()),
-        delegate->folderId(),
-        [weak = weak_from_this()](const std::optional<QString>& folderId) {
+        delegate->folderId(), [weak = weak_from_this()](const std::optional<QString>& folderId) {
             const auto self = weak.lock();
             if (!folderId || !self)
                 return;
             self->didSelectFolderFromFolderSelectorViewControllerWithFolderId(*folderId);
             self->endEditToolBar();
-        },
-        delegate->managedObjectContext());
+        });
 }
 
 void MessageFolderEditToolbarController::didSelectFolderFromFolderSelectorViewControllerWithFolderId(
@@ -303,16 +301,11 @@ void MessageFolderEditToolbarController::didSelectFolderFromFolderSelectorViewCo
             return;
         }
     }
-    for (const auto& object : objects)
-        if (auto* action = dynamic_cast<MessageOrConversationAction*>(object.get()))
-            action->moveToFolder(target);
-    if (const auto saved = context->save(); !saved) {
-        StoreLog::logSaveFailure(saved.error());
-        context->rollback();
-        delegate->toolbarControllerDidFailToSaveChanges(saved.error());
+    const auto& changes = delegate->mailListServices().changes;
+    if (!changes)
         return;
-    }
-    NotificationCenterUtil::sendMailReadStateChangedNotification();
+    if (const auto moved = changes->moveItemsToFolder(objects, target, context); !moved)
+        delegate->toolbarControllerDidFailToSaveChanges(moved.error());
 }
 
 void MessageFolderEditToolbarController::promptToDeleteMessages() {
@@ -380,56 +373,27 @@ void MessageFolderEditToolbarController::performAsynchronousOperationOfType(int 
             return;
         }
     }
+    const auto& changes = delegate->mailListServices().changes;
+    if (!changes || operation < MarkRead || operation > Delete)
+        return;
     pendingProgress_ = fnd::DispatchQueue::main()->asyncAfter(kProgressDelay, [weak = weak_from_this()] {
         if (auto self = weak.lock())
             self->showProgressIndicatorForBulkOperations();
     });
-    fnd::DispatchQueue::global()->async([weak = weak_from_this(), ids, operation] {
-        auto worker = ManagedObjectContextUtils::createContext();
-        for (const auto& id : ids) {
-            fnd::Error error;
-            const auto message =
-                std::dynamic_pointer_cast<MessageItem>(worker->existingObjectWithID(id, &error));
-            if (!message) {
-                TVN_LOG(TVNLOG_ERROR, u"Couldn't find selected message item with objectId=%@",
-                        id.uriRepresentation());
-                continue;
-            }
-            switch (operation) {
-            case MarkRead:
-            case MarkUnread:
-                message->markAsRead(operation == MarkRead);
-                break;
-            case Flag:
-            case ClearFlag:
-                message->markAsFlagged(operation == Flag);
-                break;
-            case Delete:
-                message->deleteMessage();
-                break;
-            }
-        }
-        std::optional<fnd::Error> failure;
-        if (const auto saved = worker->save(); !saved) {
-            StoreLog::logSaveFailure(saved.error());
-            failure = saved.error();
-        }
-        fnd::DispatchQueue::main()->async([weak, operation, failure] {
-            if (auto self = weak.lock())
-                self->completeOperation(operation, failure);
-        });
-    });
+    static constexpr MailListChanges::BulkOperation kBulk[] = {
+        MailListChanges::BulkOperation::MarkRead, MailListChanges::BulkOperation::MarkUnread,
+        MailListChanges::BulkOperation::Flag, MailListChanges::BulkOperation::ClearFlag,
+        MailListChanges::BulkOperation::Delete};
+    changes->applyToMessages(ids, kBulk[operation],
+                             [weak = weak_from_this()](const std::optional<fnd::Error>& failure) {
+                                 if (auto self = weak.lock())
+                                     self->completeOperation(failure);
+                             });
 }
 
-void MessageFolderEditToolbarController::completeOperation(int operation,
-                                                           const std::optional<fnd::Error>& failure) {
+void MessageFolderEditToolbarController::completeOperation(const std::optional<fnd::Error>& failure) {
     pendingProgress_.cancel();
     hideProgressIndicatorForBulkOperations();
-    if (operation == MarkRead || operation == MarkUnread)
-        NotificationCenterUtil::sendMailReadStateChangedNotification();
-    else if (operation == Delete)
-        NotificationCenterUtil::sendMailDeletedNotification();
-    ClientChangePushService::sharedInstance().setRegisterClientChangeOccurred(true);
     if (!failure) {
         endEditToolBar();
         return;

@@ -33,6 +33,7 @@
 class Folder;
 class MessageFolderViewController;
 class MultiSelectController;
+struct MailListScreens;
 class StatusView;
 namespace ui {
 class TableViewController;
@@ -96,6 +97,8 @@ public:
     virtual QString folderId() = 0;
     virtual bool conversationMode() const = 0;
     virtual std::shared_ptr<ui::TableViewController> tableViewController() = 0;
+    // The list's services: the store writes the toolbar hands its changes to, the folder chooser's.
+    virtual const MailListScreens& mailListServices() const = 0;
     virtual void toolbarControllerDidDenyMoveOperationBasedOnOutboxWithMessageCount(quint64 count) = 0;
     virtual void toolbarControllerDidDenyDeleteOperationBasedOnOutboxWithMessageCount(quint64 count) = 0;
     // A bulk change could not be saved: the rows show what the store holds.
@@ -146,7 +149,8 @@ public:
 private:
     int folderType();
     std::vector<store::ManagedObjectPtr> selectedObjects();
-    void completeOperation(int operation, const std::optional<fnd::Error>& failure);
+    // A bulk operation's save ended (with its failure, if any).
+    void completeOperation(const std::optional<fnd::Error>& failure);
 
     std::weak_ptr<MessageEditToolbarControllerDelegate> delegateController_;
     std::shared_ptr<ui::BarButtonItem> mark_, move_, delete_;

@@ -14,6 +14,7 @@
 #include "store/ManagedObjectConversation.h"
 #include "store/Settings.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/fetchresults/FetchedListDataSource.h"
 #include "ui/maillist/FolderSelectorViewController.h"
 #include "ui/maillist/MailListChanges.h"
 #include "ui/maillist/MailListPresentation.h"
@@ -62,14 +63,16 @@ std::shared_ptr<DynamicTypeLabel>
 MessageFolderViewController::actionLabelForRowAtIndexPath(CellActionSwipeGesture&,
                                                           const ui::IndexPath& indexPath) {
     // Asked for the row a touch lands on and again when the swipe begins.
-    swipeTarget_ = objectAtIndexPath(indexPath);
+    rows_.setSwipeTarget(rowKeyAt(indexPath), indexPath);
     return CellActionSwipeGesture::defaultActionLabel();
 }
 
 void MessageFolderViewController::didSelectActionForRowAtIndexPath(CellActionSwipeGesture& gesture,
                                                                    const ui::IndexPath& indexPath) {
-    const Object item = swipeTarget_ ? swipeTarget_ : objectAtIndexPath(indexPath);
-    swipeTarget_.reset();
+    // The row the swipe began on, where it is now (none when it went meanwhile).
+    const auto [targetKey, targetPlace] = rows_.takeSwipeTarget();
+    const auto target = targetKey.isEmpty() ? std::optional<ui::IndexPath>(indexPath) : targetPlace;
+    const Object item = target ? objectAtIndexPath(*target) : nullptr;
     if (!isAlive(item)) { // deleted while the finger was down
         returnSwipedRow();
         return;
@@ -250,24 +253,26 @@ MessageFolderViewController::actionSheetForOutboxFolder(CellActionSwipeGesture&,
                             messageId.uriRepresentation(), error.description(), error.domain(),
                             static_cast<long>(error.code()));
                 const auto current = fetched ? fetched->outboxState() : std::nullopt;
-                if (current && *current != OutboxStateSending)
-                    SendMailService::sharedInstance()->retrySendOfMessageWithObjectId(messageId);
+                if (current && *current != OutboxStateSending && self.screens_.outbox)
+                    self.screens_.outbox->retrySend(messageId);
                 self.returnSwipedRow();
             };
             break;
         case MailListRules::RowAction::CancelSend:
             run = [messageId](MessageFolderViewController& self) {
-                SendMailService::sharedInstance()->cancelMessageWithObjectId(messageId);
+                if (self.screens_.outbox)
+                    self.screens_.outbox->cancelSend(messageId);
                 self.returnSwipedRow();
             };
             break;
         case MailListRules::RowAction::Delete:
             run = [item](MessageFolderViewController& self) {
+                // The deleted notice comes from the delete itself, once it is saved: none while the
+                // confirmation is open, none when it is cancelled.
                 if (Settings::getPromptForDelete() && FeatureManager::dqp14829_askBeforeDeleteInMessageList())
                     self.showDeleteMessageActionSheet(item, MailListRules::swipeDeleteTitle(false));
                 else
                     self.deleteMessage(item);
-                NotificationCenterUtil::sendMailDeletedNotification();
                 self.returnSwipedRow();
             };
             break;
@@ -327,8 +332,7 @@ void MessageFolderViewController::moveMessage(const Object& item) {
     if (!navigation)
         return;
     auto selector = std::make_shared<FolderSelectorViewController>(
-        FolderSelectorViewController::MoveTarget, accountId_, fnd::localized(u"Move Message"_s),
-        managedObjectContext());
+        FolderSelectorViewController::MoveTarget, accountId_, fnd::localized(u"Move Message"_s), screens_);
     selector->setHighlightedFolderId(folderId());
     auto wrapper = std::make_shared<AppNavigationController>(selector);
     wrapper->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
@@ -352,7 +356,7 @@ void MessageFolderViewController::moveMessage(const Object& item) {
             }
             const auto target =
                 Folder::findOrCreateWithFolderId(folderId, self.accountId_, self.managedObjectContext());
-            const auto moved = MailListChanges::moveToFolder(item, target, self.managedObjectContext());
+            const auto moved = self.changes().moveToFolder(item, target, self.managedObjectContext());
             presented->dismissViewControllerAnimated(
                 true, ui::weakAction(&self, [moved](MessageFolderViewController& list) {
                     if (!moved)
@@ -373,16 +377,19 @@ void MessageFolderViewController::deleteMessage(const Object& item) {
                                                                                      quint64(itemIds.size()));
         return;
     }
-    if (const auto deleted = MailListChanges::deleteItem(item, managedObjectContext()); !deleted)
+    const bool byTheOutbox = currentFolderIsOutboxFolder();
+    if (const auto deleted = changes().deleteItem(item, managedObjectContext()); !deleted)
         reportFailedSave(deleted.error());
+    else if (byTheOutbox)
+        rows_.noteDeleteHandedOver(FetchedListDataSource::keyForObject(item), indexPathForObject(item));
 }
 
 void MessageFolderViewController::setReadStateForMessageOrConversation(const Object& item, bool read) {
-    if (const auto saved = MailListChanges::setReadState(item, read, managedObjectContext()); !saved)
+    if (const auto saved = changes().setReadState(item, read, managedObjectContext()); !saved)
         reportFailedSave(saved.error());
 }
 
 void MessageFolderViewController::setFlagStateForMessageOrConversation(const Object& item, bool flagged) {
-    if (const auto saved = MailListChanges::setFlagState(item, flagged, managedObjectContext()); !saved)
+    if (const auto saved = changes().setFlagState(item, flagged, managedObjectContext()); !saved)
         reportFailedSave(saved.error());
 }

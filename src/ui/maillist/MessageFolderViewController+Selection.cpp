@@ -1,7 +1,6 @@
 // Opening mail from the list and keeping the selection, the tablet's pane and the message screen's
 // position in step as rows come and go.
 #include "activesync/services/ClientChangePushService.h"
-#include "activesync/services/SendMailService.h"
 #include "fetchcontrollers/mail/MessageFetchController.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageItem.h"
@@ -75,7 +74,7 @@ private:
         if (!message)
             return nullptr;
         list->tableView()->selectRowAtIndexPath(next, false, ui::TableViewScrollPosition::Middle);
-        list->selectedRowKey_ = list->listAdapter_ ? list->listAdapter_->keyForIndexPath(next) : QString();
+        list->rows_.select(list->rowKeyAt(next), next);
         return message;
     }
 
@@ -108,13 +107,12 @@ void MessageFolderViewController::didSelectRowAtIndexPath(ui::TableView& table,
         multiSelectController_->toggleSelectForIndexPath(indexPath);
         return;
     }
-    if (!selectedRowKey_.isEmpty()) {
-        if (const auto remembered =
-                listAdapter_ ? listAdapter_->indexPathForKey(selectedRowKey_) : std::nullopt)
+    if (!rows_.selected().isEmpty()) {
+        if (const auto remembered = rows_.selectedIndexPath())
             if (ui::TableViewCell* cell = table.cellForRowAtIndexPath(*remembered);
                 cell && *remembered != indexPath)
                 cell->setHighlighted(false);
-        selectedRowKey_.clear();
+        rows_.select({}, std::nullopt);
     }
     displayMessageAtIndexPath(indexPath, table);
 }
@@ -128,8 +126,8 @@ void MessageFolderViewController::displayMessageAtIndexPath(const ui::IndexPath&
     bool messageRow = false;
     if (const auto conversation = std::dynamic_pointer_cast<ManagedObjectConversation>(object)) {
         if (conversation->messageCount() >= 2) {
-            auto drillDown = std::make_shared<MessageFolderViewController>(
-                accountId_, screens_, FolderSyncService::accountController(), managedObjectContext());
+            auto drillDown = std::make_shared<MessageFolderViewController>(accountId_, screens_);
+            drillDown->setManagedObjectContext(managedObjectContext());
             drillDown->setFolder(folder_);
             drillDown->setMessageViewController(messageViewController_);
             drillDown->setConversationId(conversation->conversationId());
@@ -147,7 +145,7 @@ void MessageFolderViewController::displayMessageAtIndexPath(const ui::IndexPath&
         return;
     if (currentFolderIsOutboxFolder())
         if (const auto outboxItem = message->inverseOutboxItem())
-            if (SendMailService::sharedInstance()->outboxItemIsBeingSent(outboxItem->objectID())) {
+            if (screens_.outbox && screens_.outbox->isBeingSent(outboxItem->objectID())) {
                 table.deselectRowAtIndexPath(indexPath, true);
                 return;
             }
@@ -172,7 +170,7 @@ void MessageFolderViewController::displayMessage(const MessagePtr& message, cons
     }
     if (currentFolderIsDraftFolder()) {
         message->markAsRead(true);
-        if (const auto saved = MailListChanges::save(managedObjectContext()); saved)
+        if (const auto saved = changes().save(managedObjectContext()); saved)
             NotificationCenterUtil::sendMailReadStateChangedNotification();
         presentComposeWithContentViewControllerWithMessage(message);
         return;
@@ -218,12 +216,11 @@ MessageFolderViewController::currentlySelectedMessageForTableView(ui::TableView&
 
 void MessageFolderViewController::willDisplayCell(ui::TableView& table, ui::TableViewCell& cell,
                                                   const ui::IndexPath& indexPath) {
-    if (const auto selected = table.indexPathForSelectedRow(); selected && listAdapter_)
-        selectedRowKey_ = listAdapter_->keyForIndexPath(*selected);
+    if (const auto selected = table.indexPathForSelectedRow())
+        rows_.select(rowKeyAt(*selected), *selected);
     if (multiSelectController_)
         multiSelectController_->setSelectModeForCell(cell, indexPath);
-    if (!selectedRowKey_.isEmpty() && listAdapter_ &&
-        listAdapter_->keyForIndexPath(indexPath) == selectedRowKey_) {
+    if (!rows_.selected().isEmpty() && rows_.selectedIndexPath() == indexPath) {
         cell.setHighlighted(true);
         cell.setSelected(true);
     }
@@ -246,7 +243,7 @@ void MessageFolderViewController::selectMessageAtIndexPath(const ui::IndexPath& 
     if (!isDrillDown() && count != 1 && screen->shownMessage())
         return;
     table.selectRowAtIndexPath(indexPath, true, ui::TableViewScrollPosition::None);
-    selectedRowKey_ = listAdapter_ ? listAdapter_->keyForIndexPath(indexPath) : QString();
+    rows_.select(rowKeyAt(indexPath), indexPath);
     if (screen->shownMessage() != message)
         screen->showMessage(message);
 }
@@ -299,37 +296,52 @@ unsigned MessageFolderViewController::implementedCallbacks() const {
     return DidInsertCell | DidDeleteCell | DidMoveCell | EndUpdates;
 }
 
+MailListRows::Key MessageFolderViewController::rowKeyAt(const ui::IndexPath& indexPath) const {
+    return listAdapter_ ? listAdapter_->keyForIndexPath(indexPath) : QString();
+}
+
+void MessageFolderViewController::reloadRows() {
+    const auto locate =
+        [weak = std::weak_ptr<FetchedListDataSource>(listAdapter_)](const MailListRows::Key& key) {
+            const auto adapter = weak.lock();
+            return adapter ? adapter->indexPathForKey(key) : std::nullopt;
+        };
+    for (qsizetype gone = qsizetype(rows_.reload(locate).size()); gone > 0; --gone)
+        changes().deletedByTheOutbox();
+}
+
 void MessageFolderViewController::didInsertCell(const fnd::IndexPath& indexPath, ItemsView*, Controller&) {
+    rows_.insert(indexPath);
     if (multiSelectController_ && tableView())
         multiSelectController_->insertCell(indexPath, *tableView());
     if (swipeGesture_)
         swipeGesture_->didInsertCellAtIndexPath(indexPath);
-    if (currentHighlightedEditIndexPath_ && currentHighlightedEditIndexPath_->section == indexPath.section &&
-        currentHighlightedEditIndexPath_->row >= indexPath.row)
-        ++currentHighlightedEditIndexPath_->row;
 }
 
 void MessageFolderViewController::willBeginEditingRowAtIndexPath(ui::TableView& table,
                                                                  const ui::IndexPath& indexPath) {
     const auto selected = table.indexPathForSelectedRow();
-    currentHighlightedEditIndexPath_ =
-        selected && *selected == indexPath ? std::optional<ui::IndexPath>(indexPath) : std::nullopt;
+    rows_.highlight(selected && *selected == indexPath ? rowKeyAt(indexPath) : QString(), indexPath);
 }
 
 void MessageFolderViewController::didMoveCell(const fnd::IndexPath& from, const fnd::IndexPath& to,
                                               ItemsView*, Controller&) {
-    if (currentHighlightedEditIndexPath_ == from)
-        currentHighlightedEditIndexPath_ = to;
+    rows_.move(from, to);
 }
 
 void MessageFolderViewController::didDeleteCell(const fnd::IndexPath& deleted, ItemsView*,
                                                 Controller& controller) {
     ui::TableView* table = tableView();
+    // The table still shows the rows from before the change: its selection names the row by its
+    // place then, which the rows know by key.
     const auto selected = table ? table->indexPathForSelectedRow() : std::nullopt;
-    const bool followed = folderType_ != ViewTypeUnread && table &&
-                          ((selected && *selected == deleted) || currentHighlightedEditIndexPath_ == deleted);
+    const auto removal = rows_.remove(deleted);
+    if (removal.deleteHandedOver)
+        changes().deletedByTheOutbox();
+    const bool followed =
+        folderType_ != ViewTypeUnread && table && ((selected && *selected == deleted) || removal.highlighted);
     if (followed) {
-        currentHighlightedEditIndexPath_.reset();
+        rows_.highlight({}, std::nullopt);
         const qsizetype selectedRow = selected ? selected->row : deleted.row;
         const auto sections = controller.sections();
         const qsizetype objectsAfter = size_t(deleted.section) < sections.size()
@@ -372,9 +384,6 @@ void MessageFolderViewController::didDeleteCell(const fnd::IndexPath& deleted, I
         multiSelectController_->deleteCell(deleted, *table);
     if (swipeGesture_)
         swipeGesture_->didDeleteCellAtIndexPath(deleted);
-    if (currentHighlightedEditIndexPath_ && currentHighlightedEditIndexPath_->section == deleted.section &&
-        currentHighlightedEditIndexPath_->row > deleted.row)
-        --currentHighlightedEditIndexPath_->row;
 }
 
 void MessageFolderViewController::endUpdatesForItemsView(ItemsView*, Controller& controller) {

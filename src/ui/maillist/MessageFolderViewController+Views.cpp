@@ -1,6 +1,5 @@
 // The folder the list shows and its store changes, the smart views, the flat and conversation views,
 // the title with its counts, and the refresh base's hooks (the Outbox's retries and status line).
-#include "activesync/services/SendMailService.h"
 #include "fetchcontrollers/mail/MessageFetchController.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageItem.h"
@@ -61,7 +60,8 @@ void MessageFolderViewController::setFolder(const std::shared_ptr<Folder>& folde
     if (setUp_)
         applyToolbarItemsForFolder();
     updateSearchView();
-    SendMailService::sharedInstance()->setAllowQueueAutoStart(folder->folderTypeValue() != FolderTypeOutbox);
+    if (screens_.outbox)
+        screens_.outbox->setAllowQueueAutoStart(folder->folderTypeValue() != FolderTypeOutbox);
 }
 
 void MessageFolderViewController::applyToolbarItemsForFolder() {
@@ -317,7 +317,8 @@ void MessageFolderViewController::performSyncForFolderId(const QString& folderId
         TVN_LOG(TVNLOG_ERROR, u"Can't perform sync. Failed to retrive folder object for folderId - %@",
                 folderId);
     if (folder && folder->folderTypeValue() == FolderTypeOutbox) {
-        SendMailService::sharedInstance()->retryAllOutboxItemsInErrorState();
+        if (screens_.outbox)
+            screens_.outbox->retryAllFailed();
         return;
     }
     BaseFolderRefreshViewController::performSyncForFolderId(folderId, accountId);
@@ -334,10 +335,8 @@ void MessageFolderViewController::onSyncFolderDidChange(const FolderPtr& oldFold
     const bool wasOutbox = oldFolder && oldFolder->folderTypeValue() == FolderTypeOutbox;
     const bool isOutbox = newFolder && newFolder->folderTypeValue() == FolderTypeOutbox;
     if (isOutbox && !wasOutbox) {
-        outboxQueueObserver_ = SendMailService::sharedInstance()->addOutboxServiceOperationQueueObserver(
-            [weak = weak_from_this()](const QString&, fnd::KeyValuePhase phase) {
-                if (phase != fnd::KeyValuePhase::DidChange)
-                    return;
+        if (screens_.outbox)
+            outboxQueueObserver_ = screens_.outbox->observeSends([weak = weak_from_this()] {
                 fnd::DispatchQueue::main()->async([weak] {
                     if (auto strong = weak.lock())
                         static_cast<MessageFolderViewController&>(*strong).handleOutboxOperationsChanged();
@@ -353,8 +352,8 @@ void MessageFolderViewController::handleOutboxOperationsChanged() {
     const auto& folder = syncFolder();
     if (!folder || folder->folderTypeValue() != FolderTypeOutbox)
         return;
-    updateStatusToolbarMessageForStatus(
-        SendMailService::sharedInstance()->operations().empty() ? StatusNone : StatusSendingMail);
+    updateStatusToolbarMessageForStatus(screens_.outbox && screens_.outbox->isSending() ? StatusSendingMail
+                                                                                        : StatusNone);
 }
 
 void MessageFolderViewController::updateStatusToolbarMessageForStatus(int status) {

@@ -15,12 +15,13 @@
 #include "store/Folder.h"
 #include "store/ManagedObjectConversation.h"
 #include "store/Settings.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/fetchresults/FetchedListDataSource.h"
+#include "ui/maillist/MailListChanges.h"
 #include "ui/maillist/MailListRules.h"
 #include "ui/maillist/MessageCell.h"
 #include "ui/maillist/MessageSearchDisplayController.h"
+#include "ui/maillist/NoVipContactSplashScreen.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/BarButtonItemButtons.h"
 #include "ui/toolkit/ColorUtils.h"
@@ -29,15 +30,11 @@
 
 using namespace Qt::StringLiterals;
 
-MessageFolderViewController::MessageFolderViewController(const QString& accountId, MailListScreens screens,
-                                                         std::shared_ptr<FolderSyncService> syncService,
-                                                         store::ManagedObjectContextPtr context,
-                                                         std::shared_ptr<MailboxSearch> mailboxSearch)
-    : BaseFolderRefreshViewController(std::move(syncService))
+MessageFolderViewController::MessageFolderViewController(const QString& accountId,
+                                                         const MailListScreens& services)
+    : BaseFolderRefreshViewController(services.folderSync)
     , accountId_(accountId)
-    , screens_(std::move(screens))
-    , context_(std::move(context))
-    , mailboxSearch_(mailboxSearch ? std::move(mailboxSearch) : MailboxSearch::accountController()) {}
+    , screens_(services) {}
 
 MessageFolderViewController::~MessageFolderViewController() {
     removeKVOForFolder();
@@ -48,8 +45,8 @@ MessageFolderViewController::~MessageFolderViewController() {
 // ---- Lazily made members
 
 store::ManagedObjectContextPtr MessageFolderViewController::managedObjectContext() {
-    if (!context_)
-        context_ = StoreStack::sharedInstance()->managedObjectContext();
+    if (!context_ && screens_.mainContext)
+        context_ = screens_.mainContext();
     return context_;
 }
 
@@ -238,7 +235,7 @@ void MessageFolderViewController::makeSearch() {
     if (search_ || !table)
         return;
     search_ = MessageSearchDisplayController::create(
-        std::static_pointer_cast<ui::ViewController>(shared_from_this()), mailboxSearch_);
+        std::static_pointer_cast<ui::ViewController>(shared_from_this()), screens_.mailboxSearch);
     search_->setRowHeight(MessageCell::heightForCell());
     search_->account = exchangeAccount();
     search_->setFolder(folder_);
@@ -355,6 +352,7 @@ void MessageFolderViewController::performFetch() {
 
 // What follows the list as a whole: the Edit button and the pane's placeholder.
 void MessageFolderViewController::listDidChange() {
+    reloadRows();
     const auto sections =
         listAdapter_ ? listAdapter_->list().sections() : std::vector<const store::FetchedResultsSection*>{};
     const qsizetype count = sections.empty() ? 0 : sections.front()->numberOfObjects();
@@ -420,7 +418,7 @@ void MessageFolderViewController::viewWillAppear(bool animated) {
                 std::static_pointer_cast<ui::NavigationController>(navigation->shared_from_this()));
     if (ui::TableView* table = tableView()) {
         if (const auto selected = table->indexPathForSelectedRow()) {
-            selectedRowKey_ = listAdapter_ ? listAdapter_->keyForIndexPath(*selected) : QString();
+            rows_.select(rowKeyAt(*selected), *selected);
             if (!messageViewController_)
                 table->deselectRowAtIndexPath(*selected, animated);
         }
@@ -440,9 +438,7 @@ void MessageFolderViewController::viewDidAppear(bool animated) {
     if (!messageViewController_ || folderType_ == ViewTypeUnread)
         return;
     ui::TableView* table = tableView();
-    std::optional<ui::IndexPath> row = listAdapter_ && !selectedRowKey_.isEmpty()
-                                           ? listAdapter_->indexPathForKey(selectedRowKey_)
-                                           : std::nullopt;
+    std::optional<ui::IndexPath> row = rows_.selectedIndexPath();
     if (!row && isDrillDown() && table->numberOfSections() > 0 && table->numberOfRowsInSection(0) > 0)
         row = ui::IndexPath{0, 0};
     if (row && table->numberOfSections() > 0 && table->numberOfRowsInSection(0) > 0)
@@ -516,6 +512,11 @@ void MessageFolderViewController::reportFailedSave(const fnd::Error& error) {
     logUserAlert(title, message);
     TVN_LOG(TVNLOG_ERROR, u"A change of the mail list could not be saved: %@", error.description());
     ViewControllerAlertController::presentAlertFromViewController(*this, alert);
+}
+
+const MailListChanges& MessageFolderViewController::changes() const {
+    static const MailListChanges unnotified({}, {});
+    return screens_.changes ? *screens_.changes : unnotified;
 }
 
 bool MessageFolderViewController::isTopViewController() {

@@ -19,7 +19,9 @@
 #include "fetchcontrollers/FetchResultsControllerAndDelegate.h"
 #include "platform/foundation/ObserverToken.h"
 #include "platform/store/ObjectID.h"
+#include "store/Folder.h"
 #include "ui/folderrefresh/BaseFolderRefreshViewController.h"
+#include "ui/maillist/MailListRows.h"
 #include "ui/maillist/MailListScreens.h"
 #include "ui/maillist/MessageFolderToolbars.h"
 #include "ui/toolkit/MultiSelect.h"
@@ -34,6 +36,7 @@ class CustomActionSheet;
 class CustomActionSheetAction;
 class FetchedListDataSource;
 class MessageCell;
+class MailListChanges;
 class MailboxSearch;
 class MessageFetchController;
 class MessageSearchDisplayController;
@@ -65,13 +68,9 @@ public:
     using Object = store::ManagedObjectPtr;
 
     // The list of the account; it sets itself up once the view loads (and again on each appearance
-    // until it has an account id). The context is the store stack's main context unless one is given;
-    // the search asks the account controller's mailbox search unless another is given.
-    MessageFolderViewController(
-        const QString& accountId, MailListScreens screens,
-        std::shared_ptr<FolderSyncService> syncService = FolderSyncService::accountController(),
-        store::ManagedObjectContextPtr context = nullptr,
-        std::shared_ptr<MailboxSearch> mailboxSearch = nullptr);
+    // until it has an account id). Its context is the services' main context unless one is set
+    // before it is first used; it syncs, searches, sends and saves through the services.
+    MessageFolderViewController(const QString& accountId, const MailListScreens& services);
     ~MessageFolderViewController() override;
 
     // ---- What creators set before the view loads (a drill-down is made this way)
@@ -88,6 +87,7 @@ public:
     void setMessageViewController(const std::shared_ptr<ui::ViewController>& pane);
     void setManagedObjectContext(const store::ManagedObjectContextPtr& context) { context_ = context; }
     const MailListScreens& screens() const { return screens_; }
+    const MailListScreens& mailListServices() const override { return screens_; }
 
     // ---- The folder and the views (+Views)
     // Shows the folder in the view of the type and puts this screen alone on the navigation controller.
@@ -101,8 +101,8 @@ public:
     std::optional<bool> flaggedState() const;
     void setFlaggedState(std::optional<bool> flaggedState);
     bool currentFolderIsFolderOfType(qint32 type);
-    bool currentFolderIsOutboxFolder() { return currentFolderIsFolderOfType(6); }
-    bool currentFolderIsDraftFolder() { return currentFolderIsFolderOfType(3); }
+    bool currentFolderIsOutboxFolder() { return currentFolderIsFolderOfType(FolderTypeOutbox); }
+    bool currentFolderIsDraftFolder() { return currentFolderIsFolderOfType(FolderTypeDrafts); }
     // The count the title shows; nullopt when the count failed.
     std::optional<qint64> messageCountForReadState(std::optional<bool> readState, std::optional<bool> flagged,
                                                    bool vipContact);
@@ -256,14 +256,12 @@ protected:
     void returnSwipedRow();
     // A change could not be saved: the rows show what the store holds again, and the user is told.
     void reportFailedSave(const fnd::Error& error);
+    // The store writes of the services (one that only saves when the services have none).
+    const MailListChanges& changes() const;
 
 private:
     class ListPosition;
     friend class ListPosition;
-
-    // The message or conversation under the finger when a swipe began: the sheet acts on it even
-    // when the rows moved meanwhile (new mail above it), where the swipe's index path no longer does.
-    Object swipeTarget_;
 
     void setupViewController();
     void vipModeDidChange();
@@ -327,11 +325,15 @@ private:
     // The message screen pushed last.
     std::weak_ptr<ui::ViewController> messageScreen_;
     QPointer<ui::Label> conversationSectionMessageCountLabel_;
-    // The row last seen selected, by its object's key; the row an edit began on while selected.
-    QString selectedRowKey_;
-    std::optional<ui::IndexPath> currentHighlightedEditIndexPath_;
+    // The rows by their objects' keys with the state kept per row: the row last seen selected, the
+    // row an edit began on while selected, the swipe's target, the Outbox deletes handed over.
+    MailListRows rows_;
+    // The states' rows found anew in the list as it is now (the deletes handed over whose rows went
+    // are told).
+    void reloadRows();
+    // The key of the row's object now (empty for none).
+    MailListRows::Key rowKeyAt(const ui::IndexPath& indexPath) const;
     std::shared_ptr<OutboxErrorAlertController> outboxErrorAlertController_;
-    std::shared_ptr<MailboxSearch> mailboxSearch_;
     std::shared_ptr<MessageSearchDisplayController> search_;
     std::shared_ptr<VipContactStrip> vipStrip_;
     std::shared_ptr<NoVipContactSplashScreen> noVipSplash_;

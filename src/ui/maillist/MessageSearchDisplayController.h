@@ -22,7 +22,7 @@ class MessageSearchDisplayController : public SearchDisplayAndDelegate {
 public:
     static std::shared_ptr<MessageSearchDisplayController>
     create(const std::shared_ptr<ui::ViewController>& contentsViewController,
-           std::shared_ptr<MailboxSearch> mailbox = MailboxSearch::accountController());
+           std::shared_ptr<MailboxSearch> mailbox);
 
     MessageSearchDisplayController(const std::shared_ptr<ui::ViewController>& contentsViewController,
                                    std::shared_ptr<MailboxSearch> mailbox);

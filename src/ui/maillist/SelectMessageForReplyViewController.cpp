@@ -13,10 +13,11 @@
 
 #include <cmath>
 
-SelectMessageForReplyViewController::SelectMessageForReplyViewController(
-    const QString& accountId, Attachments attachments, Callbacks callbacks, MailListScreens screens,
-    std::shared_ptr<FolderSyncService> syncService, store::ManagedObjectContextPtr context)
-    : MessageFolderViewController(accountId, std::move(screens), std::move(syncService), std::move(context))
+SelectMessageForReplyViewController::SelectMessageForReplyViewController(const QString& accountId,
+                                                                         Attachments attachments,
+                                                                         Callbacks callbacks,
+                                                                         const MailListScreens& services)
+    : MessageFolderViewController(accountId, services)
     , attachments_(std::move(attachments))
     , callbacks_(std::move(callbacks)) {
     setEdgesForExtendedLayout(ui::RectEdgeNone);
@@ -106,9 +107,9 @@ void SelectMessageForReplyViewController::didSelectRowAtIndexPath(ui::TableView&
     const auto object = objectAtIndexPath(indexPath);
     if (const auto conversation = std::dynamic_pointer_cast<ManagedObjectConversation>(object)) {
         if (conversation->messageCount() >= 2) {
-            auto drillDown = std::make_shared<SelectMessageForReplyViewController>(
-                accountId(), attachments_, callbacks_, screens(), FolderSyncService::accountController(),
-                managedObjectContext());
+            auto drillDown = std::make_shared<SelectMessageForReplyViewController>(accountId(), attachments_,
+                                                                                   callbacks_, screens());
+            drillDown->setManagedObjectContext(managedObjectContext());
             drillDown->setFolderId(folderId());
             drillDown->setConversationId(conversation->conversationId());
             const auto newest = conversation->newestMessage();

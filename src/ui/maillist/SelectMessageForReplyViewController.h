@@ -29,10 +29,8 @@ public:
         std::function<void()> cancelled;
     };
 
-    SelectMessageForReplyViewController(
-        const QString& accountId, Attachments attachments, Callbacks callbacks, MailListScreens screens = {},
-        std::shared_ptr<FolderSyncService> syncService = FolderSyncService::accountController(),
-        store::ManagedObjectContextPtr context = nullptr);
+    SelectMessageForReplyViewController(const QString& accountId, Attachments attachments,
+                                        Callbacks callbacks, const MailListScreens& services);
 
     // Full screen on the phone, a page sheet elsewhere (for the AppNavigationController carrying it).
     static ui::ModalPresentationStyle presentationStyleForSelectMessageViewController();

@@ -48,14 +48,16 @@ void install(MailListScreens& screens, std::function<MessageViewServices()> serv
     screens.messagePane = [services]() -> std::shared_ptr<ui::ViewController> {
         return std::make_shared<MessageViewController>(services());
     };
-    screens.triageScreen = [services](const std::shared_ptr<Folder>& folder,
+    screens.triageScreen = [services](const MailListScreens& listServices,
+                                      const std::shared_ptr<Folder>& folder,
                                       const QString& conversationId) -> std::shared_ptr<ui::ViewController> {
         const auto context = folder ? folder->managedObjectContext() : nullptr;
         if (!context)
             return nullptr;
-        auto triage = std::make_shared<MessagePreviewFolderViewController>(context, [context, services] {
-            return std::make_shared<TriageMessagePreview>(context, services());
-        });
+        auto triage =
+            std::make_shared<MessagePreviewFolderViewController>(listServices, context, [context, services] {
+                return std::make_shared<TriageMessagePreview>(context, services());
+            });
         triage->setFolder(folder);
         triage->setConversationId(conversationId);
         return triage;

@@ -41,16 +41,6 @@ constexpr unsigned kArrowsLeftOrRight = 12;
 constexpr auto kSaveFailedFormat =
     u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld";
 
-void registerUserChangeOnce() {
-    static const TKUserManager::UserChangeNotificationBlock block =
-        std::make_shared<const std::function<void()>>([] { VIPContactBarViewController::resetSelection(); });
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    TKUserManager::sharedInstance().registerUserChangeNotificationBlock(block);
-}
-
 ui::IndexPath path(qsizetype section, qsizetype row) {
     return ui::IndexPath{section, row};
 }
@@ -62,15 +52,23 @@ void VIPContactBarViewController::resetSelection() {
     g_selectedVIPContactID.reset();
 }
 
+void VIPContactBarViewController::resetSelectionOnUserChanges(TKUserManager& users) {
+    static const TKUserManager::UserChangeNotificationBlock block =
+        std::make_shared<const std::function<void()>>([] { VIPContactBarViewController::resetSelection(); });
+    users.unregisterUserChangeNotificationBlock(block);
+    users.registerUserChangeNotificationBlock(block);
+}
+
 VIPContactBarViewController::VIPContactBarViewController(QString accountId, ContactScreenServicesPtr services,
-                                                         SelectedAll selectedAll, SelectedOne selectedOne)
+                                                         SelectedAll selectedAll, SelectedOne selectedOne,
+                                                         std::function<QString()> loggedOnAccountId)
     : accountId_(std::move(accountId))
     , services_(std::move(services))
+    , loggedOnAccountId_(std::move(loggedOnAccountId))
     , selectedAll_(std::move(selectedAll))
     , selectedOne_(std::move(selectedOne))
     , context_(ManagedObjectContextUtils::createContext())
     , layout_(std::make_shared<VIPContactBarGridLayout>()) {
-    registerUserChangeOnce();
     const auto account = TKExchangeAccount::findWithAccountId(accountId_, context_);
     account_ = account;
     layout_->setItemSize(VIPContactBarCell::cellSize());
@@ -107,14 +105,17 @@ VIPContactBarViewController::~VIPContactBarViewController() {
 std::function<
     std::shared_ptr<VipContactStrip>(const std::shared_ptr<TKExchangeAccount>&, std::function<void()>,
                                      std::function<void(const std::shared_ptr<ManagedVIPContact>&)>)>
-VIPContactBarViewController::makerForMailList(ContactScreenServicesPtr services) {
-    return [services](const std::shared_ptr<TKExchangeAccount>& account, std::function<void()> all,
-                      std::function<void(const std::shared_ptr<ManagedVIPContact>&)> one)
+VIPContactBarViewController::makerForMailList(std::function<ContactScreenServicesPtr()> services,
+                                              std::function<QString()> loggedOnAccountId) {
+    return [services, loggedOnAccountId](const std::shared_ptr<TKExchangeAccount>& account,
+                                         std::function<void()> all,
+                                         std::function<void(const std::shared_ptr<ManagedVIPContact>&)> one)
                -> std::shared_ptr<VipContactStrip> {
-        const QString accountId =
-            account ? account->accountId() : TKUserManager::sharedInstance().loggedOnAccountId();
-        return std::make_shared<VIPContactBarViewController>(accountId, services, std::move(all),
-                                                             std::move(one));
+        const QString accountId = account             ? account->accountId()
+                                  : loggedOnAccountId ? loggedOnAccountId()
+                                                      : QString();
+        return std::make_shared<VIPContactBarViewController>(
+            accountId, services ? services() : nullptr, std::move(all), std::move(one), loggedOnAccountId);
     };
 }
 
@@ -314,7 +315,7 @@ void VIPContactBarViewController::selectContactAndAddVipContact(ui::View* anchor
     if (picker_)
         return;
     // The logged-on account's contacts (the strip's own account when none is logged on).
-    const QString loggedOn = TKUserManager::sharedInstance().loggedOnAccountId();
+    const QString loggedOn = loggedOnAccountId_ ? loggedOnAccountId_() : QString();
     auto list =
         std::make_shared<ContactFolderViewController>(loggedOn.isEmpty() ? accountId_ : loggedOn, services_);
     list->setSingleContactSelectMode(true);

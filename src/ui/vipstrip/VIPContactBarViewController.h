@@ -34,6 +34,7 @@
 class AnimationOperation;
 class RotatablePopoverController;
 class VIPContactBarGridLayout;
+class TKUserManager;
 class VIPContactFetchController;
 namespace fnd {
 class Operation;
@@ -59,18 +60,25 @@ public:
 
     // The strip of the account's VIPs; the host hears the choice through the two callbacks (the VIP
     // is the strip's row: the host reads it again in its own context by its object id).
+    // The picker lists the contacts of the logged-on account (`loggedOnAccountId`; the strip's own
+    // account when it gives none) and opens the contacts area's screens with `services`.
     VIPContactBarViewController(QString accountId, ContactScreenServicesPtr services, SelectedAll selectedAll,
-                                SelectedOne selectedOne);
+                                SelectedOne selectedOne, std::function<QString()> loggedOnAccountId = {});
     ~VIPContactBarViewController() override;
 
-    // The maker the application gives the mail list.
+    // The maker the application gives the mail list: the strip of the list's account (the logged-on
+    // one's when the list has none), with the contacts area's services of the moment it is made.
     static std::function<
         std::shared_ptr<VipContactStrip>(const std::shared_ptr<TKExchangeAccount>&, std::function<void()>,
                                          std::function<void(const std::shared_ptr<ManagedVIPContact>&)>)>
-    makerForMailList(ContactScreenServicesPtr services);
+    makerForMailList(std::function<ContactScreenServicesPtr()> services,
+                     std::function<QString()> loggedOnAccountId);
 
     // The process-wide choice back to all VIPs (as a change of the logged-on user does).
     static void resetSelection();
+    // A change of the user manager's logged-on user resets the choice from now on (the application's
+    // composition asks it once).
+    static void resetSelectionOnUserChanges(TKUserManager& users);
 
     // ---- VipContactStrip
     std::shared_ptr<ui::ViewController> viewController() override;
@@ -155,6 +163,7 @@ private:
 
     QString accountId_;
     ContactScreenServicesPtr services_;
+    std::function<QString()> loggedOnAccountId_;
     SelectedAll selectedAll_;
     SelectedOne selectedOne_;
     store::ManagedObjectContextPtr context_;

@@ -229,6 +229,41 @@ TEST_F(MailListActions, ConversationsTheOutboxAndRefusals) {
     tapSheet(QString());
 }
 
+// The Outbox's Delete tells of a deleted message only once the message is gone: not while its
+// confirmation is open, not when the confirmation is cancelled, once when it is confirmed.
+TEST_F(MailListActions, TheOutboxsDeleteTellsOfTheDeleteOnlyOnceItHappened) {
+    const auto queuedMessage = store.add({u"Queued"_s, 1, true}, store.outbox);
+    OutboxItem::createWithMessageItem(queuedMessage, 0, QString(), QString(), QString(), QString(), 0, {});
+    ASSERT_TRUE(store.context->save());
+    int deletedNotices = 0;
+    const fnd::ObserverToken observer = fnd::NotificationCenter::defaultCenter().addObserverForName(
+        QString::fromUtf16(NotificationCenterUtil::kMailDeleteNotification), nullptr, nullptr,
+        [&](const fnd::Notification&) { ++deletedNotices; });
+    const auto queued = [&] {
+        return store.rows(u"SELECT COUNT(*) FROM MessageItem WHERE subject = 'Queued'"_s).front().front();
+    };
+    showList(store.outbox->folderId());
+    ASSERT_EQ(table().numberOfRowsInSection(0), 1);
+
+    swipeRow(0);
+    tapSheet(u"Delete"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownSheet() != nullptr; }));
+    EXPECT_EQ(sheetTitles(), QStringList{u"Delete Message"_s});
+    EXPECT_EQ(deletedNotices, 0) << "the confirmation is open; nothing was deleted";
+    tapSheet(QString());
+    EXPECT_EQ(deletedNotices, 0) << "the confirmation was cancelled";
+    EXPECT_EQ(queued(), u"1"_s);
+
+    swipeRow(0);
+    tapSheet(u"Delete"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownSheet() != nullptr; }));
+    tapSheet(u"Delete Message"_s);
+    // The outbox deletes it on its own queue; the notice comes once the row has gone.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return table().numberOfRowsInSection(0) == 0; }));
+    EXPECT_EQ(queued(), u"0"_s);
+    EXPECT_EQ(deletedNotices, 1);
+}
+
 TEST_F(MailListActions, EditModeTicksRowsAndTheBulkToolbarActsOnThem) {
     fill();
     store.add({u"Draft one"_s, 5, false}, store.drafts);

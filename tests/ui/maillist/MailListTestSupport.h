@@ -8,6 +8,7 @@
 #include "../../management/FeatureFlagTestSupport.h"
 #include "../folderrefresh/RecordingSyncService.h"
 #include "MailListDriving.h"
+#include "MailListTestServices.h"
 #include "ScreenHarness.h"
 #include "SqliteQuery.h"
 #include "TestSupport.h"
@@ -119,7 +120,8 @@ struct RecordingScreens {
             screen->setTitle(u"Compose"_s);
             return screen;
         };
-        s.triageScreen = [this](const std::shared_ptr<Folder>& folder, const QString& conversationId) {
+        s.triageScreen = [this](const MailListScreens&, const std::shared_ptr<Folder>& folder,
+                                const QString& conversationId) {
             triaged.emplace_back(folder, conversationId);
             auto screen = std::make_shared<ui::ViewController>();
             screen->view()->setBackgroundColor(QColor(0x30, 0x30, 0x38));
@@ -275,8 +277,9 @@ protected:
     }
     // The list of the account in a navigation with its toolbar as the window's root.
     MessageFolderViewController& showList(const QString& folderId = QString()) {
-        list = std::make_shared<MessageFolderViewController>(store.account->accountId(), recorded.screens(),
-                                                             sync, store.context);
+        list = std::make_shared<MessageFolderViewController>(
+            store.account->accountId(),
+            testsupport::withMailListModel(recorded.screens(), store.context, sync));
         if (!folderId.isEmpty())
             list->setFolderId(folderId);
         navigation = std::make_shared<AppNavigationController>(list);
@@ -291,8 +294,9 @@ protected:
                    const uitest::Look& tablet = uitest::kScreenLooks[1]) {
         useLook(tablet);
         auto pane = std::make_shared<MessageScreenStandIn>();
-        list = std::make_shared<MessageFolderViewController>(store.account->accountId(), recorded.screens(),
-                                                             sync, store.context);
+        list = std::make_shared<MessageFolderViewController>(
+            store.account->accountId(),
+            testsupport::withMailListModel(recorded.screens(), store.context, sync));
         if (!folderId.isEmpty())
             list->setFolderId(folderId);
         list->setMessageViewController(pane);

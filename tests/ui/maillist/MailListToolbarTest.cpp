@@ -142,7 +142,8 @@ TEST_F(MailListToolbar, TheMessageChooserHandsBackTheMessageOrANewMessageWithThe
     callbacks.cancelled = [&] { ++cancelled; };
     const auto present = [&] {
         auto chooser = std::make_shared<SelectMessageForReplyViewController>(
-            store.account->accountId(), files, callbacks, recorded.screens(), sync, store.context);
+            store.account->accountId(), files, callbacks,
+            testsupport::withMailListModel(recorded.screens(), store.context, sync));
         auto carrier = std::make_shared<AppNavigationController>(chooser);
         carrier->setToolbarHidden(false);
         carrier->setModalPresentationStyle(

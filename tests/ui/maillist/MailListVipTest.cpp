@@ -65,8 +65,8 @@ protected:
             ++stripsMade;
             return strip;
         };
-        list = std::make_shared<MessageFolderViewController>(store.account->accountId(), screens, sync,
-                                                             store.context);
+        list = std::make_shared<MessageFolderViewController>(
+            store.account->accountId(), testsupport::withMailListModel(screens, store.context, sync));
         list->setFolderId(u"inbox"_s);
         navigation = std::make_shared<AppNavigationController>(list);
         navigation->setToolbarHidden(false);

@@ -91,8 +91,9 @@ protected:
         fnd::Reachability::setForcedStatusForTesting(std::nullopt);
     }
     MessageFolderViewController& showSearchList() {
-        list = std::make_shared<MessageFolderViewController>(store.account->accountId(), recorded.screens(),
-                                                             sync, store.context, mailbox);
+        list = std::make_shared<MessageFolderViewController>(
+            store.account->accountId(),
+            testsupport::withMailListModel(recorded.screens(), store.context, sync, mailbox));
         list->setFolderId(u"inbox"_s);
         navigation = std::make_shared<AppNavigationController>(list);
         navigation->setToolbarHidden(false);
@@ -438,8 +439,9 @@ namespace maillist_test {
 
 TEST_F(MailSearch, TheOutboxSearchesLocallyAndEditModeDisablesTheBar) {
     store.add({.subject = u"Budget unsent"_s, .minutesAgo = 2}, store.outbox);
-    list = std::make_shared<MessageFolderViewController>(store.account->accountId(), recorded.screens(), sync,
-                                                         store.context, mailbox);
+    list = std::make_shared<MessageFolderViewController>(
+        store.account->accountId(),
+        testsupport::withMailListModel(recorded.screens(), store.context, sync, mailbox));
     list->setFolderId(store.outbox->folderId());
     navigation = std::make_shared<AppNavigationController>(list);
     show(navigation);

@@ -102,7 +102,9 @@ protected:
         };
     }
     std::shared_ptr<MessagePreviewFolderViewController> makeTriage(const std::shared_ptr<Folder>& folder) {
-        auto screen = std::make_shared<MessagePreviewFolderViewController>(store.context, previewMaker());
+        auto screen = std::make_shared<MessagePreviewFolderViewController>(
+            testsupport::withMailListModel(recorded.screens(), store.context, sync), store.context,
+            previewMaker());
         screen->setFolder(folder);
         return screen;
     }
@@ -466,13 +468,14 @@ TEST_F(Triage, OpenedFromTheListsToolbarAndClosedByItsListButton) {
     fillUnread(2);
     recorded.triaged.clear();
     auto screens = recorded.screens();
-    screens.triageScreen = [this](const std::shared_ptr<Folder>& folder, const QString& conversationId) {
+    screens.triageScreen = [this](const MailListScreens&, const std::shared_ptr<Folder>& folder,
+                                  const QString& conversationId) {
         triage = makeTriage(folder);
         triage->setConversationId(conversationId);
         return triage;
     };
-    list = std::make_shared<MessageFolderViewController>(store.account->accountId(), screens, sync,
-                                                         store.context);
+    list = std::make_shared<MessageFolderViewController>(
+        store.account->accountId(), testsupport::withMailListModel(screens, store.context, sync));
     list->setFolderId(u"inbox"_s);
     navigation = std::make_shared<AppNavigationController>(list);
     navigation->setToolbarHidden(false);
@@ -612,7 +615,7 @@ TEST_F(Triage, TitlesOfTheOperations) {
         EXPECT_EQ(MessagePreviewSwipeOperations::stringFromPreviewMessageSwipeOperation(c.code), c.plain)
             << c.code;
         EXPECT_EQ(MessagePreviewSwipeOperations::stringFromPreviewMessageSwipeOperationWithObject(
-                      c.code, c.folderId, store.context),
+                      c.code, c.folderId, store.account->accountId(), store.context),
                   c.full)
             << c.code << " " << c.folderId.toStdString();
     }

@@ -66,9 +66,11 @@ protected:
     }
     MessageFolderViewController& showVipList() {
         MailListScreens screens = recorded.screens();
-        screens.vipContactStrip = VIPContactBarViewController::makerForMailList(recording.services);
-        list = std::make_shared<MessageFolderViewController>(store.account->accountId(), screens, sync,
-                                                             store.context);
+        screens.vipContactStrip = VIPContactBarViewController::makerForMailList(
+            [services = recording.services] { return services; },
+            [] { return TKUserManager::sharedInstance().loggedOnAccountId(); });
+        list = std::make_shared<MessageFolderViewController>(
+            store.account->accountId(), testsupport::withMailListModel(screens, store.context, sync));
         list->setFolderId(u"inbox"_s);
         navigation = std::make_shared<AppNavigationController>(list);
         navigation->setToolbarHidden(false);

@@ -10,6 +10,7 @@
 // send error kept in the store, its Retry Send runs the send again; while it waits in the Outbox the
 // message it answers cannot be deleted or moved, by a swipe or in edit mode, and stays on the server.
 #include "../maillist/MailListDriving.h"
+#include "MailListTestServices.h"
 #include "MailboxState.h"
 #include "ScreenHarness.h"
 #include "SogoMailFixture.h"
@@ -77,9 +78,9 @@ protected:
     }
     void showInbox() { showFolder(inboxId); }
     void showFolder(const QString& folderId) {
-        list = std::make_shared<MessageFolderViewController>(accountId, MailListScreens{},
-                                                             FolderSyncService::accountController(),
-                                                             stack()->managedObjectContext());
+        list = std::make_shared<MessageFolderViewController>(
+            accountId, testsupport::withMailListModel({}, stack()->managedObjectContext(),
+                                                      testsupport::accountControllerFolderSync()));
         list->setFolderId(folderId);
         navigation = std::make_shared<AppNavigationController>(list);
         navigation->setToolbarHidden(false);

@@ -7,6 +7,7 @@
 // server: it records each Search request, and the test reads the query the scope bar's taps sent.
 #include "../maillist/MailListDriving.h"
 #include "ControllerTestSupport.h"
+#include "MailListTestServices.h"
 #include "ScreenHarness.h"
 #include "SogoMailFixture.h"
 #include "SqliteQuery.h"
@@ -46,11 +47,11 @@ struct SearchDriver {
 
     void show(const QString& accountId, const QString& folderId,
               const store::ManagedObjectContextPtr& context,
-              std::shared_ptr<FolderSyncService> syncService = FolderSyncService::accountController()) {
+              std::shared_ptr<FolderSyncService> syncService = testsupport::accountControllerFolderSync()) {
         window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
         window->makeKeyAndVisible();
-        list = std::make_shared<MessageFolderViewController>(accountId, MailListScreens{},
-                                                             std::move(syncService), context);
+        list = std::make_shared<MessageFolderViewController>(
+            accountId, testsupport::withMailListModel({}, context, std::move(syncService)));
         list->setFolderId(folderId);
         navigation = std::make_shared<AppNavigationController>(list);
         window->setRootViewController(navigation);

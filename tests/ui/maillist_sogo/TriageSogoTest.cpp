@@ -4,6 +4,7 @@
 // setting (to the case's folder), and a double tap (flag), change the store, and after a Sync alice's
 // mailbox shows each of them over IMAP.
 #include "../maillist/MailListDriving.h"
+#include "MailListTestServices.h"
 #include "MailboxState.h"
 #include "ScreenHarness.h"
 #include "SogoMailFixture.h"
@@ -157,7 +158,8 @@ TEST_F(TriageSogo, DragsAndADoubleTapReachTheServer) {
     ASSERT_FALSE(target.isEmpty());
 
     triage = std::make_shared<MessagePreviewFolderViewController>(
-        context, [] { return std::make_shared<SubjectPreview>(); });
+        testsupport::withMailListModel({}, context, testsupport::accountControllerFolderSync()), context,
+        [] { return std::make_shared<SubjectPreview>(); });
     triage->setFolder(inbox);
     navigation = std::make_shared<AppPortraitNavigationController>(triage);
     window->setRootViewController(navigation);

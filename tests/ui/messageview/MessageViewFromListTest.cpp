@@ -5,6 +5,7 @@
 // triage view's pages and the message a page opens full screen, the message screen in preview mode.
 #include "../folderrefresh/RecordingSyncService.h"
 #include "ComposeTestServices.h"
+#include "MailListTestServices.h"
 #include "MessageViewFixture.h"
 #include "mail/FileAttachment.h"
 #include "platform/ui/Button.h"
@@ -65,8 +66,9 @@ protected:
     }
     // The real mail list of the Inbox in a navigation with its toolbar.
     void showMailList(std::function<MessageViewServices()> services) {
-        list = std::make_shared<MessageFolderViewController>(account_->accountId(),
-                                                             screens(std::move(services)), sync, context_);
+        list = std::make_shared<MessageFolderViewController>(
+            account_->accountId(),
+            testsupport::withMailListModel(screens(std::move(services)), context_, sync));
         list->setFolderId(inbox_->folderId());
         navigation = std::make_shared<AppNavigationController>(list);
         navigation->setToolbarHidden(false);
@@ -238,7 +240,8 @@ TEST_F(MessageViewFromList, TheTabletsPaneBesideTheListIsTheMessageScreen) {
     const auto paneScreen = s.messagePane();
     auto* pane = dynamic_cast<MessageViewController*>(paneScreen.get());
     ASSERT_TRUE(pane);
-    list = std::make_shared<MessageFolderViewController>(account_->accountId(), s, sync, context_);
+    list = std::make_shared<MessageFolderViewController>(account_->accountId(),
+                                                         testsupport::withMailListModel(s, context_, sync));
     list->setFolderId(inbox_->folderId());
     list->setMessageViewController(paneScreen);
     navigation = std::make_shared<AppNavigationController>(list);

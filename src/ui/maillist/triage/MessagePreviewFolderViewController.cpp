@@ -60,9 +60,11 @@ double itemSide(double side, double factor) {
 }
 } // namespace
 
-MessagePreviewFolderViewController::MessagePreviewFolderViewController(store::ManagedObjectContextPtr context,
+MessagePreviewFolderViewController::MessagePreviewFolderViewController(const MailListScreens& services,
+                                                                       store::ManagedObjectContextPtr context,
                                                                        TriagePreviewScreenMaker makePreview)
-    : context_(std::move(context))
+    : services_(services)
+    , context_(std::move(context))
     , makePreview_(std::move(makePreview))
     , layout_(std::make_shared<MessageCollectionViewLayout>()) {
     layout_->setMinimumLineSpacing(0);
@@ -70,6 +72,15 @@ MessagePreviewFolderViewController::MessagePreviewFolderViewController(store::Ma
     pendingTap_.setSingleShot(true);
     QObject::connect(&pendingTap_, &QTimer::timeout, [this] { handleTapView(); });
     setTitle(fnd::localized(u"Fast Sort"_s));
+}
+
+const MailListChanges& MessagePreviewFolderViewController::changes() const {
+    static const MailListChanges unnotified({}, {});
+    return services_.changes ? *services_.changes : unnotified;
+}
+
+QString MessagePreviewFolderViewController::loggedOnAccountId() const {
+    return services_.loggedOnAccountId ? services_.loggedOnAccountId() : QString();
 }
 
 MessagePreviewFolderViewController::~MessagePreviewFolderViewController() {
@@ -396,7 +407,7 @@ void MessagePreviewFolderViewController::setupOperation(bool up) {
         operationFromMessagePreviewSwipeOperation(code, folderId, up);
     ui::Label& label = up ? *upLabel_ : *downLabel_;
     label.setText(MessagePreviewSwipeOperations::stringFromPreviewMessageSwipeOperationWithObject(
-        code, folderId, context_));
+        code, folderId, loggedOnAccountId(), context_));
     layout_->invalidateLayout();
     view()->setNeedsLayout();
 }
@@ -434,7 +445,7 @@ MessagePreviewFolderViewController::operationFromMessagePreviewSwipeOperation(qi
                 OutboxRefusalAlerts::showDidDenyDeleteOperationBasedOnOutboxWithMessageCount(self, 1);
                 return;
             }
-            reportFailure(self, MailListChanges::deleteItem(message, self.context_));
+            reportFailure(self, self.changes().deleteItem(message, self.context_));
         });
     case MessagePreviewSwipeOperationMove: {
         if (folderId.isEmpty())
@@ -443,13 +454,14 @@ MessagePreviewFolderViewController::operationFromMessagePreviewSwipeOperation(qi
                     self.chooseMoveFolder(isUpOperation);
                 });
         if (folder_ && folderId == folder_->folderId())
-            return ui::weakAction(this, [folderId](MessagePreviewFolderViewController& self,
-                                                   const ui::IndexPath&) {
-                const QString name = MessagePreviewSwipeOperations::folderNameForId(folderId, self.context_);
-                PopupMessage::showMessage(fnd::format(fnd::localized(u"Mail is already in %@"_s),
-                                                      StringUIUtils::nonBreakingString(name)),
-                                          *self.view());
-            });
+            return ui::weakAction(
+                this, [folderId](MessagePreviewFolderViewController& self, const ui::IndexPath&) {
+                    const QString name = MessagePreviewSwipeOperations::folderNameForId(
+                        folderId, self.loggedOnAccountId(), self.context_);
+                    PopupMessage::showMessage(fnd::format(fnd::localized(u"Mail is already in %@"_s),
+                                                          StringUIUtils::nonBreakingString(name)),
+                                              *self.view());
+                });
         return ui::weakAction(this, [folderId, isUpOperation, referredToByOutbox, reportFailure](
                                         MessagePreviewFolderViewController& self, const ui::IndexPath& path) {
             const auto message = self.messageItemForDisplayIndexPath(path);
@@ -465,7 +477,7 @@ MessagePreviewFolderViewController::operationFromMessagePreviewSwipeOperation(qi
                 return;
             }
             // The save posts the read-state notice, which also marks the change for the server.
-            reportFailure(self, MailListChanges::moveToFolder(message, target, self.context_));
+            reportFailure(self, self.changes().moveToFolder(message, target, self.context_));
         });
     }
     case MessagePreviewSwipeOperationMarkAsRead:
@@ -474,7 +486,7 @@ MessagePreviewFolderViewController::operationFromMessagePreviewSwipeOperation(qi
                 const auto message = self.messageItemForDisplayIndexPath(path);
                 if (!message)
                     return;
-                reportFailure(self, MailListChanges::setReadState(message, true, self.context_));
+                reportFailure(self, self.changes().setReadState(message, true, self.context_));
             });
     default:
         return {};
@@ -499,7 +511,7 @@ void MessagePreviewFolderViewController::chooseMoveFolder(bool isUpOperation) {
     const QString accountId =
         folder_->exchangeAccount() ? folder_->exchangeAccount()->accountId() : QString();
     auto selector = std::make_shared<FolderSelectorViewController>(
-        FolderSelectorViewController::MoveTarget, accountId, fnd::localized(u"Move to"_s), context_);
+        FolderSelectorViewController::MoveTarget, accountId, fnd::localized(u"Move to"_s), services_);
     auto wrapper = std::make_shared<AppPortraitNavigationController>(selector);
     std::weak_ptr<ui::ViewController> weakWrapper = wrapper;
     selector->setSelectedFolderBlock([isUpOperation, weakWrapper](const QString& folderId) {
@@ -644,8 +656,7 @@ void MessagePreviewFolderViewController::flagMessage() {
     const auto message = path ? messageItemForDisplayIndexPath(*path) : nullptr;
     if (!message)
         return;
-    if (const auto saved = MailListChanges::setFlagState(message, !message->isFlaggedValue(), context_);
-        !saved)
+    if (const auto saved = changes().setFlagState(message, !message->isFlaggedValue(), context_); !saved)
         TVN_LOG(TVNLOG_ERROR, u"The triage view's flag change could not be saved: %@",
                 saved.error().description());
 }
@@ -975,7 +986,7 @@ void MessagePreviewFolderViewController::settingsPressed() {
     ui::NavigationController* navigation = navigationController();
     if (!navigation)
         return;
-    auto settings = std::make_shared<MessagePreviewSettingsViewController>(context_);
+    auto settings = std::make_shared<MessagePreviewSettingsViewController>(services_, context_);
     auto wrapper = std::make_shared<AppPortraitNavigationController>(settings);
     wrapper->view()->setBackgroundColor(ColorUtils::messagePreviewBackground());
     std::weak_ptr<ui::ViewController> weakWrapper = wrapper;

@@ -27,6 +27,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Gestures.h"
 #include "platform/ui/ViewController.h"
+#include "ui/maillist/MailListScreens.h"
 #include "ui/maillist/triage/TriagePreviewScreen.h"
 
 #include <QtCore/QTimer>
@@ -58,7 +59,10 @@ public:
     static constexpr auto kListButtonIdentifier = u"kTriageViewListButtonIdentifier";
     static constexpr auto kFetchCacheName = u"messagePreviewFetchControllerCache";
 
-    MessagePreviewFolderViewController(store::ManagedObjectContextPtr context,
+    // The triage view over the context (the folder's); it saves, and opens the folder chooser and its
+    // settings, through the mail list's services.
+    MessagePreviewFolderViewController(const MailListScreens& services,
+                                       store::ManagedObjectContextPtr context,
                                        TriagePreviewScreenMaker makePreview);
     ~MessagePreviewFolderViewController() override;
 
@@ -149,6 +153,9 @@ public:
     void switchToPreviewMessage();
 
 private:
+    // The services' store writes (one that only saves when they have none), and the logged-on account.
+    const MailListChanges& changes() const;
+    QString loggedOnAccountId() const;
     MessageFetchController* messageFetchController();
     // The current page's preview shows its message again (changes made full screen).
     void refreshCurrentPage();
@@ -167,6 +174,7 @@ private:
     void refuseMoveToMissingFolder(bool isUpOperation);
     void chooseMoveFolder(bool isUpOperation);
 
+    MailListScreens services_;
     store::ManagedObjectContextPtr context_;
     TriagePreviewScreenMaker makePreview_;
     std::shared_ptr<Folder> folder_;

@@ -9,7 +9,6 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/WeakAction.h"
 #include "store/Settings.h"
-#include "store/TKUserManager.h"
 #include "ui/maillist/FolderSelectorViewController.h"
 #include "ui/maillist/triage/MessagePreviewSwipeOperation.h"
 #include "ui/toolkit/ColorUtils.h"
@@ -39,12 +38,18 @@ void takeNavigationBackground(ui::TableViewController& screen) {
 
 // ---- The chooser of one direction
 
-MessagePreviewSwipeSettings::MessagePreviewSwipeSettings(store::ManagedObjectContextPtr context)
+MessagePreviewSwipeSettings::MessagePreviewSwipeSettings(const MailListScreens& services,
+                                                         store::ManagedObjectContextPtr context)
     : ui::TableViewController(ui::TableViewStyle::Grouped)
+    , services_(services)
     , context_(std::move(context)) {}
 
+QString MessagePreviewSwipeSettings::loggedOnAccountId() const {
+    return services_.loggedOnAccountId ? services_.loggedOnAccountId() : QString();
+}
+
 QString MessagePreviewSwipeSettings::folderName() const {
-    return MessagePreviewSwipeOperations::folderNameForId(moveFolderId_, context_);
+    return MessagePreviewSwipeOperations::folderNameForId(moveFolderId_, loggedOnAccountId(), context_);
 }
 
 void MessagePreviewSwipeSettings::viewDidLoad() {
@@ -178,9 +183,9 @@ void MessagePreviewSwipeSettings::selectMoveDestinationFolder() {
     ui::NavigationController* navigation = navigationController();
     if (!navigation)
         return;
-    auto selector = std::make_shared<FolderSelectorViewController>(
-        FolderSelectorViewController::MoveTarget, TKUserManager::sharedInstance().loggedOnAccountId(),
-        fnd::localized(u"Move to"_s), context_);
+    auto selector = std::make_shared<FolderSelectorViewController>(FolderSelectorViewController::MoveTarget,
+                                                                   loggedOnAccountId(),
+                                                                   fnd::localized(u"Move to"_s), services_);
     selector->setHighlightedFolderId(moveFolderId_);
     selector->setSelectedFolderBlock(
         ui::weakAction(this, [](MessagePreviewSwipeSettings& self, const QString& folderId) {
@@ -197,8 +202,9 @@ void MessagePreviewSwipeSettings::selectMoveDestinationFolder() {
 // ---- "Fast Sort"
 
 MessagePreviewSettingsViewController::MessagePreviewSettingsViewController(
-    store::ManagedObjectContextPtr context)
+    const MailListScreens& services, store::ManagedObjectContextPtr context)
     : ui::TableViewController(ui::TableViewStyle::Grouped)
+    , services_(services)
     , context_(std::move(context)) {
     setTitle(fnd::localized(u"Fast Sort"_s));
 }
@@ -221,8 +227,8 @@ QString MessagePreviewSettingsViewController::swipeDetail(bool up) const {
         up ? Settings::messagePreviewSwipeUpOperation() : Settings::messagePreviewSwipeDownOperation();
     const QString folderId =
         up ? Settings::messagePreviewSwipeUpMoveFolderId() : Settings::messagePreviewSwipeDownMoveFolderId();
-    return MessagePreviewSwipeOperations::stringFromPreviewMessageSwipeOperationWithObject(code, folderId,
-                                                                                           context_);
+    return MessagePreviewSwipeOperations::stringFromPreviewMessageSwipeOperationWithObject(
+        code, folderId, services_.loggedOnAccountId ? services_.loggedOnAccountId() : QString(), context_);
 }
 
 std::shared_ptr<ui::TableViewCell> MessagePreviewSettingsViewController::gestureCell(bool up) {
@@ -298,7 +304,7 @@ void MessagePreviewSettingsViewController::didSelectRowAtIndexPath(ui::TableView
 std::shared_ptr<MessagePreviewSwipeSettings>
 MessagePreviewSettingsViewController::swipeFunctionViewControllerForDirection(qsizetype direction) {
     const bool up = direction == 0;
-    auto chooser = std::make_shared<MessagePreviewSwipeSettings>(context_);
+    auto chooser = std::make_shared<MessagePreviewSwipeSettings>(services_, context_);
     chooser->setTitle(fnd::localized(up ? u"Swipe Up"_s : u"Swipe Down"_s));
     chooser->setOperation(up ? Settings::messagePreviewSwipeUpOperation()
                              : Settings::messagePreviewSwipeDownOperation());

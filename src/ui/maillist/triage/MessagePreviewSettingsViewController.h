@@ -14,6 +14,7 @@
 
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/TableViewController.h"
+#include "ui/maillist/MailListScreens.h"
 
 #include <functional>
 #include <memory>
@@ -28,7 +29,7 @@ public:
     // Told (code, folder id or empty) of each choice.
     using OperationSelected = std::function<void(qint32 code, const QString& folderId)>;
 
-    explicit MessagePreviewSwipeSettings(store::ManagedObjectContextPtr context);
+    MessagePreviewSwipeSettings(const MailListScreens& services, store::ManagedObjectContextPtr context);
 
     qint32 operation() const { return operation_; }
     // Ticks the row of the code (none for a code outside 1 to 3).
@@ -56,7 +57,9 @@ public:
 private:
     std::shared_ptr<ui::TableViewCell> makeCell(qint32 code);
     void showCheck(qint32 code, bool shown);
+    QString loggedOnAccountId() const;
 
+    MailListScreens services_;
     store::ManagedObjectContextPtr context_;
     qint32 operation_ = 0;
     QString moveFolderId_;
@@ -69,7 +72,8 @@ public:
     static constexpr auto kSingleTapCellIdentifier = u"kSingleTapCellIdentifier";
     static constexpr auto kDoubleTapCellIdentifier = u"kDoubleTapCellIdentifier";
 
-    explicit MessagePreviewSettingsViewController(store::ManagedObjectContextPtr context);
+    MessagePreviewSettingsViewController(const MailListScreens& services,
+                                         store::ManagedObjectContextPtr context);
 
     // The chooser of a direction (0 up, 1 down), set up from the stored values.
     std::shared_ptr<MessagePreviewSwipeSettings> swipeFunctionViewControllerForDirection(qsizetype direction);
@@ -88,6 +92,7 @@ private:
     std::shared_ptr<ui::TableViewCell> gestureCell(bool up);
     QString swipeDetail(bool up) const;
 
+    MailListScreens services_;
     store::ManagedObjectContextPtr context_;
     std::shared_ptr<ui::TableViewCell> swipeUpCell_, swipeDownCell_;
     std::shared_ptr<SwitchCell> singleTapCell_, doubleTapCell_;

@@ -3,7 +3,6 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/StringFormat.h"
 #include "store/Folder.h"
-#include "store/TKUserManager.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,19 +21,20 @@ QString stringFromPreviewMessageSwipeOperation(qint32 code) {
     }
 }
 
-QString folderNameForId(const QString& folderId, const store::ManagedObjectContextPtr& context) {
+QString folderNameForId(const QString& folderId, const QString& accountId,
+                        const store::ManagedObjectContextPtr& context) {
     if (folderId.isEmpty() || !context)
         return {};
-    const QString accountId = TKUserManager::sharedInstance().loggedOnAccountId();
     const auto folder = Folder::findExistingFolderWithId(folderId, accountId, context);
     return folder ? folder->displayName() : QString();
 }
 
 QString stringFromPreviewMessageSwipeOperationWithObject(qint32 code, const QString& folderId,
+                                                         const QString& accountId,
                                                          const store::ManagedObjectContextPtr& context) {
     if (code != MessagePreviewSwipeOperationMove)
         return stringFromPreviewMessageSwipeOperation(code);
-    const QString name = folderNameForId(folderId, context);
+    const QString name = folderNameForId(folderId, accountId, context);
     if (name.isEmpty())
         return stringFromPreviewMessageSwipeOperation(code);
     return fnd::format(fnd::localized(u"Move to %@"_s), name);

@@ -17,11 +17,13 @@ namespace MessagePreviewSwipeOperations {
 
 // "Delete", "Move", "Mark as Read"; empty for any other code.
 QString stringFromPreviewMessageSwipeOperation(qint32 code);
-// As above, but a move reads "Move to <folder>" with the display name of the logged-on account's
-// folder with that id, and "Move" when there is no id or no such folder.
+// As above, but a move reads "Move to <folder>" with the display name of the account's (the
+// logged-on one's) folder with that id, and "Move" when there is no id or no such folder.
 QString stringFromPreviewMessageSwipeOperationWithObject(qint32 code, const QString& folderId,
+                                                         const QString& accountId,
                                                          const store::ManagedObjectContextPtr& context);
-// The display name of the logged-on account's folder with that id; empty without one.
-QString folderNameForId(const QString& folderId, const store::ManagedObjectContextPtr& context);
+// The display name of the account's folder with that id; empty without one.
+QString folderNameForId(const QString& folderId, const QString& accountId,
+                        const store::ManagedObjectContextPtr& context);
 
 } // namespace MessagePreviewSwipeOperations
