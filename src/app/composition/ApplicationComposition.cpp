@@ -14,17 +14,15 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "store/Settings.h"
+#include "ui/attachments/AttachmentServices.h"
 #include "ui/attachments/FileAttachmentStateManager.h"
-#include "ui/attachments/MessageAttachmentTable.h"
 #include "ui/attachments/OmbrelManager.h"
-#include "ui/attachments/PreviewAttachmentActions.h"
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/ComposeEntries.h"
 #include "ui/compose/ComposeServices.h"
 #include "ui/contacts/ContactsInterface.h"
 #include "ui/eventdetails/EditCalendarItemViewController.h"
 #include "ui/eventdetails/EventDetailsViewController.h"
-#include "ui/eventdetails/InvitationBlock.h"
 #include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
 #include "ui/maillist/MailListShell.h"
@@ -56,8 +54,13 @@ ApplicationComposition ApplicationComposition::compose() {
     HQHTTPRequest::setShouldUpdateNetworkActivityIndicator(false);
     XdgUrlOpener::install();
 
+    // The message view's and the attachment screens' services (the settings screen's panes below
+    // reach the offline files' manager).
+    const auto messageView =
+        std::make_shared<composition::MessageViewParts>(composition::composeMessageView());
+
     // 2. The menus' panes and the settings import's follow-ups.
-    const std::shared_ptr<MailPanes> panes = composition::makeApplicationPanes();
+    const std::shared_ptr<MailPanes> panes = composition::makeApplicationPanes(messageView->offlineFiles);
     MailInterface::shared().setPanes(panes);
     // An applied settings import reloads the settings screen (when it was made) and tells the contact
     // list of a new name order.
@@ -75,20 +78,15 @@ ApplicationComposition ApplicationComposition::compose() {
     MailInterface::shared().installShellServices(ShellServices::shared());
     // The mail list behind the mail panes and the hand-overs that open mail, with the message and
     // compose screens it opens, the attachments browser of its Attachments row and of compose.
-    compose::installMessageViewServices(MessageViewServices::shared());
-    composition::installMessageViewScreens(MessageViewServices::shared());
-    MessageAttachmentTable::install();
-    PreviewAttachmentActions::install();
-    composition::installComposeServices(ComposeServices::shared());
+    composition::installComposeServices(ComposeServices::shared(), *messageView);
     // Expired offline files go at start and each time the application becomes active.
-    FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
+    messageView->offlineFiles->startPurgingExpiredOfflineAttachments();
     OmbrelManager::install(ShellServices::shared());
-    installMailListScreens(ShellServices::shared(), composition::mailListScreens());
-    MessageViewShellServices::install(ShellServices::shared());
+    installMailListScreens(ShellServices::shared(), composition::mailListScreens(*messageView));
+    MessageViewShellServices::install(ShellServices::shared(), messageView->messageView);
     CalendarInterface::shared().installShellServices(ShellServices::shared());
-    EventDetailsInstallation::install();
+    EventDetailsInstallation::install(messageView->attachments);
     EventEditorInstallation::install();
-    InvitationBlock::install();
     CalendarInterface::installDeviceCalendarAccessPrompt();
     ContactsInterface::shared().installShellServices(ShellServices::shared());
     compose::installShellServices(ShellServices::shared());
@@ -108,7 +106,7 @@ ApplicationComposition ApplicationComposition::compose() {
         if (const auto shell = weak.lock())
             shell->setPreventSwitchBetweenNavigationControllers(locked);
     });
-    return ApplicationComposition{delegate, panes};
+    return ApplicationComposition{delegate, panes, messageView};
 }
 
 void ApplicationComposition::handleRequest(const InstanceChannel::Request& request) {
@@ -152,6 +150,7 @@ void ApplicationComposition::tearDown() {
     AppDelegate::setApplicationDelegate(nullptr);
     delegate.reset();
     panes.reset();
+    messageView.reset();
     // Its windows are widgets: gone before the application object.
     CalendarInterface::shared().reset();
     ContactsInterface::shared().reset();
@@ -222,7 +221,8 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"ShellServices.eventDetailsViewController"_s, shell.eventDetailsViewController);
     list.add(u"ShellServices.displayCalendarItemInContainer"_s, shell.displayCalendarItemInContainer);
     list.add(u"ShellServices.dismissEventList"_s, shell.dismissEventList);
-    const MessageViewServices messageView = MessageViewServices::standard();
+    static const MessageViewServices none;
+    const MessageViewServices& messageView = this->messageView ? *this->messageView->messageView : none;
     list.add(u"MessageViewServices.composeNewMessage"_s, messageView.composeNewMessage);
     list.add(u"MessageViewServices.composeReply"_s, messageView.composeReply);
     list.add(u"MessageViewServices.composeReplyAll"_s, messageView.composeReplyAll);
@@ -235,6 +235,23 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"MessageViewServices.attachmentTable"_s, messageView.attachmentTable);
     list.add(u"MessageViewServices.meetingBlock"_s, messageView.meetingBlock);
     list.add(u"MessageViewServices.calendarFileScreen"_s, messageView.calendarFileScreen);
+    list.add(u"MessageViewServices.changes"_s, messageView.changes);
+    list.add(u"MessageViewServices.accountController"_s, messageView.accountController);
+    static const AttachmentServices noAttachments;
+    const AttachmentServices& attachments =
+        this->messageView && this->messageView->attachments ? *this->messageView->attachments : noAttachments;
+    list.add(u"AttachmentServices.mainContext"_s, attachments.mainContext);
+    list.add(u"AttachmentServices.loggedOnAccountId"_s, attachments.loggedOnAccountId);
+    list.add(u"AttachmentServices.downloads"_s, attachments.downloads);
+    list.add(u"AttachmentServices.changes"_s, attachments.changes);
+    list.add(u"AttachmentServices.previews.isSharedDevicesInstallation"_s,
+             attachments.previews.isSharedDevicesInstallation);
+    list.add(u"AttachmentServices.previews.attachmentActions"_s, attachments.previews.attachmentActions);
+    list.add(u"AttachmentServices.messageScreen"_s, attachments.messageScreen);
+    list.add(u"AttachmentServices.composeWithAttachments"_s, attachments.composeWithAttachments);
+    list.add(u"AttachmentServices.replyAllWithAttachments"_s, attachments.replyAllWithAttachments);
+    list.add(u"AttachmentServices.selectMessage"_s, attachments.selectMessage);
+    list.add(u"AttachmentServices.importSettings"_s, attachments.importSettings);
     const ComposeServices composeServices = ComposeServices::standard();
     list.add(u"ComposeServices.directory"_s, composeServices.directory);
     list.add(u"ComposeServices.hasOwnEncryptionCertificate"_s, composeServices.hasOwnEncryptionCertificate);
@@ -250,17 +267,20 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"ComposeServices.addAttachment"_s, composeServices.addAttachment);
     list.add(u"ComposeServices.imagePicker"_s, composeServices.imagePicker);
     list.add(u"ComposeServices.attachmentPreview"_s, composeServices.attachmentPreview);
+    list.add(u"ComposeServices.attachedMailScreen"_s, composeServices.attachedMailScreen);
     list.add(u"ComposeServices.mailAttachmentsChooser"_s, composeServices.mailAttachmentsChooser);
     list.add(u"ComposeServices.fileSharingLinks"_s, composeServices.fileSharingLinks);
     list.add(u"ComposeServices.directoryPicker"_s, composeServices.directoryPicker);
-    const MailListScreens mailList = composition::mailListScreens();
+    const MailListScreens mailList =
+        this->messageView ? composition::mailListScreens(*this->messageView) : MailListScreens{};
     list.add(u"MailListScreens.messageScreen"_s, mailList.messageScreen);
     list.add(u"MailListScreens.composeScreen"_s, mailList.composeScreen);
     list.add(u"MailListScreens.triageScreen"_s, mailList.triageScreen);
     list.add(u"MailListScreens.messagePane"_s, mailList.messagePane);
     list.add(u"MailListScreens.showAttachments"_s, mailList.showAttachments);
     list.add(u"MailListScreens.vipContactStrip"_s, mailList.vipContactStrip);
-    const SettingsScreens settings = composition::settingsScreens();
+    const SettingsScreens settings =
+        composition::settingsScreens(this->messageView ? this->messageView->offlineFiles : nullptr);
     list.add(u"SettingsScreens.accountScreen"_s, settings.accountScreen);
     list.add(u"SettingsScreens.syncAutoUpdateFolders"_s, settings.syncAutoUpdateFolders);
     list.add(u"SettingsScreens.notifications.tonePlayer"_s, settings.notifications.tonePlayer);

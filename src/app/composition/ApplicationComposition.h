@@ -13,6 +13,10 @@
 //     calendar, event details and editor, the invitation block, contacts, compose): areas fill
 //     their own members of the shared services structs; a later area may wrap what an earlier one
 //     installed (the mail list wraps the mail interface's panes), so this order is kept.
+//     The message view's and the attachment screens' services are built before 2, as one part
+//     (composition::composeMessageView(): their structs open each other's screens; it reads no hook
+//     at build time): the settings panes, the mail list, compose, the event details and the shell's
+//     message screen are given what it built.
 //  4. The application delegate, and the hooks that reach it (the sign-on screen's factory, the
 //     calendar's switch lock).
 //
@@ -27,10 +31,15 @@
 
 class AppDelegate;
 class MailPanes;
+namespace composition {
+struct MessageViewParts;
+}
 
 struct ApplicationComposition {
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<MailPanes> panes;
+    // The message screen's and the attachment screens' services, and the offline files' manager.
+    std::shared_ptr<composition::MessageViewParts> messageView;
 
     // Composes the application as described above. Call once per process (tests: once per case, with
     // tearDown between).

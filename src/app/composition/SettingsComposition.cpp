@@ -30,6 +30,8 @@ namespace {
 
 class ApplicationPanes : public MailPanes {
 public:
+    explicit ApplicationPanes(std::shared_ptr<FileAttachmentStateManager> offlineFiles)
+        : offlineFiles_(std::move(offlineFiles)) {}
     std::shared_ptr<ui::ViewController> calendarNavigationController() override {
         return CalendarInterface::shared().calendarNavigationController();
     }
@@ -40,7 +42,7 @@ public:
     std::shared_ptr<ui::ViewController> settingsNavigationController() override {
         if (!settingsNavigation_) {
             settings_ = std::make_shared<SettingsViewController>(
-                StoreStack::sharedInstance()->managedObjectContext(), settingsScreens());
+                StoreStack::sharedInstance()->managedObjectContext(), settingsScreens(offlineFiles_));
             settingsNavigation_ = std::make_shared<AppNavigationController>(settings_);
         }
         return settingsNavigation_;
@@ -52,6 +54,7 @@ public:
     }
 
 private:
+    std::shared_ptr<FileAttachmentStateManager> offlineFiles_;
     std::shared_ptr<SettingsViewController> settings_;
     std::shared_ptr<ui::ViewController> settingsNavigation_;
 };
@@ -67,7 +70,7 @@ void tellContactListOfNameOrder(bool sortOrder) {
     }
 }
 
-SettingsScreens settingsScreens() {
+SettingsScreens settingsScreens(std::shared_ptr<FileAttachmentStateManager> offlineFiles) {
     auto screens = SettingsScreens::standard();
     screens.helpRequest.coreBodyText = SettingsFeedback::getCoreFeedbackMailBodyText;
     screens.certificateDetailsScreen =
@@ -83,9 +86,10 @@ SettingsScreens settingsScreens() {
         NewMessageViewController::presentationStyleForNewMessageViewController();
     screens.contactsOrderChanged = &tellContactListOfNameOrder;
     screens.offlineFiles.allowed = &FileAttachmentStateManager::isOfflineDocumentAllowed;
-    screens.offlineFiles.purgeAll = [](std::function<void()> done) {
-        FileAttachmentStateManager::sharedInstance().purgeAllOfflineFilesWithCompletionBlock(std::move(done));
-    };
+    if (offlineFiles)
+        screens.offlineFiles.purgeAll = [offlineFiles](std::function<void()> done) {
+            offlineFiles->purgeAllOfflineFilesWithCompletionBlock(std::move(done));
+        };
     screens.autoRefreshFolders = [](const std::shared_ptr<TKExchangeAccount>& account,
                                     bool backgroundRefreshOn) -> std::shared_ptr<ui::ViewController> {
         if (!account)
@@ -123,8 +127,8 @@ SettingsScreens settingsScreens() {
     return screens;
 }
 
-std::shared_ptr<MailPanes> makeApplicationPanes() {
-    return std::make_shared<ApplicationPanes>();
+std::shared_ptr<MailPanes> makeApplicationPanes(std::shared_ptr<FileAttachmentStateManager> offlineFiles) {
+    return std::make_shared<ApplicationPanes>(std::move(offlineFiles));
 }
 
 SignOnServices signOnServices(const std::weak_ptr<AppDelegate>& delegate) {

@@ -17,7 +17,6 @@
 #include "platform/ui/TableViewCell.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/compose/NewMessageViewController.h"
-#include "ui/messageview/MessageViewController.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontUtils.h"
@@ -315,9 +314,11 @@ void ComposeAttachmentList::emlFileParsingCompletedWithMessageItem(
     ui::NavigationController* navigation = screen ? screen->navigationController() : nullptr;
     if (!navigation || !message)
         return;
-    auto shown = MessageViewController::createWithDeleteOnCloseMessage(
-        message, screen->managedObjectContext(), message->exchangeAccount());
-    navigation->pushViewController(shown, true);
+    const auto& attachedMail = screen->services().attachedMailScreen;
+    if (auto shown = attachedMail
+                         ? attachedMail(message, screen->managedObjectContext(), message->exchangeAccount())
+                         : nullptr)
+        navigation->pushViewController(shown, true);
 }
 
 void ComposeAttachmentList::emlFileParsingFailedWithError(const fnd::Error& error, const QVariant&) {

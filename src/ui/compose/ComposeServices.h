@@ -18,7 +18,9 @@
 //   attachments area's contact screen for a card, pushed; its document preview, pushed on the phone
 //   and presented with a Done button on the tablet) and answers the screen shown; null when it showed
 //   none, having told the user why (the cannot-open alert). Without it such a tap does nothing.
-//   (Attached mails open in the message screen, made here.)
+//   (Attached mails open in the message screen of attachedMailScreen.)
+// - attachedMailScreen: the message screen of a mail read from an attached file (deleted from its
+//   context when the screen goes), pushed by the list; null: nothing opens.
 // - mailAttachmentsChooser: the attachments area's chooser of files from earlier mail, behind the
 //   attachment button's "From Mail Attachments": a screen to present that answers once with the
 //   chosen attachments (none when cancelled). Without it the sheet does not offer the entry.
@@ -30,6 +32,7 @@
 //   screen to present that answers with the person picked. Without it the add button is not shown.
 #pragma once
 
+#include "platform/store/ManagedObjectContext.h"
 #include "ui/compose/RecipientDirectory.h"
 #include "util/EasRecipient.h"
 
@@ -38,6 +41,7 @@
 #include <vector>
 
 class FileAttachment;
+class MessageItem;
 class NewMessageViewController;
 class TKExchangeAccount;
 namespace media {
@@ -78,6 +82,10 @@ struct ComposeServices {
     std::function<std::shared_ptr<ui::ViewController>(NewMessageViewController& screen,
                                                       const std::shared_ptr<FileAttachment>& attachment)>
         attachmentPreview;
+    std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<MessageItem>& message,
+                                                      const store::ManagedObjectContextPtr& context,
+                                                      const std::shared_ptr<TKExchangeAccount>& account)>
+        attachedMailScreen;
     using ChosenAttachments = std::function<void(const std::vector<std::shared_ptr<FileAttachment>>& chosen)>;
     std::function<std::shared_ptr<ui::ViewController>(const QString& accountId, ChosenAttachments chosen)>
         mailAttachmentsChooser;

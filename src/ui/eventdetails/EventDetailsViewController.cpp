@@ -127,13 +127,6 @@ EventDetailsServices EventDetailsServices::standard() {
             editor->saveButton()->addSecondaryTarget(presenter.weak_from_this(), u"reloadAfterEdit"_s,
                                                      [saved](MultiActionBarButtonItem&) { saved(); });
     };
-    services.attachmentTable = [](std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
-                                  const std::shared_ptr<TKExchangeAccount>& account)
-        -> std::shared_ptr<AttachmentTableViewController> {
-        if (!FeatureManager::isCalendarAttachmentsFeatureEnabled())
-            return nullptr;
-        return std::make_shared<AttachmentTableViewController>(std::move(delegate), account);
-    };
     return services;
 }
 
@@ -1004,9 +997,13 @@ void EventDetailsViewController::emlFileParsingCompletedWithMessageItem(
     ui::NavigationController* navigation = navigationController();
     if (!message || !navigation)
         return;
-    auto shown = MessageViewController::createWithDeleteOnCloseMessage(
-        message, context_ ? context_ : message->managedObjectContext(),
-        item_ ? item_->exchangeAccount() : message->exchangeAccount());
+    const auto shown = services_.attachedMailScreen
+                           ? std::dynamic_pointer_cast<MessageViewController>(services_.attachedMailScreen(
+                                 message, context_ ? context_ : message->managedObjectContext(),
+                                 item_ ? item_->exchangeAccount() : message->exchangeAccount()))
+                           : nullptr;
+    if (!shown)
+        return;
     shown->setDeleteMessageOnDealloc(true);
     shown->setUseSentMailLayout(true);
     if (!isPad()) {
@@ -1096,10 +1093,31 @@ void EventDetailsViewController::presentAttachmentAlert(const QString& title, co
 
 namespace EventDetailsInstallation {
 
-void install() {
+EventDetailsServices withAttachments(EventDetailsServices services,
+                                     std::shared_ptr<const AttachmentServices> attachments) {
+    services.attachmentTable = [attachments](std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
+                                             const std::shared_ptr<TKExchangeAccount>& account)
+        -> std::shared_ptr<AttachmentTableViewController> {
+        if (!FeatureManager::isCalendarAttachmentsFeatureEnabled())
+            return nullptr;
+        return std::make_shared<AttachmentTableViewController>(std::move(delegate), account, *attachments);
+    };
+    services.attachedMailScreen =
+        [attachments](
+            const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
+            const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
+        return attachments->messageScreen ? attachments->messageScreen(message, context, account, true)
+                                          : nullptr;
+    };
+    return services;
+}
+
+void install(std::shared_ptr<const AttachmentServices> attachments) {
     CalendarScreenFactories factories = CalendarInterface::shared().screenFactories();
-    factories.eventDetails = [](const CalendarItemPtr& item, EventDetailsScreen::DeletedCallback deleted) {
-        return std::make_shared<EventDetailsViewController>(item, std::move(deleted));
+    factories.eventDetails = [attachments](const CalendarItemPtr& item,
+                                           EventDetailsScreen::DeletedCallback deleted) {
+        return std::make_shared<EventDetailsViewController>(
+            item, std::move(deleted), withAttachments(EventDetailsServices::standard(), attachments));
     };
     CalendarInterface::shared().setScreenFactories(std::move(factories));
 }

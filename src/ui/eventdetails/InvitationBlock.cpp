@@ -114,23 +114,28 @@ std::shared_ptr<InvitationBlock> InvitationBlock::create(const MessageItemPtr& m
 }
 
 std::shared_ptr<InvitationBlock> InvitationBlock::blockForMessage(const MessageItemPtr& message) {
-    return create(message, MeetingResponseServices::standard(), [](const CalendarItemPtr& item) {
-        return EventDetailsViewController::createWithTemporaryCalendarItem(item);
+    return blockForMessage(message, EventDetailsServices::standard());
+}
+
+std::shared_ptr<InvitationBlock> InvitationBlock::blockForMessage(const MessageItemPtr& message,
+                                                                  const EventDetailsServices& details) {
+    return create(message, MeetingResponseServices::standard(), [details](const CalendarItemPtr& item) {
+        return EventDetailsViewController::createWithTemporaryCalendarItem(item, details);
     });
 }
 
-void InvitationBlock::install() {
-    MessageViewServices::shared().meetingBlock = [](const MessageItemPtr& message,
-                                                    double) -> std::shared_ptr<ui::View> {
-        return blockForMessage(message);
+void InvitationBlock::install(MessageViewServices& messageView,
+                              std::function<EventDetailsServices()> details) {
+    messageView.meetingBlock = [details](const MessageItemPtr& message, double) -> std::shared_ptr<ui::View> {
+        return blockForMessage(message, details());
     };
     // An iCalendar attachment's event lives in a context of its own, never saved.
-    MessageViewServices::shared().calendarFileScreen =
-        [](const QString& path,
-           const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
+    messageView.calendarFileScreen =
+        [details](const QString& path,
+                  const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
         const auto item = ICSFileParser::createCalendarItemFromICSFileAtFilePath(
             path, fnd::createUuidString(), nullptr, account, ManagedObjectContextUtils::createContext());
-        return item ? EventDetailsViewController::createWithTemporaryCalendarItem(item) : nullptr;
+        return item ? EventDetailsViewController::createWithTemporaryCalendarItem(item, details()) : nullptr;
     };
 }
 

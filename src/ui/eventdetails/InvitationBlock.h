@@ -28,6 +28,7 @@
 class StatusIndicatorView;
 class EventDetailsViewController;
 struct EventDetailsServices;
+struct MessageViewServices;
 
 namespace InvitationRows {
 
@@ -67,8 +68,10 @@ public:
     static std::shared_ptr<InvitationBlock> create(const MessageItemPtr& message,
                                                    MeetingResponseServices services, DetailsFactory details,
                                                    MessageDeleter deleter = {});
-    // The same with the standard services and the event details screen.
+    // The same with the standard services and the event details screen (made with `details`).
     static std::shared_ptr<InvitationBlock> blockForMessage(const MessageItemPtr& message);
+    static std::shared_ptr<InvitationBlock> blockForMessage(const MessageItemPtr& message,
+                                                            const EventDetailsServices& details);
 
     const std::vector<InvitationRows::Row>& rows() const { return rows_; }
     const CalendarItemPtr& calendarItem() const { return item_; }
@@ -93,8 +96,9 @@ public:
     CalendarItem::Items currentlySelectedDayCalendarItems() override { return dayItems_; }
     std::optional<fnd::Date> currentlySelectedDate() override { return shownDay_; }
 
-    // Installs the block as the message view's meeting block.
-    static void install();
+    // Makes the block the message view's meeting block, and the event details of an iCalendar file
+    // its calendar-file screen; the details screens get what `details` answers when they are made.
+    static void install(MessageViewServices& messageView, std::function<EventDetailsServices()> details);
 
 private:
     void build();

@@ -10,6 +10,7 @@
 #include "../messageview/FileSharingStandIn.h"
 #include "ControllerTestSupport.h"
 #include "ManagementTestSupport.h"
+#include "MessageViewTestServices.h"
 #include "OpenSslPki.h"
 #include "PeerProcess.h"
 #include "ScopedEnvironment.h"
@@ -153,6 +154,13 @@ protected:
     static ComposeServices services() {
         ComposeServices standard = ComposeServices::standard();
         standard.hasOwnEncryptionCertificate = [](const TKExchangeAccount&) { return true; };
+        // An attached mail opens in the message screen, as the application's composition gives it.
+        standard.attachedMailScreen =
+            [](const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
+               const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
+            return MessageViewController::createWithDeleteOnCloseMessage(
+                message, context, account, testsupport::storeMessageViewServices());
+        };
         return standard;
     }
     std::shared_ptr<NewMessageViewController> present(ComposeServices given = services()) {
@@ -1411,7 +1419,7 @@ TEST_F(ComposeStub, AttachmentsAreaFillsTheMailAttachmentsAndFileSharingEntries)
     earlierMail->addFileAttachmentsObject(earlier);
     ASSERT_TRUE(context->save().ok());
     ComposeServices given = services();
-    AttachmentComposeEntries::install(given);
+    AttachmentComposeEntries::install(given, testsupport::storeAttachmentServices());
     const auto screen = present(given);
     ASSERT_NO_FATAL_FAILURE(compose_driving::typeIntoEditor(*screen, u"Links follow:"_s));
 

@@ -302,8 +302,9 @@ using namespace Qt::StringLiterals;
 // The event screens' entry for an iCalendar attachment of the message screen: the first event of a
 // file as a never-stored item in the event details; nothing for a file that is no iCalendar.
 TEST(CalendarFileScreen, TheFirstEventOfTheFileOpensInTheEventDetails) {
-    InvitationBlock::install();
-    const auto& screenFor = MessageViewServices::shared().calendarFileScreen;
+    MessageViewServices messageView;
+    InvitationBlock::install(messageView, [] { return EventDetailsServices::standard(); });
+    const auto& screenFor = messageView.calendarFileScreen;
     ASSERT_TRUE(screenFor);
     QTemporaryDir dir;
     const auto write = [&](const QString& name, const QByteArray& data) {
@@ -324,8 +325,6 @@ TEST(CalendarFileScreen, TheFirstEventOfTheFileOpensInTheEventDetails) {
     EXPECT_EQ(shown->calendarItem()->subject(), u"Planning"_s);
     EXPECT_FALSE(screenFor(write(u"broken.ics"_s, "not a calendar"), nullptr));
     EXPECT_FALSE(screenFor(dir.filePath(u"missing.ics"_s), nullptr));
-    MessageViewServices::shared().calendarFileScreen = nullptr;
-    MessageViewServices::shared().meetingBlock = nullptr;
 }
 
 } // namespace invitation_block_calendar_file_test

@@ -156,6 +156,76 @@ TEST_F(MessageViewActions, TheFlagMenuSetsFlagAndReadStateInTheStore) {
     EXPECT_EQ(sheetRows(waitForSheet(*screen)), QStringList{u"Clear Flag"_s});
 }
 
+// A store that refuses every write (a full disk, a failed save): nothing changes, the error is
+// answered with what was asked.
+struct RefusingChanges : MessageChanges {
+    QStringList asked;
+    fnd::Status refuse(const QString& what) {
+        asked << what;
+        return fnd::Error::withDescription(u"com.example.test"_s, 1, u"The store refused the write."_s);
+    }
+    fnd::Status moveToFolder(MessageItem&, const QString& folderId) override {
+        return refuse(u"move "_s + folderId);
+    }
+    fnd::Status setFlagged(MessageItem&, bool flagged) override {
+        return refuse(flagged ? u"flag"_s : u"unflag"_s);
+    }
+    fnd::Status setRead(MessageItem&, bool read) override { return refuse(read ? u"read"_s : u"unread"_s); }
+    fnd::Status deleteMessage(MessageItem&) override { return refuse(u"delete"_s); }
+    fnd::Status allowPicturesFromSender(const QString& address, MessageItem&) override {
+        return refuse(u"allow "_s + address);
+    }
+};
+
+// Each control hands its intent to the store writes; one the store refuses is told with its alert,
+// and the screen stays with the message as it was (flag, read state, folder, not deleted).
+TEST_F(MessageViewActions, AWriteTheStoreRefusesIsToldAndTheMessageStaysAsItWas) {
+    auto m = mail(u"m"_s);
+    m->setIsReadValue(true);
+    ASSERT_TRUE(context_->save());
+    const auto refusing = std::make_shared<RefusingChanges>();
+    recorded.changes = refusing;
+    recorded.chosenFolder = archive_->folderId();
+    showList({m});
+    MessageViewController* screen = open(0);
+    ASSERT_TRUE(screen);
+    struct Case {
+        const char* control;
+        QString sheetRow; // empty: no sheet
+        QString asked;
+    };
+    const Case cases[] = {
+        {"flag", u"Flag"_s, u"flag"_s},
+        {"flag", u"Mark As Unread"_s, u"unread"_s},
+        {"move", QString(), u"move "_s + archive_->folderId()},
+        {"trash", u"Delete Message"_s, u"delete"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked.toStdString());
+        const std::string_view control = c.control;
+        tapItem(control == "flag"   ? *screen->flagButton()
+                : control == "move" ? *screen->moveMessageButton()
+                                    : *screen->trashButton());
+        if (!c.sheetRow.isEmpty())
+            ASSERT_TRUE(tapSheetRow(waitForSheet(*screen), c.sheetRow));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() != nullptr; }));
+        EXPECT_EQ(presentedAlert()->title(), u"Couldn't Save the Change"_s);
+        EXPECT_EQ(presentedAlert()->message(),
+                  u"The change could not be stored on this device; the message shows as it is."_s);
+        ASSERT_FALSE(refusing->asked.isEmpty());
+        EXPECT_EQ(refusing->asked.back(), c.asked);
+        ASSERT_TRUE(uitest::activate(*window, u"Close"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() == nullptr; }));
+        EXPECT_EQ(screen->message(), m);
+        EXPECT_EQ(navigation->topViewController(), screen);
+        EXPECT_EQ(query(u"SELECT isFlagged, isRead FROM MessageItem WHERE itemId = 'm'"_s)->front(),
+                  (QStringList{u"0"_s, u"1"_s}));
+        EXPECT_EQ(m->parentFolder(), inbox_);
+        EXPECT_EQ(countRows(u"ManagedObjectDeletedMessage"_s), 0);
+    }
+    EXPECT_EQ(refusing->asked.size(), 4);
+}
+
 TEST_F(MessageViewActions, TheReplyMenuOffersWhatTheMessageAllowsAndForwardAsksAboutAttachments) {
     auto single = mail(u"single"_s, nullptr, 1);
     auto many = mail(u"many"_s, nullptr, 3);

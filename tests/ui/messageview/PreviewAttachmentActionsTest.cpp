@@ -17,12 +17,6 @@ using namespace Qt::StringLiterals;
 
 class PreviewAttachmentActionsTest : public messageviewtest::MessageViewFixture {
 protected:
-    void TearDown() override {
-        ShellServices::shared().presentSelectMessage = nullptr;
-        ShellServices::shared().presentComposeMessage = nullptr;
-        ShellServices::shared().presentReplyAllToMessage = nullptr;
-        MessageViewFixture::TearDown();
-    }
     std::shared_ptr<FileAttachment> storedAttachment() {
         auto item = message(u"withfile"_s);
         auto attachment = FileAttachment::createWithData("the plan", u"plan.txt"_s, QString(), false,
@@ -37,7 +31,7 @@ protected:
 
 TEST_F(PreviewAttachmentActionsTest, TheRowAndTheOfflineSwitchAreTheStores) {
     const auto attachment = storedAttachment();
-    PreviewAttachmentActions actions(context_);
+    PreviewAttachmentActions actions(*recorded.kit.attachments, context_);
     auto row = actions.row(attachment->objectID());
     ASSERT_TRUE(row);
     EXPECT_FALSE(row->deleted);
@@ -62,24 +56,25 @@ TEST_F(PreviewAttachmentActionsTest, TheRowAndTheOfflineSwitchAreTheStores) {
 TEST_F(PreviewAttachmentActionsTest, AttachingHandsACopyToTheChooserAndCancelDeletesIt) {
     const auto attachment = storedAttachment();
     ASSERT_EQ(attachmentRows(), 1);
-    std::optional<ShellServices::MessagePickerCallbacks> picker;
+    std::optional<AttachmentServices::MessageChoice> picker;
     std::shared_ptr<FileAttachment> offered;
-    ShellServices::shared().presentSelectMessage = [&](const QString& accountId,
-                                                       const std::shared_ptr<FileAttachment>& file,
-                                                       ShellServices::MessagePickerCallbacks callbacks) {
+    AttachmentServices services = *recorded.kit.attachments;
+    services.selectMessage = [&](const QString& accountId, const std::shared_ptr<FileAttachment>& file,
+                                 AttachmentServices::MessageChoice callbacks) {
         EXPECT_EQ(accountId, account_->accountId());
         offered = file;
         picker = std::move(callbacks);
     };
     std::vector<std::pair<QString, std::vector<std::shared_ptr<FileAttachment>>>> composed;
-    ShellServices::shared().presentComposeMessage =
-        [&](const std::shared_ptr<MessageItem>& message, const std::vector<std::shared_ptr<FileAttachment>>&,
-            const auto&, const auto&) { composed.emplace_back(u"new"_s, message->nonInlineAttachments()); };
-    ShellServices::shared().presentReplyAllToMessage =
-        [&](const std::shared_ptr<MessageItem>& message,
-            const std::vector<std::shared_ptr<FileAttachment>>& more, const auto&,
-            const auto&) { composed.emplace_back(message->itemId(), more); };
-    PreviewAttachmentActions actions(context_);
+    services.composeWithAttachments = [&](const std::shared_ptr<MessageItem>& message,
+                                          const std::vector<std::shared_ptr<FileAttachment>>&) {
+        composed.emplace_back(u"new"_s, message->nonInlineAttachments());
+    };
+    services.replyAllWithAttachments = [&](const std::shared_ptr<MessageItem>& message,
+                                           const std::vector<std::shared_ptr<FileAttachment>>& more) {
+        composed.emplace_back(message->itemId(), more);
+    };
+    PreviewAttachmentActions actions(services, context_);
     auto screen = std::make_shared<ui::ViewController>();
     window->setRootViewController(screen);
 
