@@ -7,7 +7,6 @@
 //   whose pictures always load); the screen shows the failure of one. Null: nothing is changed.
 // - accountController: the account controller through which the body's pictures that are not on the
 //   device are downloaded (null: they are not).
-//
 // - Compose (the compose screen fills these): a new message, a reply, a reply to all, a forward
 //   with or without the forwarded message's attachments, and a draft or outbox message opened for editing
 //   (with a callback for a saved draft). Each returns the compose screen, which the message screen

@@ -214,6 +214,8 @@ TEST_F(MessageViewActions, AWriteTheStoreRefusesIsToldAndTheMessageStaysAsItWas)
                   u"The change could not be stored on this device; the message shows as it is."_s);
         ASSERT_FALSE(refusing->asked.isEmpty());
         EXPECT_EQ(refusing->asked.back(), c.asked);
+        if (c.asked == u"flag"_s)
+            saveScreenshot(u"message_view_change_refused"_s);
         ASSERT_TRUE(uitest::activate(*window, u"Close"_s));
         ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() == nullptr; }));
         EXPECT_EQ(screen->message(), m);
