@@ -4,6 +4,7 @@
 // preview mode and the throw-away message of an attached mail.
 #include "MessageViewFixture.h"
 #include "ServiceFakes.h"
+#include "StoreWriteLock.h"
 #include "activesync/services/ClientChangePushService.h"
 #include "mail/FileAttachment.h"
 #include "mail/MessageItemSearchResult.h"
@@ -178,17 +179,15 @@ struct RefusingChanges : MessageChanges {
 };
 
 // Each control hands its intent to the store writes; one the store refuses is told with its alert,
-// and the screen stays with the message as it was (flag, read state, folder, not deleted).
+// and the screen stays with the message as it was (flag, read state, folder, not deleted): with
+// writes that refuse, and with the store's own delete while another process holds the store file's
+// write lock (the save fails and its changes are taken back).
 TEST_F(MessageViewActions, AWriteTheStoreRefusesIsToldAndTheMessageStaysAsItWas) {
     auto m = mail(u"m"_s);
     m->setIsReadValue(true);
     ASSERT_TRUE(context_->save());
     const auto refusing = std::make_shared<RefusingChanges>();
-    recorded.changes = refusing;
     recorded.chosenFolder = archive_->folderId();
-    showList({m});
-    MessageViewController* screen = open(0);
-    ASSERT_TRUE(screen);
     struct Case {
         const char* control;
         QString sheetRow; // empty: no sheet
@@ -200,30 +199,50 @@ TEST_F(MessageViewActions, AWriteTheStoreRefusesIsToldAndTheMessageStaysAsItWas)
         {"move", QString(), u"move "_s + archive_->folderId()},
         {"trash", u"Delete Message"_s, u"delete"_s},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.asked.toStdString());
-        const std::string_view control = c.control;
-        tapItem(control == "flag"   ? *screen->flagButton()
-                : control == "move" ? *screen->moveMessageButton()
-                                    : *screen->trashButton());
-        if (!c.sheetRow.isEmpty())
-            ASSERT_TRUE(tapSheetRow(waitForSheet(*screen), c.sheetRow));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() != nullptr; }));
-        EXPECT_EQ(presentedAlert()->title(), u"Couldn't Save the Change"_s);
-        EXPECT_EQ(presentedAlert()->message(),
-                  u"The change could not be stored on this device; the message shows as it is."_s);
-        ASSERT_FALSE(refusing->asked.isEmpty());
-        EXPECT_EQ(refusing->asked.back(), c.asked);
-        if (c.asked == u"flag"_s)
-            saveScreenshot(u"message_view_change_refused"_s);
-        ASSERT_TRUE(uitest::activate(*window, u"Close"_s));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() == nullptr; }));
-        EXPECT_EQ(screen->message(), m);
-        EXPECT_EQ(navigation->topViewController(), screen);
-        EXPECT_EQ(query(u"SELECT isFlagged, isRead FROM MessageItem WHERE itemId = 'm'"_s)->front(),
-                  (QStringList{u"0"_s, u"1"_s}));
-        EXPECT_EQ(m->parentFolder(), inbox_);
-        EXPECT_EQ(countRows(u"ManagedObjectDeletedMessage"_s), 0);
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "the store's writes under another writer's lock" : "writes that refuse");
+        recorded.changes = locked ? nullptr : std::shared_ptr<MessageChanges>(refusing);
+        showList({m});
+        MessageViewController* screen = open(0);
+        ASSERT_TRUE(screen);
+        for (const Case& c : cases) {
+            // A save under the lock fails only after the store's busy wait: the delete alone (its
+            // row and its deletion record taken back) is played there.
+            if (locked && c.asked != u"delete"_s)
+                continue;
+            SCOPED_TRACE(c.asked.toStdString());
+            std::optional<testsupport::StoreWriteLock> lock;
+            if (locked)
+                lock.emplace(stack_->storePath());
+            const std::string_view control = c.control;
+            tapItem(control == "flag"   ? *screen->flagButton()
+                    : control == "move" ? *screen->moveMessageButton()
+                                        : *screen->trashButton());
+            if (!c.sheetRow.isEmpty())
+                ASSERT_TRUE(tapSheetRow(waitForSheet(*screen), c.sheetRow));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() != nullptr; }, 30));
+            lock.reset();
+            EXPECT_EQ(presentedAlert()->title(), u"Couldn't Save the Change"_s);
+            EXPECT_EQ(presentedAlert()->message(),
+                      u"The change could not be stored on this device; the message shows as it is."_s);
+            if (!locked) {
+                ASSERT_FALSE(refusing->asked.isEmpty());
+                EXPECT_EQ(refusing->asked.back(), c.asked);
+            }
+            if (!locked && c.asked == u"flag"_s)
+                saveScreenshot(u"message_view_change_refused"_s);
+            ASSERT_TRUE(uitest::activate(*window, u"Close"_s));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() == nullptr; }));
+            EXPECT_EQ(screen->message(), m);
+            EXPECT_EQ(navigation->topViewController(), screen);
+            EXPECT_FALSE(m->isFlaggedValue());
+            EXPECT_TRUE(m->isReadValue());
+            EXPECT_EQ(m->parentFolder(), inbox_);
+            EXPECT_EQ(query(u"SELECT isFlagged, isRead FROM MessageItem WHERE itemId = 'm'"_s)->front(),
+                      (QStringList{u"0"_s, u"1"_s}));
+            EXPECT_EQ(countRows(u"ManagedObjectDeletedMessage"_s), 0);
+            EXPECT_EQ(countRows(u"ManagedObjectMoveRequest"_s), 0);
+        }
     }
     EXPECT_EQ(refusing->asked.size(), 4);
 }
