@@ -1,19 +1,32 @@
 // The document preview's row actions over a real store (SQLite): the row as the toolbar sees it,
 // the offline switch written to the store, and attaching to a message: a copy of the row handed to
 // the message chooser, into a new message or a reply-all, and deleted again when the chooser is
-// cancelled. The shell's chooser and compose screens are recording stand-ins.
+// cancelled; a mark the store cannot save is taken back and told. The message chooser and the compose
+// screens are recording stand-ins in the attachment screens' services.
 #include "ui/attachments/PreviewAttachmentActions.h"
 
 #include "MessageViewFixture.h"
+#include "StoreWriteLock.h"
 #include "app/shell/ShellServices.h"
 #include "mail/FileAttachment.h"
 #include "mail/MessageItem.h"
+#include "platform/ui/AlertController.h"
+#include "ui/attachments/AttachmentDownloads.h"
 
 #include <gtest/gtest.h>
 
 namespace preview_attachment_actions_test {
 
 using namespace Qt::StringLiterals;
+
+// Downloads that only count what was asked.
+struct RecordingDownloads : AttachmentDownloads {
+    int started = 0;
+    fnd::ObserverToken observeQueue(std::function<void()>) override { return {}; }
+    std::vector<OperationPtr> operations() override { return {}; }
+    void startDownload(const std::shared_ptr<FileAttachment>&) override { ++started; }
+    void cancel(const OperationPtr&) override {}
+};
 
 class PreviewAttachmentActionsTest : public messageviewtest::MessageViewFixture {
 protected:
@@ -51,6 +64,33 @@ TEST_F(PreviewAttachmentActionsTest, TheRowAndTheOfflineSwitchAreTheStores) {
     context_->deleteObject(attachment);
     ASSERT_TRUE(context_->save());
     EXPECT_FALSE(actions.row(id));
+}
+
+// A mark the store cannot save (another process holds the store file's write lock) is taken back
+// and told; the row stays as it was, and nothing is downloaded for it.
+TEST_F(PreviewAttachmentActionsTest, AMarkTheStoreCannotSaveIsTakenBackAndTold) {
+    const auto attachment = storedAttachment();
+    auto downloads = std::make_shared<RecordingDownloads>();
+    AttachmentServices services = *recorded.kit.attachments;
+    services.downloads = downloads;
+    PreviewAttachmentActions actions(services, context_);
+    auto screen = std::make_shared<ui::ViewController>();
+    window->setRootViewController(screen);
+    {
+        testsupport::StoreWriteLock lock(stack_->storePath());
+        actions.markOffline(*screen, attachment->objectID());
+    }
+    const auto alert = std::dynamic_pointer_cast<ui::AlertController>(
+        screen->presentedViewController() ? screen->presentedViewController()->shared_from_this() : nullptr);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), u"Couldn't Save the Change"_s);
+    EXPECT_EQ(alert->message(),
+              u"The change could not be stored on this device; the files show as they are."_s);
+    EXPECT_FALSE(attachment->isMarkedForOfflineValue());
+    EXPECT_FALSE(actions.row(attachment->objectID())->markedForOffline);
+    EXPECT_EQ(query(u"SELECT isMarkedForOffline FROM FileAttachment"_s),
+              (std::vector<QStringList>{{u"0"_s}}));
+    EXPECT_EQ(downloads->started, 0);
 }
 
 TEST_F(PreviewAttachmentActionsTest, AttachingHandsACopyToTheChooserAndCancelDeletesIt) {
