@@ -9,7 +9,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WeakAction.h"
 #include "store/Folder.h"
-#include "store/StoreLog.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/messageview/MessageViewController.h"
 #include "ui/toolkit/CustomActionSheet.h"

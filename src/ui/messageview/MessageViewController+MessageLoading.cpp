@@ -10,7 +10,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/webengine/RequestInterceptors.h"
 #include "platform/webengine/WebEngineView.h"
-#include "store/StoreLog.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/messagebody/InlinePictures.h"
 #include "ui/messagebody/StoredMessageParts.h"

@@ -9,7 +9,6 @@
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/WeakAction.h"
 #include "store/Settings.h"
-#include "store/StoreLog.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/messageview/MessageViewController.h"
 #include "ui/messageview/MessageViewRules.h"

@@ -17,7 +17,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WeakAction.h"
 #include "platform/webengine/WebEngineView.h"
-#include "store/StoreLog.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/containers/SplitContainers.h"
 #include "ui/documentpreview/DocumentOverlayStatusView.h"
@@ -71,9 +70,11 @@ MessageViewController::~MessageViewController() {
         bodyWebView_->setDelegate({});
     observations_->notifications.clear();
     if (deleteMessageOnDealloc_ && message_ && message_->isAlive()) {
-        const auto ownContext = message_->managedObjectContext();
-        ownContext->deleteObject(message_);
-        StoreLog::saveContext(context_ ? context_ : ownContext);
+        // Without the store writes the message still leaves its context (no later save keeps it).
+        if (services_.changes)
+            (void)services_.changes->discard(*message_);
+        else
+            message_->managedObjectContext()->deleteObject(message_);
     }
     observations_->isRead.reset();
     observations_->isFlagged.reset();
@@ -215,8 +216,11 @@ void MessageViewController::loadMessage() {
     updatePriorityIndicator();
     updateAccessibility();
     if (message_ && message_->hasMessageContentExpired()) {
-        message_->purgeMessageBodyAndAttachments();
-        StoreLog::saveContext(context_);
+        // Purged in any case: expired content is never shown; a failed save is logged by the writes.
+        if (services_.changes)
+            (void)services_.changes->purgeExpiredContent(*message_);
+        else
+            message_->purgeMessageBodyAndAttachments();
     }
     setShowRecipientDetails(false);
     collapseDetailsButton()->setHidden(true);

@@ -1,5 +1,6 @@
 #include "ui/messageview/MessageViewServices.h"
 
+#include "activesync/commands/ItemOperationsResponse.h"
 #include "activesync/services/ClientChangePushService.h"
 #include "logging/TvnLog.h"
 #include "mail/AllowedInlineSender.h"
@@ -46,6 +47,32 @@ fnd::Status saveOrTakeBack(const store::ManagedObjectContextPtr& context) {
 
 StoredMessageChanges::StoredMessageChanges(std::function<void()> clientChangeOccurred)
     : clientChangeOccurred_(std::move(clientChangeOccurred)) {}
+
+fnd::Status StoredMessageChanges::purgeExpiredContent(MessageItem& message) {
+    message.purgeMessageBodyAndAttachments();
+    const auto context = message.managedObjectContext();
+    if (!context || !context->hasChanges())
+        return {};
+    const auto saved = context->save();
+    if (!saved)
+        StoreLog::logSaveFailure(saved.error());
+    return saved;
+}
+
+fnd::Status StoredMessageChanges::storeFetchedItem(MessageItem& message, const FetchItem& item) {
+    const auto& properties = item.fetchProperties;
+    message.updateWithFetchItem(item, true, true, properties ? properties->body : nullptr,
+                                properties ? properties->rightsMgmtLic : nullptr);
+    return saveOrTakeBack(message.managedObjectContext());
+}
+
+fnd::Status StoredMessageChanges::discard(MessageItem& message) {
+    const auto context = message.managedObjectContext();
+    if (!context)
+        return {};
+    context->deleteObject(message.shared_from_this());
+    return saveOrTakeBack(context);
+}
 
 fnd::Status StoredMessageChanges::moveToFolder(MessageItem& message, const QString& folderId) {
     const auto context = message.managedObjectContext();

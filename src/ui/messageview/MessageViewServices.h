@@ -35,6 +35,7 @@
 
 class ASController;
 class CertificateInfo;
+class FetchItem;
 class TKExchangeAccount;
 namespace ui {
 class View;
@@ -43,10 +44,17 @@ class ViewController;
 
 // The store writes of the message screen. Each saves the message's context; a save that fails is
 // logged and every unsaved change of that context taken back, and the error is answered (the screen
-// tells the user).
+// tells the user). The purge of expired content is the one exception: it stays in the context (the
+// content is never shown again) and goes to the store with the next save.
 class MessageChanges {
 public:
     virtual ~MessageChanges() = default;
+    // The body and attachments of a message whose content expired.
+    virtual fnd::Status purgeExpiredContent(MessageItem& message) = 0;
+    // The body and licence of the message fetched again from the server.
+    virtual fnd::Status storeFetchedItem(MessageItem& message, const FetchItem& item) = 0;
+    // A message read from an attached file, deleted when its screen goes.
+    virtual fnd::Status discard(MessageItem& message) = 0;
     // Into the account's folder of that id (made when the store has none yet).
     virtual fnd::Status moveToFolder(MessageItem& message, const QString& folderId) = 0;
     // The flag goes to the server with the next push of local changes.
@@ -62,6 +70,9 @@ public:
 class StoredMessageChanges : public MessageChanges {
 public:
     explicit StoredMessageChanges(std::function<void()> clientChangeOccurred);
+    fnd::Status purgeExpiredContent(MessageItem& message) override;
+    fnd::Status storeFetchedItem(MessageItem& message, const FetchItem& item) override;
+    fnd::Status discard(MessageItem& message) override;
     fnd::Status moveToFolder(MessageItem& message, const QString& folderId) override;
     fnd::Status setFlagged(MessageItem& message, bool flagged) override;
     fnd::Status setRead(MessageItem& message, bool read) override;

@@ -173,6 +173,9 @@ struct RefusingChanges : MessageChanges {
     }
     fnd::Status setRead(MessageItem&, bool read) override { return refuse(read ? u"read"_s : u"unread"_s); }
     fnd::Status deleteMessage(MessageItem&) override { return refuse(u"delete"_s); }
+    fnd::Status purgeExpiredContent(MessageItem&) override { return refuse(u"purge"_s); }
+    fnd::Status storeFetchedItem(MessageItem&, const FetchItem&) override { return refuse(u"fetched"_s); }
+    fnd::Status discard(MessageItem&) override { return refuse(u"discard"_s); }
     fnd::Status allowPicturesFromSender(const QString& address, MessageItem&) override {
         return refuse(u"allow "_s + address);
     }
