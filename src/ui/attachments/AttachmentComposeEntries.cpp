@@ -135,9 +135,9 @@ void install(ComposeServices& services, std::shared_ptr<const AttachmentServices
                       ComposeServices::ChosenAttachments chosen) -> std::shared_ptr<ui::ViewController> {
         FileAttachmentTableViewController::Callbacks callbacks;
         callbacks.chose = [chosen](FileAttachmentTableViewController&,
-                                   const FileAttachmentTableViewController::Attachments& attachments) {
+                                   const FileAttachmentTableViewController::Attachments& picked) {
             if (chosen)
-                chosen(attachments);
+                chosen(picked);
         };
         callbacks.cancelled = [chosen](FileAttachmentTableViewController&) {
             if (chosen)
