@@ -15,10 +15,9 @@
 #include "platform/ui/Screen.h"
 #include "store/Settings.h"
 #include "store/StoreStack.h"
+#include "ui/attachments/AttachmentServices.h"
 #include "ui/attachments/FileAttachmentStateManager.h"
-#include "ui/attachments/MessageAttachmentTable.h"
 #include "ui/attachments/OmbrelManager.h"
-#include "ui/attachments/PreviewAttachmentActions.h"
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/ComposeEntries.h"
 #include "ui/compose/ComposeServices.h"
@@ -65,13 +64,19 @@ ApplicationComposition ApplicationComposition::compose() {
     composition::HomeParts home = composition::makeHome(ShellServices::shared());
     // The compose screens' services (the calendar's event screens, the settings screen and the areas'
     // entries open compose screens with them).
-    const std::shared_ptr<const ComposeServices> compose = composition::composeServices(home.contactScreens);
-    const auto calendar = std::make_shared<const composition::CalendarParts>(
-        composition::composeCalendar(home.contactScreens, home.mailInterface, compose));
+    const std::shared_ptr<ComposeServices> composing = composition::composeServices(home.contactScreens);
+    const std::shared_ptr<const ComposeServices> compose = composing;
+    // The message view's and the attachment screens' services (the settings screen's panes below
+    // reach the offline files' manager), then compose's hooks into them (the cycle closed).
+    const auto messageView = std::make_shared<composition::MessageViewParts>(
+        composition::composeMessageView(home.contactScreens, compose));
+    composition::completeComposeServices(*composing, *messageView);
+    const auto calendar = std::make_shared<const composition::CalendarParts>(composition::composeCalendar(
+        home.contactScreens, home.mailInterface, compose, messageView->attachments));
 
     // 2. The settings area's services, the menus' panes and the settings import's follow-ups.
     const std::shared_ptr<composition::SettingsArea> settingsArea =
-        composition::composeSettingsArea(calendar->interface, compose);
+        composition::composeSettingsArea(calendar->interface, compose, messageView->offlineFiles);
     const std::shared_ptr<MailPanes> panes =
         composition::makeApplicationPanes(settingsArea->settings, calendar->interface, home.contacts);
     // An applied settings import reloads the settings screen (when it was made) and tells the contact
@@ -90,22 +95,18 @@ ApplicationComposition ApplicationComposition::compose() {
     home.mailInterface->installShellServices(ShellServices::shared());
     // The mail list behind the mail panes and the hand-overs that open mail, with the message and
     // compose screens it opens, the attachments browser of its Attachments row and of compose.
-    compose::installMessageViewServices(MessageViewServices::shared(), compose);
-    // The mail list's services are built here, once, before the message view's hooks: its Move opens
-    // the mail list's folder chooser over them.
+    // The mail list's services are built here, once (its Move chooser for the message view is made
+    // over its model services alone).
     const std::shared_ptr<const MailListScreens> mailList =
-        composition::mailListScreens(home.contactScreens, compose);
-    composition::installMessageViewScreens(MessageViewServices::shared(), home.contactScreens, mailList);
-    MessageAttachmentTable::install();
-    PreviewAttachmentActions::install();
+        composition::mailListScreens(home.contactScreens, compose, *messageView);
     // Expired offline files go at start and each time the application becomes active.
-    FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
+    messageView->offlineFiles->startPurgingExpiredOfflineAttachments();
     OmbrelManager::install(ShellServices::shared());
     // The menus' interface shows the mail list's panes over the application's others: set here only.
     installMailListScreens(ShellServices::shared(), *home.mailInterface, mailList, panes);
-    MessageViewShellServices::install(ShellServices::shared());
+    MessageViewShellServices::install(ShellServices::shared(), messageView->messageView);
     composition::installCalendarShellServices(*calendar, ShellServices::shared());
-    composition::installMeetingScreens(*calendar, MessageViewServices::shared());
+    composition::installMeetingScreens(*calendar, *messageView->messageView);
     home.contacts->installShellServices(ShellServices::shared());
     compose::installShellServices(ShellServices::shared(), compose);
     composition::composeNotificationsAndPush(ShellServices::shared());
@@ -124,8 +125,8 @@ ApplicationComposition ApplicationComposition::compose() {
     settingsArea->errorAlerts = composition::errorAlertServices();
     AppDelegate::setErrorAlertServices(*settingsArea->errorAlerts);
     *calendar->shell = delegate;
-    return ApplicationComposition{delegate, panes,           compose, settingsArea,
-                                  calendar, std::move(home), mailList};
+    return ApplicationComposition{delegate, panes,           compose,  settingsArea,
+                                  calendar, std::move(home), mailList, messageView};
 }
 
 void ApplicationComposition::handleRequest(const InstanceChannel::Request& request) {
@@ -172,6 +173,7 @@ void ApplicationComposition::tearDown() {
     composeServices.reset();
     settingsArea.reset();
     mailList.reset();
+    messageView.reset();
     // Its windows are widgets: gone before the application object.
     if (calendar)
         calendar->interface->reset();
@@ -243,7 +245,8 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"ShellServices.eventDetailsViewController"_s, shell.eventDetailsViewController);
     list.add(u"ShellServices.displayCalendarItemInContainer"_s, shell.displayCalendarItemInContainer);
     list.add(u"ShellServices.dismissEventList"_s, shell.dismissEventList);
-    const MessageViewServices messageView = MessageViewServices::standard();
+    static const MessageViewServices none;
+    const MessageViewServices& messageView = this->messageView ? *this->messageView->messageView : none;
     list.add(u"MessageViewServices.composeNewMessage"_s, messageView.composeNewMessage);
     list.add(u"MessageViewServices.composeReply"_s, messageView.composeReply);
     list.add(u"MessageViewServices.composeReplyAll"_s, messageView.composeReplyAll);
@@ -256,6 +259,23 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"MessageViewServices.attachmentTable"_s, messageView.attachmentTable);
     list.add(u"MessageViewServices.meetingBlock"_s, messageView.meetingBlock);
     list.add(u"MessageViewServices.calendarFileScreen"_s, messageView.calendarFileScreen);
+    list.add(u"MessageViewServices.changes"_s, messageView.changes);
+    list.add(u"MessageViewServices.accountController"_s, messageView.accountController);
+    static const AttachmentServices noAttachments;
+    const AttachmentServices& attachments =
+        this->messageView && this->messageView->attachments ? *this->messageView->attachments : noAttachments;
+    list.add(u"AttachmentServices.mainContext"_s, attachments.mainContext);
+    list.add(u"AttachmentServices.loggedOnAccountId"_s, attachments.loggedOnAccountId);
+    list.add(u"AttachmentServices.downloads"_s, attachments.downloads);
+    list.add(u"AttachmentServices.changes"_s, attachments.changes);
+    list.add(u"AttachmentServices.previews.isSharedDevicesInstallation"_s,
+             attachments.previews.isSharedDevicesInstallation);
+    list.add(u"AttachmentServices.previews.attachmentActions"_s, attachments.previews.attachmentActions);
+    list.add(u"AttachmentServices.messageScreen"_s, attachments.messageScreen);
+    list.add(u"AttachmentServices.composeWithAttachments"_s, attachments.composeWithAttachments);
+    list.add(u"AttachmentServices.replyAllWithAttachments"_s, attachments.replyAllWithAttachments);
+    list.add(u"AttachmentServices.selectMessage"_s, attachments.selectMessage);
+    list.add(u"AttachmentServices.importSettings"_s, attachments.importSettings);
     // The calendar's services (the week and month views' factories are for other views than the
     // calendar's own; the application has none).
     if (calendar && calendar->services) {

@@ -11,7 +11,11 @@
 //     screens, compose's directory, the menus' contacts pane and other areas' contact screens need
 //     them); the compose screens' services (ComposeServices), built once over those (the calendar's
 //     event screens, the settings screen behind the panes (2) and the areas' entries (3) open compose
-//     screens with them); and the calendar's services, its event screens and its interface (the
+//     screens with them); the message view's and the attachment screens' services, as one part
+//     (composition::composeMessageView(): their structs open each other's screens), over which
+//     compose's attachment entries are completed (compose and the message view open each other's
+//     screens: the cycle is closed so); and the calendar's services, its event screens and its
+//     interface (the
 //     menus' calendar pane and the settings' overlay row, made next, open them); its shell hooks are
 //     installed with the other areas' in step 3, the message view's meeting slot after the message
 //     view's own, and its switch lock reaches the delegate once step 4 made it.
@@ -23,9 +27,9 @@
 //     calendar, event details and editor, the invitation block, contacts, compose): areas fill
 //     their own members of the shared services structs; a later area may wrap what an earlier one
 //     installed (the mail list's panes wrap the menus' panes, and the menus' interface is given
-//     them there), so this order is kept. The mail list's services are built once, before the
-//     message view's hooks (its Move opens the mail list's folder chooser over them); the
-//     composition keeps them, the panes and screens copy them.
+//     them there), so this order is kept. The mail list's services are built once (its Move
+//     chooser for the message view is made over its model services alone); the composition keeps
+//     them, the panes and screens copy them.
 //  4. The application delegate, and the hooks that reach it (the sign-on services and the sign-on
 //     screen's factory, the in-app error alerts' services, the calendar's switch lock).
 //
@@ -45,6 +49,7 @@ struct ComposeServices;
 namespace composition {
 struct SettingsArea;
 struct CalendarParts;
+struct MessageViewParts;
 } // namespace composition
 struct MailListScreens;
 
@@ -61,6 +66,8 @@ struct ApplicationComposition {
     composition::HomeParts home;
     // The mail list's services, built once (its screens and the panes hold copies).
     std::shared_ptr<const MailListScreens> mailList;
+    // The message screen's and the attachment screens' services, and the offline files' manager.
+    std::shared_ptr<composition::MessageViewParts> messageView;
 
     // Composes the application as described above. Call once per process (tests: once per case, with
     // tearDown between).

@@ -20,6 +20,7 @@
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
+#include "ui/attachments/AttachmentServices.h"
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/compose/RecipientDirectory.h"
@@ -121,7 +122,8 @@ EventEditorServices eventEditorServices(const CalendarStoreWriter& writer) {
 
 EventDetailsServices eventDetailsServices(const CalendarServices& calendar,
                                           std::shared_ptr<const ContactScreenServices> contacts,
-                                          const std::shared_ptr<const ComposeServices>& compose) {
+                                          const std::shared_ptr<const ComposeServices>& compose,
+                                          const std::shared_ptr<const AttachmentServices>& attachments) {
     EventDetailsServices services;
     services.responses = meetingResponseServices(calendar.writer, compose);
     services.mainContext = calendar.mainContext;
@@ -170,12 +172,19 @@ EventDetailsServices eventDetailsServices(const CalendarServices& calendar,
             screen->saveButton()->addSecondaryTarget(presenter.weak_from_this(), u"reloadAfterEdit"_s,
                                                      [saved](MultiActionBarButtonItem&) { saved(); });
     };
-    services.attachmentTable = [](std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
-                                  const std::shared_ptr<TKExchangeAccount>& account)
+    services.attachmentTable = [attachments](std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
+                                             const std::shared_ptr<TKExchangeAccount>& account)
         -> std::shared_ptr<AttachmentTableViewController> {
         if (!FeatureManager::isCalendarAttachmentsFeatureEnabled())
             return nullptr;
-        return std::make_shared<AttachmentTableViewController>(std::move(delegate), account);
+        return std::make_shared<AttachmentTableViewController>(std::move(delegate), account, *attachments);
+    };
+    services.attachedMailScreen =
+        [attachments](
+            const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
+            const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
+        return attachments->messageScreen ? attachments->messageScreen(message, context, account, true)
+                                          : nullptr;
     };
     return services;
 }
@@ -184,7 +193,8 @@ EventDetailsServices eventDetailsServices(const CalendarServices& calendar,
 
 CalendarParts composeCalendar(std::shared_ptr<const ContactScreenServices> contacts,
                               std::weak_ptr<MailInterface> menus,
-                              std::shared_ptr<const ComposeServices> compose) {
+                              std::shared_ptr<const ComposeServices> compose,
+                              std::shared_ptr<const AttachmentServices> attachments) {
     CalendarParts parts;
     parts.shell = std::make_shared<std::weak_ptr<AppDelegate>>();
     auto services = std::make_shared<CalendarServices>();
@@ -208,7 +218,7 @@ CalendarParts composeCalendar(std::shared_ptr<const ContactScreenServices> conta
     // The details screen and the editor are the event screens'; their services are built once here
     // from the calendar's, and each screen made gets a copy.
     const auto details = std::make_shared<const EventDetailsServices>(
-        eventDetailsServices(*services, std::move(contacts), compose));
+        eventDetailsServices(*services, std::move(contacts), compose, attachments));
     services->screens.eventDetails = [details](const CalendarItemPtr& item,
                                                EventDetailsScreen::DeletedCallback deleted) {
         return std::make_shared<EventDetailsViewController>(item, std::move(deleted), *details);

@@ -8,8 +8,10 @@
 class AppDelegate;
 class CalendarInterface;
 class ContactsInterface;
+class FileAttachmentStateManager;
 class MailInterface;
 class MailPanes;
+struct AttachmentServices;
 struct CalendarServices;
 struct EventDetailsServices;
 struct ComposeServices;
@@ -32,30 +34,44 @@ namespace composition {
 std::shared_ptr<store::ManagedObjectContext> storeMainContext();
 
 // ---- Mail (MailComposition.cpp) ----
-// The message screen's hooks into the mail list and the contacts: Move's folder chooser (the mail
-// list's, over its services), the contact screen of a tapped sender or recipient (made with
-// `contacts`).
-void installMessageViewScreens(MessageViewServices& services,
-                               const std::shared_ptr<const ContactScreenServices>& contacts,
-                               std::shared_ptr<const MailListScreens> mailList);
+// The compose screens' services, built first: the process's store context, outbox, attachment
+// downloads, classification markings, directory and certificate check; the compose area's own
+// hooks (send, drafts, the attachment list and sheet); the contacts area's company directory (its
+// screens made with `contacts`) behind each recipient row's add button. The attachments area's
+// entries and the message screen of an attached mail come with completeComposeServices() once the
+// message view's parts exist (they open compose screens over these: the cycle is closed so).
+std::shared_ptr<ComposeServices>
+composeServices(const std::shared_ptr<const ContactScreenServices>& contacts);
+// The message screen's and the attachment screens' services, built once from the process's model
+// services (the account controller, the store, the background services' download queue), and the
+// offline files' manager. The message screen's struct holds the compose screens (over `compose`),
+// Move's folder chooser (the mail list's, over its model services), the contact screen of a tapped
+// name (made with `contacts`), the event details' meeting block and calendar-file screen (filled by
+// the calendar's installMeetingScreens()), and the attachment table (made with the attachment
+// services); the attachment services hold the message screen of a stored or attached mail. The two
+// open each other's screens: the attachment services reach the message screen's struct weakly, the
+// composition holding both.
+struct MessageViewParts {
+    std::shared_ptr<MessageViewServices> messageView;
+    std::shared_ptr<AttachmentServices> attachments;
+    std::shared_ptr<FileAttachmentStateManager> offlineFiles;
+};
+MessageViewParts composeMessageView(const std::shared_ptr<const ContactScreenServices>& contacts,
+                                    const std::shared_ptr<const ComposeServices>& compose);
+// The compose services' hooks into the message view's parts: the attachments area's entries and the
+// message screen of an attached mail.
+void completeComposeServices(ComposeServices& compose, const MessageViewParts& messageView);
 // The mail list's services, built once: the store's main context, the logged-on account, the folder
 // syncs and mailbox search of the account controller, the outbox of the sending service, the store
-// writes with the client-change push; and the message, compose (over `compose`), triage and
-// attachments screens it opens, the VIP strip (its contact screens made with `contacts`). It also has
-// the VIP strip's choice reset on a change of user.
+// writes with the client-change push; and the message (over `messageView`), compose (over `compose`),
+// triage and attachments screens it opens, the VIP strip (its contact screens made with `contacts`).
+// It also has the VIP strip's choice reset on a change of user.
 std::shared_ptr<const MailListScreens>
 mailListScreens(const std::shared_ptr<const ContactScreenServices>& contacts,
-                const std::shared_ptr<const ComposeServices>& compose);
+                const std::shared_ptr<const ComposeServices>& compose, const MessageViewParts& messageView);
 // The model services of mailListScreens() alone, for another area's use of a mail-list screen that
-// opens no other screen (the settings' auto-refresh folder selector).
+// opens no other screen (the settings' auto-refresh folder selector, the message view's Move).
 MailListScreens mailListModelServices();
-// The compose screens' services, built once: the process's store context, outbox, attachment
-// downloads, classification markings, directory and certificate check; the compose area's own
-// hooks (send, drafts, the attachment list and sheet); the attachments area's entries, the message
-// screen of an attached mail and the contacts area's company directory (its screens made with
-// `contacts`) behind each recipient row's add button.
-std::shared_ptr<const ComposeServices>
-composeServices(const std::shared_ptr<const ContactScreenServices>& contacts);
 
 // ---- Settings and sign-on (SettingsComposition.cpp) ----
 // The contact list refetched for a new sort order (`sortOrder`), else redrawn for a new display order.
@@ -73,9 +89,10 @@ struct SettingsArea {
     std::shared_ptr<const ErrorAlertServices> errorAlerts;
 };
 // `calendar` (held weakly; none: no overlay settings) makes the device-calendar overlay's settings,
-// `compose` the help request's compose screen.
+// `compose` the help request's compose screen, `offlineFiles` the removal of every offline file.
 std::shared_ptr<SettingsArea> composeSettingsArea(const std::shared_ptr<CalendarInterface>& calendar,
-                                                  const std::shared_ptr<const ComposeServices>& compose);
+                                                  const std::shared_ptr<const ComposeServices>& compose,
+                                                  std::shared_ptr<FileAttachmentStateManager> offlineFiles);
 // The menus' panes the application has: the calendar's (of `calendar`, held weakly), the contacts
 // interface's, and the settings screen in its navigation (made once, over the store's main context,
 // with `settingsScreens`).
@@ -133,11 +150,12 @@ struct CalendarParts {
 };
 // The calendar's services from the process's model services, the event screens behind its
 // factories (the details' contact screens made with `contacts`, their compose screens with
-// `compose`), its interface (which brings up the
-// tablet container's calendar pane of `menus`), and the device calendars' access question.
+// `compose`, their attachment table and attached mails' screens with `attachments`), its interface (which
+// brings up the tablet container's calendar pane of `menus`), and the device calendars' access question.
 CalendarParts composeCalendar(std::shared_ptr<const ContactScreenServices> contacts,
                               std::weak_ptr<MailInterface> menus,
-                              std::shared_ptr<const ComposeServices> compose);
+                              std::shared_ptr<const ComposeServices> compose,
+                              std::shared_ptr<const AttachmentServices> attachments);
 // The shell hooks the calendar answers (showCalendar, the reminders' hand-overs, the user switch).
 void installCalendarShellServices(const CalendarParts& calendar, ShellServices& shell);
 // The message view's meeting slot (the invitation block) and its calendar-file screen.

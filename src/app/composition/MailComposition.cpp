@@ -1,10 +1,12 @@
-// The mail side of the application's composition: the message screen's hooks, the mail list's
-// screens and the compose screen's services.
+// The mail side of the application's composition: the compose screens' services, the message
+// screen's and the attachment screens' services, and the mail list's screens.
 #include "activesync/ascontroller/ASController.h"
+#include "activesync/services/BackgroundMailServices.h"
 #include "activesync/services/ClientChangePushService.h"
 #include "activesync/services/OutboxAttachmentDownloads.h"
 #include "activesync/services/SendMailService.h"
 #include "app/composition/CompositionParts.h"
+#include "app/shell/ShellServices.h"
 #include "management/bridge/ZulManager.h"
 #include "mime/EmailClassificationsManager.h"
 #include "platform/foundation/Bundle.h"
@@ -14,7 +16,12 @@
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "ui/attachments/AttachmentComposeEntries.h"
+#include "ui/attachments/AttachmentDownloads.h"
+#include "ui/attachments/AttachmentServices.h"
+#include "ui/attachments/FileAttachmentStateManager.h"
 #include "ui/attachments/FileAttachmentTableViewController.h"
+#include "ui/attachments/MessageAttachmentTable.h"
+#include "ui/attachments/PreviewAttachmentActions.h"
 #include "ui/compose/ComposeEntries.h"
 #include "ui/compose/ComposeServices.h"
 #include "ui/contacts/ContactScreenServices.h"
@@ -29,6 +36,7 @@
 #include "ui/messageview/MessageViewController.h"
 #include "ui/messageview/MessageViewListScreens.h"
 #include "ui/messageview/MessageViewServices.h"
+#include "ui/settings/SettingsExportImportManager.h"
 #include "ui/toolkit/ToolbarControllers.h"
 #include "ui/vipstrip/VIPContactBarViewController.h"
 
@@ -36,16 +44,20 @@ using namespace Qt::StringLiterals;
 
 namespace composition {
 
-void installMessageViewScreens(MessageViewServices& services,
-                               const std::shared_ptr<const ContactScreenServices>& contacts,
-                               std::shared_ptr<const MailListScreens> mailList) {
-    services.chooseMoveTargetFolder = [mailList](ui::ViewController& presenter, const QString& accountId,
-                                                 const QString& highlightedFolderId,
-                                                 std::function<void(const std::optional<QString>&)> chosen) {
-        FolderSelectorViewController::presentMoveTargetChooser(presenter, *mailList, accountId,
-                                                               fnd::localized(u"Move Message"_s),
-                                                               highlightedFolderId, std::move(chosen));
-    };
+namespace {
+
+// Move's folder chooser (the mail list's, over its model services) and the contact screen of a
+// tapped name (the contacts', made with `contacts`).
+void addMailListAndContactScreens(MessageViewServices& services,
+                                  const std::shared_ptr<const ContactScreenServices>& contacts) {
+    services.chooseMoveTargetFolder =
+        [mailList = std::make_shared<const MailListScreens>(mailListModelServices())](
+            ui::ViewController& presenter, const QString& accountId, const QString& highlightedFolderId,
+            std::function<void(const std::optional<QString>&)> chosen) {
+            FolderSelectorViewController::presentMoveTargetChooser(presenter, *mailList, accountId,
+                                                                   fnd::localized(u"Move Message"_s),
+                                                                   highlightedFolderId, std::move(chosen));
+        };
     services.contactScreen =
         [contacts](const QString& emailAddress, const QString& displayName,
                    const std::shared_ptr<CertificateInfo>& certificate, const QString& accountId,
@@ -68,42 +80,55 @@ void installMessageViewScreens(MessageViewServices& services,
     };
 }
 
-MailListScreens mailListModelServices() {
-    MailListScreens services;
-    // Each model service is reached when a screen first asks (none is made earlier than before).
-    services.mainContext = &storeMainContext;
-    services.loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
-    const auto accountController = []() -> ASController& { return ASController::sharedInstance(); };
-    services.folderSync = std::make_shared<AccountControllerFolderSync>(accountController);
-    services.mailboxSearch = std::make_shared<AccountControllerMailboxSearch>(accountController);
-    services.outbox = std::make_shared<SendMailOutbox>([] { return SendMailService::sharedInstance(); });
-    services.changes = std::make_shared<MailListChanges>(
-        [] { ClientChangePushService::sharedInstance().setRegisterClientChangeOccurred(true); },
-        [] { return ManagedObjectContextUtils::createContext(); });
-    services.syncFolderList = [](const QString& accountId, fnd::Error* error) {
-        return ASController::sharedInstance().syncFolderListForAccountId(accountId, error);
+std::shared_ptr<AttachmentDownloadService> attachmentDownloadService() {
+    const auto services = std::dynamic_pointer_cast<BackgroundMailServices>(ControllerServices::shared());
+    return services ? services->attachmentDownloadService() : nullptr;
+}
+
+// The attachment screens' services, without the message screen (added once that is built).
+std::shared_ptr<AttachmentServices> attachmentServices() {
+    auto services = std::make_shared<AttachmentServices>();
+    services->mainContext = &storeMainContext;
+    services->loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
+    services->downloads = std::make_shared<ControllerAttachmentDownloads>(ASController::sharedInstance(),
+                                                                          &attachmentDownloadService);
+    services->changes = std::make_shared<StoredAttachmentChanges>();
+    services->previews.isSharedDevicesInstallation = [] { return ZulManager::isSharedDevicesInstallation(); };
+    // The shell's compose and message chooser are read when used: compose installs them later.
+    services->composeWithAttachments = [](const std::shared_ptr<MessageItem>& message,
+                                          const AttachmentServices::Attachments& attachments) {
+        if (const auto& present = ShellServices::shared().presentComposeMessage)
+            present(message, attachments, std::nullopt, std::nullopt);
     };
-    services.syncAutoRefreshFolders = [](const QString& accountId) {
-        ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
+    services->replyAllWithAttachments = [](const std::shared_ptr<MessageItem>& message,
+                                           const AttachmentServices::Attachments& attachments) {
+        if (const auto& reply = ShellServices::shared().presentReplyAllToMessage)
+            reply(message, attachments, std::nullopt, std::nullopt);
+    };
+    services->selectMessage = [](const QString& accountId, const std::shared_ptr<FileAttachment>& attachment,
+                                 AttachmentServices::MessageChoice choice) {
+        const auto& select = ShellServices::shared().presentSelectMessage;
+        if (!select) {
+            if (choice.newMessage)
+                choice.newMessage();
+            return;
+        }
+        select(
+            accountId, attachment,
+            {std::move(choice.newMessage), std::move(choice.existingMessage), std::move(choice.cancelled)});
+    };
+    services->importSettings = [](const QByteArray& data, const QString& senderAddress,
+                                  const std::shared_ptr<ui::ViewController>& presenter,
+                                  const std::shared_ptr<TKExchangeAccount>& account) {
+        SettingsExportImportManager::sharedInstance()->importSettingsFromData(data, senderAddress, presenter,
+                                                                              account);
     };
     return services;
 }
 
-std::shared_ptr<const MailListScreens>
-mailListScreens(const std::shared_ptr<const ContactScreenServices>& contacts,
-                const std::shared_ptr<const ComposeServices>& compose) {
-    auto screens = std::make_shared<MailListScreens>(mailListModelServices());
-    // The other areas' screens.
-    MessageViewListScreens::install(*screens);
-    compose::installMailListComposeScreen(*screens, compose);
-    FileAttachmentTableViewController::install(*screens);
-    screens->vipContactStrip = VIPContactBarViewController::makerForMailList([contacts] { return contacts; },
-                                                                             screens->loggedOnAccountId);
-    VIPContactBarViewController::resetSelectionOnUserChanges(TKUserManager::sharedInstance());
-    return screens;
-}
+} // namespace
 
-std::shared_ptr<const ComposeServices>
+std::shared_ptr<ComposeServices>
 composeServices(const std::shared_ptr<const ContactScreenServices>& contacts) {
     auto services = std::make_shared<ComposeServices>();
     services->mainContext = &storeMainContext;
@@ -141,12 +166,6 @@ composeServices(const std::shared_ptr<const ContactScreenServices>& contacts) {
     services->policies.encryptionOptional = &ZulManager::isEncryptionOptional;
     services->policies.draftAutoSave = &ZulManager::enableDraftAutoSave;
     services->policies.classificationMarkings = &EmailClassificationsManager::isEmailClassificationEnabled;
-    services->attachedMailScreen =
-        [](const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
-           const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
-        return MessageViewController::createWithDeleteOnCloseMessage(message, context, account);
-    };
-    AttachmentComposeEntries::install(*services);
     services->directoryPicker =
         [contacts](const QString& superTitle, const QString&,
                    ComposeServices::PickedRecipient picked) -> std::shared_ptr<ui::ViewController> {
@@ -154,6 +173,107 @@ composeServices(const std::shared_ptr<const ContactScreenServices>& contacts) {
     };
     compose::installOwnHooks(*services);
     return services;
+}
+
+void completeComposeServices(ComposeServices& compose, const MessageViewParts& messageView) {
+    AttachmentComposeEntries::install(compose, messageView.attachments);
+    compose.attachedMailScreen =
+        [attachments = std::shared_ptr<const AttachmentServices>(messageView.attachments)](
+            const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
+            const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
+        return attachments->messageScreen ? attachments->messageScreen(message, context, account, true)
+                                          : nullptr;
+    };
+}
+
+MessageViewParts composeMessageView(const std::shared_ptr<const ContactScreenServices>& contacts,
+                                    const std::shared_ptr<const ComposeServices>& compose) {
+    MessageViewParts parts;
+    parts.attachments = attachmentServices();
+    parts.attachments->mailListModel = std::make_shared<const MailListScreens>(mailListModelServices());
+    parts.messageView = std::make_shared<MessageViewServices>();
+    MessageViewServices& messageView = *parts.messageView;
+    messageView.changes = std::make_shared<StoredMessageChanges>(
+        [] { ClientChangePushService::sharedInstance().setRegisterClientChangeOccurred(true); });
+    messageView.accountController = &ASController::sharedInstance();
+    compose::installMessageViewServices(messageView, compose);
+    addMailListAndContactScreens(messageView, contacts);
+    messageView.showMoveRefusedByOutbox = &MessageViewServices::moveRefusedAlert;
+    messageView.showDeleteRefusedByOutbox = &MessageViewServices::deleteRefusedAlert;
+
+    // The cycle: an attached mail opens in a message screen, and the message screen shows the
+    // attachment table. The attachment services hold the message screen's struct weakly (filled
+    // below); the composition holds both.
+    parts.attachments->messageScreen =
+        [weakMessageView = std::weak_ptr<const MessageViewServices>(parts.messageView)](
+            const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
+            const std::shared_ptr<TKExchangeAccount>& account,
+            bool throwaway) -> std::shared_ptr<ui::ViewController> {
+        const auto services = weakMessageView.lock();
+        if (!services || !message)
+            return nullptr;
+        return throwaway ? MessageViewController::createWithDeleteOnCloseMessage(message, context, account,
+                                                                                 *services)
+                         : MessageViewController::createWithMessage(message, context, account, *services);
+    };
+    // The previews' row actions work on a copy of the services made whole.
+    parts.attachments->previews.attachmentActions =
+        std::make_shared<PreviewAttachmentActions>(*parts.attachments);
+
+    // The attachment table, with the calendar-file screen the calendar's part fills later (read when a
+    // table is made).
+    messageView.attachmentTable = [attachments = std::shared_ptr<const AttachmentServices>(parts.attachments),
+                                   weakMessageView =
+                                       std::weak_ptr<const MessageViewServices>(parts.messageView)](
+                                      const MessageItemPtr& message, double) -> std::shared_ptr<ui::View> {
+        const auto services = weakMessageView.lock();
+        return MessageAttachmentTable::create(message, *attachments,
+                                              services ? services->calendarFileScreen : nullptr);
+    };
+
+    // Expired offline files go at start and each time the application becomes active.
+    parts.offlineFiles = std::make_shared<FileAttachmentStateManager>(
+        [] {
+            const auto stack = StoreStack::sharedInstance();
+            return stack && stack->havePersistentStoreCoordinator();
+        },
+        [] { return ManagedObjectContextUtils::createContext(); });
+    return parts;
+}
+
+MailListScreens mailListModelServices() {
+    MailListScreens services;
+    // Each model service is reached when a screen first asks (none is made earlier than before).
+    services.mainContext = &storeMainContext;
+    services.loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
+    const auto accountController = []() -> ASController& { return ASController::sharedInstance(); };
+    services.folderSync = std::make_shared<AccountControllerFolderSync>(accountController);
+    services.mailboxSearch = std::make_shared<AccountControllerMailboxSearch>(accountController);
+    services.outbox = std::make_shared<SendMailOutbox>([] { return SendMailService::sharedInstance(); });
+    services.changes = std::make_shared<MailListChanges>(
+        [] { ClientChangePushService::sharedInstance().setRegisterClientChangeOccurred(true); },
+        [] { return ManagedObjectContextUtils::createContext(); });
+    services.syncFolderList = [](const QString& accountId, fnd::Error* error) {
+        return ASController::sharedInstance().syncFolderListForAccountId(accountId, error);
+    };
+    services.syncAutoRefreshFolders = [](const QString& accountId) {
+        ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
+    };
+    return services;
+}
+
+std::shared_ptr<const MailListScreens>
+mailListScreens(const std::shared_ptr<const ContactScreenServices>& contacts,
+                const std::shared_ptr<const ComposeServices>& compose, const MessageViewParts& messageView) {
+    auto screens = std::make_shared<MailListScreens>(mailListModelServices());
+    // The other areas' screens.
+    MessageViewListScreens::install(*screens, messageView.messageView);
+    compose::installMailListComposeScreen(*screens, compose);
+    FileAttachmentTableViewController::install(*screens, messageView.attachments);
+    screens->vipContactStrip = VIPContactBarViewController::makerForMailList([contacts] { return contacts; },
+                                                                             screens->loggedOnAccountId);
+    VIPContactBarViewController::resetSelectionOnUserChanges(TKUserManager::sharedInstance());
+    return screens;
 }
 
 } // namespace composition

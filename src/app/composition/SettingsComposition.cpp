@@ -114,11 +114,12 @@ namespace {
 // row's sign-on screen gets `signOn`, which is filled later in compose() (it needs the delegate):
 // the row's factory captures it, and a screen made copies it as it is then. `calendar` (held weakly;
 // none: no overlay settings) makes the device-calendar overlay's settings, `compose` the help
-// request's compose screen.
+// request's compose screen, `offlineFiles` the removal of every offline file.
 std::shared_ptr<const SettingsScreens>
 settingsScreens(std::shared_ptr<const SignOnServices> signOn, std::shared_ptr<const SupportServices> support,
                 const std::shared_ptr<CalendarInterface>& calendar,
-                const std::shared_ptr<const ComposeServices>& compose) {
+                const std::shared_ptr<const ComposeServices>& compose,
+                std::shared_ptr<FileAttachmentStateManager> offlineFiles) {
     SettingsScreens screens;
     screens.loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
     screens.switches = settingsSwitchesOverTheStore();
@@ -172,9 +173,10 @@ settingsScreens(std::shared_ptr<const SignOnServices> signOn, std::shared_ptr<co
         NewMessageViewController::presentationStyleForNewMessageViewController();
     screens.contactsOrderChanged = &tellContactListOfNameOrder;
     screens.offlineFiles.allowed = &FileAttachmentStateManager::isOfflineDocumentAllowed;
-    screens.offlineFiles.purgeAll = [](std::function<void()> done) {
-        FileAttachmentStateManager::sharedInstance().purgeAllOfflineFilesWithCompletionBlock(std::move(done));
-    };
+    if (offlineFiles)
+        screens.offlineFiles.purgeAll = [offlineFiles](std::function<void()> done) {
+            offlineFiles->purgeAllOfflineFilesWithCompletionBlock(std::move(done));
+        };
     screens.autoRefreshFolders = [mailList =
                                       std::make_shared<const MailListScreens>(mailListModelServices())](
                                      const std::shared_ptr<TKExchangeAccount>& account,
@@ -220,7 +222,8 @@ settingsScreens(std::shared_ptr<const SignOnServices> signOn, std::shared_ptr<co
 } // namespace
 
 std::shared_ptr<SettingsArea> composeSettingsArea(const std::shared_ptr<CalendarInterface>& calendar,
-                                                  const std::shared_ptr<const ComposeServices>& compose) {
+                                                  const std::shared_ptr<const ComposeServices>& compose,
+                                                  std::shared_ptr<FileAttachmentStateManager> offlineFiles) {
     auto area = std::make_shared<SettingsArea>();
     area->signOn = std::make_shared<SignOnServices>();
     auto support = std::make_shared<SupportServices>();
@@ -229,7 +232,7 @@ std::shared_ptr<SettingsArea> composeSettingsArea(const std::shared_ptr<Calendar
     };
     support->analytics = &AnalyticsManager::globalInstance;
     area->support = support;
-    area->settings = settingsScreens(area->signOn, area->support, calendar, compose);
+    area->settings = settingsScreens(area->signOn, area->support, calendar, compose, std::move(offlineFiles));
     return area;
 }
 

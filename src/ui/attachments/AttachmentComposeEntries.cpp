@@ -8,6 +8,7 @@
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/WeakAction.h"
 #include "ui/attachments/AttachmentPreviewScreens.h"
+#include "ui/attachments/AttachmentServices.h"
 #include "ui/attachments/DocumentPreviewViewControllerFactory.h"
 #include "ui/attachments/FileAttachmentTableViewController.h"
 #include "ui/attachments/OmbrelManager.h"
@@ -80,7 +81,8 @@ void presentOnTablet(NewMessageViewController& screen, const std::shared_ptr<ui:
 namespace AttachmentComposeEntries {
 
 std::shared_ptr<ui::ViewController> openAttachment(NewMessageViewController& screen,
-                                                   const std::shared_ptr<FileAttachment>& attachment) {
+                                                   const std::shared_ptr<FileAttachment>& attachment,
+                                                   const DocumentPreviewServices& previews) {
     if (!attachment)
         return nullptr;
     if (attachment->isContactVCardFile())
@@ -95,7 +97,7 @@ std::shared_ptr<ui::ViewController> openAttachment(NewMessageViewController& scr
         attachment->displayName(), attachment->mimeType(), attachment->actionEnabled(), std::nullopt, nullptr,
         AttachmentPreviewItem::handOverCopyBlock(), AttachmentPreviewItem::handOverCopyDeleteBlock());
     const auto preview = DocumentPreviewViewControllerFactory::previewControllerForAttachmentPreviewItem(
-        item, DocumentPreviewDispositionAttachmentList);
+        item, DocumentPreviewDispositionAttachmentList, previews);
     if (!preview) {
         // The factory logged why (an archive refused by the shared-device digest check); the person
         // who tapped is told, as every other attachment list tells them.
@@ -116,23 +118,33 @@ std::shared_ptr<ui::ViewController> openAttachment(NewMessageViewController& scr
     return preview;
 }
 
-void install(ComposeServices& services) {
-    services.attachmentPreview = &openAttachment;
+void install(ComposeServices& services, std::shared_ptr<const AttachmentServices> attachments) {
+    services.attachmentPreview = [attachments](NewMessageViewController& screen,
+                                               const std::shared_ptr<FileAttachment>& attachment) {
+        return openAttachment(screen, attachment, attachments->previews);
+    };
+    services.attachedMailScreen =
+        [attachments](
+            const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
+            const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
+        return attachments->messageScreen ? attachments->messageScreen(message, context, account, true)
+                                          : nullptr;
+    };
     services.mailAttachmentsChooser =
-        [](const QString& accountId,
-           ComposeServices::ChosenAttachments chosen) -> std::shared_ptr<ui::ViewController> {
+        [attachments](const QString& accountId,
+                      ComposeServices::ChosenAttachments chosen) -> std::shared_ptr<ui::ViewController> {
         FileAttachmentTableViewController::Callbacks callbacks;
         callbacks.chose = [chosen](FileAttachmentTableViewController&,
-                                   const FileAttachmentTableViewController::Attachments& attachments) {
+                                   const FileAttachmentTableViewController::Attachments& picked) {
             if (chosen)
-                chosen(attachments);
+                chosen(picked);
         };
         callbacks.cancelled = [chosen](FileAttachmentTableViewController&) {
             if (chosen)
                 chosen({});
         };
         return std::make_shared<FileAttachmentTableViewController>(
-            accountId, FileAttachmentTableViewController::Picker, std::move(callbacks));
+            accountId, FileAttachmentTableViewController::Picker, *attachments, std::move(callbacks));
     };
     services.fileSharingLinks = [](NewMessageViewController& screen,
                                    std::function<void(const QString& linksHtml)> returned) {

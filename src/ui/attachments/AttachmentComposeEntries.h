@@ -13,12 +13,16 @@
 // - "Attach from Ombrel": the round trip to the file-sharing application, answering with the HTML of
 //   the links it returned, names and links escaped.
 //
-// Main thread only.
+// - The message screen of an attached mail the list read (attachedMailScreen).
+//
+// Each comes from the attachment screens' services given to install(). Main thread only.
 #pragma once
 
 #include <memory>
 
 class FileAttachment;
+struct AttachmentServices;
+struct DocumentPreviewServices;
 class NewMessageViewController;
 struct ComposeServices;
 namespace ui {
@@ -27,11 +31,12 @@ class ViewController;
 
 namespace AttachmentComposeEntries {
 
-void install(ComposeServices& services);
+void install(ComposeServices& services, std::shared_ptr<const AttachmentServices> attachments);
 
-// Opens the attachment from the compose screen as described above; the screen shown, or null when
-// none was (the user was told why).
+// Opens the attachment from the compose screen as described above, its preview made with `previews`;
+// the screen shown, or null when none was (the user was told why).
 std::shared_ptr<ui::ViewController> openAttachment(NewMessageViewController& screen,
-                                                   const std::shared_ptr<FileAttachment>& attachment);
+                                                   const std::shared_ptr<FileAttachment>& attachment,
+                                                   const DocumentPreviewServices& previews);
 
 } // namespace AttachmentComposeEntries

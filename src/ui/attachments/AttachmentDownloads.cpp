@@ -1,53 +1,44 @@
 #include "ui/attachments/AttachmentDownloads.h"
 
 #include "activesync/ascontroller/ASController.h"
-#include "activesync/services/BackgroundMailServices.h"
+#include "activesync/services/AttachmentDownloadOperation.h"
+#include "activesync/services/AttachmentDownloadService.h"
 #include "mail/FileAttachment.h"
 #include "store/TKExchangeAccount.h"
 
-namespace {
+ControllerAttachmentDownloads::ControllerAttachmentDownloads(
+    ASController& controller, std::function<std::shared_ptr<AttachmentDownloadService>()> service)
+    : controller_(controller)
+    , service_(std::move(service)) {}
 
-class ControllerDownloads : public AttachmentDownloads {
-public:
-    fnd::ObserverToken observeQueue(std::function<void()> changed) override {
-        const auto service = downloadService();
-        if (!service)
-            return {};
-        return service->registerOperationQueueObserver(
-            [changed = std::move(changed)](const QString&, fnd::KeyValuePhase phase) {
-                if (phase == fnd::KeyValuePhase::DidChange)
-                    changed();
-            });
-    }
-    std::vector<OperationPtr> operations() override {
-        std::vector<OperationPtr> found;
-        if (const auto service = downloadService()) {
-            for (const auto& operation : service->attachmentDownloadQueue().operations())
-                if (auto download = std::dynamic_pointer_cast<AttachmentDownloadOperation>(operation))
-                    found.push_back(std::move(download));
-        }
-        return found;
-    }
-    void startDownload(const std::shared_ptr<FileAttachment>& attachment) override {
-        const auto account = attachment ? attachment->exchangeAccount() : nullptr;
-        if (!account)
-            return;
-        ASController::sharedInstance().getAttachmentAsync(attachment, {}, account->accountId(), nullptr);
-    }
-    void cancel(const OperationPtr& operation) override {
-        ASController::sharedInstance().cancelAttachmentDownload(operation);
-    }
+fnd::ObserverToken ControllerAttachmentDownloads::observeQueue(std::function<void()> changed) {
+    const auto service = service_ ? service_() : nullptr;
+    if (!service)
+        return {};
+    return service->registerOperationQueueObserver(
+        [changed = std::move(changed)](const QString&, fnd::KeyValuePhase phase) {
+            if (phase == fnd::KeyValuePhase::DidChange)
+                changed();
+        });
+}
 
-private:
-    static std::shared_ptr<AttachmentDownloadService> downloadService() {
-        const auto services = std::dynamic_pointer_cast<BackgroundMailServices>(ControllerServices::shared());
-        return services ? services->attachmentDownloadService() : nullptr;
+std::vector<AttachmentDownloads::OperationPtr> ControllerAttachmentDownloads::operations() {
+    std::vector<OperationPtr> found;
+    if (const auto service = service_ ? service_() : nullptr) {
+        for (const auto& operation : service->attachmentDownloadQueue().operations())
+            if (auto download = std::dynamic_pointer_cast<AttachmentDownloadOperation>(operation))
+                found.push_back(std::move(download));
     }
-};
+    return found;
+}
 
-} // namespace
+void ControllerAttachmentDownloads::startDownload(const std::shared_ptr<FileAttachment>& attachment) {
+    const auto account = attachment ? attachment->exchangeAccount() : nullptr;
+    if (!account)
+        return;
+    controller_.getAttachmentAsync(attachment, {}, account->accountId(), nullptr);
+}
 
-std::shared_ptr<AttachmentDownloads> AttachmentDownloads::standard() {
-    static const auto downloads = std::make_shared<ControllerDownloads>();
-    return downloads;
+void ControllerAttachmentDownloads::cancel(const OperationPtr& operation) {
+    controller_.cancelAttachmentDownload(operation);
 }

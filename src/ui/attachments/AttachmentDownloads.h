@@ -1,7 +1,7 @@
 // What an attachment row asks of the attachment download service: the operations in its queue, a
 // registration for changes of that list, a user download of one attachment and the cancel of one
-// operation. standard() goes through the account controller and the installed background services;
-// tests pass their own.
+// operation. ControllerAttachmentDownloads goes through the account controller and the background
+// services' download queue, both given to it by the application's composition; tests pass their own.
 #pragma once
 
 #include "platform/foundation/ObserverToken.h"
@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
+class ASController;
 class AttachmentDownloadOperation;
+class AttachmentDownloadService;
 class FileAttachment;
 
 class AttachmentDownloads {
@@ -25,6 +27,22 @@ public:
     // Queues a user download for the attachment's account; nothing when the account has no engine.
     virtual void startDownload(const std::shared_ptr<FileAttachment>& attachment) = 0;
     virtual void cancel(const OperationPtr& operation) = 0;
+};
 
-    static std::shared_ptr<AttachmentDownloads> standard();
+// The downloads of the account controller: started and cancelled through `controller`, listed from
+// the queue of the download service `service` answers (none while the background services are not
+// there: no operations, nothing observed).
+class ControllerAttachmentDownloads : public AttachmentDownloads {
+public:
+    ControllerAttachmentDownloads(ASController& controller,
+                                  std::function<std::shared_ptr<AttachmentDownloadService>()> service);
+
+    fnd::ObserverToken observeQueue(std::function<void()> changed) override;
+    std::vector<OperationPtr> operations() override;
+    void startDownload(const std::shared_ptr<FileAttachment>& attachment) override;
+    void cancel(const OperationPtr& operation) override;
+
+private:
+    ASController& controller_;
+    std::function<std::shared_ptr<AttachmentDownloadService>()> service_;
 };

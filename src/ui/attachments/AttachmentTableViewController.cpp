@@ -14,6 +14,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/WeakAction.h"
 #include "store/TKExchangeAccount.h"
+#include "ui/attachments/AttachmentTableRows.h"
 #include "ui/attachments/DocumentPreviewViewControllerFactory.h"
 #include "ui/attachments/FileAttachmentDownloadCell.h"
 #include "ui/containers/AppNavigationController.h"
@@ -91,11 +92,11 @@ void ShowAttachmentCell::layoutSubviews() {
 
 AttachmentTableViewController::AttachmentTableViewController(
     std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
-    std::shared_ptr<TKExchangeAccount> exchangeAccount, std::shared_ptr<AttachmentDownloads> downloads)
+    std::shared_ptr<TKExchangeAccount> exchangeAccount, const AttachmentServices& services)
     : ui::TableViewController(ui::TableViewStyle::Plain)
     , delegate_(std::move(delegate))
     , exchangeAccount_(std::move(exchangeAccount))
-    , downloads_(std::move(downloads)) {}
+    , services_(services) {}
 
 void AttachmentTableViewController::viewDidLoad() {
     ui::TableView* table = tableView();
@@ -133,12 +134,27 @@ void AttachmentTableViewController::viewWillLayoutSubviews() {
     view()->setFrame(frame);
 }
 
-qsizetype AttachmentTableViewController::numberOfSectionsInTableView(ui::TableView&) {
+AttachmentTableRows::Shape AttachmentTableViewController::shape() const {
     const auto delegate = delegate_.lock();
-    const qsizetype n = delegate ? delegate->numberOfAttachments() : 0;
-    if (n <= 1)
-        return n;
-    return showAttachments_ ? n + 1 : 1;
+    return {delegate ? delegate->numberOfAttachments() : 0, showAttachments_};
+}
+
+qsizetype AttachmentTableViewController::numberOfSectionsInTableView(ui::TableView&) {
+    return AttachmentTableRows::sectionCount(shape());
+}
+
+std::optional<ui::IndexPath>
+AttachmentTableViewController::indexPathOfAttachment(const store::ManagedObjectID& id) {
+    const auto delegate = delegate_.lock();
+    if (!delegate)
+        return std::nullopt;
+    std::vector<store::ManagedObjectID> ids;
+    for (qsizetype index = 0, n = delegate->numberOfAttachments(); index < n; ++index) {
+        const auto attachment = delegate->fileAttachmentAtIndex(index);
+        ids.push_back(attachment ? attachment->objectID() : store::ManagedObjectID());
+    }
+    const auto section = AttachmentTableRows::sectionOfAttachment(shape(), ids, id);
+    return section ? std::optional(ui::IndexPath::forRowInSection(0, *section)) : std::nullopt;
 }
 
 qsizetype AttachmentTableViewController::numberOfRowsInSection(ui::TableView&, qsizetype) {
@@ -147,14 +163,8 @@ qsizetype AttachmentTableViewController::numberOfRowsInSection(ui::TableView&, q
 
 std::shared_ptr<FileAttachment> AttachmentTableViewController::attachmentForSection(qsizetype section) {
     const auto delegate = delegate_.lock();
-    if (!delegate)
-        return nullptr;
-    const qsizetype n = delegate->numberOfAttachments();
-    if (n == 1)
-        return section == 0 ? delegate->fileAttachmentAtIndex(0) : nullptr;
-    if (section < 1 || section > n)
-        return nullptr;
-    return delegate->fileAttachmentAtIndex(section - 1);
+    const auto index = delegate ? AttachmentTableRows::attachmentIndex(shape(), section) : std::nullopt;
+    return index ? delegate->fileAttachmentAtIndex(*index) : nullptr;
 }
 
 std::shared_ptr<ui::TableViewCell>
@@ -175,18 +185,18 @@ AttachmentTableViewController::cellForRowAtIndexPath(ui::TableView& tableView,
     auto cell = std::dynamic_pointer_cast<FileAttachmentDownloadCell>(
         tableView.dequeueReusableCellWithIdentifier(kAttachmentCellIdentifier));
     if (!cell)
-        cell = std::make_shared<FileAttachmentDownloadCell>(downloads_, kAttachmentCellIdentifier);
+        cell = std::make_shared<FileAttachmentDownloadCell>(services_.downloads, services_.changes,
+                                                            kAttachmentCellIdentifier);
     const auto attachment = attachmentForSection(indexPath.section);
-    const qsizetype index = n > 1 ? indexPath.section - 1 : indexPath.section;
     // The preview opens by itself when the download ends, only while this is still the attachment
-    // tapped last.
-    auto completion = [weak = weak_from_this(), attachment, index, n] {
+    // tapped last; its row is looked up then, by the attachment's id.
+    auto completion = [weak = weak_from_this(), attachment] {
         const auto strong = std::static_pointer_cast<AttachmentTableViewController>(weak.lock());
         if (!strong || !attachment || !strong->selectedAttachmentID_ ||
             *strong->selectedAttachmentID_ != attachment->objectID())
             return;
-        const ui::IndexPath path = ui::IndexPath::forRowInSection(0, n > 1 ? index + 1 : index);
-        strong->didSelectAttachmentInTableView(*strong->tableView(), path);
+        if (const auto path = strong->indexPathOfAttachment(attachment->objectID()))
+            strong->didSelectAttachmentInTableView(*strong->tableView(), *path);
     };
     cell->configureCellWithFileAttachment(attachment, {}, std::move(completion),
                                           ui::TableViewCellSelectionStyle::None);
@@ -255,7 +265,7 @@ void AttachmentTableViewController::showPreviewForAttachment(
     }
     if (attachment->isTekuSettingsFile()) {
         if (ui::ViewController* on = host())
-            AttachmentCertificateImport(on->shared_from_this())
+            AttachmentCertificateImport(on->shared_from_this(), services_.importSettings)
                 .handleTekuSettingsImportUsingAttachment(attachment, attachment->senderEmailAddress());
         return;
     }
@@ -263,7 +273,8 @@ void AttachmentTableViewController::showPreviewForAttachment(
         ui::ViewController* on = host();
         if (!on)
             return;
-        auto import = std::make_shared<AttachmentCertificateImport>(on->shared_from_this());
+        auto import =
+            std::make_shared<AttachmentCertificateImport>(on->shared_from_this(), services_.importSettings);
         import->promptForCertPasswordFromIndexPath(
             indexPath, &tableView, attachment,
             [weak = weak_from_this(), attachment, import]() mutable {
@@ -294,7 +305,7 @@ void AttachmentTableViewController::presentAttachment(const std::shared_ptr<File
         attachment->displayName(), attachment->mimeType(), share, attachment->objectID(), nullptr,
         AttachmentPreviewItem::handOverCopyBlock(), AttachmentPreviewItem::handOverCopyDeleteBlock());
     const auto preview = DocumentPreviewViewControllerFactory::previewControllerForAttachmentPreviewItem(
-        item, DocumentPreviewDispositionAttachmentList);
+        item, DocumentPreviewDispositionAttachmentList, services_.previews);
     if (!preview) {
         ViewControllerAlertController::presentCannotOpenAttachmentAlertController(*on);
         return;

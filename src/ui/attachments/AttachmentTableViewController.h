@@ -10,12 +10,13 @@
 
 #include "platform/store/ObjectID.h"
 #include "platform/ui/TableViewController.h"
+#include "ui/attachments/AttachmentServices.h"
+#include "ui/attachments/AttachmentTableRows.h"
 #include "ui/toolkit/SettingsCells.h"
 
 #include <memory>
 #include <optional>
 
-class AttachmentDownloads;
 class FileAttachment;
 class TKExchangeAccount;
 
@@ -50,7 +51,7 @@ class AttachmentTableViewController : public ui::TableViewController {
 public:
     AttachmentTableViewController(std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
                                   std::shared_ptr<TKExchangeAccount> exchangeAccount,
-                                  std::shared_ptr<AttachmentDownloads> downloads = nullptr);
+                                  const AttachmentServices& services);
 
     bool showAttachments() const { return showAttachments_; }
     void setShowAttachments(bool show) { showAttachments_ = show; }
@@ -77,6 +78,8 @@ public:
 
     // The attachment of a section; null for the header row.
     std::shared_ptr<FileAttachment> attachmentForSection(qsizetype section);
+    // The row that shows the attachment of that id now; nothing while it is folded away or gone.
+    std::optional<ui::IndexPath> indexPathOfAttachment(const store::ManagedObjectID& id);
     void didSelectAttachmentInTableView(ui::TableView& tableView, const ui::IndexPath& indexPath);
 
 private:
@@ -84,10 +87,11 @@ private:
                                   const ui::IndexPath& indexPath);
     void presentAttachment(const std::shared_ptr<FileAttachment>& attachment);
     ui::ViewController* host() const;
+    AttachmentTableRows::Shape shape() const;
 
     std::weak_ptr<AttachmentTableViewControllerDelegate> delegate_;
     std::shared_ptr<TKExchangeAccount> exchangeAccount_;
-    std::shared_ptr<AttachmentDownloads> downloads_;
+    AttachmentServices services_;
     bool showAttachments_ = false;
     std::optional<store::ManagedObjectID> selectedAttachmentID_;
     std::weak_ptr<ui::ViewController> presentedFrom_;

@@ -29,7 +29,7 @@ createZipPreviewControllerForDocumentPreviewItem(const AttachmentPreviewItemPtr&
         TVN_LOG(TVNLOG_ERROR, u"No preview item provided");
         return nullptr;
     }
-    if (!services.isSharedDevicesInstallation || !services.isSharedDevicesInstallation())
+    if (!services.sharedDevicesInstallation())
         return innerCreateZipViewControllerForAttachmentPreviewItem(item, disposition, services);
     if (item->sha256().isEmpty()) {
         TVN_LOG(TVNLOG_ERROR, u"sha256 not provided for zip attachment in shared devices case - aborting");

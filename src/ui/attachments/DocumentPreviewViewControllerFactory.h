@@ -18,9 +18,9 @@ namespace DocumentPreviewViewControllerFactory {
 
 // Null only when an archive must not be shown (no item; on a shared-device install no recorded
 // digest, a digest that cannot be computed or one that differs).
-std::shared_ptr<ui::ViewController> previewControllerForAttachmentPreviewItem(
-    const AttachmentPreviewItemPtr& item, unsigned disposition,
-    const DocumentPreviewServices& services = DocumentPreviewServices::standard());
+std::shared_ptr<ui::ViewController>
+previewControllerForAttachmentPreviewItem(const AttachmentPreviewItemPtr& item, unsigned disposition,
+                                          const DocumentPreviewServices& services);
 std::shared_ptr<ui::ViewController>
 createZipPreviewControllerForDocumentPreviewItem(const AttachmentPreviewItemPtr& item, unsigned disposition,
                                                  const DocumentPreviewServices& services);

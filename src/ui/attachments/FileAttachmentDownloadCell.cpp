@@ -14,8 +14,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
-#include "store/StoreLog.h"
 #include "ui/attachments/AttachmentDownloads.h"
+#include "ui/attachments/AttachmentServices.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
@@ -41,9 +41,11 @@ void HardCodedBackgroundColorView::setBackgroundColor(const QColor&) {
 }
 
 FileAttachmentDownloadCell::FileAttachmentDownloadCell(std::shared_ptr<AttachmentDownloads> downloads,
+                                                       std::shared_ptr<AttachmentChanges> changes,
                                                        const QString& reuseIdentifier)
     : SelectableTableViewCell(ui::TableViewCellStyle::Value1, reuseIdentifier)
-    , downloads_(downloads ? std::move(downloads) : AttachmentDownloads::standard()) {}
+    , downloads_(std::move(downloads))
+    , changes_(std::move(changes)) {}
 
 // The controls are made on first use, never in the constructor: their actions hold the row weakly.
 CircularProgressView* FileAttachmentDownloadCell::downloadingView() {
@@ -213,6 +215,8 @@ void FileAttachmentDownloadCell::stopAnimatingActivityIndicator() {
 void FileAttachmentDownloadCell::setupKvo() {
     // The queue's callback runs on the service's threads: it only asks the main queue to look. The
     // binding is read here, on the main thread, so a later configuration makes the callback stale.
+    if (!downloads_)
+        return;
     const std::weak_ptr<ui::View> weak = weak_from_this();
     const quint64 binding = binding_;
     queueToken_ = downloads_->observeQueue([weak, binding] {
@@ -236,7 +240,7 @@ void FileAttachmentDownloadCell::clearKvo() {
 }
 
 void FileAttachmentDownloadCell::queueChanged() {
-    if (!fileAttachment_)
+    if (!fileAttachment_ || !downloads_)
         return;
     const auto operations = downloads_->operations();
     if (downloadOperation_) {
@@ -318,23 +322,24 @@ void FileAttachmentDownloadCell::didSelectCell() {
         onCancelButtonPressed();
         return;
     }
-    if (!fileAttachment_->downloadDidCompleteSucessfullyValue())
+    if (!fileAttachment_->downloadDidCompleteSucessfullyValue() && downloads_)
         downloads_->startDownload(fileAttachment_);
 }
 
 void FileAttachmentDownloadCell::onCancelButtonPressed() {
-    if (!downloadOperation_)
+    if (!downloadOperation_ || !downloads_)
         return;
     downloads_->cancel(downloadOperation_);
     unmarkForOffline();
 }
 
 void FileAttachmentDownloadCell::unmarkForOffline() {
-    if (!fileAttachment_)
+    // Only the mark: a cancelled download leaves the row, and its message, as they are.
+    if (!fileAttachment_ || !changes_)
         return;
-    fileAttachment_->setIsMarkedForOfflineValue(false);
-    if (const auto context = fileAttachment_->managedObjectContext(); context && context->hasChanges())
-        StoreLog::saveContext(context);
+    if (const auto cleared = changes_->clearOfflineMark(fileAttachment_); !cleared)
+        if (ui::ViewController* on = presenter())
+            presentAttachmentChangeFailedAlert(*on, cleared.error());
 }
 
 // The top of the presentation chain of the window's outermost screen: embedded lists have

@@ -12,8 +12,10 @@
 // reconfigured in between ignores them).
 //
 // A tap on a row that is not downloaded queues a download; a tap while one is queued or running
-// cancels it and unmarks the attachment for offline use (saved). The error button shows "Cannot
-// Download Attachment" with "Try Again". Main thread only.
+// cancels it and unmarks the attachment for offline use (through the attachment screens' changes
+// service; a failed save is told with its alert). Without a download queue the row shows the stored
+// state and starts nothing. The error button shows "Cannot Download Attachment" with "Try Again".
+// Main thread only.
 #pragma once
 
 #include "platform/foundation/ObserverToken.h"
@@ -24,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+class AttachmentChanges;
 class AttachmentDownloadOperation;
 class AttachmentDownloads;
 class CircularProgressView;
@@ -61,7 +64,7 @@ public:
     using CompletionBlock = std::function<void()>;
 
     FileAttachmentDownloadCell(std::shared_ptr<AttachmentDownloads> downloads,
-                               const QString& reuseIdentifier);
+                               std::shared_ptr<AttachmentChanges> changes, const QString& reuseIdentifier);
     ~FileAttachmentDownloadCell() override;
 
     // Binds the row: texts, colours, fonts, the state from the stored attachment, and the queue's
@@ -109,6 +112,7 @@ public:
 
 protected:
     const std::shared_ptr<AttachmentDownloads>& downloads() const { return downloads_; }
+    const std::shared_ptr<AttachmentChanges>& changes() const { return changes_; }
 
 private:
     void setupKvo();
@@ -121,6 +125,7 @@ private:
     ui::ViewController* presenter() const;
 
     const std::shared_ptr<AttachmentDownloads> downloads_;
+    const std::shared_ptr<AttachmentChanges> changes_;
     std::shared_ptr<FileAttachment> fileAttachment_;
     std::weak_ptr<AttachmentDeleteDelegate> deleteDelegate_;
     bool hasDeleteDelegate_ = false;

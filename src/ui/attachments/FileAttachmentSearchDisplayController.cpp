@@ -69,9 +69,9 @@ void FileAttachmentSearchBar::layoutSubviews() {
 
 std::shared_ptr<FileAttachmentSearchDisplayController> FileAttachmentSearchDisplayController::create(
     const std::shared_ptr<ui::ViewController>& contentsViewController,
-    std::shared_ptr<AttachmentDownloads> downloads) {
-    auto search =
-        std::make_shared<FileAttachmentSearchDisplayController>(contentsViewController, std::move(downloads));
+    std::shared_ptr<AttachmentDownloads> downloads, std::shared_ptr<AttachmentChanges> changes) {
+    auto search = std::make_shared<FileAttachmentSearchDisplayController>(
+        contentsViewController, std::move(downloads), std::move(changes));
     search->setUp();
     search->searchLocalOnly = true;
     search->swipeSections = SwipeLocal;
@@ -87,9 +87,10 @@ std::shared_ptr<FileAttachmentSearchDisplayController> FileAttachmentSearchDispl
 
 FileAttachmentSearchDisplayController::FileAttachmentSearchDisplayController(
     const std::shared_ptr<ui::ViewController>& contentsViewController,
-    std::shared_ptr<AttachmentDownloads> downloads)
+    std::shared_ptr<AttachmentDownloads> downloads, std::shared_ptr<AttachmentChanges> changes)
     : SearchDisplayAndDelegate(contentsViewController)
-    , downloads_(std::move(downloads)) {}
+    , downloads_(std::move(downloads))
+    , changes_(std::move(changes)) {}
 
 QStringList FileAttachmentSearchDisplayController::fileAttachmentSearchScopeBarTitles() {
     return {fnd::localized(u"All"_s), fnd::localized(u"File Name"_s), fnd::localized(u"From"_s),
@@ -161,7 +162,7 @@ FileAttachmentSearchDisplayController::cellForLocalIndexPath(ui::TableView& tabl
     const QString identifier = QString::fromUtf16(FileAttachmentTableCell::kReuseIdentifier);
     auto cell = table.dequeueReusableCellWithIdentifier(identifier);
     if (!cell)
-        cell = std::make_shared<FileAttachmentTableCell>(downloads_, identifier);
+        cell = std::make_shared<FileAttachmentTableCell>(downloads_, changes_, identifier);
     bindCell(cell.get(), object);
     return cell;
 }

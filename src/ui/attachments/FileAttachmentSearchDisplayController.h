@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class AttachmentChanges;
 class AttachmentDownloads;
 class FileAttachmentFetchController;
 namespace ui {
@@ -38,9 +39,10 @@ class FileAttachmentSearchDisplayController : public SearchDisplayAndDelegate {
 public:
     static std::shared_ptr<FileAttachmentSearchDisplayController>
     create(const std::shared_ptr<ui::ViewController>& contentsViewController,
-           std::shared_ptr<AttachmentDownloads> downloads);
+           std::shared_ptr<AttachmentDownloads> downloads, std::shared_ptr<AttachmentChanges> changes);
     FileAttachmentSearchDisplayController(const std::shared_ptr<ui::ViewController>& contentsViewController,
-                                          std::shared_ptr<AttachmentDownloads> downloads);
+                                          std::shared_ptr<AttachmentDownloads> downloads,
+                                          std::shared_ptr<AttachmentChanges> changes);
 
     static QStringList fileAttachmentSearchScopeBarTitles();
     FileAttachmentSearchBar* fileAttachmentSearchBar() const;
@@ -81,6 +83,7 @@ private:
     void refitHeader(ui::SearchBar& bar);
 
     std::shared_ptr<AttachmentDownloads> downloads_;
+    std::shared_ptr<AttachmentChanges> changes_;
     std::optional<bool> offlineState_;
     bool ascending_ = false;
     QString sortKey_;

@@ -9,7 +9,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "store/StoreLog.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "util/DateCalculation.h"
 
@@ -32,14 +31,14 @@ int daysKept(int policy) {
 
 } // namespace
 
-FileAttachmentStateManager::FileAttachmentStateManager() {
+FileAttachmentStateManager::FileAttachmentStateManager(
+    std::function<bool()> storeIsThere, std::function<store::ManagedObjectContextPtr()> workerContext)
+    : storeIsThere_(std::move(storeIsThere))
+    , workerContext_(std::move(workerContext)) {
     operationQueue_.setMaxConcurrentOperationCount(1);
 }
 
-FileAttachmentStateManager& FileAttachmentStateManager::sharedInstance() {
-    static FileAttachmentStateManager manager;
-    return manager;
-}
+FileAttachmentStateManager::~FileAttachmentStateManager() = default;
 
 bool FileAttachmentStateManager::isOfflineDocumentAllowed() {
     return ZulManager::offlineDocumentPolicyValue() != 1;
@@ -76,10 +75,10 @@ void FileAttachmentStateManager::purgeAllExpiredOfflineAttachments() {
 
 void FileAttachmentStateManager::startPurgingExpiredOfflineAttachments() {
     // The store is built by its first user; a purge alone does not build it.
-    const auto purgeWhenStored = [] {
-        const auto stack = StoreStack::sharedInstance();
-        if (stack && stack->havePersistentStoreCoordinator())
-            sharedInstance().purgeAllExpiredOfflineAttachments();
+    const auto purgeWhenStored = [weak = weak_from_this()] {
+        const auto manager = weak.lock();
+        if (manager && manager->storeIsThere_ && manager->storeIsThere_())
+            manager->purgeAllExpiredOfflineAttachments();
     };
     purgeWhenStored();
     becomeActiveToken_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
@@ -124,16 +123,18 @@ void FileAttachmentStateManager::unmarkAndDeleteUnreferenced(
         if (!attachment->hasActiveRelationships() && context)
             context->deleteObject(attachment);
     }
-    if (context && context->hasChanges())
-        StoreLog::saveContext(context);
 }
 
 void FileAttachmentStateManager::queueCleanup(unsigned reason, std::function<void()> completion) {
-    operationQueue_.addOperationWithBlock([reason, completion = std::move(completion)] {
-        const auto context = ManagedObjectContextUtils::createContext();
-        if (context)
-            unmarkAndDeleteUnreferenced(attachmentsForSubmissionReason(reason, context), context);
-        if (completion)
-            fnd::dispatchMainAsyncSafe(completion);
-    });
+    operationQueue_.addOperationWithBlock(
+        [reason, make = workerContext_, completion = std::move(completion)] {
+            const auto context = make ? make() : nullptr;
+            if (context) {
+                unmarkAndDeleteUnreferenced(attachmentsForSubmissionReason(reason, context), context);
+                if (context->hasChanges())
+                    StoreLog::saveContext(context);
+            }
+            if (completion)
+                fnd::dispatchMainAsyncSafe(completion);
+        });
 }

@@ -8,12 +8,15 @@
 // and deletes those that nothing refers to any more (no message, no calendar item or exception).
 // Clean-ups run one at a time, in the order asked, on the manager's own queue with a worker context
 // of their own. The expired ones are cleaned up when the application starts and each time it
-// becomes active (startPurgingExpiredOfflineAttachments), once the store is there.
+// becomes active (startPurgingExpiredOfflineAttachments), once the store is there. The application's
+// composition makes the one manager, with what tells whether the store is there; the settings
+// screen's removal of every offline file goes to it.
 #pragma once
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/ObserverToken.h"
 #include "platform/foundation/OperationQueue.h"
+#include "platform/store/ManagedObjectContext.h"
 
 #include <functional>
 #include <memory>
@@ -30,9 +33,13 @@ enum OfflineFileCleanupReason : unsigned {
     OfflineFileCleanupExpired = 1,
 };
 
-class FileAttachmentStateManager {
+class FileAttachmentStateManager : public std::enable_shared_from_this<FileAttachmentStateManager> {
 public:
-    static FileAttachmentStateManager& sharedInstance();
+    // `storeIsThere` answers whether the store was built (a purge alone does not build it);
+    // `workerContext` makes the context of one clean-up (null: the clean-up does nothing).
+    FileAttachmentStateManager(std::function<bool()> storeIsThere,
+                               std::function<store::ManagedObjectContextPtr()> workerContext);
+    ~FileAttachmentStateManager();
 
     static bool isOfflineDocumentAllowed();
     static bool isOfflineDocumentTimeBound();
@@ -56,14 +63,15 @@ public:
     static std::vector<std::shared_ptr<FileAttachment>>
     attachmentsForSubmissionReason(unsigned reason,
                                    const std::shared_ptr<store::ManagedObjectContext>& context);
-    // Unmarks the attachments and deletes those nothing refers to; saves (a failure logged).
+    // Unmarks the attachments and deletes those nothing refers to from `context`, unsaved.
     static void unmarkAndDeleteUnreferenced(const std::vector<std::shared_ptr<FileAttachment>>& attachments,
                                             const std::shared_ptr<store::ManagedObjectContext>& context);
 
 private:
-    FileAttachmentStateManager();
     void queueCleanup(unsigned reason, std::function<void()> completion);
 
+    std::function<bool()> storeIsThere_;
+    std::function<store::ManagedObjectContextPtr()> workerContext_;
     fnd::OperationQueue operationQueue_;
     fnd::ObserverToken becomeActiveToken_;
 };

@@ -50,8 +50,9 @@ QRectF integral(const QRectF& rect) {
 } // namespace
 
 FileAttachmentTableCell::FileAttachmentTableCell(std::shared_ptr<AttachmentDownloads> downloads,
+                                                 std::shared_ptr<AttachmentChanges> changes,
                                                  const QString& reuseIdentifier)
-    : FileAttachmentDownloadCell(std::move(downloads), reuseIdentifier) {
+    : FileAttachmentDownloadCell(std::move(downloads), std::move(changes), reuseIdentifier) {
     setSeparatorInset({0, 16, 0, 0});
     contentView()->setBackgroundColor(Qt::white);
     fileName_ = makeLabel(ui::LineBreakMode::TruncateMiddle, ColorUtils::attachmentViewFileNameLabelColor());

@@ -21,6 +21,7 @@ public:
     static constexpr auto kReuseIdentifier = u"FileAttachmentTableCell";
 
     FileAttachmentTableCell(std::shared_ptr<AttachmentDownloads> downloads,
+                            std::shared_ptr<AttachmentChanges> changes,
                             const QString& reuseIdentifier = QString::fromUtf16(kReuseIdentifier));
 
     void configureCellWithFileAttachment(const std::shared_ptr<FileAttachment>& attachment,

@@ -1,7 +1,5 @@
 #include "ui/attachments/FileAttachmentTableViewController.h"
 
-#include "activesync/ascontroller/ASController.h"
-#include "app/shell/ShellServices.h"
 #include "fetchcontrollers/mail/MessageFetchController.h"
 #include "logging/TvnLog.h"
 #include "mail/FileAttachment.h"
@@ -24,9 +22,7 @@
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/WeakAction.h"
 #include "store/StoreLog.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
-#include "store/TKUserManager.h"
 #include "ui/attachments/AttachmentDownloads.h"
 #include "ui/attachments/AttachmentPreviewScreens.h"
 #include "ui/attachments/DocumentPreviewViewControllerFactory.h"
@@ -68,11 +64,6 @@ namespace {
 constexpr auto kFetchCacheName = u"fileAttachmentFetchControllerCache";
 constexpr double kSplashDuration = 0.3;
 using AttachmentKeys = _FileAttachmentAttributes;
-
-store::ManagedObjectContextPtr mainContext() {
-    const auto stack = StoreStack::sharedInstance();
-    return stack ? stack->managedObjectContext() : nullptr;
-}
 
 } // namespace
 
@@ -156,22 +147,23 @@ void FileAttachmentEditToolbarController::setEnableToolBarButtons(bool enabled) 
 
 // ---------------------------------------------------------------- the screen
 
-FileAttachmentTableViewController::FileAttachmentTableViewController(
-    QString accountId, unsigned disposition, Callbacks callbacks,
-    std::shared_ptr<AttachmentDownloads> downloads)
+FileAttachmentTableViewController::FileAttachmentTableViewController(QString accountId, unsigned disposition,
+                                                                     const AttachmentServices& services,
+                                                                     Callbacks callbacks)
     : accountId_(std::move(accountId))
     , disposition_(disposition)
     , callbacks_(std::move(callbacks))
-    , downloads_(downloads ? std::move(downloads) : AttachmentDownloads::standard())
+    , services_(services)
     , allowOfflineFiles_(FileAttachmentStateManager::isOfflineDocumentAllowed()) {}
 
 FileAttachmentTableViewController::~FileAttachmentTableViewController() = default;
 
-void FileAttachmentTableViewController::install(MailListScreens& screens) {
-    screens.showAttachments = [](ui::NavigationController& navigation,
-                                 const std::weak_ptr<MessageFolderViewController>& list,
-                                 const MailListScreens& screens) {
-        const auto context = mainContext();
+void FileAttachmentTableViewController::install(MailListScreens& screens,
+                                                std::shared_ptr<const AttachmentServices> services) {
+    screens.showAttachments = [services](ui::NavigationController& navigation,
+                                         const std::weak_ptr<MessageFolderViewController>& list,
+                                         const MailListScreens& screens) {
+        const auto context = services && services->mainContext ? services->mainContext() : nullptr;
         const auto account = TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context);
         if (!account) {
             TVN_LOG(TVNLOG_WARNING, u"No logged-on account: the attachments browser is not shown");
@@ -184,7 +176,7 @@ void FileAttachmentTableViewController::install(MailListScreens& screens) {
                     navigation, browser.accountId(), list, screens);
         };
         auto browser = std::make_shared<FileAttachmentTableViewController>(account->accountId(), Normal,
-                                                                           std::move(callbacks));
+                                                                           *services, std::move(callbacks));
         browser->showAttachmentFolderInNavigationController(navigation);
     };
 }
@@ -192,7 +184,7 @@ void FileAttachmentTableViewController::install(MailListScreens& screens) {
 const std::shared_ptr<TKExchangeAccount>& FileAttachmentTableViewController::exchangeAccount() {
     if (!account_) {
         if (!context_)
-            context_ = mainContext();
+            context_ = services_.mainContext ? services_.mainContext() : nullptr;
         account_ = TKExchangeAccount::findWithAccountId(accountId_, context_);
     }
     return account_;
@@ -229,7 +221,9 @@ void FileAttachmentTableViewController::makeRows() {
     };
     FetchedListDataSource::TableCells cells;
     cells.reuseIdentifier = QString::fromUtf16(FileAttachmentTableCell::kReuseIdentifier);
-    cells.make = [downloads = downloads_] { return std::make_shared<FileAttachmentTableCell>(downloads); };
+    cells.make = [downloads = services_.downloads, changes = services_.changes] {
+        return std::make_shared<FileAttachmentTableCell>(downloads, changes);
+    };
     cells.configure =
         ui::weakAction(this, [](FileAttachmentTableViewController& self, ui::TableViewCell& cell,
                                 const store::ManagedObjectPtr& object) {
@@ -308,7 +302,8 @@ void FileAttachmentTableViewController::listChanged() {
 
 FileAttachmentSearchDisplayController& FileAttachmentTableViewController::search() {
     if (!search_) {
-        search_ = FileAttachmentSearchDisplayController::create(shared_from_this(), downloads_);
+        search_ = FileAttachmentSearchDisplayController::create(shared_from_this(), services_.downloads,
+                                                                services_.changes);
         search_->setRowHeight(FileAttachmentTableCell::attachmentCellHeight());
         search_->account = exchangeAccount();
         search_->managedObjectContext = context_;
@@ -392,7 +387,7 @@ NoAttachmentsSplashScreen* FileAttachmentTableViewController::noAttachmentsSplas
 
 void FileAttachmentTableViewController::loadView() {
     if (!context_)
-        context_ = mainContext();
+        context_ = services_.mainContext ? services_.mainContext() : nullptr;
     auto root = std::make_shared<ui::View>();
     root->setBackgroundColor(ColorUtils::AppBackgroundColor());
     setView(root);
@@ -413,7 +408,8 @@ void FileAttachmentTableViewController::loadView() {
         swipe_ = CellActionSwipeGesture::attach(*table);
         swipe_->setCellActionDelegate(weakAs<CellActionSwipeDelegate>());
     }
-    splash_ = std::make_shared<NoAttachmentsSplashScreen>();
+    splash_ = std::make_shared<NoAttachmentsSplashScreen>(
+        NoAttachmentsContentView::storeSyncPeriod(services_.mainContext));
     splash_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     splash_->setHidden(true);
     splash_->setAccessibilityIdentifier(u"noAttachmentsSplash"_s);
@@ -679,12 +675,10 @@ void FileAttachmentTableViewController::sortPickerViewDidSelect(SortPickerView&,
     const auto account = exchangeAccount();
     if (!account)
         return;
-    account->setFileAttachmentSortKey(key);
-    account->setFileAttachmentsSortOrderAscendingValue(ascending);
-    if (const fnd::Status saved = account->managedObjectContext()->save(); !saved)
-        TVN_LOG(TVNLOG_ERROR, u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld",
-                QVariant(saved.error().userInfo()), saved.error().domain(),
-                static_cast<long>(saved.error().code()));
+    if (!services_.changes)
+        return;
+    if (const fnd::Status saved = services_.changes->setBrowserSort(*account, key, ascending); !saved)
+        presentAttachmentChangeFailedAlert(*this, saved.error());
 }
 
 // ---------------------------------------------------------------- table
@@ -796,10 +790,11 @@ void FileAttachmentTableViewController::editToolbarSaveOffline() {
         const auto self = std::static_pointer_cast<FileAttachmentTableViewController>(weak.lock());
         if (!self)
             return;
-        if (asOffline)
-            OfflineAttachmentActions::markAttachmentsAsOffline(*self, selected, self->downloads_);
-        else
-            OfflineAttachmentActions::markAttachmentsAsNotOffline(*self, selected);
+        if (asOffline && self->services_.changes && self->services_.downloads)
+            OfflineAttachmentActions::markAttachmentsAsOffline(*self, selected, *self->services_.changes,
+                                                               *self->services_.downloads);
+        else if (!asOffline)
+            OfflineAttachmentActions::markAttachmentsAsNotOffline(*self, selected, self->services_.changes);
         self->editToolbarController().endEditToolBar();
         self->resetSwipe();
     };
@@ -902,11 +897,13 @@ void FileAttachmentTableViewController::cellActionForAttachment(
             fnd::localized(offline ? u"Remove from Offline Files"_s : u"Save for Offline Access"_s),
             CustomActionSheetAction::StyleDefault, [self, snapBack, attachment, offline](auto&) {
                 if (const auto browser = self()) {
+                    const AttachmentServices& services = browser->services_;
                     if (offline)
-                        OfflineAttachmentActions::markAttachmentsAsNotOffline(*browser, {attachment});
-                    else
-                        OfflineAttachmentActions::markAttachmentsAsOffline(*browser, {attachment},
-                                                                           browser->downloads_);
+                        OfflineAttachmentActions::markAttachmentsAsNotOffline(*browser, {attachment},
+                                                                              services.changes);
+                    else if (services.changes && services.downloads)
+                        OfflineAttachmentActions::markAttachmentsAsOffline(
+                            *browser, {attachment}, *services.changes, *services.downloads);
                 }
                 snapBack();
             }));
@@ -954,8 +951,12 @@ void FileAttachmentTableViewController::showMessageForAttachment(
         ViewControllerAlertController::presentEmailNotAvailableAlertController(*this);
         return;
     }
-    auto screen = MessageViewController::createWithMessage(message, attachment->managedObjectContext(),
-                                                           attachment->exchangeAccount());
+    auto screen = services_.messageScreen
+                      ? services_.messageScreen(message, attachment->managedObjectContext(),
+                                                attachment->exchangeAccount(), false)
+                      : nullptr;
+    if (!screen)
+        return;
     auto navigation = std::make_shared<AppNavigationController>(screen);
     navigation->setModalPresentationStyle(DeviceUtils::iPad() ? ui::ModalPresentationStyle::PageSheet
                                                               : ui::ModalPresentationStyle::FullScreen);
@@ -1012,43 +1013,37 @@ void FileAttachmentTableViewController::attachToMail(const Attachments& attachme
         FileAttachmentBrowserRules::presentFileChangedSinceDownloadAlert(*this);
         return;
     }
-    const QString accountId = TKUserManager::sharedInstance().loggedOnAccountId();
+    const QString accountId = services_.loggedOnAccountId ? services_.loggedOnAccountId() : QString();
     SelectMessageForReplyViewController::Callbacks answers;
     const auto dismissThen = [](SelectMessageForReplyViewController& chooser, std::function<void()> next) {
         ui::NavigationController* navigation = chooser.navigationController();
         ui::ViewController& carrier = navigation ? static_cast<ui::ViewController&>(*navigation) : chooser;
         carrier.dismissViewControllerAnimated(true, std::move(next));
     };
-    answers.newMessage = [dismissThen, accountId](SelectMessageForReplyViewController& chooser,
-                                                  const Attachments& chosen) {
-        dismissThen(chooser, [accountId, chosen] {
-            const auto context = mainContext();
+    answers.newMessage = [dismissThen, accountId, mainContext = services_.mainContext,
+                          compose = services_.composeWithAttachments](
+                             SelectMessageForReplyViewController& chooser, const Attachments& chosen) {
+        dismissThen(chooser, [accountId, chosen, mainContext, compose] {
+            const auto context = mainContext ? mainContext() : nullptr;
             auto message = MessageItem::insertInManagedObjectContext(context);
             if (!message)
                 return;
             message->setExchangeAccount(TKExchangeAccount::findWithAccountId(accountId, context));
-            if (const auto& present = ShellServices::shared().presentComposeMessage)
-                present(message, chosen, std::nullopt, std::nullopt);
+            if (compose)
+                compose(message, chosen);
         });
     };
-    answers.existingMessage = [dismissThen](SelectMessageForReplyViewController& chooser,
-                                            const std::shared_ptr<MessageItem>& message,
-                                            const Attachments& chosen) {
-        dismissThen(chooser, [message, chosen] {
-            if (const auto& reply = ShellServices::shared().presentReplyAllToMessage)
-                reply(message, chosen, std::nullopt, std::nullopt);
+    answers.existingMessage = [dismissThen, reply = services_.replyAllWithAttachments](
+                                  SelectMessageForReplyViewController& chooser,
+                                  const std::shared_ptr<MessageItem>& message, const Attachments& chosen) {
+        dismissThen(chooser, [message, chosen, reply] {
+            if (reply)
+                reply(message, chosen);
         });
     };
-    // The chooser's model services as it had them before the mail list took its services by its
-    // constructor: the main context, the account controller's folder syncs and mailbox search.
-    MailListScreens chooserServices;
-    chooserServices.mainContext = &mainContext;
-    chooserServices.loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
-    chooserServices.folderSync = FolderSyncService::accountController();
-    chooserServices.mailboxSearch = std::make_shared<AccountControllerMailboxSearch>(
-        []() -> ASController& { return ASController::sharedInstance(); });
-    auto chooser = std::make_shared<SelectMessageForReplyViewController>(accountId, attachments,
-                                                                         std::move(answers), chooserServices);
+    auto chooser = std::make_shared<SelectMessageForReplyViewController>(
+        accountId, attachments, std::move(answers),
+        services_.mailListModel ? *services_.mailListModel : MailListScreens{});
     auto navigation = std::make_shared<AppNavigationController>(chooser);
     navigation->setModalPresentationStyle(
         SelectMessageForReplyViewController::presentationStyleForSelectMessageViewController());
@@ -1088,7 +1083,8 @@ WebViewDocumentPreviewController& FileAttachmentTableViewController::documentVie
     if (!documentViewController_)
         documentViewController_ = std::make_shared<WebViewDocumentPreviewController>(
             nullptr,
-            disposition_ == Picker ? DocumentPreviewDispositionPicker : DocumentPreviewDispositionBrowser);
+            disposition_ == Picker ? DocumentPreviewDispositionPicker : DocumentPreviewDispositionBrowser,
+            services_.previews);
     return *documentViewController_;
 }
 
@@ -1202,7 +1198,8 @@ void FileAttachmentTableViewController::showPreviewForAttachment(
         return;
     }
     if (attachment->isValidCertFileForImport() && !ZulManager::sMimeCertificateSource()) {
-        auto import = std::make_shared<AttachmentCertificateImport>(shared_from_this());
+        auto import =
+            std::make_shared<AttachmentCertificateImport>(shared_from_this(), services_.importSettings);
         pending_ = import;
         import->promptForCertPasswordFromIndexPath(
             indexPath, &table, attachment,
@@ -1212,7 +1209,7 @@ void FileAttachmentTableViewController::showPreviewForAttachment(
     return;
 }
 if (attachment->isTekuSettingsFile()) {
-    auto import = std::make_shared<AttachmentCertificateImport>(shared_from_this());
+    auto import = std::make_shared<AttachmentCertificateImport>(shared_from_this(), services_.importSettings);
     pending_ = import;
     import->handleTekuSettingsImportUsingAttachment(attachment, attachment->senderEmailAddress());
     return;
@@ -1239,7 +1236,8 @@ void FileAttachmentTableViewController::presentAttachmentViewForAttachment(
         },
         AttachmentPreviewItem::handOverCopyBlock(), AttachmentPreviewItem::handOverCopyDeleteBlock());
     const auto preview = DocumentPreviewViewControllerFactory::previewControllerForAttachmentPreviewItem(
-        item, disposition_ == Picker ? DocumentPreviewDispositionPicker : DocumentPreviewDispositionBrowser);
+        item, disposition_ == Picker ? DocumentPreviewDispositionPicker : DocumentPreviewDispositionBrowser,
+        services_.previews);
     if (!preview) {
         ViewControllerAlertController::presentCannotOpenAttachmentAlertController(*this);
         return;
@@ -1262,8 +1260,10 @@ void FileAttachmentTableViewController::emlFileParsingCompletedWithMessageItem(
             row->stopAnimatingActivityIndicator();
     if (!message)
         return;
-    pushOrShow(
-        MessageViewController::createWithDeleteOnCloseMessage(message, context_, message->exchangeAccount()));
+    if (const auto shown = services_.messageScreen
+                               ? services_.messageScreen(message, context_, message->exchangeAccount(), true)
+                               : nullptr)
+        pushOrShow(shown);
 }
 
 void FileAttachmentTableViewController::emlFileParsingFailedWithError(const fnd::Error& error,

@@ -31,6 +31,7 @@
 #include "platform/store/ObjectID.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
+#include "ui/attachments/AttachmentServices.h"
 #include "ui/attachments/SortPickerView.h"
 #include "ui/toolkit/MultiSelect.h"
 #include "ui/toolkit/SwipeRows.h"
@@ -119,15 +120,15 @@ public:
         std::function<void(FileAttachmentTableViewController& browser)> showFolders;
     };
 
-    FileAttachmentTableViewController(QString accountId, unsigned disposition, Callbacks callbacks = {},
-                                      std::shared_ptr<AttachmentDownloads> downloads = nullptr);
+    FileAttachmentTableViewController(QString accountId, unsigned disposition,
+                                      const AttachmentServices& services, Callbacks callbacks = {});
     ~FileAttachmentTableViewController() override;
 
     // The browser as the navigation controller's only screen.
     void showAttachmentFolderInNavigationController(ui::NavigationController& navigation);
     // The mail list's entry: a browser of the logged-on account in place of the folder selector,
-    // its folder button showing the mailboxes again.
-    static void install(MailListScreens& screens);
+    // its folder button showing the mailboxes again; the browser gets `services`.
+    static void install(MailListScreens& screens, std::shared_ptr<const AttachmentServices> services);
 
     const QString& accountId() const { return accountId_; }
     unsigned disposition() const { return disposition_; }
@@ -230,7 +231,7 @@ private:
     QString accountId_;
     unsigned disposition_;
     Callbacks callbacks_;
-    std::shared_ptr<AttachmentDownloads> downloads_;
+    AttachmentServices services_;
     bool allowOfflineFiles_;
     bool listEmpty_ = false;
     store::ManagedObjectContextPtr context_;

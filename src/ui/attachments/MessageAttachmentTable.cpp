@@ -9,19 +9,19 @@
 #include "ui/attachments/AttachmentPreviewScreens.h"
 #include "ui/attachments/AttachmentTableViewController.h"
 #include "ui/contacts/ContactViewController.h"
-#include "ui/messageview/MessageViewController.h"
-#include "ui/messageview/MessageViewServices.h"
 
 struct MessageAttachmentTable::Host : AttachmentTableViewControllerDelegate,
                                       EMLFileParserProtocol,
                                       std::enable_shared_from_this<MessageAttachmentTable::Host> {
     std::shared_ptr<MessageItem> message;
+    AttachmentServices services;
+    CalendarFileScreen calendarFileScreen;
     std::vector<std::shared_ptr<FileAttachment>> attachments;
     std::weak_ptr<ui::View> view;
-    // The attached mail being parsed and its row.
+    // The attached mail being parsed; its row is looked up by the attachment's id when the parse
+    // ends (the list may have been folded meanwhile).
     std::shared_ptr<EMLFileParser> parser;
-    std::weak_ptr<ui::View> parsingTable;
-    ui::IndexPath parsingRow;
+    std::optional<store::ManagedObjectID> parsingAttachment;
 
     // The message screen the table sits in.
     ui::ViewController* screen() const {
@@ -50,7 +50,7 @@ struct MessageAttachmentTable::Host : AttachmentTableViewControllerDelegate,
     // Attached mails, calendar files and contact cards open the screens of their own.
     bool canHandlePreviewForAttachment(const FileAttachment& attachment) override {
         return attachment.isEmailMessage() || attachment.isContactVCardFile() ||
-               (attachment.isCalendarIcsFile() && MessageViewServices::shared().calendarFileScreen);
+               (attachment.isCalendarIcsFile() && calendarFileScreen);
     }
     void handlePreviewForAttachment(const std::shared_ptr<FileAttachment>& attachment, ui::TableView& table,
                                     const ui::IndexPath& indexPath) override {
@@ -60,8 +60,7 @@ struct MessageAttachmentTable::Host : AttachmentTableViewControllerDelegate,
         const auto account = message ? message->exchangeAccount() : nullptr;
         if (attachment->isEmailMessage()) {
             AttachmentPreviewScreens::emlFileParsingStartedAtIndexPath(table, indexPath);
-            parsingTable = std::static_pointer_cast<ui::View>(table.sharedView());
-            parsingRow = indexPath;
+            parsingAttachment = attachment->objectID();
             parser = EMLFileParser::create(
                 attachment->absoluteFilePath(), attachment->sha256(),
                 account ? account->accountId() : QString(),
@@ -73,24 +72,33 @@ struct MessageAttachmentTable::Host : AttachmentTableViewControllerDelegate,
             AttachmentPreviewScreens::pushContactViewControllerForContactVCardFile(*on, *attachment);
             return;
         }
-        const auto& calendar = MessageViewServices::shared().calendarFileScreen;
-        if (const auto event = calendar ? calendar(attachment->absoluteFilePath(), account) : nullptr)
+        if (const auto event =
+                calendarFileScreen ? calendarFileScreen(attachment->absoluteFilePath(), account) : nullptr)
             push(event);
         else
             AttachmentPreviewScreens::presentCannotOpenEventAlertController(*on);
     }
     void endParsing() {
         parser.reset();
-        if (auto* table = dynamic_cast<ui::TableView*>(parsingTable.lock().get()))
-            AttachmentPreviewScreens::emlFileParsingCompletedAtIndexPath(*table, parsingRow);
+        const auto parsed = std::exchange(parsingAttachment, std::nullopt);
+        const auto shown = std::dynamic_pointer_cast<MessageAttachmentTable>(view.lock());
+        AttachmentTableViewController* controller = shown ? shown->controller() : nullptr;
+        if (!controller || !parsed)
+            return;
+        ui::TableView& table = *controller->tableView();
+        if (const auto row = controller->indexPathOfAttachment(*parsed))
+            AttachmentPreviewScreens::emlFileParsingCompletedAtIndexPath(table, *row);
+        else
+            table.setUserInteractionEnabled(true);
     }
     void emlFileParsingCompletedWithMessageItem(const std::shared_ptr<MessageItem>& parsed,
                                                 const QVariant&) override {
         endParsing();
-        if (!parsed)
+        if (!parsed || !services.messageScreen)
             return;
-        push(MessageViewController::createWithDeleteOnCloseMessage(
-            parsed, parsed->managedObjectContext(), message ? message->exchangeAccount() : nullptr));
+        if (auto shown = services.messageScreen(parsed, parsed->managedObjectContext(),
+                                                message ? message->exchangeAccount() : nullptr, true))
+            push(shown);
     }
     void emlFileParsingFailedWithError(const fnd::Error&, const QVariant&) override {
         endParsing();
@@ -106,16 +114,18 @@ struct MessageAttachmentTable::Host : AttachmentTableViewControllerDelegate,
 
 std::shared_ptr<MessageAttachmentTable>
 MessageAttachmentTable::create(const std::shared_ptr<MessageItem>& message,
-                               std::shared_ptr<AttachmentDownloads> downloads) {
+                               const AttachmentServices& services, CalendarFileScreen calendarFileScreen) {
     auto table = std::make_shared<MessageAttachmentTable>();
     table->setAccessibilityIdentifier(QStringLiteral("messageAttachmentTable"));
     table->host_ = std::make_shared<Host>();
     table->host_->message = message;
+    table->host_->services = services;
+    table->host_->calendarFileScreen = std::move(calendarFileScreen);
     if (message)
         table->host_->attachments = message->nonInlineAttachments();
     table->host_->view = table;
     table->controller_ = std::make_shared<AttachmentTableViewController>(
-        table->host_, message ? message->exchangeAccount() : nullptr, std::move(downloads));
+        table->host_, message ? message->exchangeAccount() : nullptr, services);
     table->addSubview(table->controller_->sharedView());
     return table;
 }
@@ -129,9 +139,4 @@ QSizeF MessageAttachmentTable::sizeThatFits(const QSizeF& size) const {
 void MessageAttachmentTable::layoutSubviews() {
     if (controller_)
         controller_->view()->setFrame(QRectF(QPointF(0, 0), bounds().size()));
-}
-
-void MessageAttachmentTable::install() {
-    MessageViewServices::shared().attachmentTable =
-        [](const MessageItemPtr& message, double) -> std::shared_ptr<ui::View> { return create(message); };
 }

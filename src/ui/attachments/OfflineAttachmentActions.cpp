@@ -5,10 +5,9 @@
 #include "mail/FileAttachment.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/StringFormat.h"
-#include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/ViewController.h"
-#include "store/StoreLog.h"
 #include "ui/attachments/AttachmentDownloads.h"
+#include "ui/attachments/AttachmentServices.h"
 #include "ui/attachments/FileAttachmentStateManager.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "util/FileManagerUtils.h"
@@ -47,7 +46,7 @@ std::optional<fnd::Error> markingError(const Attachments& attachments, std::opti
 }
 
 void markAttachmentsAsOffline(ui::ViewController& screen, const Attachments& attachments,
-                              std::shared_ptr<AttachmentDownloads> downloads) {
+                              AttachmentChanges& changes, AttachmentDownloads& downloads) {
     if (attachments.empty())
         return;
     const std::optional<fnd::Date> expiration =
@@ -74,16 +73,13 @@ void markAttachmentsAsOffline(ui::ViewController& screen, const Attachments& att
         present(screen, AlertControllerUtils::alertControllerWithCloseActionFromTitle(title, message));
         return;
     }
-    if (!downloads)
-        downloads = AttachmentDownloads::standard();
-    for (const auto& attachment : attachments) {
-        if (!attachment->isMarkedForOfflineValue())
-            attachment->setIsMarkedForOfflineValue(true);
-        if (!attachment->downloadDidCompleteSucessfullyValue())
-            downloads->startDownload(attachment);
+    if (const auto marked = changes.markOffline(attachments); !marked) {
+        presentAttachmentChangeFailedAlert(screen, marked.error());
+        return;
     }
-    if (const auto context = attachments.front()->managedObjectContext(); context && context->hasChanges())
-        StoreLog::saveContext(context);
+    for (const auto& attachment : attachments)
+        if (!attachment->downloadDidCompleteSucessfullyValue())
+            downloads.startDownload(attachment);
 }
 
 bool containsOrphanedAttachments(const Attachments& attachments) {
@@ -93,12 +89,27 @@ bool containsOrphanedAttachments(const Attachments& attachments) {
     return false;
 }
 
+namespace {
+
+void unmark(ui::ViewController& screen, const Attachments& attachments, AttachmentChanges& changes,
+            const std::function<void()>& completion) {
+    if (const auto unmarked = changes.unmarkOffline(attachments); !unmarked) {
+        presentAttachmentChangeFailedAlert(screen, unmarked.error());
+        return;
+    }
+    if (completion)
+        completion();
+}
+
+} // namespace
+
 void markAttachmentsAsNotOffline(ui::ViewController& screen, const Attachments& attachments,
+                                 const std::shared_ptr<AttachmentChanges>& changes,
                                  std::function<void()> completion) {
-    if (attachments.empty())
+    if (attachments.empty() || !changes)
         return;
     if (!containsOrphanedAttachments(attachments)) {
-        innerMarkAttachmentsAsNotOffline(attachments);
+        unmark(screen, attachments, *changes, {});
         return;
     }
     const bool one = attachments.size() <= 1;
@@ -111,20 +122,12 @@ void markAttachmentsAsNotOffline(ui::ViewController& screen, const Attachments& 
                   u"You will no longer have access to these files on this device. Do you still want to "
                   "remove them?"_s),
         fnd::localized(u"Remove File"_s),
-        [weak = screen.weak_from_this(), attachments, completion = std::move(completion)](ui::AlertAction&) {
-            if (weak.lock())
-                innerMarkAttachmentsAsNotOffline(attachments, completion);
+        [weak = screen.weak_from_this(), attachments, changes,
+         completion = std::move(completion)](ui::AlertAction&) {
+            if (const auto shown = weak.lock())
+                unmark(*shown, attachments, *changes, completion);
         });
     present(screen, alert);
-}
-
-void innerMarkAttachmentsAsNotOffline(const Attachments& attachments, std::function<void()> completion) {
-    if (attachments.empty())
-        return;
-    FileAttachmentStateManager::unmarkAndDeleteUnreferenced(attachments,
-                                                            attachments.front()->managedObjectContext());
-    if (completion)
-        completion();
 }
 
 } // namespace OfflineAttachmentActions

@@ -1,7 +1,8 @@
 // Marking attachments as offline files and unmarking them, on the screen that asks (the browser, the
 // document preview's toolbar): the policy and free-space checks with their alerts, the downloads
 // the marked files still need, and the question before an offline file whose message is gone is
-// removed from the device. Main thread, with the main context of the attachments given.
+// removed from the device. The store writes go to the attachment screens' changes service; one that
+// fails is told with its alert. Main thread, with the main context of the attachments given.
 #pragma once
 
 #include "platform/foundation/Date.h"
@@ -12,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class AttachmentChanges;
 class AttachmentDownloads;
 class FileAttachment;
 namespace ui {
@@ -27,14 +29,14 @@ using Attachments = std::vector<std::shared_ptr<FileAttachment>>;
 // they can. `expiration` is nothing without a time limit.
 std::optional<fnd::Error> markingError(const Attachments& attachments, std::optional<fnd::Date> expiration,
                                        quint64 freeBytes);
-// Marks them (with the downloads they still need, and a save), or presents the alert of the error.
+// Marks them (with the downloads they still need), or presents the alert of the error.
 void markAttachmentsAsOffline(ui::ViewController& screen, const Attachments& attachments,
-                              std::shared_ptr<AttachmentDownloads> downloads = nullptr);
+                              AttachmentChanges& changes, AttachmentDownloads& downloads);
 // Unmarks them; asks first when one has no message (removing it then deletes it), and runs
 // `completion` only after such a confirmed removal.
 void markAttachmentsAsNotOffline(ui::ViewController& screen, const Attachments& attachments,
+                                 const std::shared_ptr<AttachmentChanges>& changes,
                                  std::function<void()> completion = {});
-void innerMarkAttachmentsAsNotOffline(const Attachments& attachments, std::function<void()> completion = {});
 // Whether one of them has no message.
 bool containsOrphanedAttachments(const Attachments& attachments);
 

@@ -1,27 +1,25 @@
 #include "ui/attachments/PreviewAttachmentActions.h"
 
-#include "app/shell/ShellServices.h"
 #include "logging/TvnLog.h"
 #include "mail/FileAttachment.h"
 #include "mail/MessageItem.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/attachments/FileAttachmentStateManager.h"
 #include "ui/attachments/FileAttachmentTableViewController.h"
 #include "ui/attachments/OfflineAttachmentActions.h"
 
-PreviewAttachmentActions::PreviewAttachmentActions(store::ManagedObjectContextPtr context)
-    : context_(std::move(context)) {}
-
-void PreviewAttachmentActions::install() {
-    DocumentPreviewServices::setStandardAttachmentActions(std::make_shared<PreviewAttachmentActions>());
+PreviewAttachmentActions::PreviewAttachmentActions(AttachmentServices services,
+                                                   store::ManagedObjectContextPtr context)
+    : services_(std::move(services))
+    , context_(std::move(context)) {
+    // The previews' own row actions are these: the copy kept here needs none.
+    services_.previews.attachmentActions.reset();
 }
 
 store::ManagedObjectContextPtr PreviewAttachmentActions::context() const {
     if (context_)
         return context_;
-    const auto stack = StoreStack::sharedInstance();
-    return stack ? stack->managedObjectContext() : nullptr;
+    return services_.mainContext ? services_.mainContext() : nullptr;
 }
 
 std::shared_ptr<FileAttachment> PreviewAttachmentActions::attachment(const store::ManagedObjectID& id) const {
@@ -47,14 +45,17 @@ bool PreviewAttachmentActions::isOfflineDocumentAllowed() {
 }
 
 void PreviewAttachmentActions::markOffline(ui::ViewController& screen, const store::ManagedObjectID& id) {
-    if (const auto found = attachment(id))
-        OfflineAttachmentActions::markAttachmentsAsOffline(screen, {found});
+    const auto found = attachment(id);
+    if (found && services_.changes && services_.downloads)
+        OfflineAttachmentActions::markAttachmentsAsOffline(screen, {found}, *services_.changes,
+                                                           *services_.downloads);
 }
 
 void PreviewAttachmentActions::markNotOffline(ui::ViewController& screen, const store::ManagedObjectID& id,
                                               std::function<void()> removed) {
     if (const auto found = attachment(id))
-        OfflineAttachmentActions::markAttachmentsAsNotOffline(screen, {found}, std::move(removed));
+        OfflineAttachmentActions::markAttachmentsAsNotOffline(screen, {found}, services_.changes,
+                                                              std::move(removed));
 }
 
 void PreviewAttachmentActions::attachToMessage(ui::ViewController& screen, const store::ManagedObjectID& id) {
@@ -71,11 +72,9 @@ void PreviewAttachmentActions::attachToMessage(ui::ViewController& screen, const
     if (!copy)
         return;
     const auto account = found->exchangeAccount();
-    ShellServices& shell = ShellServices::shared();
-    ShellServices::MessagePickerCallbacks callbacks;
-    callbacks.newMessage = [copy, in, account] {
+    AttachmentServices::MessageChoice callbacks;
+    callbacks.newMessage = [copy, in, account, compose = services_.composeWithAttachments] {
         auto message = MessageItem::insertInManagedObjectContext(in);
-        const auto& compose = ShellServices::shared().presentComposeMessage;
         if (!message || !compose) {
             // Nothing takes the copy: it goes.
             if (message)
@@ -86,20 +85,21 @@ void PreviewAttachmentActions::attachToMessage(ui::ViewController& screen, const
         }
         message->setExchangeAccount(account);
         message->addFileAttachmentsObject(copy);
-        compose(message, {}, std::nullopt, std::nullopt);
+        compose(message, {});
     };
-    callbacks.existingMessage = [copy](const std::shared_ptr<MessageItem>& message) {
-        if (const auto& reply = ShellServices::shared().presentReplyAllToMessage)
-            reply(message, {copy}, std::nullopt, std::nullopt);
-    };
+    callbacks.existingMessage =
+        [copy, reply = services_.replyAllWithAttachments](const std::shared_ptr<MessageItem>& message) {
+            if (reply)
+                reply(message, {copy});
+        };
     // The copy made for the chooser goes with it.
     callbacks.cancelled = [copy, in] {
         if (!copy->isDeleted())
             in->deleteObject(copy);
     };
-    if (!shell.presentSelectMessage) {
+    if (!services_.selectMessage) {
         callbacks.newMessage();
         return;
     }
-    shell.presentSelectMessage(account ? account->accountId() : QString(), copy, std::move(callbacks));
+    services_.selectMessage(account ? account->accountId() : QString(), copy, std::move(callbacks));
 }

@@ -1,12 +1,13 @@
-// The document preview's toolbar actions on the attachment row behind a previewed file, installed as
-// the previews' standard row actions: the row looked up by its id in the store's main context, the
-// offline switch through OfflineAttachmentActions (its checks, alerts and the question before an
-// offline file whose message is gone is removed), and attaching to a message: a copy of the row
-// goes into a new message or a reply-all chosen on the shell's message chooser, and is deleted again
-// when the chooser is cancelled. Main thread only.
+// The document preview's toolbar actions on the attachment row behind a previewed file, the row
+// actions the composition gives the previews: the row looked up by its id in the store's main
+// context (or the context given), the offline switch through OfflineAttachmentActions (its checks,
+// alerts and the question before an offline file whose message is gone is removed), and attaching
+// to a message: a copy of the row goes into a new message or a reply-all chosen on the message
+// chooser, and is deleted again when the chooser is cancelled. Main thread only.
 #pragma once
 
 #include "platform/store/ManagedObjectContext.h"
+#include "ui/attachments/AttachmentServices.h"
 #include "ui/documentpreview/DocumentPreviewServices.h"
 
 #include <memory>
@@ -15,8 +16,10 @@ class FileAttachment;
 
 class PreviewAttachmentActions : public DocumentPreviewAttachmentActions {
 public:
-    // `context`: where rows are looked up and copied (null: the store's main context at each call).
-    explicit PreviewAttachmentActions(store::ManagedObjectContextPtr context = nullptr);
+    // The attachment screens' services (their previews are not used); `context`: where rows are
+    // looked up and copied (null: the services' main context at each call).
+    explicit PreviewAttachmentActions(AttachmentServices services,
+                                      store::ManagedObjectContextPtr context = nullptr);
 
     std::optional<DocumentPreviewAttachmentRow> row(const store::ManagedObjectID& id) override;
     bool isOfflineDocumentAllowed() override;
@@ -25,12 +28,10 @@ public:
                         std::function<void()> removed) override;
     void attachToMessage(ui::ViewController& screen, const store::ManagedObjectID& id) override;
 
-    // Makes these the previews' standard row actions.
-    static void install();
-
 private:
     store::ManagedObjectContextPtr context() const;
     std::shared_ptr<FileAttachment> attachment(const store::ManagedObjectID& id) const;
 
+    AttachmentServices services_;
     store::ManagedObjectContextPtr context_;
 };

@@ -2,7 +2,6 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/StringFormat.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
@@ -144,10 +143,10 @@ QString NoAttachmentsContentView::syncMailPeriodText(int period) {
     }
 }
 
-NoAttachmentsContentView::SyncPeriod NoAttachmentsContentView::storeSyncPeriod() {
-    return [] {
-        const auto stack = StoreStack::sharedInstance();
-        const auto context = stack ? stack->managedObjectContext() : nullptr;
+NoAttachmentsContentView::SyncPeriod
+NoAttachmentsContentView::storeSyncPeriod(std::function<store::ManagedObjectContextPtr()> mainContext) {
+    return [mainContext = std::move(mainContext)] {
+        const auto context = mainContext ? mainContext() : nullptr;
         const auto account =
             context ? TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context) : nullptr;
         return account ? account->emailSyncFilter() : QString();

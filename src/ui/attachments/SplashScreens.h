@@ -4,6 +4,7 @@
 // attachments browser's, for its recent and its offline files.
 #pragma once
 
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
@@ -69,8 +70,8 @@ public:
     ui::Image iconImage() const override;
     // "day", "3 days", "week", "2 weeks", "month" for 1 to 5; empty otherwise.
     static QString syncMailPeriodText(int period);
-    // The logged-on account's period from the store's main context.
-    static SyncPeriod storeSyncPeriod();
+    // The logged-on account's period from the context `mainContext` answers (the store's main one).
+    static SyncPeriod storeSyncPeriod(std::function<store::ManagedObjectContextPtr()> mainContext);
 
 private:
     SyncPeriod syncPeriod_;
@@ -80,8 +81,7 @@ private:
 
 class NoAttachmentsSplashScreen : public GenericSplashScreen {
 public:
-    explicit NoAttachmentsSplashScreen(
-        NoAttachmentsContentView::SyncPeriod syncPeriod = NoAttachmentsContentView::storeSyncPeriod());
+    explicit NoAttachmentsSplashScreen(NoAttachmentsContentView::SyncPeriod syncPeriod);
     NoAttachmentsContentView* noAttachmentsContentView() const;
     void setViewDisposition(unsigned disposition);
 };

@@ -112,15 +112,16 @@ void ZipFolderViewTableCell::layoutSubviews() {
 
 ZipFileTraversalViewController::ZipFileTraversalViewController(AttachmentPreviewItemPtr attachment,
                                                                bool unzipContents,
-                                                               DocumentPreviewServices services,
+                                                               const DocumentPreviewServices& services,
                                                                ZipLimits limits)
     : ZipFileTraversalViewController(attachment, attachment ? attachment->attachmentUrl().path() : QString(),
-                                     unzipContents, std::nullopt, 0, std::move(services), limits) {}
+                                     unzipContents, std::nullopt, 0, services, limits) {}
 
 ZipFileTraversalViewController::ZipFileTraversalViewController(AttachmentPreviewItemPtr attachment,
                                                                QString attachmentPath, bool unzipContents,
                                                                std::optional<fnd::Url> destinationFolder,
-                                                               qint64 level, DocumentPreviewServices services,
+                                                               qint64 level,
+                                                               const DocumentPreviewServices& services,
                                                                ZipLimits limits)
     : ui::TableViewController(ui::TableViewStyle::Plain)
     , attachment_(std::move(attachment))
@@ -128,7 +129,7 @@ ZipFileTraversalViewController::ZipFileTraversalViewController(AttachmentPreview
     , currentLevel_(level)
     , hostFolder_(std::move(destinationFolder))
     , hostFolderGiven_(hostFolder_.has_value())
-    , services_(std::move(services))
+    , services_(services)
     , limits_(limits) {
     previewWindowTitle_ = attachment_ ? attachment_->displayName() : QString();
     if (!unzipContents || !StringUtils::hasZipFileExtension(previewFilePath_))

@@ -59,14 +59,12 @@ class ZipFileTraversalViewController : public ui::TableViewController {
 public:
     // The archive the user opened, at its root.
     ZipFileTraversalViewController(AttachmentPreviewItemPtr attachment, bool unzipContents,
-                                   DocumentPreviewServices services = DocumentPreviewServices::standard(),
-                                   ZipLimits limits = {});
+                                   const DocumentPreviewServices& services, ZipLimits limits = {});
     // A level of `attachmentPath`: `level` deep, extracting into `destinationFolder` (made on first
     // use under the temporary folder when not given); with `unzipContents` the rows are read here.
     ZipFileTraversalViewController(AttachmentPreviewItemPtr attachment, QString attachmentPath,
                                    bool unzipContents, std::optional<fnd::Url> destinationFolder,
-                                   qint64 level,
-                                   DocumentPreviewServices services = DocumentPreviewServices::standard(),
+                                   qint64 level, const DocumentPreviewServices& services,
                                    ZipLimits limits = {});
     ~ZipFileTraversalViewController() override;
 

@@ -1,4 +1,5 @@
 // The compose screen's priority, classification marking and rights-management template.
+#include "activesync/setup/RightsManagementTemplatesRequest.h"
 #include "calendar/EmailMeetingRequestItem.h"
 #include "logging/TvnLog.h"
 #include "mail/OutboxItem.h"
@@ -143,7 +144,8 @@ void NewMessageViewController::onIRMButtonPressed(ui::Button& button) {
     std::weak_ptr<ViewController> weak = weak_from_this();
     auto chooser = std::make_shared<RightsTemplateChooserViewController>(
         rightsManagementTemplateID_.isEmpty() ? u"0"_s : rightsManagementTemplateID_,
-        message_ ? message_->exchangeAccount() : nullptr, [weak](const QString& templateId) {
+        message_ ? message_->exchangeAccount() : nullptr,
+        std::make_shared<SettingsRightsManagementTemplatesRequester>(), [weak](const QString& templateId) {
             auto self = std::static_pointer_cast<NewMessageViewController>(weak.lock());
             if (!self)
                 return;

@@ -1,5 +1,6 @@
 #include "ui/compose/NewMessageViewController.h"
 
+#include "activesync/ascontroller/ASController.h"
 #include "app/openurl/TvnMailUrlParser.h"
 #include "calendar/EmailMeetingRequestItem.h"
 #include "logging/TvnLog.h"
@@ -313,7 +314,8 @@ void NewMessageViewController::registerEditorParts() {
     if (message_ && messageType_ != ComposeType::NewMessage && !message_->objectID().isTemporaryID()) {
         const auto account = message_->exchangeAccount();
         prior = std::make_shared<StoredMessageParts>(message_->objectID(),
-                                                     account ? account->accountId() : QString());
+                                                     account ? account->accountId() : QString(),
+                                                     &ASController::sharedInstance());
     }
     std::weak_ptr<ViewController> weak = weak_from_this();
     editorParts_ = std::make_shared<EditorParts>(

@@ -1,8 +1,9 @@
 // What the document previews ask of the rest of the application, passed to their constructors:
 // whether this is a shared-device install (where a file is shown, played or handed out only when its
 // digest matches the one recorded with it), and what the toolbar does with the attachment row behind
-// a previewed item (its offline state, attaching it to a message). standard() answers from the
-// management policies and with the row actions the attachment screens install.
+// a previewed item (its offline state, attaching it to a message). The application's composition
+// builds it once (the management policy, the attachment screens' row actions); a preview hands it on
+// to the previews it opens.
 #pragma once
 
 #include "platform/store/ObjectID.h"
@@ -42,7 +43,9 @@ struct DocumentPreviewServices {
     // Null: an item with a row shows the share button only.
     std::shared_ptr<DocumentPreviewAttachmentActions> attachmentActions = nullptr;
 
-    static DocumentPreviewServices standard();
-    // The row actions standard() gives.
-    static void setStandardAttachmentActions(std::shared_ptr<DocumentPreviewAttachmentActions> actions);
+    // The answer of isSharedDevicesInstallation; without one the install counts as a shared-device
+    // one, so that nothing is shown or handed out unchecked.
+    bool sharedDevicesInstallation() const {
+        return !isSharedDevicesInstallation || isSharedDevicesInstallation();
+    }
 };

@@ -43,12 +43,9 @@ QString clockText(qint64 ms) {
 } // namespace
 
 QLDocumentPreviewController::QLDocumentPreviewController(AttachmentPreviewItemPtr item,
-                                                         DocumentPreviewServices services)
+                                                         const DocumentPreviewServices& services)
     : item_(std::move(item))
-    , services_(std::move(services)) {
-    if (!services_.isSharedDevicesInstallation)
-        services_ = DocumentPreviewServices::standard();
-}
+    , services_(services) {}
 
 QLDocumentPreviewController::~QLDocumentPreviewController() {
     directoryWatcher_.reset();
@@ -135,7 +132,7 @@ void QLDocumentPreviewController::viewDidLoad() {
         showSha256FailedError();
         return;
     }
-    const bool shared = services_.isSharedDevicesInstallation();
+    const bool shared = services_.sharedDevicesInstallation();
     if (shared && item_->sha256().isEmpty()) {
         TVN_LOG(TVNLOG_ERROR, u"no sha256 was provided for an attachment in the shared devices case");
         showSha256FailedError();
@@ -156,7 +153,7 @@ void QLDocumentPreviewController::copyFinished(const fnd::Status& result) {
         showSha256FailedError();
         return;
     }
-    if (services_.isSharedDevicesInstallation() && copy_->sha256() != item_->sha256()) {
+    if (services_.sharedDevicesInstallation() && copy_->sha256() != item_->sha256()) {
         TVN_LOG(TVNLOG_ERROR, u"Difference in sha256 values found. Expected=%@, resolved=%@", item_->sha256(),
                 copy_->sha256());
         showSha256FailedError();
@@ -222,7 +219,7 @@ void QLDocumentPreviewController::loadContentIntoPlayer() {
             screen->updateTimeLabel();
     });
     player_->setSource(QUrl::fromLocalFile(copy_->path()));
-    if (services_.isSharedDevicesInstallation()) {
+    if (services_.sharedDevicesInstallation()) {
         auto watched = fnd::DirectoryWatcher::watch(QFileInfo(item_->attachmentUrl().path()).path(),
                                                     [self](fnd::DirectoryWatcher& watcher) {
                                                         if (auto screen = self())

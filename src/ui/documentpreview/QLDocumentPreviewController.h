@@ -33,9 +33,7 @@ class QLDocumentPreviewController : public ui::ViewController {
 public:
     enum class State { Checking, Ready, Failed };
 
-    explicit QLDocumentPreviewController(
-        AttachmentPreviewItemPtr item,
-        DocumentPreviewServices services = DocumentPreviewServices::standard());
+    QLDocumentPreviewController(AttachmentPreviewItemPtr item, const DocumentPreviewServices& services);
     // Tells the item's completion block the preview closed (code 1).
     ~QLDocumentPreviewController() override;
 

@@ -150,13 +150,10 @@ bool isDocumentPage(ui::WebView& webView) {
 
 WebViewDocumentPreviewController::WebViewDocumentPreviewController(AttachmentPreviewItemPtr item,
                                                                    unsigned disposition,
-                                                                   DocumentPreviewServices services)
+                                                                   const DocumentPreviewServices& services)
     : item_(std::move(item))
     , disposition_(disposition)
-    , services_(std::move(services)) {
-    if (!services_.isSharedDevicesInstallation)
-        services_ = DocumentPreviewServices::standard();
-}
+    , services_(services) {}
 
 WebViewDocumentPreviewController::~WebViewDocumentPreviewController() {
     openIn_.reset();
@@ -422,7 +419,7 @@ void WebViewDocumentPreviewController::beginLoadingDocument() {
     hideStatusIndicators();
     state_ = PaneState::Checking;
     documentShareButton()->setEnabled(false);
-    const bool shared = services_.isSharedDevicesInstallation();
+    const bool shared = services_.sharedDevicesInstallation();
     if (shared && item_->sha256().isEmpty()) {
         TVN_LOG(TVNLOG_ERROR, u"No sha256 value found for attachment in shared devices case");
         showPlaceholder(cannotOpenFileView(), PaneState::CannotOpen, false);
@@ -447,7 +444,7 @@ void WebViewDocumentPreviewController::copyFinished(quint64 generation, const fn
         showPlaceholder(cannotOpenFileView(), PaneState::CannotOpen, false);
         return;
     }
-    if (services_.isSharedDevicesInstallation() && copy_->sha256() != item_->sha256()) {
+    if (services_.sharedDevicesInstallation() && copy_->sha256() != item_->sha256()) {
         TVN_LOG(TVNLOG_ERROR, u"sha256 comparison failed. Expected=%@, found=%@", item_->sha256(),
                 copy_->sha256());
         showPlaceholder(cannotOpenFileView(), PaneState::CannotOpen, false);

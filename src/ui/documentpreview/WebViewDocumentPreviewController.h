@@ -39,7 +39,7 @@ public:
     enum class PaneState { NoItem, Checking, Rendered, CannotOpen, Unsupported };
 
     WebViewDocumentPreviewController(AttachmentPreviewItemPtr item, unsigned disposition,
-                                     DocumentPreviewServices services = DocumentPreviewServices::standard());
+                                     const DocumentPreviewServices& services);
     // Tells the item's completion block the preview closed (code 1).
     ~WebViewDocumentPreviewController() override;
 

@@ -985,9 +985,13 @@ void EventDetailsViewController::emlFileParsingCompletedWithMessageItem(
     ui::NavigationController* navigation = navigationController();
     if (!message || !navigation)
         return;
-    auto shown = MessageViewController::createWithDeleteOnCloseMessage(
-        message, context_ ? context_ : message->managedObjectContext(),
-        item_ ? item_->exchangeAccount() : message->exchangeAccount());
+    const auto shown = services_.attachedMailScreen
+                           ? std::dynamic_pointer_cast<MessageViewController>(services_.attachedMailScreen(
+                                 message, context_ ? context_ : message->managedObjectContext(),
+                                 item_ ? item_->exchangeAccount() : message->exchangeAccount()))
+                           : nullptr;
+    if (!shown)
+        return;
     shown->setDeleteMessageOnDealloc(true);
     shown->setUseSentMailLayout(true);
     if (!isPad()) {

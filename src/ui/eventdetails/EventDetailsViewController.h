@@ -90,11 +90,18 @@ struct EventDetailsServices {
     std::function<std::shared_ptr<EventDetailsMeetingJoin>(ui::ViewController& screen)> meetingJoin;
     // The attachment table the screen embeds between its header and its notes, with the screen as
     // its delegate; none (or a factory answering null: calendar attachments switched off): the
-    // notes start right under the header.
+    // notes start right under the header. Given with the attachment screens' services
+    // (EventDetailsInstallation::withAttachments).
     std::function<std::shared_ptr<AttachmentTableViewController>(
         std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
         const std::shared_ptr<TKExchangeAccount>& account)>
         attachmentTable;
+    // The message screen of a mail read from an attached file, deleted when the screen goes; none:
+    // nothing opens.
+    std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<MessageItem>& message,
+                                                      const store::ManagedObjectContextPtr& context,
+                                                      const std::shared_ptr<TKExchangeAccount>& account)>
+        attachedMailScreen;
 };
 
 class EventDetailsViewController : public EventDetailsScreen,

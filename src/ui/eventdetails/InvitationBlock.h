@@ -28,6 +28,7 @@
 class StatusIndicatorView;
 class EventDetailsViewController;
 struct EventDetailsServices;
+struct MessageViewServices;
 
 namespace InvitationRows {
 

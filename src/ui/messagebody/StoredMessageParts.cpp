@@ -57,13 +57,15 @@ void streamFile(const std::shared_ptr<QFile>& file, QPointer<ui::PartStream> str
 
 } // namespace
 
-StoredMessageParts::StoredMessageParts(store::ManagedObjectID messageId, QString accountId)
+StoredMessageParts::StoredMessageParts(store::ManagedObjectID messageId, QString accountId,
+                                       ASController* controller)
     : messageId_(std::move(messageId))
-    , accountId_(std::move(accountId)) {}
+    , accountId_(std::move(accountId))
+    , controller_(controller) {}
 
 StoredMessageParts::~StoredMessageParts() {
     for (const auto& operation : std::as_const(downloads_))
-        ASController::sharedInstance().cancelAttachmentDownload(operation);
+        controller_->cancelAttachmentDownload(operation);
 }
 
 std::optional<ui::MessagePart> StoredMessageParts::partForContentId(const QString& contentId) {
@@ -102,6 +104,12 @@ std::optional<ui::MessagePart> StoredMessageParts::partForContentId(const QStrin
                 contentId);
         return std::nullopt;
     }
+    if (!controller_) {
+        TVN_LOG(TVNLOG_INFO,
+                u"The part %@ of the shown message is not on the device and is not downloaded here",
+                contentId);
+        return std::nullopt;
+    }
     ui::MessagePart part{mimeType, std::make_unique<ui::PartStream>()};
     QPointer<ui::PartStream> stream = part.content.get();
     const auto onMain = [stream](std::function<void(ui::PartStream&)> step) {
@@ -120,8 +128,7 @@ std::optional<ui::MessagePart> StoredMessageParts::partForContentId(const QStrin
     };
     callbacks.cancelled = [onMain](const auto&) { onMain([](ui::PartStream& s) { s.finish(); }); };
     fnd::Error error;
-    const auto operation =
-        ASController::sharedInstance().getAttachmentAsync(attachment, callbacks, accountId_, &error);
+    const auto operation = controller_->getAttachmentAsync(attachment, callbacks, accountId_, &error);
     if (!operation) {
         TVN_LOG(TVNLOG_ERROR,
                 u"The part %@ of the shown message could not be downloaded: domain=%@, code=%ld", contentId,
@@ -135,11 +142,11 @@ std::optional<ui::MessagePart> StoredMessageParts::partForContentId(const QStrin
 
 void StoredMessageParts::cancelPart(const QString& contentId) {
     if (const auto operation = downloads_.take(contentId))
-        ASController::sharedInstance().cancelAttachmentDownload(operation);
+        controller_->cancelAttachmentDownload(operation);
 }
 
 ui::OutsideContent
-StoredMessageParts::outsideContentForMessage(const MessageItem& message,
+StoredMessageParts::outsideContentForMessage(const MessageItem& message, ASController* controller,
                                              std::function<QString(const QString&)> normalise) {
     ui::OutsideContent content;
     if (const auto body = message.itemBody())
@@ -148,7 +155,8 @@ StoredMessageParts::outsideContentForMessage(const MessageItem& message,
     if (const auto from = message.from())
         content.senderAddress = from->emailAddress();
     if (const auto account = message.exchangeAccount())
-        content.parts = std::make_shared<StoredMessageParts>(message.objectID(), account->accountId());
+        content.parts =
+            std::make_shared<StoredMessageParts>(message.objectID(), account->accountId(), controller);
     content.normalise = std::move(normalise);
     return content;
 }

@@ -4,9 +4,9 @@
 //
 // A part already on the device is streamed from its file, a chunk per turn of the main loop from the
 // turn after it was asked for, with its size known at once (so a page past its bound reads none
-// of it); one that is not is downloaded through the account's attachment download service
-// (ASController::getAttachmentAsync) and streamed into the page as the pieces arrive; a page that
-// goes away cancels the download. An attachment that is not
+// of it); one that is not is downloaded through the account controller given (getAttachmentAsync;
+// none: it is not downloaded) and streamed into the page as the pieces arrive; a page that goes away
+// cancels the download. An attachment that is not
 // inline is answered with a transparent 1 x 1 picture (a body does not show attachments). A
 // download gate, when set, is asked before each download: while it says no, a part that is not on
 // the device gets no content (the page shows it as missing) and nothing is asked of the server. Main
@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class ASController;
 class MessageItem;
 namespace fnd {
 class Operation;
@@ -28,7 +29,7 @@ class Operation;
 class StoredMessageParts : public ui::MessagePartSource,
                            public std::enable_shared_from_this<StoredMessageParts> {
 public:
-    StoredMessageParts(store::ManagedObjectID messageId, QString accountId);
+    StoredMessageParts(store::ManagedObjectID messageId, QString accountId, ASController* controller);
     ~StoredMessageParts() override;
 
     std::optional<ui::MessagePart> partForContentId(const QString& contentId) override;
@@ -39,13 +40,15 @@ public:
     quint64 partsRead() const { return partsRead_; }
 
     // The message's outside content: its body as HTML (empty without one), its object id as the
-    // key of consent, its sender's address, its parts; `normalise` is the sanitising pass.
-    static ui::OutsideContent outsideContentForMessage(const MessageItem& message,
+    // key of consent, its sender's address, its parts (downloaded through `controller`); `normalise`
+    // is the sanitising pass.
+    static ui::OutsideContent outsideContentForMessage(const MessageItem& message, ASController* controller,
                                                        std::function<QString(const QString&)> normalise = {});
 
 private:
     store::ManagedObjectID messageId_;
     QString accountId_;
+    ASController* controller_;
     QHash<QString, std::shared_ptr<fnd::Operation>> downloads_;
     std::function<bool()> downloadGate_;
     quint64 partsRead_ = 0;

@@ -1,6 +1,5 @@
 // The Reply menu (with the forward-with-attachments question), the move to a folder the user picks,
 // the Flag menu (flag and read state) and the text-message composer of phone-number sheets.
-#include "activesync/services/ClientChangePushService.h"
 #include "logging/TvnLog.h"
 #include "mail/FileAttachment.h"
 #include "mail/OutboxItem.h"
@@ -10,7 +9,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WeakAction.h"
 #include "store/Folder.h"
-#include "store/StoreLog.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/messageview/MessageViewController.h"
 #include "ui/toolkit/CustomActionSheet.h"
@@ -115,18 +113,18 @@ void MessageViewController::onMoveMessageButtonPressed() {
 }
 
 void MessageViewController::moveCurrentMessageToFolderWithId(const QString& folderId) {
-    if (!message_ || !account_)
-        return;
-    const auto target = Folder::findOrCreateWithFolderId(folderId, account_->accountId(), context_);
-    if (!target)
+    if (!message_ || !account_ || !services_.changes)
         return;
     const auto moved = message_;
-    const auto context = context_;
     const auto keepAlive = std::static_pointer_cast<MessageViewController>(shared_from_this());
+    // The screen lets the message go before the store tells the list (which may show the neighbour
+    // here); a move that could not be saved brings it back.
     setMessage(nullptr);
-    moved->moveToFolder(target);
-    StoreLog::saveContext(context);
-    NotificationCenterUtil::sendMailReadStateChangedNotification();
+    if (const auto done = services_.changes->moveToFolder(*moved, folderId); !done) {
+        setMessage(moved);
+        MessageViewServices::changeFailedAlert(*this, done.error());
+        return;
+    }
     if (!message_) {
         if (auto* navigation = navigationController(); navigation && navigation->topViewController() == this)
             navigation->popViewControllerAnimated(true);
@@ -140,25 +138,24 @@ void MessageViewController::onFlagButtonPressed(ui::BarButtonItem* sender) {
         return;
     auto sheet = CustomActionSheet::alertControllerWithTitle(QString(), QString());
     const bool flagged = message_->isFlaggedValue();
-    sheet->addAction(menuEntry(fnd::localized(flagged ? u"Clear Flag" : u"Flag"), true,
-                               ui::weakAction(this, [flagged](MessageViewController& self) {
-                                   if (!self.message_ || !self.message_->isAlive())
-                                       return;
-                                   self.message_->markAsFlagged(!flagged);
-                                   StoreLog::saveContext(self.context_);
-                                   ClientChangePushService::sharedInstance().setRegisterClientChangeOccurred(
-                                       true);
-                               })));
+    sheet->addAction(menuEntry(
+        fnd::localized(flagged ? u"Clear Flag" : u"Flag"), true,
+        ui::weakAction(this, [flagged](MessageViewController& self) {
+            if (!self.message_ || !self.message_->isAlive() || !self.services_.changes)
+                return;
+            if (const auto done = self.services_.changes->setFlagged(*self.message_, !flagged); !done)
+                MessageViewServices::changeFailedAlert(self, done.error());
+        })));
     if (!previewMode_) {
         const bool read = message_->isReadValue();
-        sheet->addAction(menuEntry(fnd::localized(read ? u"Mark As Unread" : u"Mark As Read"), true,
-                                   ui::weakAction(this, [read](MessageViewController& self) {
-                                       if (!self.message_ || !self.message_->isAlive())
-                                           return;
-                                       self.message_->markAsRead(!read);
-                                       StoreLog::saveContext(self.context_);
-                                       NotificationCenterUtil::sendMailReadStateChangedNotification();
-                                   })));
+        sheet->addAction(
+            menuEntry(fnd::localized(read ? u"Mark As Unread" : u"Mark As Read"), true,
+                      ui::weakAction(this, [read](MessageViewController& self) {
+                          if (!self.message_ || !self.message_->isAlive() || !self.services_.changes)
+                              return;
+                          if (const auto done = self.services_.changes->setRead(*self.message_, !read); !done)
+                              MessageViewServices::changeFailedAlert(self, done.error());
+                      })));
     }
     sheet->addCancelAction();
     showActionSheet(sheet, sender);

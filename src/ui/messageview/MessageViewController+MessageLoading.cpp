@@ -10,7 +10,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/webengine/RequestInterceptors.h"
 #include "platform/webengine/WebEngineView.h"
-#include "store/StoreLog.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/messagebody/InlinePictures.h"
 #include "ui/messagebody/StoredMessageParts.h"
@@ -141,9 +140,13 @@ void MessageViewController::onShowImagesButtonTapped() {
         view()->setNeedsLayout();
         break;
     case ShowImagesPromptAlwaysFromSender:
-        if (from_ && account_) {
-            AllowedInlineSender::createWithEmailAddress(from_->emailAddress(), account_, context_);
-            StoreLog::saveContext(context_);
+        if (from_ && account_ && services_.changes) {
+            if (const auto done =
+                    services_.changes->allowPicturesFromSender(from_->emailAddress(), *message_);
+                !done) {
+                MessageViewServices::changeFailedAlert(*this, done.error());
+                return;
+            }
         }
         if (consent_)
             consent_->invalidate();

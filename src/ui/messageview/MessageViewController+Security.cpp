@@ -18,7 +18,6 @@
 #include "platform/ui/WeakAction.h"
 #include "platform/webengine/WebEngineView.h"
 #include "store/Folder.h"
-#include "store/StoreLog.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/messageview/MessageViewController.h"
@@ -141,10 +140,9 @@ void MessageViewController::coreDidCompleteSuccessfulFetchOfItem(FetchMessageOpe
             postLoad();
         return;
     }
-    const auto& properties = item->fetchProperties;
-    message_->updateWithFetchItem(*item, true, true, properties ? properties->body : nullptr,
-                                  properties ? properties->rightsMgmtLic : nullptr);
-    StoreLog::saveContext(context_);
+    if (services_.changes)
+        if (const auto stored = services_.changes->storeFetchedItem(*message_, *item); !stored)
+            MessageViewServices::changeFailedAlert(*this, stored.error());
     // The new body goes through the cleaner into a new page, as every body does.
     messageLoader_.reset();
     loadMessage();

@@ -9,7 +9,6 @@
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/WeakAction.h"
 #include "store/Settings.h"
-#include "store/StoreLog.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/messageview/MessageViewController.h"
 #include "ui/messageview/MessageViewRules.h"
@@ -186,14 +185,16 @@ void MessageViewController::deleteMessage() {
 }
 
 void MessageViewController::deleteCurrentMessage() {
-    if (!message_)
+    if (!message_ || !services_.changes)
         return;
     const auto deleted = message_;
-    const auto context = context_;
-    deleted->deleteMessage();
+    // As for a move: the message goes from the screen before the store tells the list.
     setMessage(nullptr);
-    StoreLog::saveContext(context);
-    NotificationCenterUtil::sendMailDeletedNotification();
+    if (const auto done = services_.changes->deleteMessage(*deleted); !done) {
+        if (deleted->isAlive())
+            setMessage(deleted);
+        MessageViewServices::changeFailedAlert(*this, done.error());
+    }
 }
 
 void MessageViewController::composeButtonPressed() {

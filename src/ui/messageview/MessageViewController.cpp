@@ -17,7 +17,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WeakAction.h"
 #include "platform/webengine/WebEngineView.h"
-#include "store/StoreLog.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/containers/SplitContainers.h"
 #include "ui/documentpreview/DocumentOverlayStatusView.h"
@@ -44,14 +43,14 @@ struct MessageViewController::Observations {
     std::vector<fnd::ObserverToken> notifications;
 };
 
-MessageViewController::MessageViewController(MessageViewServices services)
-    : services_(std::move(services))
+MessageViewController::MessageViewController(const MessageViewServices& services)
+    : services_(services)
     , observations_(std::make_unique<Observations>()) {}
 
 std::shared_ptr<MessageViewController> MessageViewController::createWithMessage(
     const MessageItemPtr& message, const store::ManagedObjectContextPtr& context,
-    const std::shared_ptr<TKExchangeAccount>& account, MessageViewServices services) {
-    auto screen = std::make_shared<MessageViewController>(std::move(services));
+    const std::shared_ptr<TKExchangeAccount>& account, const MessageViewServices& services) {
+    auto screen = std::make_shared<MessageViewController>(services);
     screen->setManagedObjectContext(context);
     screen->setExchangeAccount(account);
     screen->setMessage(message);
@@ -60,8 +59,8 @@ std::shared_ptr<MessageViewController> MessageViewController::createWithMessage(
 
 std::shared_ptr<MessageViewController> MessageViewController::createWithDeleteOnCloseMessage(
     const MessageItemPtr& message, const store::ManagedObjectContextPtr& context,
-    const std::shared_ptr<TKExchangeAccount>& account, MessageViewServices services) {
-    auto screen = createWithMessage(message, context, account, std::move(services));
+    const std::shared_ptr<TKExchangeAccount>& account, const MessageViewServices& services) {
+    auto screen = createWithMessage(message, context, account, services);
     screen->setDeleteMessageOnDealloc(true);
     return screen;
 }
@@ -71,9 +70,11 @@ MessageViewController::~MessageViewController() {
         bodyWebView_->setDelegate({});
     observations_->notifications.clear();
     if (deleteMessageOnDealloc_ && message_ && message_->isAlive()) {
-        const auto ownContext = message_->managedObjectContext();
-        ownContext->deleteObject(message_);
-        StoreLog::saveContext(context_ ? context_ : ownContext);
+        // Without the store writes the message still leaves its context (no later save keeps it).
+        if (services_.changes)
+            (void)services_.changes->discard(*message_);
+        else
+            message_->managedObjectContext()->deleteObject(message_);
     }
     observations_->isRead.reset();
     observations_->isFlagged.reset();
@@ -134,8 +135,8 @@ void MessageViewController::setMessage(const MessageItemPtr& message) {
             context_ = message_->managedObjectContext();
         if (const auto account = message_->exchangeAccount())
             account_ = account;
-        parts_ = std::make_shared<StoredMessageParts>(message_->objectID(),
-                                                      account_ ? account_->accountId() : QString());
+        parts_ = std::make_shared<StoredMessageParts>(
+            message_->objectID(), account_ ? account_->accountId() : QString(), services_.accountController);
         const auto contextForGate = context_;
         std::weak_ptr<MessageItem> weakMessage = message_;
         parts_->setDownloadGate([weakMessage, contextForGate] {
@@ -215,8 +216,11 @@ void MessageViewController::loadMessage() {
     updatePriorityIndicator();
     updateAccessibility();
     if (message_ && message_->hasMessageContentExpired()) {
-        message_->purgeMessageBodyAndAttachments();
-        StoreLog::saveContext(context_);
+        // Purged in any case: expired content is never shown; a failed save is logged by the writes.
+        if (services_.changes)
+            (void)services_.changes->purgeExpiredContent(*message_);
+        else
+            message_->purgeMessageBodyAndAttachments();
     }
     setShowRecipientDetails(false);
     collapseDetailsButton()->setHidden(true);
@@ -273,9 +277,10 @@ void MessageViewController::markCurrentMessageRead() {
     // Server search results are never marked.
     if (std::dynamic_pointer_cast<MessageItemSearchResult>(message_))
         return;
-    message_->markAsRead(true);
-    StoreLog::saveContext(context_);
-    NotificationCenterUtil::sendMailReadStateChangedNotification();
+    if (!services_.changes)
+        return;
+    if (const auto done = services_.changes->setRead(*message_, true); !done)
+        MessageViewServices::changeFailedAlert(*this, done.error());
 }
 
 void MessageViewController::setPreviewMode(bool previewMode) {

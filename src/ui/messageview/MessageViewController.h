@@ -89,17 +89,14 @@ public:
     static constexpr auto kAutoLoadWifiSettingChangedNotification = u"AutoLoadWifiSettingChangedNotification";
     static constexpr auto kAutoWifiDownloadSettingKey = u"kAutoWifiDownloadSettingKey";
 
-    explicit MessageViewController(MessageViewServices services = MessageViewServices::standard());
+    explicit MessageViewController(const MessageViewServices& services);
     static std::shared_ptr<MessageViewController>
     createWithMessage(const MessageItemPtr& message, const store::ManagedObjectContextPtr& context,
-                      const std::shared_ptr<TKExchangeAccount>& account,
-                      MessageViewServices services = MessageViewServices::standard());
+                      const std::shared_ptr<TKExchangeAccount>& account, const MessageViewServices& services);
     // For a throw-away message (a parsed attached mail): deleted from its context when the screen ends.
-    static std::shared_ptr<MessageViewController>
-    createWithDeleteOnCloseMessage(const MessageItemPtr& message,
-                                   const store::ManagedObjectContextPtr& context,
-                                   const std::shared_ptr<TKExchangeAccount>& account,
-                                   MessageViewServices services = MessageViewServices::standard());
+    static std::shared_ptr<MessageViewController> createWithDeleteOnCloseMessage(
+        const MessageItemPtr& message, const store::ManagedObjectContextPtr& context,
+        const std::shared_ptr<TKExchangeAccount>& account, const MessageViewServices& services);
     ~MessageViewController() override;
 
     // ---- The message ----

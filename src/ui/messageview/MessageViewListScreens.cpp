@@ -10,8 +10,8 @@ namespace {
 // The message screen in preview mode: a triage page, and the message it opens full screen.
 class TriageMessagePreview : public TriagePreviewScreen {
 public:
-    TriageMessagePreview(const store::ManagedObjectContextPtr& context, MessageViewServices services)
-        : screen_(std::make_shared<MessageViewController>(std::move(services))) {
+    TriageMessagePreview(const store::ManagedObjectContextPtr& context, const MessageViewServices& services)
+        : screen_(std::make_shared<MessageViewController>(services)) {
         screen_->setManagedObjectContext(context);
         screen_->setPreviewMode(true);
     }
@@ -31,7 +31,7 @@ private:
 
 namespace MessageViewListScreens {
 
-void install(MailListScreens& screens, std::function<MessageViewServices()> services) {
+void install(MailListScreens& screens, std::shared_ptr<const MessageViewServices> services) {
     screens.messageScreen =
         [services](
             const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
@@ -39,14 +39,14 @@ void install(MailListScreens& screens, std::function<MessageViewServices()> serv
             const std::shared_ptr<MessageListPosition>& position) -> std::shared_ptr<ui::ViewController> {
         if (!message)
             return nullptr;
-        auto screen = MessageViewController::createWithMessage(message, context, account, services());
+        auto screen = MessageViewController::createWithMessage(message, context, account, *services);
         if (!title.isEmpty())
             screen->setTitle(title);
         screen->setListPosition(position);
         return screen;
     };
     screens.messagePane = [services]() -> std::shared_ptr<ui::ViewController> {
-        return std::make_shared<MessageViewController>(services());
+        return std::make_shared<MessageViewController>(*services);
     };
     screens.triageScreen = [services](const MailListScreens& listServices,
                                       const std::shared_ptr<Folder>& folder,
@@ -56,7 +56,7 @@ void install(MailListScreens& screens, std::function<MessageViewServices()> serv
             return nullptr;
         auto triage =
             std::make_shared<MessagePreviewFolderViewController>(listServices, context, [context, services] {
-                return std::make_shared<TriageMessagePreview>(context, services());
+                return std::make_shared<TriageMessagePreview>(context, *services);
             });
         triage->setFolder(folder);
         triage->setConversationId(conversationId);

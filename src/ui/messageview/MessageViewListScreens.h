@@ -9,13 +9,11 @@
 #include "ui/maillist/MailListScreens.h"
 #include "ui/messageview/MessageViewServices.h"
 
-#include <functional>
+#include <memory>
 
 namespace MessageViewListScreens {
 
-// Sets the list's message-screen, message-pane and triage-view makers. Each screen takes its services from
-// `services` when it is made (by default what the areas installed by then).
-void install(MailListScreens& screens,
-             std::function<MessageViewServices()> services = &MessageViewServices::standard);
+// Sets the list's message-screen, message-pane and triage-view makers; each screen gets `services`.
+void install(MailListScreens& screens, std::shared_ptr<const MessageViewServices> services);
 
 } // namespace MessageViewListScreens

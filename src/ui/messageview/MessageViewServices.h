@@ -1,8 +1,12 @@
-// What the message screen asks of screens and services of other areas, passed to its constructor.
-// Each entry is a function an area installs at start-up (into shared(), which standard() copies);
-// an empty one means the area is not there yet, and the screen then offers nothing for it (a
-// button stays without effect, a slot in the header stays empty) rather than guessing.
+// What the message screen asks of the model services and of screens of other areas, passed to its
+// constructor. The application's composition builds it once; a screen hands it on to the message
+// screens it opens. An empty entry means the area is not there, and the screen then offers nothing
+// for it (a button stays without effect, a slot in the header stays empty) rather than guessing.
 //
+// - changes: the store writes behind the screen's controls (move, flag, read state, delete, a sender
+//   whose pictures always load); the screen shows the failure of one. Null: nothing is changed.
+// - accountController: the account controller through which the body's pictures that are not on the
+//   device are downloaded (null: they are not).
 // - Compose (the compose screen fills these): a new message, a reply, a reply to all, a forward
 //   with or without the forwarded message's attachments, and a draft or outbox message opened for editing
 //   (with a callback for a saved draft). Each returns the compose screen, which the message screen
@@ -11,8 +15,8 @@
 //   account with the message's folder highlighted; it answers once with the chosen folder id, or
 //   nothing when cancelled, after it has gone.
 // - The outbox refusals (the mail list's alerts): a move or deletion refused because a queued reply
-//   or forward refers to the message(s). Until the mail list installs its own, a plain alert with
-//   the same texts is shown (moveRefusedAlert / deleteRefusedAlert).
+//   or forward refers to the message(s). Without them a plain alert with the same texts is shown
+//   (moveRefusedAlert / deleteRefusedAlert).
 // - The contact screen of a name tapped in the header (the contacts screens), for the address with
 //   its display name, the sender's certificate (none for a recipient) and the account; its Save runs
 //   `saved` and its Cancel `cancelled` after the screen's own handling (the message screen pops it,
@@ -22,21 +26,68 @@
 #pragma once
 
 #include "mail/MessageItem.h"
+#include "platform/foundation/Error.h"
 #include "platform/store/ManagedObjectContext.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class ASController;
 class CertificateInfo;
+class FetchItem;
 class TKExchangeAccount;
 namespace ui {
 class View;
 class ViewController;
 } // namespace ui
 
+// The store writes of the message screen. Each saves the message's context; a save that fails is
+// logged and every unsaved change of that context taken back, and the error is answered (the screen
+// tells the user). The purge of expired content is the one exception: it stays in the context (the
+// content is never shown again) and goes to the store with the next save.
+class MessageChanges {
+public:
+    virtual ~MessageChanges() = default;
+    // The body and attachments of a message whose content expired.
+    virtual fnd::Status purgeExpiredContent(MessageItem& message) = 0;
+    // The body and licence of the message fetched again from the server.
+    virtual fnd::Status storeFetchedItem(MessageItem& message, const FetchItem& item) = 0;
+    // A message read from an attached file, deleted when its screen goes.
+    virtual fnd::Status discard(MessageItem& message) = 0;
+    // Into the account's folder of that id (made when the store has none yet).
+    virtual fnd::Status moveToFolder(MessageItem& message, const QString& folderId) = 0;
+    // The flag goes to the server with the next push of local changes.
+    virtual fnd::Status setFlagged(MessageItem& message, bool flagged) = 0;
+    virtual fnd::Status setRead(MessageItem& message, bool read) = 0;
+    virtual fnd::Status deleteMessage(MessageItem& message) = 0;
+    // The pictures of the sender's mail load without asking.
+    virtual fnd::Status allowPicturesFromSender(const QString& emailAddress, MessageItem& message) = 0;
+};
+
+// MessageChanges on the messages' own contexts, with the notices the mail list follows (read state,
+// deletion); `clientChangeOccurred` is told of a flag to push.
+class StoredMessageChanges : public MessageChanges {
+public:
+    explicit StoredMessageChanges(std::function<void()> clientChangeOccurred);
+    fnd::Status purgeExpiredContent(MessageItem& message) override;
+    fnd::Status storeFetchedItem(MessageItem& message, const FetchItem& item) override;
+    fnd::Status discard(MessageItem& message) override;
+    fnd::Status moveToFolder(MessageItem& message, const QString& folderId) override;
+    fnd::Status setFlagged(MessageItem& message, bool flagged) override;
+    fnd::Status setRead(MessageItem& message, bool read) override;
+    fnd::Status deleteMessage(MessageItem& message) override;
+    fnd::Status allowPicturesFromSender(const QString& emailAddress, MessageItem& message) override;
+
+private:
+    std::function<void()> clientChangeOccurred_;
+};
+
 struct MessageViewServices {
     using ScreenPtr = std::shared_ptr<ui::ViewController>;
+
+    std::shared_ptr<MessageChanges> changes;
+    ASController* accountController = nullptr;
 
     std::function<ScreenPtr(const store::ManagedObjectContextPtr& context)> composeNewMessage;
     std::function<ScreenPtr(const MessageItemPtr& message, const store::ManagedObjectContextPtr& context)>
@@ -70,12 +121,10 @@ struct MessageViewServices {
     std::function<ScreenPtr(const QString& icsFilePath, const std::shared_ptr<TKExchangeAccount>& account)>
         calendarFileScreen;
 
-    // What the areas installed (empty entries for the areas not there).
-    static MessageViewServices& shared();
-    // A copy of shared() with the refusal alerts filled in where nothing is installed.
-    static MessageViewServices standard();
     // The refusal alerts' texts by count (singular for 1, plural otherwise), shown with one "Close"
     // action, logged as user alerts.
     static void moveRefusedAlert(ui::ViewController& presenter, qsizetype messageCount);
     static void deleteRefusedAlert(ui::ViewController& presenter, qsizetype messageCount);
+    // The alert of a store write that failed ("Couldn't Save the Change"), logged with the error.
+    static void changeFailedAlert(ui::ViewController& presenter, const fnd::Error& error);
 };

@@ -5,13 +5,14 @@
 
 namespace MessageViewShellServices {
 
-void install(ShellServices& services) {
+void install(ShellServices& services, std::shared_ptr<const MessageViewServices> messageView) {
     services.messageViewController =
-        [](const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
-           const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
+        [messageView](
+            const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
+            const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
         if (!message)
             return nullptr;
-        return MessageViewController::createWithMessage(message, context, account);
+        return MessageViewController::createWithMessage(message, context, account, *messageView);
     };
 }
 

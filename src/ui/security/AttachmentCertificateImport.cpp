@@ -11,7 +11,6 @@
 #include "smime/SMimeCertsManager.h"
 #include "store/StoreLog.h"
 #include "store/TKExchangeAccount.h"
-#include "ui/settings/SettingsExportImportManager.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/CustomActionSheet.h"
 #include "ui/toolkit/DeviceUtils.h"
@@ -28,8 +27,10 @@ std::shared_ptr<ui::AlertAction> closeAction() {
 
 } // namespace
 
-AttachmentCertificateImport::AttachmentCertificateImport(const std::shared_ptr<ui::ViewController>& presenter)
-    : presenter_(presenter) {}
+AttachmentCertificateImport::AttachmentCertificateImport(const std::shared_ptr<ui::ViewController>& presenter,
+                                                         SettingsImport importSettings)
+    : presenter_(presenter)
+    , importSettings_(std::move(importSettings)) {}
 
 void AttachmentCertificateImport::handleTekuSettingsImportUsingAttachment(
     const std::shared_ptr<FileAttachment>& attachment, const QString& senderEmailAddress) {
@@ -41,8 +42,11 @@ void AttachmentCertificateImport::handleTekuSettingsImportUsingAttachment(
         ViewControllerAlertController::presentCannotOpenAndroidSettingsAttachmentAlertController(*presenter);
         return;
     }
-    SettingsExportImportManager::sharedInstance()->importSettingsFromData(
-        attachment->getFileData(), senderEmailAddress, presenter, attachment->exchangeAccount());
+    if (!importSettings_) {
+        TVN_LOG(TVNLOG_WARNING, u"No settings import here: the settings file is not imported");
+        return;
+    }
+    importSettings_(attachment->getFileData(), senderEmailAddress, presenter, attachment->exchangeAccount());
 }
 
 void AttachmentCertificateImport::present(const std::shared_ptr<ui::ViewController>& alert) {

@@ -2,8 +2,8 @@
 // screen that shows the attachment: the user types the container's password (asked again after a
 // wrong one), the certificate must belong to the account's address, its key usage decides its use
 // (or the user chooses signing, encryption or a preview), and the user is offered to turn signing
-// or encryption on. Settings files go to the settings import. Alerts are presented from the
-// screen, which is held weakly.
+// or encryption on. Settings files go to the settings import it is given (none: such a file is not
+// imported). Alerts are presented from the screen, which is held weakly.
 #pragma once
 
 #include "platform/foundation/IndexPath.h"
@@ -16,6 +16,7 @@
 #include <optional>
 
 class FileAttachment;
+class TKExchangeAccount;
 
 namespace ui {
 class TableView;
@@ -24,7 +25,14 @@ class ViewController;
 
 class AttachmentCertificateImport {
 public:
-    explicit AttachmentCertificateImport(const std::shared_ptr<ui::ViewController>& presenter);
+    // The settings import: the file's data, the sender's address, the screen its confirmation is
+    // presented from and the attachment's account.
+    using SettingsImport = std::function<void(const QByteArray& data, const QString& senderAddress,
+                                              const std::shared_ptr<ui::ViewController>& presenter,
+                                              const std::shared_ptr<TKExchangeAccount>& account)>;
+
+    AttachmentCertificateImport(const std::shared_ptr<ui::ViewController>& presenter,
+                                SettingsImport importSettings);
 
     // A settings file opened from a mail: this application's file goes to the settings import with
     // the sender's address; the Android file is refused with its alert.
@@ -52,6 +60,7 @@ private:
                const QString& password, unsigned operation);
 
     std::weak_ptr<ui::ViewController> presenter_;
+    SettingsImport importSettings_;
     std::optional<fnd::IndexPath> anchorRow_;
     QPointer<ui::TableView> anchorTable_;
 };

@@ -76,9 +76,11 @@ void IRMTemplateDetailsViewController::viewWillLayoutSubviews() {
 
 RightsTemplateChooserViewController::RightsTemplateChooserViewController(
     QString templateID, std::shared_ptr<TKExchangeAccount> exchangeAccount,
+    std::shared_ptr<RightsManagementTemplatesRequester> requester,
     std::function<void(const QString&)> viewControllerClosedCallback)
     : ui::TableViewController(ui::TableViewStyle::Plain)
     , exchangeAccount_(std::move(exchangeAccount))
+    , requester_(std::move(requester))
     , selectedTemplatedID_(std::move(templateID))
     , viewControllerClosedCallback_(std::move(viewControllerClosedCallback))
     , refreshControl_(std::make_shared<ui::RefreshControl>()) {}
@@ -134,9 +136,13 @@ void RightsTemplateChooserViewController::onClose() {
 
 void RightsTemplateChooserViewController::refresh() {
     refreshControl_->beginRefreshing();
+    if (!requester_) {
+        refreshControl_->endRefreshing();
+        return;
+    }
     std::weak_ptr<RightsTemplateChooserViewController> weak =
         std::static_pointer_cast<RightsTemplateChooserViewController>(shared_from_this());
-    asyncHandle_ = RightsManagementTemplatesRequester::shared().requestAsyncRightsManagementTemplates(
+    asyncHandle_ = requester_->requestAsyncRightsManagementTemplates(
         [weak] {
             if (const auto screen = weak.lock()) {
                 screen->asyncHandle_.reset();

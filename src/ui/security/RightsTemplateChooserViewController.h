@@ -14,6 +14,7 @@
 
 class AsyncOperationHandle;
 class RightsManagementTemplate;
+class RightsManagementTemplatesRequester;
 class TKExchangeAccount;
 
 struct UIRightsManagementTemplate {
@@ -41,8 +42,10 @@ private:
 
 class RightsTemplateChooserViewController : public ui::TableViewController {
 public:
+    // `requester` asks the server for the account's templates again (pull to refresh).
     RightsTemplateChooserViewController(QString templateID,
                                         std::shared_ptr<TKExchangeAccount> exchangeAccount,
+                                        std::shared_ptr<RightsManagementTemplatesRequester> requester,
                                         std::function<void(const QString&)> viewControllerClosedCallback);
     ~RightsTemplateChooserViewController() override;
 
@@ -73,6 +76,7 @@ private:
     void showTemplateDetails(qsizetype row);
 
     std::shared_ptr<TKExchangeAccount> exchangeAccount_;
+    std::shared_ptr<RightsManagementTemplatesRequester> requester_;
     std::optional<std::vector<UIRightsManagementTemplate>> rows_;
     QString selectedTemplatedID_;
     std::optional<ui::IndexPath> selectedIndexPath_;

@@ -1,7 +1,8 @@
 // The calendar's services as the screen tests build them: the real model objects over the store the
 // case set as the shared one (its main context, new contexts, the logged-on account, the store
 // writer, the device-calendar manager, a theme manager of the case's own read from the stored
-// choice), with the screens of other areas, the sync and the switch lock the case gives.
+// choice), with the screens of other areas, the sync (the account controller's unless given) and the
+// switch lock the case gives.
 #pragma once
 
 #include "calendar/NativeCalendarManager.h"
@@ -11,6 +12,7 @@
 #include "store/TKUserManager.h"
 #include "ui/calendar/CalendarServices.h"
 #include "ui/calendar/PersonalCalendarThemes.h"
+#include "ui/folderrefresh/BaseFolderRefreshViewController.h"
 #include "util/UserDefaultsTKUtils.h"
 
 #include <memory>
@@ -30,7 +32,7 @@ inline std::shared_ptr<CalendarServices> calendarServices(CalendarScreenFactorie
     services->createContext = [] { return ManagedObjectContextUtils::createContext(); };
     services->loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
     services->writer = calendarStoreWriter();
-    services->sync = std::move(sync);
+    services->sync = sync ? std::move(sync) : FolderSyncService::accountController();
     services->deviceCalendars = &NativeCalendarManager::sharedInstance();
     services->themes = std::make_shared<PersonalCalendarOverlayThemeManager>(
         UserDefaultsTKUtils::personalCalendarThemeIdentifier());

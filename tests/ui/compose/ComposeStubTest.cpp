@@ -11,6 +11,7 @@
 #include "ComposeTestServices.h"
 #include "ControllerTestSupport.h"
 #include "ManagementTestSupport.h"
+#include "MessageViewTestServices.h"
 #include "OpenSslPki.h"
 #include "PeerProcess.h"
 #include "ScopedEnvironment.h"
@@ -157,10 +158,12 @@ protected:
     static ComposeServices services() {
         ComposeServices services = composetest::realModelServices();
         services.hasOwnEncryptionCertificate = [](const TKExchangeAccount&) { return true; };
+        // An attached mail opens in the message screen, as the application's composition gives it.
         services.attachedMailScreen =
             [](const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
                const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
-            return MessageViewController::createWithDeleteOnCloseMessage(message, context, account);
+            return MessageViewController::createWithDeleteOnCloseMessage(
+                message, context, account, testsupport::storeMessageViewServices());
         };
         return services;
     }
@@ -1420,7 +1423,7 @@ TEST_F(ComposeStub, AttachmentsAreaFillsTheMailAttachmentsAndFileSharingEntries)
     earlierMail->addFileAttachmentsObject(earlier);
     ASSERT_TRUE(context->save().ok());
     ComposeServices given = services();
-    AttachmentComposeEntries::install(given);
+    AttachmentComposeEntries::install(given, testsupport::storeAttachmentServices());
     const auto screen = present(given);
     ASSERT_NO_FATAL_FAILURE(compose_driving::typeIntoEditor(*screen, u"Links follow:"_s));
 

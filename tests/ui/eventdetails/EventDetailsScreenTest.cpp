@@ -7,6 +7,7 @@
 #include "EventDetailsTestSupport.h"
 #include "EventEditorTestSupport.h"
 #include "LoopbackListener.h"
+#include "MessageViewTestServices.h"
 #include "StoreWriteLock.h"
 #include "calendar/CalendarNotificationMails.h"
 #include "calendar/NativeCalendarAccount.h"
@@ -83,7 +84,14 @@ struct EventDetailsScreenTest : uitest::ScreenFixture {
         auto services = recorder.detailsServices();
         services.attachmentTable = [](std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
                                       const std::shared_ptr<TKExchangeAccount>& owner) {
-            return std::make_shared<AttachmentTableViewController>(std::move(delegate), owner);
+            return std::make_shared<AttachmentTableViewController>(std::move(delegate), owner,
+                                                                   *testsupport::storeAttachmentServices());
+        };
+        services.attachedMailScreen =
+            [](const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& mailContext,
+               const std::shared_ptr<TKExchangeAccount>& owner) -> std::shared_ptr<ui::ViewController> {
+            return MessageViewController::createWithDeleteOnCloseMessage(
+                message, mailContext, owner, testsupport::storeMessageViewServices());
         };
         auto screen = std::make_shared<EventDetailsViewController>(
             item, EventDetailsScreen::DeletedCallback{}, std::move(services));

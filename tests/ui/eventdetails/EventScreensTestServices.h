@@ -8,6 +8,7 @@
 
 #include "../calendar/CalendarTestServices.h"
 #include "ComposeTestServices.h"
+#include "MessageViewTestServices.h"
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/services/MeetingResponseService.h"
 #include "activesync/services/SendMailService.h"
@@ -158,12 +159,14 @@ inline EventDetailsServices detailsServices() {
             editor->saveButton()->addSecondaryTarget(presenter.weak_from_this(), u"reloadAfterEdit"_s,
                                                      [saved](MultiActionBarButtonItem&) { saved(); });
     };
-    services.attachmentTable = [](std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
-                                  const std::shared_ptr<TKExchangeAccount>& account)
+    services.attachmentTable =
+        [attachments = std::shared_ptr<const AttachmentServices>(testsupport::storeAttachmentServices())](
+            std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
+            const std::shared_ptr<TKExchangeAccount>& account)
         -> std::shared_ptr<AttachmentTableViewController> {
         if (!FeatureManager::isCalendarAttachmentsFeatureEnabled())
             return nullptr;
-        return std::make_shared<AttachmentTableViewController>(std::move(delegate), account);
+        return std::make_shared<AttachmentTableViewController>(std::move(delegate), account, *attachments);
     };
     return services;
 }

@@ -347,16 +347,13 @@ using namespace Qt::StringLiterals;
 // composes it: the first event of a file as a never-stored item in the event details; nothing for a
 // file that is no iCalendar.
 TEST(CalendarFileScreen, TheFirstEventOfTheFileOpensInTheEventDetails) {
-    // Composed for the case and undone on every way out, the message view's slots emptied again.
+    // Composed for the case and undone on every way out.
     struct Composed {
         ApplicationComposition application = ApplicationComposition::compose();
-        ~Composed() {
-            application.tearDown();
-            MessageViewServices::shared().calendarFileScreen = nullptr;
-            MessageViewServices::shared().meetingBlock = nullptr;
-        }
+        ~Composed() { application.tearDown(); }
     } composed;
-    const auto& screenFor = MessageViewServices::shared().calendarFileScreen;
+    ASSERT_TRUE(composed.application.messageView && composed.application.messageView->messageView);
+    const auto screenFor = composed.application.messageView->messageView->calendarFileScreen;
     ASSERT_TRUE(screenFor);
     QTemporaryDir dir;
     const auto write = [&](const QString& name, const QByteArray& data) {

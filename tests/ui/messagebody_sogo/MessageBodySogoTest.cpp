@@ -160,7 +160,8 @@ TEST_F(MessageBodySogo, AHostileBodyRunsNothingAndFetchesRemoteContentOnlyAfterC
     const auto context = ManagedObjectContextUtils::createContext();
     const auto hostile = message(u"hostile"_s, context);
     ASSERT_TRUE(hostile);
-    ASSERT_TRUE(host.show(StoredMessageParts::outsideContentForMessage(*hostile)));
+    ASSERT_TRUE(
+        host.show(StoredMessageParts::outsideContentForMessage(*hostile, &ASController::sharedInstance())));
     EXPECT_EQ(host.eval(u"document.title"_s), u"Untouched"_s);
     EXPECT_EQ(host.eval(u"document.getElementById('marker').textContent"_s), paragraphs.at(0).toString());
     EXPECT_EQ(host.eval(u"document.getElementById('remote').naturalWidth"_s), u"0"_s);
@@ -185,8 +186,8 @@ TEST_F(MessageBodySogo, AHostileBodyRunsNothingAndFetchesRemoteContentOnlyAfterC
     // nothing is fetched, the text is the same.
     {
         Host cleaned;
-        ASSERT_TRUE(
-            cleaned.show(StoredMessageParts::outsideContentForMessage(*hostile, [](const QString& html) {
+        ASSERT_TRUE(cleaned.show(StoredMessageParts::outsideContentForMessage(
+            *hostile, &ASController::sharedInstance(), [](const QString& html) {
                 const auto body = messagebody::HtmlSanitizer::sanitize(html);
                 return body ? body->innerHtml : messagebody::HtmlSanitizer::plainTextFallback(html);
             })));
@@ -275,14 +276,16 @@ TEST_F(MessageBodySogo, AnInlinePictureShowsAndAnotherMessagesContentIdDoesNot) 
     ASSERT_TRUE(related && foreign);
 
     Host shown;
-    ASSERT_TRUE(shown.show(StoredMessageParts::outsideContentForMessage(*related)));
+    ASSERT_TRUE(
+        shown.show(StoredMessageParts::outsideContentForMessage(*related, &ASController::sharedInstance())));
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return shown.eval(u"document.getElementById('inline').naturalWidth"_s) == u"2"_s; }, 30.0));
     shown.saveScreenshot(u"message_body_sogo_inline_picture"_s);
 
     // Shown beside it, a message naming the first one's content id gets no picture.
     Host other;
-    ASSERT_TRUE(other.show(StoredMessageParts::outsideContentForMessage(*foreign)));
+    ASSERT_TRUE(
+        other.show(StoredMessageParts::outsideContentForMessage(*foreign, &ASController::sharedInstance())));
     EXPECT_EQ(other.eval(u"document.getElementById('foreign').naturalWidth"_s), u"0"_s);
     EXPECT_TRUE(other.eval(u"document.getElementById('foreign').complete"_s) == u"true"_s);
 }

@@ -52,11 +52,9 @@ protected:
         MessageViewFixture::SetUp();
         // The contact screen makes a card's contact in the logged-on account.
         TKUserManager::sharedInstance().setLoggedOnAccountId(account_->accountId());
-        MessageAttachmentTable::install();
+        recorded.withAttachmentTable = true;
     }
     void TearDown() override {
-        MessageViewServices::shared().attachmentTable = nullptr;
-        MessageViewServices::shared().calendarFileScreen = nullptr;
         TKUserManager::sharedInstance().setLoggedOnAccountId(QString());
         MessageViewFixture::TearDown();
     }
@@ -70,7 +68,7 @@ protected:
 TEST_F(AttachmentKinds, MailsCardsEventsAndSettingsOpenTheirOwnScreens) {
     QStringList calendarFiles;
     auto eventScreen = std::make_shared<ui::ViewController>();
-    MessageViewServices::shared().calendarFileScreen =
+    recorded.kit.messageView->calendarFileScreen =
         [&](const QString& path,
             const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
         calendarFiles << QFileInfo(path).suffix();

@@ -85,7 +85,7 @@ TEST(AttachmentsBrowserRules, SaveOfflineButtonFollowsTheSelection) {
 }
 
 TEST(AttachmentsBrowserRules, RowTimeAndExpiryTexts) {
-    FileAttachmentTableCell cell(nullptr);
+    FileAttachmentTableCell cell(nullptr, nullptr);
     const fnd::Calendar calendar;
     const fnd::Date now = fnd::Date::now();
     const fnd::Date yesterday =
@@ -176,7 +176,7 @@ protected:
     }
     void showBrowser() {
         browser = std::make_shared<FileAttachmentTableViewController>(
-            account_->accountId(), FileAttachmentTableViewController::Normal);
+            account_->accountId(), FileAttachmentTableViewController::Normal, recorded.browserServices());
         navigation = std::make_shared<AppNavigationController>(browser);
         window->setRootViewController(navigation);
         window->layoutIfNeeded();
@@ -258,7 +258,7 @@ TEST_F(AttachmentsBrowserScreen, OutsideNamesInTheRowsAreShownIsolated) {
         attachment->setSenderDisplayName(c.outside);
         attachment->setSubject(c.outside);
         message(u"bidi-"_s + QString::number(index++))->addFileAttachmentsObject(attachment);
-        const auto cell = std::make_shared<FileAttachmentTableCell>(nullptr);
+        const auto cell = std::make_shared<FileAttachmentTableCell>(nullptr, nullptr);
         cell->configureCellWithFileAttachment(attachment, {}, {}, ui::TableViewCellSelectionStyle::Default);
         EXPECT_EQ(cell->fileNameLabel()->text(), c.shown);
         EXPECT_EQ(cell->senderLabel()->text(), c.shown);
@@ -480,8 +480,8 @@ TEST_F(AttachmentsBrowserScreen, OnTheTabletFilesOpenInThePaneWhichFollowsDeleti
     auto messagePane = std::make_shared<AppNavigationController>(std::make_shared<ui::ViewController>());
     auto split = AppSplitViewController::create(master, messagePane);
     window->setRootViewController(split);
-    browser = std::make_shared<FileAttachmentTableViewController>(account_->accountId(),
-                                                                  FileAttachmentTableViewController::Normal);
+    browser = std::make_shared<FileAttachmentTableViewController>(
+        account_->accountId(), FileAttachmentTableViewController::Normal, recorded.browserServices());
     browser->showAttachmentFolderInNavigationController(*master);
     const auto settle = [&] {
         ASSERT_TRUE(testsupport::waitUntil([] { return ui::Animation::runningCount() == 0; }));
@@ -616,8 +616,8 @@ TEST_F(AttachmentsBrowserScreen, OnTheTabletFilesOpenInThePaneWhichFollowsDeleti
     split = AppSplitViewController::create(
         master, std::make_shared<AppNavigationController>(std::make_shared<ui::ViewController>()));
     window->setRootViewController(split);
-    browser = std::make_shared<FileAttachmentTableViewController>(account_->accountId(),
-                                                                  FileAttachmentTableViewController::Normal);
+    browser = std::make_shared<FileAttachmentTableViewController>(
+        account_->accountId(), FileAttachmentTableViewController::Normal, recorded.browserServices());
     browser->showAttachmentFolderInNavigationController(*master);
     ASSERT_NO_FATAL_FAILURE(settle());
     const auto& rightToLeftPane = browser->documentViewNavigationController();

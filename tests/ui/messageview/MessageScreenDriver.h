@@ -4,6 +4,7 @@
 #pragma once
 
 #include "MessageListHost.h"
+#include "MessageViewTestServices.h"
 #include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
@@ -30,9 +31,27 @@ struct RecordedServices {
     QString chooserHighlightedFolder;
     int chooserShown = 0;
     std::vector<QString> contactsShown;
+    // The store's services, and the attachment screens' joined to them; the attachment table is in
+    // the header only with `withAttachmentTable`.
+    testsupport::MessageViewKit kit = testsupport::messageViewKit();
+    bool withAttachmentTable = false;
+    // The store writes the screens hand their intents to (null: the store's own).
+    std::shared_ptr<MessageChanges> changes;
+
+    // The attachments browser's services: the kit's, without the previews' row actions (a preview
+    // shows its share button only).
+    AttachmentServices browserServices() const {
+        AttachmentServices services = *kit.attachments;
+        services.previews.attachmentActions = nullptr;
+        return services;
+    }
 
     MessageViewServices services() {
-        MessageViewServices s = MessageViewServices::standard();
+        MessageViewServices s = *kit.messageView;
+        if (!withAttachmentTable)
+            s.attachmentTable = nullptr;
+        if (changes)
+            s.changes = changes;
         const auto screen = [] { return std::make_shared<ui::ViewController>(); };
         s.composeNewMessage = [this, screen](const store::ManagedObjectContextPtr&) {
             composed.push_back({QStringLiteral("new"), nullptr});

@@ -4,6 +4,7 @@
 // preview mode and the throw-away message of an attached mail.
 #include "MessageViewFixture.h"
 #include "ServiceFakes.h"
+#include "StoreWriteLock.h"
 #include "activesync/services/ClientChangePushService.h"
 #include "mail/FileAttachment.h"
 #include "mail/MessageItemSearchResult.h"
@@ -154,6 +155,99 @@ TEST_F(MessageViewActions, TheFlagMenuSetsFlagAndReadStateInTheStore) {
     screen->setPreviewMode(true);
     tapItem(*screen->flagButton());
     EXPECT_EQ(sheetRows(waitForSheet(*screen)), QStringList{u"Clear Flag"_s});
+}
+
+// A store that refuses every write (a full disk, a failed save): nothing changes, the error is
+// answered with what was asked.
+struct RefusingChanges : MessageChanges {
+    QStringList asked;
+    fnd::Status refuse(const QString& what) {
+        asked << what;
+        return fnd::Error::withDescription(u"com.example.test"_s, 1, u"The store refused the write."_s);
+    }
+    fnd::Status moveToFolder(MessageItem&, const QString& folderId) override {
+        return refuse(u"move "_s + folderId);
+    }
+    fnd::Status setFlagged(MessageItem&, bool flagged) override {
+        return refuse(flagged ? u"flag"_s : u"unflag"_s);
+    }
+    fnd::Status setRead(MessageItem&, bool read) override { return refuse(read ? u"read"_s : u"unread"_s); }
+    fnd::Status deleteMessage(MessageItem&) override { return refuse(u"delete"_s); }
+    fnd::Status purgeExpiredContent(MessageItem&) override { return refuse(u"purge"_s); }
+    fnd::Status storeFetchedItem(MessageItem&, const FetchItem&) override { return refuse(u"fetched"_s); }
+    fnd::Status discard(MessageItem&) override { return refuse(u"discard"_s); }
+    fnd::Status allowPicturesFromSender(const QString& address, MessageItem&) override {
+        return refuse(u"allow "_s + address);
+    }
+};
+
+// Each control hands its intent to the store writes; one the store refuses is told with its alert,
+// and the screen stays with the message as it was (flag, read state, folder, not deleted): with
+// writes that refuse, and with the store's own delete while another process holds the store file's
+// write lock (the save fails and its changes are taken back).
+TEST_F(MessageViewActions, AWriteTheStoreRefusesIsToldAndTheMessageStaysAsItWas) {
+    auto m = mail(u"m"_s);
+    m->setIsReadValue(true);
+    ASSERT_TRUE(context_->save());
+    const auto refusing = std::make_shared<RefusingChanges>();
+    recorded.chosenFolder = archive_->folderId();
+    struct Case {
+        const char* control;
+        QString sheetRow; // empty: no sheet
+        QString asked;
+    };
+    const Case cases[] = {
+        {"flag", u"Flag"_s, u"flag"_s},
+        {"flag", u"Mark As Unread"_s, u"unread"_s},
+        {"move", QString(), u"move "_s + archive_->folderId()},
+        {"trash", u"Delete Message"_s, u"delete"_s},
+    };
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "the store's writes under another writer's lock" : "writes that refuse");
+        recorded.changes = locked ? nullptr : std::shared_ptr<MessageChanges>(refusing);
+        showList({m});
+        MessageViewController* screen = open(0);
+        ASSERT_TRUE(screen);
+        for (const Case& c : cases) {
+            // A save under the lock fails only after the store's busy wait: the delete alone (its
+            // row and its deletion record taken back) is played there.
+            if (locked && c.asked != u"delete"_s)
+                continue;
+            SCOPED_TRACE(c.asked.toStdString());
+            std::optional<testsupport::StoreWriteLock> lock;
+            if (locked)
+                lock.emplace(stack_->storePath());
+            const std::string_view control = c.control;
+            tapItem(control == "flag"   ? *screen->flagButton()
+                    : control == "move" ? *screen->moveMessageButton()
+                                        : *screen->trashButton());
+            if (!c.sheetRow.isEmpty())
+                ASSERT_TRUE(tapSheetRow(waitForSheet(*screen), c.sheetRow));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() != nullptr; }, 30));
+            lock.reset();
+            EXPECT_EQ(presentedAlert()->title(), u"Couldn't Save the Change"_s);
+            EXPECT_EQ(presentedAlert()->message(),
+                      u"The change could not be stored on this device; the message shows as it is."_s);
+            if (!locked) {
+                ASSERT_FALSE(refusing->asked.isEmpty());
+                EXPECT_EQ(refusing->asked.back(), c.asked);
+            }
+            if (!locked && c.asked == u"flag"_s)
+                saveScreenshot(u"message_view_change_refused"_s);
+            ASSERT_TRUE(uitest::activate(*window, u"Close"_s));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() == nullptr; }));
+            EXPECT_EQ(screen->message(), m);
+            EXPECT_EQ(navigation->topViewController(), screen);
+            EXPECT_FALSE(m->isFlaggedValue());
+            EXPECT_TRUE(m->isReadValue());
+            EXPECT_EQ(m->parentFolder(), inbox_);
+            EXPECT_EQ(query(u"SELECT isFlagged, isRead FROM MessageItem WHERE itemId = 'm'"_s)->front(),
+                      (QStringList{u"0"_s, u"1"_s}));
+            EXPECT_EQ(countRows(u"ManagedObjectDeletedMessage"_s), 0);
+            EXPECT_EQ(countRows(u"ManagedObjectMoveRequest"_s), 0);
+        }
+    }
+    EXPECT_EQ(refusing->asked.size(), 4);
 }
 
 TEST_F(MessageViewActions, TheReplyMenuOffersWhatTheMessageAllowsAndForwardAsksAboutAttachments) {

@@ -61,7 +61,7 @@ protected:
     // screen's for what the list opens itself.
     MailListScreens screens(std::function<MessageViewServices()> services) {
         MailListScreens s;
-        MessageViewListScreens::install(s, std::move(services));
+        MessageViewListScreens::install(s, std::make_shared<const MessageViewServices>(services()));
         return s;
     }
     // The real mail list of the Inbox in a navigation with its toolbar.
@@ -161,7 +161,7 @@ TEST_F(MessageViewFromList, ReplySheetEntriesOpenComposeForTheMessage) {
     ASSERT_TRUE(context_->save());
     // Compose as the application installs it.
     showMailList([] {
-        MessageViewServices s = MessageViewServices::standard();
+        MessageViewServices s = testsupport::storeMessageViewServices();
         compose::installMessageViewServices(s, composetest::realModelServicesShared());
         return s;
     });

@@ -1,13 +1,17 @@
 // The document preview's row actions over a real store (SQLite): the row as the toolbar sees it,
 // the offline switch written to the store, and attaching to a message: a copy of the row handed to
 // the message chooser, into a new message or a reply-all, and deleted again when the chooser is
-// cancelled. The shell's chooser and compose screens are recording stand-ins.
+// cancelled; a mark the store cannot save is taken back and told. The message chooser and the compose
+// screens are recording stand-ins in the attachment screens' services.
 #include "ui/attachments/PreviewAttachmentActions.h"
 
 #include "MessageViewFixture.h"
+#include "StoreWriteLock.h"
 #include "app/shell/ShellServices.h"
 #include "mail/FileAttachment.h"
 #include "mail/MessageItem.h"
+#include "platform/ui/AlertController.h"
+#include "ui/attachments/AttachmentDownloads.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +19,17 @@ namespace preview_attachment_actions_test {
 
 using namespace Qt::StringLiterals;
 
+// Downloads that only count what was asked.
+struct RecordingDownloads : AttachmentDownloads {
+    int started = 0;
+    fnd::ObserverToken observeQueue(std::function<void()>) override { return {}; }
+    std::vector<OperationPtr> operations() override { return {}; }
+    void startDownload(const std::shared_ptr<FileAttachment>&) override { ++started; }
+    void cancel(const OperationPtr&) override {}
+};
+
 class PreviewAttachmentActionsTest : public messageviewtest::MessageViewFixture {
 protected:
-    void TearDown() override {
-        ShellServices::shared().presentSelectMessage = nullptr;
-        ShellServices::shared().presentComposeMessage = nullptr;
-        ShellServices::shared().presentReplyAllToMessage = nullptr;
-        MessageViewFixture::TearDown();
-    }
     std::shared_ptr<FileAttachment> storedAttachment() {
         auto item = message(u"withfile"_s);
         auto attachment = FileAttachment::createWithData("the plan", u"plan.txt"_s, QString(), false,
@@ -37,7 +44,7 @@ protected:
 
 TEST_F(PreviewAttachmentActionsTest, TheRowAndTheOfflineSwitchAreTheStores) {
     const auto attachment = storedAttachment();
-    PreviewAttachmentActions actions(context_);
+    PreviewAttachmentActions actions(*recorded.kit.attachments, context_);
     auto row = actions.row(attachment->objectID());
     ASSERT_TRUE(row);
     EXPECT_FALSE(row->deleted);
@@ -59,27 +66,55 @@ TEST_F(PreviewAttachmentActionsTest, TheRowAndTheOfflineSwitchAreTheStores) {
     EXPECT_FALSE(actions.row(id));
 }
 
+// A mark the store cannot save (another process holds the store file's write lock) is taken back
+// and told; the row stays as it was, and nothing is downloaded for it.
+TEST_F(PreviewAttachmentActionsTest, AMarkTheStoreCannotSaveIsTakenBackAndTold) {
+    const auto attachment = storedAttachment();
+    auto downloads = std::make_shared<RecordingDownloads>();
+    AttachmentServices services = *recorded.kit.attachments;
+    services.downloads = downloads;
+    PreviewAttachmentActions actions(services, context_);
+    auto screen = std::make_shared<ui::ViewController>();
+    window->setRootViewController(screen);
+    {
+        testsupport::StoreWriteLock lock(stack_->storePath());
+        actions.markOffline(*screen, attachment->objectID());
+    }
+    const auto alert = std::dynamic_pointer_cast<ui::AlertController>(
+        screen->presentedViewController() ? screen->presentedViewController()->shared_from_this() : nullptr);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), u"Couldn't Save the Change"_s);
+    EXPECT_EQ(alert->message(),
+              u"The change could not be stored on this device; the files show as they are."_s);
+    EXPECT_FALSE(attachment->isMarkedForOfflineValue());
+    EXPECT_FALSE(actions.row(attachment->objectID())->markedForOffline);
+    EXPECT_EQ(query(u"SELECT isMarkedForOffline FROM FileAttachment"_s),
+              (std::vector<QStringList>{{u"0"_s}}));
+    EXPECT_EQ(downloads->started, 0);
+}
+
 TEST_F(PreviewAttachmentActionsTest, AttachingHandsACopyToTheChooserAndCancelDeletesIt) {
     const auto attachment = storedAttachment();
     ASSERT_EQ(attachmentRows(), 1);
-    std::optional<ShellServices::MessagePickerCallbacks> picker;
+    std::optional<AttachmentServices::MessageChoice> picker;
     std::shared_ptr<FileAttachment> offered;
-    ShellServices::shared().presentSelectMessage = [&](const QString& accountId,
-                                                       const std::shared_ptr<FileAttachment>& file,
-                                                       ShellServices::MessagePickerCallbacks callbacks) {
+    AttachmentServices services = *recorded.kit.attachments;
+    services.selectMessage = [&](const QString& accountId, const std::shared_ptr<FileAttachment>& file,
+                                 AttachmentServices::MessageChoice callbacks) {
         EXPECT_EQ(accountId, account_->accountId());
         offered = file;
         picker = std::move(callbacks);
     };
     std::vector<std::pair<QString, std::vector<std::shared_ptr<FileAttachment>>>> composed;
-    ShellServices::shared().presentComposeMessage =
-        [&](const std::shared_ptr<MessageItem>& message, const std::vector<std::shared_ptr<FileAttachment>>&,
-            const auto&, const auto&) { composed.emplace_back(u"new"_s, message->nonInlineAttachments()); };
-    ShellServices::shared().presentReplyAllToMessage =
-        [&](const std::shared_ptr<MessageItem>& message,
-            const std::vector<std::shared_ptr<FileAttachment>>& more, const auto&,
-            const auto&) { composed.emplace_back(message->itemId(), more); };
-    PreviewAttachmentActions actions(context_);
+    services.composeWithAttachments = [&](const std::shared_ptr<MessageItem>& message,
+                                          const std::vector<std::shared_ptr<FileAttachment>>&) {
+        composed.emplace_back(u"new"_s, message->nonInlineAttachments());
+    };
+    services.replyAllWithAttachments = [&](const std::shared_ptr<MessageItem>& message,
+                                           const std::vector<std::shared_ptr<FileAttachment>>& more) {
+        composed.emplace_back(message->itemId(), more);
+    };
+    PreviewAttachmentActions actions(services, context_);
     auto screen = std::make_shared<ui::ViewController>();
     window->setRootViewController(screen);
 

@@ -13,6 +13,7 @@
 #include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "management/bridge/ZulManager.h"
 #include "platform/foundation/Paths.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarItems.h"
@@ -117,7 +118,8 @@ protected:
             share, std::nullopt, nullptr, AttachmentPreviewItem::handOverCopyBlock(),
             AttachmentPreviewItem::handOverCopyDeleteBlock());
         const auto preview = DocumentPreviewViewControllerFactory::previewControllerForAttachmentPreviewItem(
-            item, DocumentPreviewDispositionAttachmentList, {});
+            item, DocumentPreviewDispositionAttachmentList,
+            DocumentPreviewServices{[] { return ZulManager::isSharedDevicesInstallation(); }});
         if (const auto split = std::dynamic_pointer_cast<AppSplitViewController>(preview)) {
             show(split);
             auto master =

@@ -88,7 +88,7 @@ TEST_F(AttachmentCancelStub, ASecondTapMidwayCancelsTheDownloadAndLeavesNothing)
     auto screen = std::make_shared<ui::ViewController>();
     const auto carrier = std::make_shared<AppNavigationController>(screen);
     window->setRootViewController(carrier);
-    auto table = MessageAttachmentTable::create(message);
+    auto table = MessageAttachmentTable::create(message, *recorded.kit.attachments, nullptr);
     table->setFrame(QRectF(0, 0, 375, 44));
     screen->view()->addSubview(table);
     window->layoutIfNeeded();
@@ -139,11 +139,12 @@ TEST_F(AttachmentCancelStub, ACellOutOfItsTableDoesNotOpenTheFileItsRowDownloads
 
     auto screen = std::make_shared<ui::ViewController>();
     window->setRootViewController(screen);
-    const auto downloads = AttachmentDownloads::standard();
+    const auto downloads = recorded.kit.attachments->downloads;
+    const auto changes = recorded.kit.attachments->changes;
     int pooledOpens = 0;
     int shownOpens = 0;
-    const auto pooled = std::make_shared<FileAttachmentDownloadCell>(downloads, u"row"_s);
-    const auto shown = std::make_shared<FileAttachmentDownloadCell>(downloads, u"row"_s);
+    const auto pooled = std::make_shared<FileAttachmentDownloadCell>(downloads, changes, u"row"_s);
+    const auto shown = std::make_shared<FileAttachmentDownloadCell>(downloads, changes, u"row"_s);
     pooled->configureCellWithFileAttachment(
         attachment, {}, [&] { ++pooledOpens; }, ui::TableViewCellSelectionStyle::Default);
     shown->configureCellWithFileAttachment(

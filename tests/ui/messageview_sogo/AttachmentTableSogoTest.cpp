@@ -62,12 +62,11 @@ protected:
         context = stack()->managedObjectContext();
         account = TKExchangeAccount::findWithAccountId(accountId, context);
         ASSERT_TRUE(account);
-        MessageAttachmentTable::install();
+        recorded.withAttachmentTable = true;
         setUpScreens();
     }
     void TearDown() override {
         tearDownScreens();
-        MessageViewServices::shared().attachmentTable = nullptr;
         stack()->unregisterForSaveMerges();
         InboxWithDownloadsTest::TearDown();
     }

@@ -111,7 +111,7 @@ protected:
     }
     void showBrowser() {
         browser = std::make_shared<FileAttachmentTableViewController>(
-            accountId, FileAttachmentTableViewController::Normal);
+            accountId, FileAttachmentTableViewController::Normal, recorded.browserServices());
         navigation = std::make_shared<AppNavigationController>(browser);
         window->setRootViewController(navigation);
         window->layoutIfNeeded();
@@ -231,7 +231,7 @@ TEST_F(AttachmentsBrowserSogo, ListsFollowTheStoreAndTheSortPickerOrdersAndStore
 
     // A new browser of the account starts with the stored sort.
     auto again = std::make_shared<FileAttachmentTableViewController>(
-        accountId, FileAttachmentTableViewController::Normal);
+        accountId, FileAttachmentTableViewController::Normal, recorded.browserServices());
     (void)again->view();
     EXPECT_EQ(again->currentSortOption(), 0);
     EXPECT_EQ(again->currentSortOrder(), 0);

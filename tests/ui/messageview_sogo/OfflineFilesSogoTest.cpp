@@ -15,6 +15,7 @@
 // on becoming active.
 #include "../maillist/MailListDriving.h"
 #include "ManagementTestSupport.h"
+#include "MessageViewTestServices.h"
 #include "ScreenHarness.h"
 #include "SettingsAreaServices.h"
 #include "SogoMailFixture.h"
@@ -64,6 +65,15 @@ protected:
         ASSERT_NO_FATAL_FAILURE(InboxWithDownloadsTest::SetUp());
         TKUserManager::sharedInstance().setLoggedOnAccountId(accountId);
     }
+    // The attachment screens' services on the store, and the offline files' manager the composition
+    // makes.
+    std::shared_ptr<AttachmentServices> attachments = testsupport::storeAttachmentServices();
+    std::shared_ptr<FileAttachmentStateManager> offlineFiles = std::make_shared<FileAttachmentStateManager>(
+        [] {
+            const auto stack = StoreStack::sharedInstance();
+            return stack && stack->havePersistentStoreCoordinator();
+        },
+        [] { return ManagedObjectContextUtils::createContext(); });
     void setPolicy(const QString& value) {
         bundle.setData(QJsonObject{{u"policies"_s, QJsonObject{{u"allowOfflineDocuments"_s, value}}}});
     }
@@ -161,7 +171,7 @@ TEST_F(AttachmentOfflineFilesSogo, PoliciesAndTheCleanUpOfExpiredFilesOnBecoming
         fnd::NotificationCenter::defaultCenter().post(
             fnd::Notification{QString::fromUtf16(fnd::kApplicationDidBecomeActiveNotification)});
         testsupport::drainMainQueue();
-        FileAttachmentStateManager::sharedInstance().waitUntilCleanupsAreDone();
+        offlineFiles->waitUntilCleanupsAreDone();
     };
     const auto offline = [&](const store::ManagedObjectID& id) -> std::optional<bool> {
         const auto fresh = std::dynamic_pointer_cast<FileAttachment>(
@@ -170,8 +180,8 @@ TEST_F(AttachmentOfflineFilesSogo, PoliciesAndTheCleanUpOfExpiredFilesOnBecoming
             return std::nullopt;
         return fresh->isMarkedForOfflineValue();
     };
-    FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
-    FileAttachmentStateManager::sharedInstance().waitUntilCleanupsAreDone();
+    offlineFiles->startPurgingExpiredOfflineAttachments();
+    offlineFiles->waitUntilCleanupsAreDone();
 
     // No time limit: nothing goes.
     setPolicy(u"5"_s);
@@ -278,7 +288,8 @@ TEST_F(AttachmentOfflineFilesSogo, MarkingChecksThePolicyAndTheSpaceAndUnmarking
         OfflineAttachmentActions::Attachments chosen;
         for (const QString& name : r.names)
             chosen.push_back(byName[name]);
-        OfflineAttachmentActions::markAttachmentsAsOffline(*screen, chosen);
+        OfflineAttachmentActions::markAttachmentsAsOffline(*screen, chosen, *attachments->changes,
+                                                           *attachments->downloads);
         const auto alert = alertShown();
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->title(), r.title);
@@ -293,7 +304,8 @@ TEST_F(AttachmentOfflineFilesSogo, MarkingChecksThePolicyAndTheSpaceAndUnmarking
     // No time limit: both are marked, saved, and downloaded from the server with the bytes sent.
     setPolicy(u"5"_s);
     OfflineAttachmentActions::markAttachmentsAsOffline(*screen,
-                                                       {byName[u"photo.png"_s], byName[u"data.bin"_s]});
+                                                       {byName[u"photo.png"_s], byName[u"data.bin"_s]},
+                                                       *attachments->changes, *attachments->downloads);
     EXPECT_FALSE(alertShown());
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
@@ -310,7 +322,8 @@ TEST_F(AttachmentOfflineFilesSogo, MarkingChecksThePolicyAndTheSpaceAndUnmarking
         120));
 
     // Unmarking a file whose message exists: at once, and the attachment stays.
-    OfflineAttachmentActions::markAttachmentsAsNotOffline(*screen, {byName[u"photo.png"_s]});
+    OfflineAttachmentActions::markAttachmentsAsNotOffline(*screen, {byName[u"photo.png"_s]},
+                                                          attachments->changes);
     EXPECT_FALSE(alertShown());
     EXPECT_FALSE(byName[u"photo.png"_s]->isMarkedForOfflineValue());
     EXPECT_FALSE(byName[u"photo.png"_s]->isDeleted());
@@ -323,7 +336,8 @@ TEST_F(AttachmentOfflineFilesSogo, MarkingChecksThePolicyAndTheSpaceAndUnmarking
     ASSERT_TRUE(context->save());
     const auto orphanId = orphan->objectID();
     bool completed = false;
-    OfflineAttachmentActions::markAttachmentsAsNotOffline(*screen, {orphan}, [&] { completed = true; });
+    OfflineAttachmentActions::markAttachmentsAsNotOffline(*screen, {orphan}, attachments->changes,
+                                                          [&] { completed = true; });
     const auto question = alertShown();
     ASSERT_TRUE(question);
     EXPECT_EQ(question->title(), u"Remove Offline File?"_s);
@@ -360,15 +374,16 @@ TEST_F(AttachmentOfflineFilesSogo, TheSettingsRowShowsTheirSizeAndRemovesThemAll
         auto marking = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
         marking->setRootViewController(holder);
         marking->makeKeyAndVisible();
-        OfflineAttachmentActions::markAttachmentsAsOffline(*holder, toMark);
+        OfflineAttachmentActions::markAttachmentsAsOffline(*holder, toMark, *attachments->changes,
+                                                           *attachments->downloads);
         ASSERT_TRUE(testsupport::waitUntil(
             [&] { return std::all_of(marked.begin(), marked.end(), offlineInStore); }, 120));
     }
 
     SettingsScreens screens = settingstest::accountSettingsScreens();
     screens.offlineFiles.allowed = &FileAttachmentStateManager::isOfflineDocumentAllowed;
-    screens.offlineFiles.purgeAll = [](std::function<void()> done) {
-        FileAttachmentStateManager::sharedInstance().purgeAllOfflineFilesWithCompletionBlock(std::move(done));
+    screens.offlineFiles.purgeAll = [this](std::function<void()> done) {
+        offlineFiles->purgeAllOfflineFilesWithCompletionBlock(std::move(done));
     };
     const auto mailRows = [&](SettingsViewController& screen) { return screen.rows(SettingsSection::Mail); };
     const auto has = [](const std::vector<SettingsRow>& rows, SettingsRow row) {
@@ -428,7 +443,7 @@ TEST_F(AttachmentOfflineFilesSogo, TheSettingsRowShowsTheirSizeAndRemovesThemAll
             continue;
         }
         ASSERT_NO_FATAL_FAILURE(maillist_driving::tapSheet(window, u"Remove All Offline Files"_s));
-        FileAttachmentStateManager::sharedInstance().waitUntilCleanupsAreDone();
+        offlineFiles->waitUntilCleanupsAreDone();
         ASSERT_TRUE(testsupport::waitUntil([&] { return cell.detailTextLabel()->text() == u"0 MB"_s; }));
         for (const auto& id : marked) {
             const auto fresh = std::dynamic_pointer_cast<FileAttachment>(
@@ -480,7 +495,7 @@ TEST_F(AttachmentOfflineFilesSogo, TheBrowserFollowsThePolicyInItsBarTitleAndLis
             SCOPED_TRACE(std::string(c.value) + " " + look.name().toStdString());
             setPolicy(QString::fromLatin1(c.value));
             auto browser = std::make_shared<FileAttachmentTableViewController>(
-                accountId, FileAttachmentTableViewController::Normal);
+                accountId, FileAttachmentTableViewController::Normal, *attachments);
             auto navigation = std::make_shared<AppNavigationController>(browser);
             auto window = std::make_shared<ui::Window>(QRectF(QPointF(), look.screenSize()));
             window->setRootViewController(navigation);
@@ -517,7 +532,7 @@ TEST_F(AttachmentOfflineFilesSogo, TheBrowserFollowsThePolicyInItsBarTitleAndLis
     // becomes active: edit mode ends, Recent Files is shown, the segment goes.
     setPolicy(u"5"_s);
     auto browser = std::make_shared<FileAttachmentTableViewController>(
-        accountId, FileAttachmentTableViewController::Normal);
+        accountId, FileAttachmentTableViewController::Normal, *attachments);
     auto navigation = std::make_shared<AppNavigationController>(browser);
     auto window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
     window->setRootViewController(navigation);

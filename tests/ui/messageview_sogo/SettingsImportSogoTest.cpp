@@ -61,13 +61,12 @@ protected:
         context = stack()->managedObjectContext();
         account = TKExchangeAccount::findWithAccountId(accountId, context);
         ASSERT_TRUE(account);
-        MessageAttachmentTable::install();
+        recorded.withAttachmentTable = true;
         setUpScreens();
     }
     void TearDown() override {
         SettingsExportImportManager::sharedInstance()->endProgressAnimation();
         tearDownScreens();
-        MessageViewServices::shared().attachmentTable = nullptr;
         stack()->unregisterForSaveMerges();
         Settings::setAutoLoadInlineImages(false);
         Settings::setAutoDownloadAttachmentsOnWifi(false);

@@ -97,7 +97,7 @@ protected:
 
 TEST_F(CertificateImport, SigningCertificateWithAWrongPasswordFirst) {
     auto file = attachment("signonly.p12", QStringLiteral("signonly@example.com"));
-    AttachmentCertificateImport import(screen_);
+    AttachmentCertificateImport import(screen_, {});
     import.promptForCertPassword(file, nullptr);
     ASSERT_TRUE(shownAlert());
     EXPECT_EQ(shownAlert()->title(), u"Certificate password");
@@ -126,7 +126,7 @@ TEST_F(CertificateImport, BothPurposesOfferAChoiceAndAnotherAddressIsRefused) {
     account_->setSmimeEnabledValue(true);
     account_->setSmimeEncryptMessagesValue(true);
     ASSERT_TRUE(context_->save());
-    AttachmentCertificateImport import(screen_);
+    AttachmentCertificateImport import(screen_, {});
     import.promptForCertPassword(file, nullptr);
     answer(QStringLiteral("OK"), QStringLiteral("secret"));
     // The choice: the toolkit's action sheet over the screen (phone), answered by a tap on its row.
@@ -179,7 +179,7 @@ TEST_F(CertificateImport, OnTheTabletTheChoicePointsAtTheRowAndATapOutsideCancel
     screen_->view()->addSubview(table);
     window_->layoutIfNeeded();
     auto file = attachment("alice.p12", QStringLiteral("alice@example.com"));
-    AttachmentCertificateImport import(screen_);
+    AttachmentCertificateImport import(screen_, {});
     import.promptForCertPasswordFromIndexPath({0, 0}, table.get(), file, nullptr);
     answer(QStringLiteral("OK"), QStringLiteral("secret"));
     CustomActionSheet* sheet = nullptr;

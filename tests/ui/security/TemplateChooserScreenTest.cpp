@@ -78,12 +78,8 @@ protected:
         ASSERT_TRUE(context->save());
         requester_ = std::make_shared<StandInRequester>();
         requester_->account = account_;
-        RightsManagementTemplatesRequester::setShared(requester_);
     }
-    void TearDown() override {
-        RightsManagementTemplatesRequester::setShared(nullptr);
-        Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
-    }
+    void TearDown() override { Device::currentDevice().setUserInterfaceIdiom(std::nullopt); }
 
     // The chooser pushed above a root screen (so that it can be popped).
     std::shared_ptr<RightsTemplateChooserViewController> push(const QString& current) {
@@ -92,7 +88,7 @@ protected:
         window_->setRootViewController(navigation_);
         window_->makeKeyAndVisible();
         auto chooser = std::make_shared<RightsTemplateChooserViewController>(
-            current, account_, [this](const QString& chosen) { reported_.append(chosen); });
+            current, account_, requester_, [this](const QString& chosen) { reported_.append(chosen); });
         navigation_->pushViewController(chooser, false);
         window_->layoutIfNeeded();
         return chooser;

@@ -159,7 +159,13 @@ protected:
         ASSERT_FALSE(attachment->getFileData().isEmpty());
         const auto message = attachment->inverseMessageItem();
         ASSERT_TRUE(message && message->from());
-        AttachmentCertificateImport handler(root);
+        // The settings import the application's composition gives the attachment screens.
+        AttachmentCertificateImport handler(root, [](const QByteArray& data, const QString& sender,
+                                                     const std::shared_ptr<ui::ViewController>& presenter,
+                                                     const std::shared_ptr<TKExchangeAccount>& owner) {
+            SettingsExportImportManager::sharedInstance()->importSettingsFromData(data, sender, presenter,
+                                                                                  owner);
+        });
         handler.handleTekuSettingsImportUsingAttachment(attachment, message->from()->emailAddress());
         ASSERT_TRUE(testsupport::waitUntil([this] { return shownAlert(*root) != nullptr; }, 10));
         ASSERT_TRUE(testsupport::waitUntil([] { return ui::Animation::runningCount() == 0; }));
