@@ -30,8 +30,8 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/ObserverToken.h"
 #include "platform/store/ManagedObjectContext.h"
-#include "ui/compose/ComposeType.h"
 #include "platform/store/ObjectID.h"
+#include "ui/compose/ComposeType.h"
 
 #include <QtCore/QString>
 #include <functional>
