@@ -117,11 +117,15 @@ struct MemoryFigures {
     long peakKiB = 0;
 };
 
-// Runs the program again as one side's memory child (`program --memory <side>`); nothing when it
-// failed.
-inline std::optional<MemoryFigures> memoryOfChild(const char* program, const char* side) {
+// Runs the program again as one side's memory child (`program --memory <side> [extra]`); nothing when
+// it failed.
+inline std::optional<MemoryFigures> memoryOfChild(const char* program, const char* side,
+                                                  const char* extra = nullptr) {
     QProcess child;
-    child.start(QString::fromLocal8Bit(program), {QStringLiteral("--memory"), QString::fromLatin1(side)});
+    QStringList arguments{QStringLiteral("--memory"), QString::fromLatin1(side)};
+    if (extra)
+        arguments << QString::fromLatin1(extra);
+    child.start(QString::fromLocal8Bit(program), arguments);
     if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return std::nullopt;
     // Its last line (the logger may say where it logs before).
