@@ -110,6 +110,13 @@ inline long statusKiB(const char* field) {
     return 0;
 }
 
+// Starts the peak resident memory (VmHWM) again from the resident memory now (Linux's clear_refs);
+// false when the kernel refused.
+inline bool resetPeakResident() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
 // What a memory child prints last ("BASE <KiB> PEAK <KiB>"): the resident memory before its work and the
 // peak of the whole process.
 struct MemoryFigures {

@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <optional>
 
@@ -350,6 +351,11 @@ BENCHMARK(BM_MimeWriterAlone)
 
 int runMemoryChild(const QByteArray& side) {
     fixture();
+    // The free heap the fixture's 10 MB left (the process keeps free heap for its next burst) goes
+    // back first, and the peak is counted from here: a side reading the whole file would otherwise
+    // reuse that heap unseen, under a peak the fixture set.
+    ::malloc_trim(0);
+    benchsupport::resetPeakResident();
     const long base = benchsupport::statusKiB("VmRSS");
     bool written = false;
     if (side == "ours") {
