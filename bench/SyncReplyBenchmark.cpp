@@ -37,6 +37,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -613,11 +614,16 @@ int main(int argc, char** argv) {
     if (ours > 0 && raw > 0 && oneTable > 0 && rows) {
         std::printf("\nA Sync reply of %d messages (%lld bytes). Ours: the sync cycle's reply processing and "
                     "the mail handler into the store. The reference: the same WBXML reader into plain rows, "
-                    "then the rows the store writes for the reply (%lld added, %lld changed, in %zu tables, "
+                    "then the rows the store writes for the reply (%lld added, %lld changed, in %zu of the "
+                    "file's %zu "
+                    "tables, "
                     "taken from an untimed round of ours) written with prepared statements in one "
                     "transaction into a copy of a new store's file (its schema and indexes):\n",
                     kMessages, static_cast<long long>(syncReply().size()),
                     static_cast<long long>(rows->added), static_cast<long long>(rows->changed),
+                    static_cast<size_t>(std::count_if(
+                        rows->tables.begin(), rows->tables.end(),
+                        [](const TableRows& t) { return !t.added.empty() || !t.changed.empty(); })),
                     rows->tables.size());
         std::printf("  sync cycle + mail handler          %8.2f ms  %8.1f us per message  CPU %8.2f ms\n",
                     ours, ours * 1000.0 / kMessages, oursCpu);
