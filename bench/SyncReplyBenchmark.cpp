@@ -113,7 +113,7 @@ struct RawRow {
     QString subject;
     QString received;
     qint64 read = 0;
-    QString body;
+    ReplyText body; // left in the reply, as our side's reader leaves it, until it is read
 };
 
 // Our WBXML reader walking the reply straight into rows.
@@ -176,7 +176,7 @@ private:
             case astag::BaseBody:
                 while (nextTag(astag::BaseBody) != kEnd) {
                     if (tag() == astag::BaseData)
-                        row.body = getStringValue();
+                        row.body = getTextValue();
                     else
                         skipTag();
                 }
@@ -353,7 +353,7 @@ struct RawStore {
                 sqlite3_bind_text(insert, i + 1, fields[i].constData(), static_cast<int>(fields[i].size()),
                                   SQLITE_TRANSIENT);
             sqlite3_bind_int64(insert, 6, row.read);
-            const QByteArray body = row.body.toUtf8();
+            const QByteArray body = row.body.toString().toUtf8();
             sqlite3_bind_text(insert, 7, body.constData(), static_cast<int>(body.size()), SQLITE_TRANSIENT);
             sqlite3_step(insert);
             sqlite3_reset(insert);
