@@ -1,14 +1,19 @@
 // A 200 MB attachment from the scripted ActiveSync stand-in (a multipart ItemOperations reply
 // streamed from a file): through the attachment download operation (request through the account
 // controller and engine, body written to the attachment store chunk by chunk, row filled and saved)
-// and through the curl program fetching the same reply into a file, in the same run. Each side runs
-// in a process of its own, so that the peak resident memory of each is its own; the rounds are
+// and through libcurl fetching the same reply into a file in the operation's write size, in the same
+// run. The operation writes the body in pieces of 256 KiB (after a first few of 16 to 128 KiB); the
+// curl program writes 4 KiB and 12 KiB pieces (strace -e write of both), so the reference is libcurl
+// with a receive buffer of 256 KiB whose pieces are gathered and written 256 KiB at a time (the curl
+// program, the reference until then, is still run and printed beside). Each side runs in a process
+// of its own, so that the peak resident memory of each is its own; the rounds are
 // interleaved and the medians reported as a time ratio, with what the download adds to the
 // operation's memory above what its process held before it (its base: Qt, the store, the engine).
 // The operation's process logs as the application does. Reported, never asserted.
 //
 //   bench_attachment_download            the comparison
 //   bench_attachment_download --child N  one download from the stand-in on port N (internal)
+//   bench_attachment_download --libcurl N FILE  libcurl's download from port N into FILE (internal)
 #include "BenchmarkSupport.h"
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/engine/ActiveSyncEngine.h"
@@ -35,6 +40,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <curl/curl.h>
+#include <fcntl.h>
 #include <optional>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -149,6 +156,81 @@ int runChild(int port) {
                      static_cast<double>(qMax<qint64>(1, chunks.load())));
     std::fflush(stdout);
     ASController::sharedInstance().removeAllAccountsForTesting();
+    return 0;
+}
+
+// ---- The reference child: libcurl into a file, written in the operation's piece size ----
+
+constexpr size_t kWritePiece = 256 * 1024;
+
+struct GatheredFile {
+    int fd = -1;
+    std::vector<char> piece;
+    bool failed = false;
+    void writePiece() {
+        for (size_t done = 0; done < piece.size();) {
+            const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+            if (n <= 0) {
+                failed = true;
+                return;
+            }
+            done += static_cast<size_t>(n);
+        }
+        piece.clear();
+    }
+};
+
+size_t gatherIntoFile(char* data, size_t size, size_t count, void* user) {
+    auto* file = static_cast<GatheredFile*>(user);
+    const size_t bytes = size * count;
+    for (size_t done = 0; done < bytes;) {
+        const size_t take = std::min(bytes - done, kWritePiece - file->piece.size());
+        file->piece.insert(file->piece.end(), data + done, data + done + take);
+        done += take;
+        if (file->piece.size() == kWritePiece)
+            file->writePiece();
+    }
+    return file->failed ? 0 : bytes;
+}
+
+// The same request as the curl program's; prints "SECONDS <s>" (from the request to the file closed).
+int runLibcurlChild(int port, const char* path) {
+    GatheredFile file;
+    file.piece.reserve(kWritePiece);
+    file.fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (file.fd < 0)
+        return 2;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURL* curl = curl_easy_init();
+    const QByteArray url =
+        "http://127.0.0.1:" + QByteArray::number(port) +
+        "/Microsoft-Server-ActiveSync?Cmd=ItemOperations&User=alice&DeviceId=BENCH0001&DeviceType=Linuxbox";
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/vnd.ms-sync.wbxml");
+    headers = curl_slist_append(headers, "MS-ASAcceptMultiPart: T");
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "x");
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kWritePiece));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, gatherIntoFile);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &file);
+    const auto start = std::chrono::steady_clock::now();
+    const CURLcode result = curl_easy_perform(curl);
+    if (!file.piece.empty())
+        file.writePiece();
+    const bool closed = ::close(file.fd) == 0;
+    const double seconds = secondsSince(start);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    curl_global_cleanup();
+    if (result != CURLE_OK || status != 200 || file.failed || !closed) {
+        std::fprintf(stderr, "libcurl's download failed: %s, status %ld\n", curl_easy_strerror(result),
+                     status);
+        return 3;
+    }
+    std::printf("SECONDS %.6f\n", seconds);
     return 0;
 }
 
@@ -268,6 +350,8 @@ double outputValue(const QByteArray& output, const QByteArray& key) {
 int main(int argc, char** argv) {
     if (argc == 3 && QByteArray(argv[1]) == "--child")
         return runChild(QByteArray(argv[2]).toInt());
+    if (argc == 4 && QByteArray(argv[1]) == "--libcurl")
+        return runLibcurlChild(QByteArray(argv[2]).toInt(), argv[3]);
 
     QTemporaryDir directory;
     const QString replyPath = directory.filePath(u"reply.bin"_s);
@@ -301,8 +385,8 @@ int main(int argc, char** argv) {
         banner.append(c);
     const int port = banner.startsWith("PORT ") ? banner.mid(5).toInt() : 0;
 
-    std::vector<double> curlSeconds, operationSeconds, curlCpu, operationCpu;
-    long curlPeak = 0, operationPeak = 0, operationBase = 0, downloadAdds = 0;
+    std::vector<double> curlSeconds, operationSeconds, curlCpu, operationCpu, libcurlSeconds, libcurlCpu;
+    long curlPeak = 0, operationPeak = 0, operationBase = 0, downloadAdds = 0, libcurlPeak = 0;
     QByteArray logging;
     const QByteArray url =
         "http://127.0.0.1:" + QByteArray::number(port) +
@@ -322,6 +406,16 @@ int main(int argc, char** argv) {
         curlSeconds.push_back(curl->output.toDouble());
         curlPeak = std::max(curlPeak, curl->peakKiB);
         curlCpu.push_back(curl->cpuSeconds);
+        ok = enqueue(port, replyPath);
+        const auto gathered =
+            ok ? runProgram({argv[0], "--libcurl", QByteArray::number(port), curlOut}) : std::nullopt;
+        ok = gathered && outputValue(gathered->output, "SECONDS") > 0 &&
+             QFileInfo(QString::fromLocal8Bit(curlOut)).size() == QFileInfo(replyPath).size();
+        if (!ok)
+            break;
+        libcurlSeconds.push_back(outputValue(gathered->output, "SECONDS"));
+        libcurlPeak = std::max(libcurlPeak, gathered->peakKiB);
+        libcurlCpu.push_back(gathered->cpuSeconds);
         ok = enqueue(port, replyPath);
         const auto child = ok ? runProgram({argv[0], "--child", QByteArray::number(port)}) : std::nullopt;
         ok = child && outputValue(child->output, "SECONDS") > 0;
@@ -350,14 +444,23 @@ int main(int argc, char** argv) {
     using benchsupport::median;
     const double curlMedian = median(curlSeconds);
     const double operationMedian = median(operationSeconds);
-    std::printf("\n200 MB attachment from the stand-in, median of %d interleaved rounds:\n", kRounds);
+    const double libcurlMedian = median(libcurlSeconds);
+    std::printf("\n200 MB attachment from the stand-in, median of %d interleaved rounds. The reference is "
+                "libcurl with a 256 KiB receive buffer writing the body to a file in pieces of 256 KiB, as "
+                "the operation writes it (the curl program, writing 4 and 12 KiB pieces, beside):\n",
+                kRounds);
     // Processor time of the whole process (start-up included): steadier than the time on a busy
     // machine, where each side waits for a processor now and then.
-    std::printf("  curl into a file              %8.3f s   peak RSS %7.1f MiB   CPU %6.3f s\n", curlMedian,
+    std::printf("  libcurl, 256 KiB writes       %8.3f s   peak RSS %7.1f MiB   CPU %6.3f s\n", libcurlMedian,
+                libcurlPeak / 1024.0, median(libcurlCpu));
+    std::printf("  curl program into a file      %8.3f s   peak RSS %7.1f MiB   CPU %6.3f s\n", curlMedian,
                 curlPeak / 1024.0, median(curlCpu));
     std::printf("  download operation            %8.3f s   peak RSS %7.1f MiB   CPU %6.3f s\n",
                 operationMedian, operationPeak / 1024.0, median(operationCpu));
-    std::printf("  time ratio (operation / curl) %8.2f\n", operationMedian / curlMedian);
+    std::printf(
+        "  time ratio (operation / libcurl, 256 KiB writes) %.2f (aim: at most 1.1); operation / curl "
+        "program %.2f\n",
+        operationMedian / libcurlMedian, operationMedian / curlMedian);
     std::printf("  the download adds %.1f MiB to the operation's process above its base of %.1f MiB (most of "
                 "any round)\n",
                 downloadAdds / 1024.0, operationBase / 1024.0);

@@ -110,6 +110,13 @@ inline long statusKiB(const char* field) {
     return 0;
 }
 
+// Starts the peak resident memory (VmHWM) again from the resident memory now (Linux's clear_refs);
+// false when the kernel refused.
+inline bool resetPeakResident() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
 // What a memory child prints last ("BASE <KiB> PEAK <KiB>"): the resident memory before its work and the
 // peak of the whole process.
 struct MemoryFigures {
@@ -117,11 +124,15 @@ struct MemoryFigures {
     long peakKiB = 0;
 };
 
-// Runs the program again as one side's memory child (`program --memory <side>`); nothing when it
-// failed.
-inline std::optional<MemoryFigures> memoryOfChild(const char* program, const char* side) {
+// Runs the program again as one side's memory child (`program --memory <side> [extra]`); nothing when
+// it failed.
+inline std::optional<MemoryFigures> memoryOfChild(const char* program, const char* side,
+                                                  const char* extra = nullptr) {
     QProcess child;
-    child.start(QString::fromLocal8Bit(program), {QStringLiteral("--memory"), QString::fromLatin1(side)});
+    QStringList arguments{QStringLiteral("--memory"), QString::fromLatin1(side)};
+    if (extra)
+        arguments << QString::fromLatin1(extra);
+    child.start(QString::fromLocal8Bit(program), arguments);
     if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return std::nullopt;
     // Its last line (the logger may say where it logs before).

@@ -1,6 +1,9 @@
 // A new message with a 10 MB attachment from Send to the outbox item's RFC 822 file written, beside
-// the MIME writer alone writing the same message (the same addresses, subject, body and attachment
-// file) into a file, in the same run.
+// a plain streamed writer of the same message in the same run: the message's headers, its two text
+// parts and the attachment's part headers written to a new file through stdio, then the attachment's
+// file read in pieces and each piece's base64 (76-character lines) written after them, then the
+// closing boundary. The MIME writer alone (the message made whole in memory, then written; the
+// reference until the streamed one's) is run and printed beside.
 //
 // Our side takes the steps the send takes with the store and the files: the hand-off's (the body row
 // from the page's HTML, the outgoing message with its recipient, its preview and a copy of the
@@ -11,12 +14,12 @@
 // Both sides' files are read back after the timed loop and checked: the attachment's bytes decoded
 // from each are the attachment's.
 //
-// Reported, not asserted: the time ratio (aim: at most 1.5) and the peak resident memory of each
-// side in a process of its own, above what that process held before the first send (aim: at most
-// 1.5 times the writer's).
+// Reported, not asserted: the time ratio to the streamed writer (aim: at most 1.5) and the peak
+// resident memory of each side in a process of its own, above what that process held before the
+// first send (aim: ours within 4 MB of its base).
 //
 //   bench_send                     the comparison
-//   bench_send --memory <side>     one side's memory child ("ours" or "writer"; internal)
+//   bench_send --memory <side>     one side's memory child ("ours", "streamed" or "writer"; internal)
 #include "BenchmarkSupport.h"
 #include "activesync/services/SendMailOperation.h"
 #include "mail/BodyItem.h"
@@ -31,11 +34,16 @@
 #include "util/StringMailUtils.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <malloc.h>
+#include <map>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -159,6 +167,84 @@ QString writeWithTheWriter(const QString& path) {
     return file.write(bytes) == bytes.size() && file.flush() ? path : QString();
 }
 
+// ---- The plain streamed writer ----
+
+// Base64 of `size` bytes (a multiple of 57 but for the last piece) in lines of 76 characters, each
+// ended by CRLF; returns the characters written.
+size_t base64Lines(const unsigned char* in, size_t size, char* out) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    char* const start = out;
+    for (size_t line = 0; line < size; line += 57) {
+        const size_t end = std::min(size, line + 57);
+        size_t i = line;
+        for (; i + 3 <= end; i += 3) {
+            const unsigned v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
+            *out++ = kAlphabet[v >> 18];
+            *out++ = kAlphabet[(v >> 12) & 63];
+            *out++ = kAlphabet[(v >> 6) & 63];
+            *out++ = kAlphabet[v & 63];
+        }
+        if (i < end) {
+            const unsigned v = (in[i] << 16) | (i + 1 < end ? in[i + 1] << 8 : 0);
+            *out++ = kAlphabet[v >> 18];
+            *out++ = kAlphabet[(v >> 12) & 63];
+            *out++ = i + 1 < end ? kAlphabet[(v >> 6) & 63] : '=';
+            *out++ = '=';
+        }
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    return static_cast<size_t>(out - start);
+}
+
+// The same message as the outbox's file holds: its headers and text parts, then the attachment's
+// file streamed through base64 in pieces of 57 KiB, to a new file through stdio.
+QString writeStreamed(const QString& path) {
+    const Fixture& f = fixture();
+    std::FILE* in = std::fopen(QFile::encodeName(f.attachment->absoluteFilePath()).constData(), "rb");
+    if (!in)
+        return {};
+    std::FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!out) {
+        std::fclose(in);
+        return {};
+    }
+    const QByteArray date = QDateTime::currentDateTime().toString(Qt::RFC2822Date).toUtf8();
+    std::fprintf(out,
+                 "From: Alice <alice@example.com>\r\nTo: Bob <bob@example.com>\r\nSubject: %s\r\nDate: %s\r\n"
+                 "Message-ID: <%lld.bench@example.com>\r\nMIME-Version: 1.0\r\n"
+                 "Content-Type: multipart/mixed;boundary=\"mixed-boundary\"\r\n\r\n"
+                 "--mixed-boundary\r\nContent-Type: multipart/alternative;boundary=\"alt-boundary\"\r\n\r\n"
+                 "--alt-boundary\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                 "Content-Transfer-Encoding: quoted-printable\r\n\r\n%s\r\n"
+                 "--alt-boundary\r\nContent-Type: text/html; charset=utf-8\r\n"
+                 "Content-Transfer-Encoding: quoted-printable\r\n\r\n%s\r\n--alt-boundary--\r\n\r\n"
+                 "--mixed-boundary\r\nContent-Type: application/octet-stream; name=\"figures.bin\"\r\n"
+                 "Content-Disposition: attachment; filename=\"figures.bin\"; size=%lld\r\n"
+                 "Content-Transfer-Encoding: base64\r\n\r\n",
+                 kSubject.toUtf8().constData(), date.constData(),
+                 static_cast<long long>(QDateTime::currentMSecsSinceEpoch()), kTypedText.toUtf8().constData(),
+                 kTypedHtml.toUtf8().constData(), static_cast<long long>(kAttachmentBytes));
+    constexpr size_t kPiece = 57 * 1024;
+    static std::array<unsigned char, kPiece> piece;
+    static std::array<char, kPiece / 57 * 78> encoded;
+    bool ok = true;
+    for (;;) {
+        const size_t read = std::fread(piece.data(), 1, piece.size(), in);
+        if (read > 0) {
+            const size_t size = base64Lines(piece.data(), read, encoded.data());
+            ok = ok && std::fwrite(encoded.data(), 1, size, out) == size;
+        }
+        if (read < piece.size())
+            break;
+    }
+    ok = ok && !std::ferror(in);
+    std::fputs("--mixed-boundary--\r\n", out);
+    std::fclose(in);
+    ok = std::fclose(out) == 0 && ok;
+    return ok ? path : QString();
+}
+
 // A new file for every message, as the outbox writes one (a file truncated and written again makes
 // the file system write the old one out first).
 QString writerPath() {
@@ -224,7 +310,33 @@ void BM_MimeWriterAlone(benchmark::State& state) {
         state.SkipWithError("the writer's file does not hold the attachment's bytes");
 }
 
+void BM_StreamedWriter(benchmark::State& state) {
+    QFile::remove(writeStreamed(writerPath())); // warm
+    QString last;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!last.isEmpty())
+            QFile::remove(last);
+        const QString path = writerPath();
+        state.ResumeTiming();
+        last = writeStreamed(path);
+        if (last.isEmpty()) {
+            state.SkipWithError("the streamed writer's file was not written");
+            return;
+        }
+    }
+    const bool checked = holdsTheAttachment(last);
+    QFile::remove(last);
+    if (!checked)
+        state.SkipWithError("the streamed writer's file does not hold the attachment's bytes");
+}
+
 BENCHMARK(BM_SendToTheOutboxFile)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(10);
+BENCHMARK(BM_StreamedWriter)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
@@ -239,12 +351,21 @@ BENCHMARK(BM_MimeWriterAlone)
 
 int runMemoryChild(const QByteArray& side) {
     fixture();
+    // The free heap the fixture's 10 MB left (the process keeps free heap for its next burst) goes
+    // back first, and the peak is counted from here: a side reading the whole file would otherwise
+    // reuse that heap unseen, under a peak the fixture set.
+    ::malloc_trim(0);
+    benchsupport::resetPeakResident();
     const long base = benchsupport::statusKiB("VmRSS");
     bool written = false;
     if (side == "ours") {
         const Sent sent = sendThroughTheOutbox();
         written = !sent.path.isEmpty();
         QFile::remove(sent.path);
+    } else if (side == "streamed") {
+        const QString path = writeStreamed(writerPath());
+        written = !path.isEmpty();
+        QFile::remove(path);
     } else if (side == "writer") {
         const QString path = writeWithTheWriter(writerPath());
         written = !path.isEmpty();
@@ -265,36 +386,46 @@ int main(int argc, char** argv) {
         return runMemoryChild(argv[2]);
     fixture();
     auto times = benchsupport::runBenchmarks(argc, argv);
-    const double ours = times["BM_SendToTheOutboxFile/iterations:10/process_time/real_time"];
-    const double writer = times["BM_MimeWriterAlone/iterations:10/process_time/real_time"];
-    std::printf("\nA new message with a %lld MB attachment (same run):\n", kAttachmentBytes / (1024 * 1024));
-    const double oursCpu =
-        benchsupport::cpuPerIteration()["BM_SendToTheOutboxFile/iterations:10/process_time/real_time"];
-    const double writerCpu =
-        benchsupport::cpuPerIteration()["BM_MimeWriterAlone/iterations:10/process_time/real_time"];
-    if (ours > 0 && writer > 0)
+    const auto figure = [](std::map<std::string, double>& from, const char* name) {
+        return from[std::string(name) + "/iterations:10/process_time/real_time"];
+    };
+    const double ours = figure(times, "BM_SendToTheOutboxFile");
+    const double streamed = figure(times, "BM_StreamedWriter");
+    const double writer = figure(times, "BM_MimeWriterAlone");
+    const double oursCpu = figure(benchsupport::cpuPerIteration(), "BM_SendToTheOutboxFile");
+    const double streamedCpu = figure(benchsupport::cpuPerIteration(), "BM_StreamedWriter");
+    const double writerCpu = figure(benchsupport::cpuPerIteration(), "BM_MimeWriterAlone");
+    std::printf(
+        "\nA new message with a %lld MB attachment (same run). Ours: Send's rows saved, the attachment's "
+        "file copied, the outbox item saved, its MIME file written from the rows. The reference: the "
+        "same message's headers and text parts, then the attachment's file read in 57 KiB pieces and "
+        "each piece's base64 written, streamed to a new file through stdio (the MIME writer making "
+        "the message whole in memory beside):\n",
+        kAttachmentBytes / (1024 * 1024));
+    if (ours > 0 && streamed > 0 && writer > 0)
         std::printf(
-            "  elapsed:        Send to the outbox file %7.1f ms, the MIME writer alone %7.1f ms, ratio "
-            "%.2f (aim: at most 1.5)\n",
-            ours, writer, ours / writer);
-    if (oursCpu > 0 && writerCpu > 0)
+            "  elapsed:        Send to the outbox file %7.1f ms, streamed writer %7.1f ms, ratio %.2f "
+            "(aim: at most 1.5); the MIME writer alone %7.1f ms, ratio %.2f\n",
+            ours, streamed, ours / streamed, writer, ours / writer);
+    if (oursCpu > 0 && streamedCpu > 0 && writerCpu > 0)
         std::printf(
-            "  processor time: Send to the outbox file %7.1f ms, the MIME writer alone %7.1f ms, ratio "
-            "%.2f\n",
-            oursCpu, writerCpu, oursCpu / writerCpu);
+            "  processor time: Send to the outbox file %7.1f ms, streamed writer %7.1f ms, ratio %.2f; "
+            "the MIME writer alone %7.1f ms, ratio %.2f\n",
+            oursCpu, streamedCpu, oursCpu / streamedCpu, writerCpu, oursCpu / writerCpu);
     const auto oursMemory = benchsupport::memoryOfChild(argv[0], "ours");
+    const auto streamedMemory = benchsupport::memoryOfChild(argv[0], "streamed");
     const auto writerMemory = benchsupport::memoryOfChild(argv[0], "writer");
-    if (oursMemory && writerMemory) {
+    if (oursMemory && streamedMemory && writerMemory) {
         const auto line = [](const char* what, const benchsupport::MemoryFigures& m) {
             std::printf("  %-24s peak RSS %6.1f MiB, %6.1f MiB above the %5.1f MiB held before the send\n",
                         what, m.peakKiB / 1024.0, (m.peakKiB - m.baseKiB) / 1024.0, m.baseKiB / 1024.0);
         };
         line("Send to the outbox file", *oursMemory);
+        line("the streamed writer", *streamedMemory);
         line("the MIME writer alone", *writerMemory);
-        std::printf("  memory ratio above the base %.2f (aim: at most 1.5), of the peak %.2f\n",
-                    static_cast<double>(oursMemory->peakKiB - oursMemory->baseKiB) /
-                        static_cast<double>(std::max(1L, writerMemory->peakKiB - writerMemory->baseKiB)),
-                    static_cast<double>(oursMemory->peakKiB) / static_cast<double>(writerMemory->peakKiB));
+        std::printf("  ours above its base %.1f MiB (aim: within 4 MiB), the streamed writer's %.1f MiB\n",
+                    (oursMemory->peakKiB - oursMemory->baseKiB) / 1024.0,
+                    (streamedMemory->peakKiB - streamedMemory->baseKiB) / 1024.0);
     } else {
         std::printf("  (the memory children failed)\n");
     }

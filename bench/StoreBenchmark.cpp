@@ -7,8 +7,17 @@
 // Memory: 100,000 rows inserted and saved by each side in a process of its own (the peak resident
 // memory of the whole process, and above what it held before the first row).
 //
-//   bench_store                    the comparison
-//   bench_store --memory store|raw one side's 100,000 rows and its memory (internal)
+// Like with like: both sides start from the same row values (Qt strings) and the file keeps its text
+// as UTF-8. The raw side encodes each text to UTF-8 itself and binds it as UTF-8 (as the store does),
+// so SQLite converts nothing; it reads the rows back as UTF-8 and decodes them into Qt strings (as
+// the store does). After each fetch's timed loop the last result of each side is compared with the
+// rows the predicate and the sort select, value by value. In the memory children the store holds its
+// 100,000 objects unsaved until the save, and the raw side holds the same rows until its inserts, as
+// plain structs of UTF-8 strings.
+//
+//   bench_store                            the comparison
+//   bench_store --memory store|raw [ROWS]  one side's rows (100,000 unless given) and its memory
+//   bench_store --memory-rows=ROWS         the comparison, the memory children with ROWS rows
 #include "BenchmarkSupport.h"
 #include "platform/foundation/ProcessHeap.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -63,6 +72,38 @@ RowValues rowValues(int i) {
         i * 0.5};
 }
 
+// The same row as the raw side keeps it: its texts in UTF-8.
+struct Utf8Row {
+    std::string itemId, conversationId, subject, fromAddress, toAddresses, preview, folderId;
+    qint64 dateMs, size;
+    int importance, bodyType;
+    bool isRead, isFlagged, hasAttachments;
+    double score;
+};
+
+std::string utf8(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+Utf8Row utf8Row(const RowValues& v) {
+    return {utf8(v.itemId),
+            utf8(v.conversationId),
+            utf8(v.subject),
+            utf8(v.fromAddress),
+            utf8(v.toAddresses),
+            utf8(v.preview),
+            utf8(v.folderId),
+            v.dateMs,
+            v.size,
+            v.importance,
+            v.bodyType,
+            v.isRead,
+            v.isFlagged,
+            v.hasAttachments,
+            v.score};
+}
+
 QString newPath() {
     return gRoot->filePath(QStringLiteral("bench-%1.sqlite").arg(++gFileNumber));
 }
@@ -102,8 +143,8 @@ void fillWithStore(const store::PersistentStoreCoordinatorPtr& coordinator, int 
         std::abort();
 }
 
-void bindText(sqlite3_stmt* st, int index, const QString& text) {
-    sqlite3_bind_text16(st, index, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+void bindText(sqlite3_stmt* st, int index, const std::string& text) {
+    sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
 // The reference's inserts over an open connection, in one transaction.
@@ -124,32 +165,41 @@ struct RawWriter {
         sqlite3_finalize(st);
         sqlite3_close(db);
     }
+    // The rows made as the store's side makes them, each encoded to UTF-8 and inserted.
     void fill(int rows = kRows) {
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (int i = 0; i < rows; ++i) {
-            const RowValues v = rowValues(i);
-            sqlite3_bind_int64(st, 1, i + 1);
-            sqlite3_bind_text(st, 2, "BenchMessage", -1, SQLITE_STATIC);
-            bindText(st, 3, v.itemId);
-            bindText(st, 4, v.conversationId);
-            bindText(st, 5, v.subject);
-            bindText(st, 6, v.fromAddress);
-            bindText(st, 7, v.toAddresses);
-            bindText(st, 8, v.preview);
-            bindText(st, 9, v.folderId);
-            sqlite3_bind_int64(st, 10, v.dateMs);
-            sqlite3_bind_int64(st, 11, v.size);
-            sqlite3_bind_int64(st, 12, v.importance);
-            sqlite3_bind_int64(st, 13, v.bodyType);
-            sqlite3_bind_int64(st, 14, v.isRead);
-            sqlite3_bind_int64(st, 15, v.isFlagged);
-            sqlite3_bind_int64(st, 16, v.hasAttachments);
-            sqlite3_bind_double(st, 17, v.score);
-            if (sqlite3_step(st) != SQLITE_DONE)
-                std::abort();
-            sqlite3_reset(st);
-        }
+        for (int i = 0; i < rows; ++i)
+            insert(i + 1, utf8Row(rowValues(i)));
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    // Rows held beforehand.
+    void fill(const std::vector<Utf8Row>& rows) {
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (size_t i = 0; i < rows.size(); ++i)
+            insert(static_cast<qint64>(i) + 1, rows[i]);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    void insert(qint64 key, const Utf8Row& v) {
+        sqlite3_bind_int64(st, 1, key);
+        sqlite3_bind_text(st, 2, "BenchMessage", -1, SQLITE_STATIC);
+        bindText(st, 3, v.itemId);
+        bindText(st, 4, v.conversationId);
+        bindText(st, 5, v.subject);
+        bindText(st, 6, v.fromAddress);
+        bindText(st, 7, v.toAddresses);
+        bindText(st, 8, v.preview);
+        bindText(st, 9, v.folderId);
+        sqlite3_bind_int64(st, 10, v.dateMs);
+        sqlite3_bind_int64(st, 11, v.size);
+        sqlite3_bind_int64(st, 12, v.importance);
+        sqlite3_bind_int64(st, 13, v.bodyType);
+        sqlite3_bind_int64(st, 14, v.isRead);
+        sqlite3_bind_int64(st, 15, v.isFlagged);
+        sqlite3_bind_int64(st, 16, v.hasAttachments);
+        sqlite3_bind_double(st, 17, v.score);
+        if (sqlite3_step(st) != SQLITE_DONE)
+            std::abort();
+        sqlite3_reset(st);
     }
     sqlite3* db = nullptr;
     sqlite3_stmt* st = nullptr;
@@ -231,9 +281,51 @@ const QString& fetchPath(int rows) {
     return found->second;
 }
 
+// The rows the fetches select from a file of `rows` rows (unread, larger than 1,000 bytes), newest
+// first, made once.
+const std::vector<RowValues>& expectedFetch(int rows) {
+    static std::map<int, std::vector<RowValues>> expected;
+    auto found = expected.find(rows);
+    if (found == expected.end()) {
+        std::vector<RowValues> selected;
+        for (int i = rows - 1; i >= 0; --i) { // dates rise with i
+            RowValues v = rowValues(i);
+            if (!v.isRead && v.size > 1000)
+                selected.push_back(std::move(v));
+        }
+        found = expected.emplace(rows, std::move(selected)).first;
+    }
+    return found->second;
+}
+
+bool sameRow(const RowValues& a, const RowValues& b) {
+    return a.itemId == b.itemId && a.conversationId == b.conversationId && a.subject == b.subject &&
+           a.fromAddress == b.fromAddress && a.toAddresses == b.toAddresses && a.preview == b.preview &&
+           a.folderId == b.folderId && a.dateMs == b.dateMs && a.size == b.size &&
+           a.importance == b.importance && a.bodyType == b.bodyType && a.isRead == b.isRead &&
+           a.isFlagged == b.isFlagged && a.hasAttachments == b.hasAttachments && a.score == b.score;
+}
+
+// The values of a fetched object, through its generated getters.
+RowValues valuesOf(const _BenchMessage& m) {
+    const auto date = m.dateReceived();
+    return {m.itemId(),         m.conversationId(),
+            m.subject(),        m.fromAddress(),
+            m.toAddresses(),    m.preview(),
+            m.folderId(),       date ? date->msecsSinceEpoch() : -1,
+            m.sizeValue(),      m.importanceValue(),
+            m.bodyTypeValue(),  m.isReadValue(),
+            m.isFlaggedValue(), m.hasAttachmentsValue(),
+            m.scoreValue()};
+}
+
 void BM_StoreFetchSorted(benchmark::State& state) {
-    auto coordinator = openStore(fetchPath(static_cast<int>(state.range(0))));
-    qint64 rows = 0;
+    const int fileRows = static_cast<int>(state.range(0));
+    auto coordinator = openStore(fetchPath(fileRows));
+    // Each fetch's objects and context are released when the next one's are kept (timed), the last
+    // ones after the check; the raw side's rows likewise.
+    std::vector<store::ManagedObjectPtr> last;
+    store::ManagedObjectContextPtr lastContext;
     for (auto _ : state) {
         auto context = store::ManagedObjectContext::create();
         context->setPersistentStoreCoordinator(coordinator);
@@ -244,18 +336,28 @@ void BM_StoreFetchSorted(benchmark::State& state) {
         auto result = context->executeFetchRequest(request);
         if (!result.ok())
             std::abort();
-        rows = static_cast<qint64>(result->size());
         benchmark::DoNotOptimize(result->data());
+        last = std::move(*result);
+        lastContext = std::move(context);
     }
-    state.counters["rows"] = static_cast<double>(rows);
+    // The last result, row by row, against the rows the predicate and the sort select.
+    const auto& expected = expectedFetch(fileRows);
+    bool same = last.size() == expected.size();
+    for (size_t i = 0; same && i < last.size(); ++i) {
+        const auto* m = dynamic_cast<const _BenchMessage*>(last[i].get());
+        same = m && sameRow(valuesOf(*m), expected[i]);
+    }
+    if (!same)
+        state.SkipWithError("the store's rows differ from those the fetch selects");
+    state.counters["rows"] = static_cast<double>(last.size());
 }
 
 void BM_RawSqliteSelectSorted(benchmark::State& state) {
+    const int fileRows = static_cast<int>(state.range(0));
     sqlite3* db = nullptr;
-    sqlite3_open_v2(fetchPath(static_cast<int>(state.range(0))).toUtf8().constData(), &db,
-                    SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(fetchPath(fileRows).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(db, "PRAGMA cache_size=10000", nullptr, nullptr, nullptr);
-    qint64 rows = 0;
+    std::vector<RowValues> last;
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db,
@@ -270,9 +372,10 @@ void BM_RawSqliteSelectSorted(benchmark::State& state) {
         std::vector<RowValues> out;
         while (sqlite3_step(st) == SQLITE_ROW) {
             RowValues v;
+            // The file's UTF-8, decoded by Qt as the store decodes it.
             const auto text = [&](int c) {
-                return QString(static_cast<const QChar*>(sqlite3_column_text16(st, c)),
-                               sqlite3_column_bytes16(st, c) / 2);
+                return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                         sqlite3_column_bytes(st, c));
             };
             v.itemId = text(2);
             v.conversationId = text(3);
@@ -292,11 +395,17 @@ void BM_RawSqliteSelectSorted(benchmark::State& state) {
             out.push_back(std::move(v));
         }
         sqlite3_finalize(st);
-        rows = static_cast<qint64>(out.size());
         benchmark::DoNotOptimize(out.data());
+        last = std::move(out);
     }
     sqlite3_close(db);
-    state.counters["rows"] = static_cast<double>(rows);
+    const auto& expected = expectedFetch(fileRows);
+    bool same = last.size() == expected.size();
+    for (size_t i = 0; same && i < last.size(); ++i)
+        same = sameRow(last[i], expected[i]);
+    if (!same)
+        state.SkipWithError("raw SQLite's rows differ from those the fetch selects");
+    state.counters["rows"] = static_cast<double>(last.size());
 }
 
 BENCHMARK(BM_StoreInsertAndSave)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -312,17 +421,23 @@ BENCHMARK(BM_RawSqliteSelectSorted)
 
 // ---- Memory: each side in a process of its own ----
 
-// One side's rows into a new file; prints "BASE <KiB> PEAK <KiB>".
-int runMemoryChild(const QByteArray& side) {
+// One side's rows into a new file; prints "BASE <KiB> PEAK <KiB>". The store holds its objects unsaved
+// until the save; the raw side holds the same rows as plain structs of UTF-8 strings until its inserts.
+int runMemoryChild(const QByteArray& side, int rows) {
     const QString path = newPath();
     openStore(path); // the table, as the store makes it
     const long base = benchsupport::statusKiB("VmRSS");
-    if (side == "store")
-        fillWithStore(openStore(path), kMemoryRows);
-    else if (side == "raw")
-        RawWriter(path).fill(kMemoryRows);
-    else
+    if (side == "store") {
+        fillWithStore(openStore(path), rows);
+    } else if (side == "raw") {
+        std::vector<Utf8Row> held;
+        held.reserve(static_cast<size_t>(rows));
+        for (int i = 0; i < rows; ++i)
+            held.push_back(utf8Row(rowValues(i)));
+        RawWriter(path).fill(held);
+    } else {
         return 2;
+    }
     std::printf("BASE %ld PEAK %ld\n", base, benchsupport::statusKiB("VmHWM"));
     return 0;
 }
@@ -352,8 +467,18 @@ int main(int argc, char** argv) {
     gRoot = &root;
     qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
-    if (argc == 3 && QByteArray(argv[1]) == "--memory")
-        return runMemoryChild(argv[2]);
+    if ((argc == 3 || argc == 4) && QByteArray(argv[1]) == "--memory")
+        return runMemoryChild(argv[2], argc == 4 ? QByteArray(argv[3]).toInt() : kMemoryRows);
+    // `--memory-rows=N`, taken out before the benchmark library sees the arguments.
+    int memoryRows = kMemoryRows;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]).startsWith("--memory-rows=")) {
+            memoryRows = std::max(1, QByteArray(argv[i]).mid(14).toInt());
+            std::copy(argv + i + 1, argv + argc + 1, argv + i);
+            --argc;
+            break;
+        }
+    }
     benchsupport::startApplicationLogging();
     fetchPath(kRows);
     fetchPath(kMemoryRows);
@@ -381,19 +506,30 @@ int main(int argc, char** argv) {
         if (r > 0)
             std::printf("  %-38s store %8.2f ms, raw SQLite %8.2f ms, ratio %.2f\n", what, s, r, s / r);
     };
-    std::printf("\nObject store against raw SQLite, %d message-sized rows (same run):\n", kRows);
+    std::printf("\nObject store against raw SQLite, %d message-sized rows (same run). Both sides make the "
+                "same row values as Qt strings; the store sets them on new objects and saves, the raw side "
+                "encodes each text to UTF-8 and binds it as UTF-8 in prepared inserts, one transaction:\n",
+                kRows);
     ratio("BM_StoreInsertAndSave", "BM_RawSqliteInsert", "insert and save, new file (aim: 1.5x)");
     ratio("BM_StoreInsertAndSaveOpen", "BM_RawSqliteInsertOpen", "insert and save, open store (aim: 1.5x)");
+    std::printf("Fetches by predicate with a sort: the store's objects, and the raw side's SELECT stepped "
+                "by hand into structs of Qt strings decoded from the file's UTF-8; each side's last result "
+                "compared row by row with the rows selected:\n");
     ratio("BM_StoreFetchSorted/10000", "BM_RawSqliteSelectSorted/10000",
           "fetch by predicate, sorted (aim: 1.3x)");
     std::printf("From a file of %d rows:\n", kMemoryRows);
     ratio("BM_StoreFetchSorted/100000", "BM_RawSqliteSelectSorted/100000",
           "fetch by predicate, sorted (aim: 1.3x)");
 
-    const auto storeMemory = benchsupport::memoryOfChild(argv[0], "store");
-    const auto rawMemory = benchsupport::memoryOfChild(argv[0], "raw");
+    const QByteArray rowsArgument = QByteArray::number(memoryRows);
+    const auto storeMemory = benchsupport::memoryOfChild(argv[0], "store", rowsArgument.constData());
+    const auto rawMemory = benchsupport::memoryOfChild(argv[0], "raw", rowsArgument.constData());
     if (storeMemory && rawMemory) {
-        std::printf("\n%d rows inserted and saved, each side in a process of its own:\n", kMemoryRows);
+        std::printf(
+            "\n%d rows inserted and saved, each side in a process of its own: the store holds its new "
+            "objects until the save, the raw side the same rows as structs of UTF-8 strings until the "
+            "same inserts:\n",
+            memoryRows);
         const auto line = [](const char* what, const benchsupport::MemoryFigures& m) {
             std::printf(
                 "  %-11s peak RSS %7.1f MiB, %7.1f MiB above the %5.1f MiB held before the first row\n", what,
@@ -407,7 +543,7 @@ int main(int argc, char** argv) {
             static_cast<double>(storeMemory->peakKiB) / static_cast<double>(rawMemory->peakKiB),
             static_cast<double>(storeMemory->peakKiB - storeMemory->baseKiB) /
                 static_cast<double>(std::max(1L, rawMemory->peakKiB - rawMemory->baseKiB)),
-            (storeMemory->peakKiB - rawMemory->peakKiB) * 1024.0 / kMemoryRows);
+            (storeMemory->peakKiB - rawMemory->peakKiB) * 1024.0 / memoryRows);
     } else {
         std::printf("\n(the memory children failed)\n");
     }

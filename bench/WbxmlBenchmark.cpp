@@ -21,6 +21,9 @@
 #include "activesync/commands/EmailSyncRequest.h"
 #include "activesync/commands/FolderClientChanges.h"
 #include "activesync/commands/SyncResponse.h"
+#include "activesync/elements/AirSyncParser.h"
+#include "activesync/elements/EmailParser.h"
+#include "activesync/elements/ItemContainer.h"
 #include "activesync/wbxml/Serializer.h"
 #include "activesync/wbxml/Tags.h"
 #include "logging/TvnLog.h"
@@ -121,13 +124,13 @@ QByteArray libwbxml2Xml(const QByteArray& data) {
     return out;
 }
 
-// The same document encoded by the xml2wbxml program; empty when it fails.
-QByteArray encodedByXml2wbxml(const QByteArray& ours) {
+// An XML document encoded by the xml2wbxml program; empty when it fails.
+QByteArray xml2wbxml(const QByteArray& document) {
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("reply.xml"));
     const QString out = dir.filePath(QStringLiteral("reply.wbxml"));
     QFile xml(in);
-    if (!xml.open(QIODevice::WriteOnly) || xml.write(libwbxml2Xml(ours)) <= 0)
+    if (!xml.open(QIODevice::WriteOnly) || xml.write(document) <= 0)
         return {};
     xml.close();
     QProcess program;
@@ -141,17 +144,347 @@ QByteArray encodedByXml2wbxml(const QByteArray& ours) {
     return result.open(QIODevice::ReadOnly) ? result.readAll() : QByteArray();
 }
 
-enum Encoding { kOurs = 0, kXml2wbxml = 1 };
+// The same document as our writer's bytes, encoded by the xml2wbxml program.
+QByteArray encodedByXml2wbxml(const QByteArray& ours) {
+    return xml2wbxml(libwbxml2Xml(ours));
+}
+
+// ---- Realistic replies ----
+
+// What one command of a realistic reply holds, for its XML and for the checks of each reader.
+struct ReplyAttachment {
+    QString name, reference;
+    qint64 size = 0;
+};
+struct ReplyItem {
+    enum Kind { Add, Change, Delete } kind = Add;
+    QString serverId;
+    QString from, to, cc, subject, received, body;
+    int bodyType = 1;
+    int read = 0;
+    int flagStatus = 0; // 0: no flag element
+    QStringList categories;
+    std::vector<ReplyAttachment> attachments;
+};
+
+// Numbers from a fixed seed, so that every run reads the same replies.
+struct Draw {
+    quint32 state;
+    explicit Draw(quint32 seed)
+        : state(seed) {}
+    int below(int n) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<quint32>(n));
+    }
+    template <typename T, std::size_t N> const T& pick(const T (&from)[N]) { return from[below(int(N))]; }
+};
+
+// Names and addresses of several scripts, subjects and body paragraphs in several languages (some
+// with characters XML escapes), attachment names; each item picks its own.
+const char16_t* const kFirstNames[] = {u"Anna", u"José", u"Łukasz",  u"太郎",  u"Σοφία", u"Zoë",
+                                       u"Иван", u"محمد", u"Mélanie", u"Søren", u"Priya", u"Ngozi"};
+const char16_t* const kLastNames[] = {u"Berg",   u"Álvarez", u"Wróbel", u"山田", u"Παπαδοπούλου", u"Ødegård",
+                                      u"Петров", u"علي",     u"Dupré",  u"Kjær", u"Raman",        u"Okafor"};
+const char* const kDomains[] = {"example.com", "example.de", "example.pl",
+                                "example.jp",  "example.gr", "example.no"};
+const char16_t* const kSubjects[] = {u"Re: Angebot für Q%1 – Überarbeitung",
+                                     u"Besprechung am Freitag ☕",
+                                     u"Projekt «Nordlicht», Stand %1",
+                                     u"会議の議事録 (第%1回)",
+                                     u"Счёт № %1 за декабрь",
+                                     u"Fwd: Résumé des décisions",
+                                     u"Q&A session follow-up <draft %1>",
+                                     u"Εβδομαδιαία αναφορά %1",
+                                     u"Invitation: team lunch 🍕",
+                                     u"Server migration tonight, window %1"};
+const char16_t* const kParagraphs[] = {
+    u"Hallo zusammen, anbei die überarbeitete Fassung des Angebots. Bitte prüft die Änderungen bis Freitag.",
+    u"Merci pour votre retour rapide. Nous avons intégré les remarques de l’équipe juridique.",
+    u"お疲れ様です。添付の資料をご確認ください。来週の会議で議論したいと思います。",
+    u"Добрый день! Направляю счёт за декабрь. Оплата в течение 14 дней.",
+    u"The migration starts at 22:00 UTC; expect up to 15 minutes of downtime for mail & calendar.",
+    u"Καλημέρα σας, η εβδομαδιαία αναφορά είναι συνημμένη.",
+    u"Cześć, czy możemy przesunąć spotkanie na środę? Dziękuję!",
+    u"If the numbers look off (e.g. < 0 or > 100%), tell me before the board meeting.",
+    u"Hei! Vi sees på lunsj kl. 12 – jeg har bestilt bord til åtte."};
+const char16_t* const kAttachmentNames[] = {u"Bericht März.pdf",     u"議事録.docx", u"figures Q4.xlsx",
+                                            u"photo_2026-12-01.jpg", u"Счёт.pdf",    u"résumé.txt"};
+const char16_t* const kCategories[] = {u"Projekt Ω", u"Finance", u"顧客", u"Privé", u"Follow-up"};
+
+QString person(Draw& draw) {
+    const QString first = QString::fromUtf16(draw.pick(kFirstNames));
+    const QString last = QString::fromUtf16(draw.pick(kLastNames));
+    const int n = draw.below(40);
+    return QStringLiteral("\"%1 %2\" <user%3@%4>")
+        .arg(first, last)
+        .arg(n)
+        .arg(QLatin1String(draw.pick(kDomains)));
+}
+
+std::vector<ReplyItem> realisticItems(int count) {
+    Draw draw(20261228u + static_cast<quint32>(count));
+    std::vector<ReplyItem> items;
+    for (int i = 0; i < count; ++i) {
+        ReplyItem item;
+        const int kind = draw.below(20);
+        item.kind = kind < 16 ? ReplyItem::Add : kind < 19 ? ReplyItem::Change : ReplyItem::Delete;
+        item.serverId = QStringLiteral("5:%1").arg(1000 + i);
+        item.read = draw.below(2);
+        if (item.kind == ReplyItem::Add) {
+            item.from = person(draw);
+            item.to = person(draw) + QStringLiteral(", ") + person(draw);
+            if (draw.below(3) == 0)
+                item.cc = person(draw);
+            item.subject =
+                QString::fromUtf16(draw.pick(kSubjects)).replace(QStringLiteral("%1"), QString::number(i));
+            item.received = QStringLiteral("2026-12-%1T%2:%3:%4.000Z")
+                                .arg(1 + draw.below(28), 2, 10, QChar(u'0'))
+                                .arg(draw.below(24), 2, 10, QChar(u'0'))
+                                .arg(draw.below(60), 2, 10, QChar(u'0'))
+                                .arg(draw.below(60), 2, 10, QChar(u'0'));
+            QStringList paragraphs;
+            for (int p = 1 + draw.below(12); p > 0; --p)
+                paragraphs << QString::fromUtf16(draw.pick(kParagraphs));
+            item.bodyType = draw.below(2) == 0 ? 1 : 2;
+            item.body = item.bodyType == 1 ? paragraphs.join(QStringLiteral("\n\n"))
+                                           : QStringLiteral("<html><body><p>") +
+                                                 paragraphs.join(QStringLiteral("</p>\n<p>")) +
+                                                 QStringLiteral("</p></body></html>");
+            if (draw.below(4) == 0)
+                item.flagStatus = 2;
+            for (int c = draw.below(4) == 0 ? 1 + draw.below(2) : 0; c > 0; --c)
+                item.categories << QString::fromUtf16(draw.pick(kCategories));
+            for (int a = draw.below(3) == 0 ? 1 + draw.below(3) : 0; a > 0; --a)
+                item.attachments.push_back({QString::fromUtf16(draw.pick(kAttachmentNames)),
+                                            QStringLiteral("5%3a%1%3a%2").arg(1000 + i).arg(a),
+                                            1000 + draw.below(2000000)});
+        } else if (item.kind == ReplyItem::Change) {
+            item.flagStatus = draw.below(3) == 0 ? 1 : 0;
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+QString escaped(const QString& text) {
+    return text.toHtmlEscaped(); // & < > and "
+}
+
+// The reply's XML as a server's would be before its encoder: the Email, AirSyncBase and Tasks pages.
+QByteArray realisticXml(const std::vector<ReplyItem>& items) {
+    QString x = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE ActiveSync PUBLIC \"-//MICROSOFT//DTD "
+        "ActiveSync//EN\" \"http://www.microsoft.com/\">\n<Sync xmlns=\"AirSync:\" xmlns:email=\"Email:\" "
+        "xmlns:airsyncbase=\"AirSyncBase:\" "
+        "xmlns:tasks=\"Tasks:\"><Collections><Collection><SyncKey>1-3</SyncKey>"
+        "<CollectionId>5</CollectionId><Status>1</Status><Commands>");
+    const auto element = [&x](const char* name, const QString& value) {
+        x += QLatin1Char('<') + QLatin1String(name) + QLatin1Char('>') + escaped(value) +
+             QStringLiteral("</") + QLatin1String(name) + QLatin1Char('>');
+    };
+    for (const ReplyItem& item : items) {
+        if (item.kind == ReplyItem::Delete) {
+            x += QStringLiteral("<Delete>");
+            element("ServerId", item.serverId);
+            x += QStringLiteral("</Delete>");
+            continue;
+        }
+        const bool add = item.kind == ReplyItem::Add;
+        x += add ? QStringLiteral("<Add>") : QStringLiteral("<Change>");
+        element("ServerId", item.serverId);
+        x += QStringLiteral("<ApplicationData>");
+        if (add) {
+            element("email:To", item.to);
+            if (!item.cc.isEmpty())
+                element("email:Cc", item.cc);
+            element("email:From", item.from);
+            element("email:Subject", item.subject);
+            element("email:DateReceived", item.received);
+            element("email:DisplayTo", item.to.section(QLatin1Char('"'), 1, 1));
+            element("email:ThreadTopic", item.subject);
+            element("email:Importance", QStringLiteral("1"));
+        }
+        element("email:Read", QString::number(item.read));
+        if (add && !item.attachments.empty()) {
+            x += QStringLiteral("<airsyncbase:Attachments>");
+            for (const ReplyAttachment& a : item.attachments) {
+                x += QStringLiteral("<airsyncbase:Attachment>");
+                element("airsyncbase:DisplayName", a.name);
+                element("airsyncbase:FileReference", a.reference);
+                element("airsyncbase:Method", QStringLiteral("1"));
+                element("airsyncbase:EstimatedDataSize", QString::number(a.size));
+                x += QStringLiteral("</airsyncbase:Attachment>");
+            }
+            x += QStringLiteral("</airsyncbase:Attachments>");
+        }
+        if (add) {
+            x += QStringLiteral("<airsyncbase:Body>");
+            element("airsyncbase:Type", QString::number(item.bodyType));
+            element("airsyncbase:EstimatedDataSize", QString::number(item.body.toUtf8().size()));
+            element("airsyncbase:Data", item.body);
+            x += QStringLiteral("</airsyncbase:Body>");
+            element("email:MessageClass", QStringLiteral("IPM.Note"));
+            element("email:InternetCPID", QStringLiteral("65001"));
+        }
+        if (item.flagStatus > 0 || add) {
+            x += QStringLiteral("<email:Flag>");
+            if (item.flagStatus > 0) {
+                // libwbxml2's table names the flag's Status of the Email page FlagStatus (its "Status"
+                // is AirSync's, which it would encode instead).
+                element("email:FlagStatus", QString::number(item.flagStatus));
+                element("email:FlagType", QStringLiteral("Follow up"));
+                element("tasks:StartDate", QStringLiteral("2026-12-18T00:00:00.000Z"));
+                element("tasks:DueDate", QStringLiteral("2026-12-20T00:00:00.000Z"));
+            }
+            x += QStringLiteral("</email:Flag>");
+        }
+        if (add) {
+            element("email:ContentClass", QStringLiteral("urn:content-classes:message"));
+            element("airsyncbase:NativeBodyType", QString::number(item.bodyType));
+            if (!item.categories.isEmpty()) {
+                x += QStringLiteral("<email:Categories>");
+                for (const QString& c : item.categories)
+                    element("email:Category", c);
+                x += QStringLiteral("</email:Categories>");
+            }
+        }
+        x += QStringLiteral("</ApplicationData>");
+        x += add ? QStringLiteral("</Add>") : QStringLiteral("</Change>");
+    }
+    x += QStringLiteral("</Commands></Collection></Collections></Sync>\n");
+    return x.toUtf8();
+}
+
+// The items of a realistic reply of `count` commands, made once.
+const std::vector<ReplyItem>& realisticReplyItems(int count) {
+    static std::map<int, std::vector<ReplyItem>> made;
+    auto found = made.find(count);
+    if (found == made.end())
+        found = made.emplace(count, realisticItems(count)).first;
+    return found->second;
+}
+
+// Our reader's commands, one by one, against the reply's items; the first difference, or empty.
+QString ourDifference(const SyncResponse& response, const std::vector<ReplyItem>& items) {
+    const auto& collections = response.collections();
+    if (collections.size() != 1 || !collections[0]->commands)
+        return QStringLiteral("no collection with commands");
+    const SyncCommands& commands = *collections[0]->commands;
+    size_t adds = 0, changes = 0, deletes = 0;
+    for (const ReplyItem& item : items) {
+        const auto differs = [&item](const char* what) {
+            return QStringLiteral("item %1: %2").arg(item.serverId, QLatin1String(what));
+        };
+        if (item.kind == ReplyItem::Delete) {
+            if (deletes >= commands.deletedCommands().size() ||
+                commands.deletedCommands()[deletes++].serverId != item.serverId)
+                return differs("delete");
+            continue;
+        }
+        const bool add = item.kind == ReplyItem::Add;
+        if (add ? adds >= commands.addedCommands().size() : changes >= commands.changedCommands().size())
+            return differs("missing");
+        const QString& serverId =
+            add ? commands.addedCommands()[adds].serverId : commands.changedCommands()[changes].serverId;
+        const auto& data = add ? commands.addedCommands()[adds++].applicationData
+                               : commands.changedCommands()[changes++].applicationData;
+        if (serverId != item.serverId || !data || !data->email)
+            return differs("server id or data");
+        const EmailParser& email = *data->email;
+        if (email.read != std::optional<qint64>(item.read))
+            return differs("read");
+        const std::optional<qint64> flag = email.flag ? email.flag->status : std::nullopt;
+        if (item.flagStatus > 0 ? flag != std::optional<qint64>(item.flagStatus) : flag.has_value())
+            return differs(QStringLiteral("flag %1, the reply's %2")
+                               .arg(flag ? QString::number(*flag) : QStringLiteral("none"))
+                               .arg(item.flagStatus)
+                               .toUtf8()
+                               .constData());
+        if (!add)
+            continue;
+        if (email.from != item.from || email.to != item.to || email.cc != item.cc ||
+            email.subject != item.subject)
+            return differs("addresses or subject");
+        if (email.categories.value_or(QStringList()) != item.categories)
+            return differs("categories");
+        const AirSyncParser* base = data->airSync.get();
+        if (!base || !base->body || base->body->type != std::optional<qint64>(item.bodyType) ||
+            base->body->data.toString() != item.body)
+            return differs("body");
+        if (base->attachments.size() != static_cast<qsizetype>(item.attachments.size()))
+            return differs("attachment count");
+        for (size_t a = 0; a < item.attachments.size(); ++a) {
+            const auto& got = *base->attachments[static_cast<qsizetype>(a)];
+            if (got.displayName != item.attachments[a].name ||
+                got.fileReference != item.attachments[a].reference ||
+                got.estimatedDataSize != std::optional<qint64>(item.attachments[a].size))
+                return differs("attachment");
+        }
+    }
+    if (adds != commands.addedCommands().size() || changes != commands.changedCommands().size() ||
+        deletes != commands.deletedCommands().size())
+        return QStringLiteral("more commands than the reply's");
+    return {};
+}
+
+// An XML text with its five entities replaced by their characters.
+QString xmlUnescaped(QByteArrayView text) {
+    QString t = QString::fromUtf8(text);
+    t.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+        .replace(QStringLiteral("&apos;"), QStringLiteral("'"))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return t;
+}
+
+// libwbxml2's XML text (of its tree), command by command, against the reply's items: each command's
+// element, in order, holds the item's values as element texts.
+QString xmlDifference(const QByteArray& xml, const std::vector<ReplyItem>& items) {
+    qsizetype at = 0;
+    for (const ReplyItem& item : items) {
+        const QByteArray name = item.kind == ReplyItem::Add      ? "Add"
+                                : item.kind == ReplyItem::Change ? "Change"
+                                                                 : "Delete";
+        const qsizetype start = xml.indexOf(QByteArray("<" + name + ">"), at);
+        const qsizetype end = start < 0 ? -1 : xml.indexOf(QByteArray("</" + name + ">"), start);
+        if (end < 0)
+            return QStringLiteral("item %1: no %2 element").arg(item.serverId, QString::fromLatin1(name));
+        // The command's elements, each text unescaped.
+        const QString command = xmlUnescaped(QByteArrayView(xml).sliced(start, end - start));
+        at = end;
+        QStringList values{item.serverId};
+        if (item.kind != ReplyItem::Delete)
+            values << QString::number(item.read);
+        if (item.flagStatus > 0)
+            values << QString::number(item.flagStatus);
+        if (item.kind == ReplyItem::Add) {
+            values << item.from << item.to << item.subject << item.body << item.categories;
+            if (!item.cc.isEmpty())
+                values << item.cc;
+            for (const ReplyAttachment& a : item.attachments)
+                values << a.name << a.reference << QString::number(a.size);
+        }
+        for (const QString& value : values)
+            if (!command.contains(QLatin1Char('>') + value + QStringLiteral("</")))
+                return QStringLiteral("item %1: %2 not found").arg(item.serverId, value.left(40));
+    }
+    return {};
+}
+
+enum Encoding { kOurs = 0, kXml2wbxml = 1, kRealistic = 2 };
 
 // The reply of `items` items in an encoding, made once.
 const QByteArray& reply(int encoding, int items) {
     static std::map<std::pair<int, int>, QByteArray> replies;
     auto found = replies.find({encoding, items});
     if (found == replies.end()) {
-        const QByteArray ours = syncReply(items);
-        found =
-            replies.emplace(std::pair{encoding, items}, encoding == kOurs ? ours : encodedByXml2wbxml(ours))
-                .first;
+        QByteArray bytes;
+        if (encoding == kRealistic)
+            bytes = xml2wbxml(realisticXml(realisticReplyItems(items)));
+        else
+            bytes = encoding == kOurs ? syncReply(items) : encodedByXml2wbxml(syncReply(items));
+        found = replies.emplace(std::pair{encoding, items}, bytes).first;
     }
     return found->second;
 }
@@ -166,6 +499,18 @@ bool xmlHolds(const QByteArray& xml, int items) {
     return xml.count("<Add>") == items &&
            xml.contains(QByteArray(">" + lastSubject(items).toUtf8() + "</Subject>")) &&
            !xml.contains(QByteArray(">" + lastSubject(items + 1).toUtf8() + "</Subject>"));
+}
+
+// libwbxml2's XML text against the reply's items: each one for a realistic reply, else the count of
+// items and the last subject.
+bool xmlMatches(const QByteArray& xml, const benchmark::State& state) {
+    const int items = static_cast<int>(state.range(1));
+    if (state.range(0) != kRealistic)
+        return xmlHolds(xml, items);
+    const QString difference = xmlDifference(xml, realisticReplyItems(items));
+    if (!difference.isEmpty())
+        std::fprintf(stderr, "libwbxml2's XML: %s\n", qPrintable(difference));
+    return difference.isEmpty();
 }
 
 void BM_ParseSyncReply(benchmark::State& state) {
@@ -184,15 +529,22 @@ void BM_ParseSyncReply(benchmark::State& state) {
     benchsupport::warmUp(0.1, read);
     for (auto _ : state)
         read();
-    const auto& collections = response->collections();
-    const auto* adds = collections.size() == 1 && collections[0]->commands
-                           ? &collections[0]->commands->addedCommands()
-                           : nullptr;
-    const bool whole = adds && adds->size() == static_cast<size_t>(items) && adds->back().applicationData &&
-                       adds->back().applicationData->email &&
-                       adds->back().applicationData->email->subject == lastSubject(items);
-    if (!whole)
-        state.SkipWithError("our reader's items differ from the reply's");
+    if (state.range(0) == kRealistic) {
+        const QString difference = ourDifference(*response, realisticReplyItems(items));
+        if (!difference.isEmpty())
+            state.SkipWithError(
+                ("our reader's items differ from the reply's: " + difference.toStdString()).c_str());
+    } else {
+        const auto& collections = response->collections();
+        const auto* adds = collections.size() == 1 && collections[0]->commands
+                               ? &collections[0]->commands->addedCommands()
+                               : nullptr;
+        const bool whole = adds && adds->size() == static_cast<size_t>(items) &&
+                           adds->back().applicationData && adds->back().applicationData->email &&
+                           adds->back().applicationData->email->subject == lastSubject(items);
+        if (!whole)
+            state.SkipWithError("our reader's items differ from the reply's");
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * data.size());
 }
 
@@ -220,7 +572,7 @@ void BM_Libwbxml2Decode(benchmark::State& state) {
         std::free(xml);
     }
     // The same conversion once more, for its result.
-    if (!xmlHolds(libwbxml2Xml(data), static_cast<int>(state.range(1))))
+    if (!xmlMatches(libwbxml2Xml(data), state))
         state.SkipWithError("libwbxml2's XML differs from the reply's");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * data.size());
 }
@@ -262,7 +614,7 @@ void BM_Libwbxml2Tree(benchmark::State& state) {
     std::free(xml);
     if (tree)
         wbxml_tree_destroy(tree);
-    if (!xmlHolds(text, static_cast<int>(state.range(1))))
+    if (!xmlMatches(text, state))
         state.SkipWithError("libwbxml2's tree differs from the reply's");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * data.size());
 }
@@ -311,7 +663,7 @@ void BM_WriteSyncRequest200Changes(benchmark::State& state) {
 }
 
 void replyArgs(benchmark::internal::Benchmark* b) {
-    for (const int encoding : {kOurs, kXml2wbxml})
+    for (const int encoding : {kOurs, kXml2wbxml, kRealistic})
         for (const int items : {100, 1000})
             b->Args({encoding, items});
     b->ArgNames({"xml2wbxml", "items"});
@@ -362,7 +714,7 @@ int main(int argc, char** argv) {
             std::printf("  (ours %s %.1f times %s)", verb, ratio, comparison);
         std::printf("\n");
     };
-    for (const int encoding : {kOurs, kXml2wbxml}) {
+    for (const int encoding : {kRealistic, kOurs, kXml2wbxml}) {
         for (const int items : {100, 1000}) {
             const std::string args = argsName(encoding, items);
             const double ours = perIteration("BM_ParseSyncReply" + args);
@@ -371,9 +723,18 @@ int main(int argc, char** argv) {
             const double megabytes = reply(encoding, items).size() / 1e6;
             if (ours <= 0)
                 continue;
-            std::printf("\nSync reply of %d mail items (%.3f MB, encoded by %s), against references in the "
-                        "same run:\n",
-                        items, megabytes, encoding == kOurs ? "our writer" : "libwbxml2's xml2wbxml");
+            if (encoding == kRealistic)
+                std::printf(
+                    "\nRealistic Sync reply of %d commands (%.3f MB: Add, Change and Delete; senders, "
+                    "subjects and bodies of several scripts, plain and HTML bodies, attachments, flags, "
+                    "categories; encoded by libwbxml2's xml2wbxml), each reader's commands compared "
+                    "one by one with the reply's, against references in the same run:\n",
+                    items, megabytes);
+            else
+                std::printf(
+                    "\nUniform Sync reply of %d mail items (%.3f MB, the same strings and ASCII body in "
+                    "every item, encoded by %s), against references in the same run:\n",
+                    items, megabytes, encoding == kOurs ? "our writer" : "libwbxml2's xml2wbxml");
             line("our reader into response objects", ours, megabytes, nullptr, 0, nullptr);
             if (tree > 0)
                 line("libwbxml2 tree decoder in-process", tree, megabytes, "is", tree / ours, "faster");

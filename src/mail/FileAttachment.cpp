@@ -14,6 +14,7 @@
 #include "store/TKExchangeAccount.h"
 #include "util/StringUtils.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
@@ -38,6 +39,45 @@ QString writeAttachmentFile(const QByteArray& data, const QString& displayName,
         return {};
     if (file->write(data) != data.size() || !file->flush()) {
         TVN_LOG(TVNLOG_ERROR, u"Failed to write the attachment file %@", absolutePath);
+        file->close();
+        (void)fnd::FileManager::removeItem(absolutePath);
+        return {};
+    }
+    file->close();
+    return relativePath;
+}
+
+// Copies a file into a new obfuscated, protected file of the attachment store a piece at a time (an
+// attachment may be large: it is never read whole); its relative path, or null when the file cannot
+// be read or the copy cannot be written (the partial copy is removed).
+QString copyAttachmentFile(const QString& sourcePath, const QString& displayName,
+                           std::optional<fnd::FileProtection> protection) {
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        TVN_LOG(TVNLOG_ERROR, u"Failed to open the attachment file %@ to copy it", sourcePath);
+        return {};
+    }
+    QString relativePath;
+    QString absolutePath;
+    auto file = FileManagerAttachments::fileHandleForWritingDataToAttachmentWithDisplayName(
+        displayName, protection, &relativePath, &absolutePath);
+    if (!file)
+        return {};
+    constexpr qint64 kPieceBytes = 256 * 1024;
+    QByteArray piece(kPieceBytes, Qt::Uninitialized);
+    bool copied = true;
+    while (copied) {
+        const qint64 read = source.read(piece.data(), kPieceBytes);
+        if (read < 0) {
+            copied = false;
+            break;
+        }
+        if (read == 0)
+            break;
+        copied = file->write(piece.constData(), read) == read;
+    }
+    if (!copied || !file->flush()) {
+        TVN_LOG(TVNLOG_ERROR, u"Failed to copy the attachment file %@ to %@", sourcePath, absolutePath);
         file->close();
         (void)fnd::FileManager::removeItem(absolutePath);
         return {};
@@ -338,7 +378,7 @@ FileAttachmentPtr FileAttachment::createCopy(const ManagedObjectContextPtr& cont
     if (downloadDidCompleteSucessfullyValue() && !clientFilePath().isEmpty()) {
         const auto protection =
             DataProtectionManager::defaultFileProtectionValueForFileCategory(FileCategoryClonedAttachment);
-        const QString relativePath = writeAttachmentFile(getFileData(), displayName(), protection);
+        const QString relativePath = copyAttachmentFile(absoluteFilePath(), displayName(), protection);
         if (relativePath.isNull()) {
             copy->setDownloadDidCompleteSucessfullyValue(false);
             copy->setClientFilePath(QString());

@@ -23,8 +23,6 @@ const QString kCrlf = QStringLiteral("\r\n");
 constexpr qsizetype kAttachmentReadChunk = 264192;
 // Bytes per base64 line of 76 characters.
 constexpr qsizetype kBase64BytesPerLine = 57;
-// Bytes encoded at a time: 1,024 whole lines.
-constexpr qsizetype kBase64BlockBytes = kBase64BytesPerLine * 1024;
 
 // A failure of the write; carries the error returned to the caller.
 struct Rfc822WriteFailure {
@@ -68,6 +66,59 @@ public:
         buffer_.append(bytes);
         spillWhenFull();
     }
+    // Appends the base64 of `bytes` in lines of 76 characters (57 bytes each) joined by CR LF, no line
+    // break after the last one; `lineOpen` says whether text of this base64 block was written before.
+    // Encoded straight into the buffer, as many lines at a time as fit before it is handed on.
+    void appendBase64Lines(QByteArrayView bytes, bool& lineOpen) {
+        static constexpr char kAlphabet[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        constexpr qsizetype kLineBytes = kBase64BytesPerLine;
+        constexpr qsizetype kLineChars = 76 + 2; // with its CR LF
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            qsizetype take = left;
+            if (drain_) {
+                const qsizetype room = (Rfc822Message::kOutputBufferBytes - buffer_.size()) / kLineChars;
+                take = std::min(left, std::max<qsizetype>(1, room) * kLineBytes);
+            }
+            const qsizetype lines = (take + kLineBytes - 1) / kLineBytes;
+            const qsizetype lastLineBytes = take - (lines - 1) * kLineBytes;
+            const qsizetype size =
+                (lines - 1) * kLineChars + (lastLineBytes + 2) / 3 * 4 + (lineOpen ? 2 : 0);
+            const qsizetype at = buffer_.size();
+            buffer_.resize(at + size);
+            char* o = buffer_.data() + at;
+            for (qsizetype line = 0; line < lines; ++line) {
+                if (line > 0 || lineOpen) {
+                    *o++ = '\r';
+                    *o++ = '\n';
+                }
+                const unsigned char* const lineEnd = in + (line + 1 < lines ? kLineBytes : lastLineBytes);
+                for (; lineEnd - in >= 3; in += 3) {
+                    const unsigned v = (unsigned{in[0]} << 16) | (unsigned{in[1]} << 8) | in[2];
+                    o[0] = kAlphabet[v >> 18];
+                    o[1] = kAlphabet[(v >> 12) & 63];
+                    o[2] = kAlphabet[(v >> 6) & 63];
+                    o[3] = kAlphabet[v & 63];
+                    o += 4;
+                }
+                if (in < lineEnd) { // one or two bytes left: the text's end, padded
+                    const bool two = lineEnd - in == 2;
+                    const unsigned v = (unsigned{in[0]} << 16) | (two ? unsigned{in[1]} << 8 : 0u);
+                    o[0] = kAlphabet[v >> 18];
+                    o[1] = kAlphabet[(v >> 12) & 63];
+                    o[2] = two ? kAlphabet[(v >> 6) & 63] : '=';
+                    o[3] = '=';
+                    o += 4;
+                    in = lineEnd;
+                }
+            }
+            lineOpen = true;
+            left -= take;
+            spillWhenFull();
+        }
+    }
     // Hands what is left to the drain.
     void finish() {
         if (drain_ && !buffer_.isEmpty())
@@ -92,24 +143,6 @@ private:
     Drain drain_;
     QByteArray buffer_;
 };
-
-// Appends the base64 of `bytes` in lines of 76 characters joined by CR LF (no line break after the
-// last one), a block of lines at a time. `lineOpen` says whether text of this base64 block was
-// written before.
-void appendBase64Lines(Rfc822Output& out, QByteArrayView bytes, bool& lineOpen) {
-    static const QByteArray crlf = QByteArrayLiteral("\r\n");
-    for (qsizetype offset = 0; offset < bytes.size(); offset += kBase64BlockBytes) {
-        const qsizetype length = qMin(kBase64BlockBytes, bytes.size() - offset);
-        const QByteArray encoded = QByteArray::fromRawData(bytes.data() + offset, length).toBase64();
-        constexpr qsizetype kLine = 76;
-        for (qsizetype start = 0; start < encoded.size(); start += kLine) {
-            if (lineOpen)
-                out.appendAscii(crlf);
-            out.appendAscii(QByteArrayView(encoded).sliced(start, qMin(kLine, encoded.size() - start)));
-            lineOpen = true;
-        }
-    }
-}
 
 class Rfc822Writer {
 public:
@@ -212,7 +245,7 @@ public:
     static void writeBase64(const QString& text, Rfc822Output& out) {
         out += kCrlf;
         bool lineOpen = false;
-        appendBase64Lines(out, text.toUtf8(), lineOpen);
+        out.appendBase64Lines(text.toUtf8(), lineOpen);
         out += kCrlf;
     }
 
@@ -271,10 +304,10 @@ public:
                 break;
             pending += chunk;
             const qsizetype whole = pending.size() / kBase64BytesPerLine * kBase64BytesPerLine;
-            appendBase64Lines(out, QByteArrayView(pending).first(whole), lineOpen);
+            out.appendBase64Lines(QByteArrayView(pending).first(whole), lineOpen);
             pending.remove(0, whole);
         }
-        appendBase64Lines(out, pending, lineOpen);
+        out.appendBase64Lines(pending, lineOpen);
     }
 
     static void writeAttachment(const Rfc822Attachment& attachment, Rfc822Output& out) {

@@ -11,6 +11,7 @@
 #include "util/DateFormatterUtils.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QStringDecoder>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -226,6 +227,87 @@ TEST(WbxmlReader, MalformedInputAlwaysEndsInParserException) {
             ParserException)
             << c.what;
     }
+}
+
+// The reader's own UTF-8 decoding gives what Qt's strict decoder gives (null for bytes that are not
+// UTF-8, a BOM at the start dropped), for generated texts: every boundary of each sequence length,
+// each form that is not UTF-8 (stray continuation bytes, overlong forms, surrogates, code points above
+// U+10FFFF, sequences cut short, bytes that never occur), runs of ASCII longer and shorter than eight
+// bytes around them, and random bytes. Each text is read twice in a row, so that the second comes
+// from the reader's recent texts, and beside texts of the same length that differ.
+TEST(WbxmlReader, TextsDecodeAsQtsStrictUtf8Decoder) {
+    const std::vector<QByteArray> pieces = {
+        bytes({'a'}),
+        bytes({'0', '1', '2', '3', '4', '5', '6', '7', '8'}),
+        bytes({0x7F}),
+        bytes({0xC2, 0x80}),
+        bytes({0xDF, 0xBF}),
+        bytes({0xE0, 0xA0, 0x80}),
+        bytes({0xED, 0x9F, 0xBF}),
+        bytes({0xEE, 0x80, 0x80}),
+        bytes({0xEF, 0xBF, 0xBD}),
+        bytes({0xEF, 0xBF, 0xBF}),
+        bytes({0xEF, 0xBB, 0xBF}), // BOM
+        bytes({0xF0, 0x90, 0x80, 0x80}),
+        bytes({0xF4, 0x8F, 0xBF, 0xBF}),
+        bytes({0x80}),
+        bytes({0xBF}),
+        bytes({0xC0, 0x80}),
+        bytes({0xC1, 0xBF}),
+        bytes({0xE0, 0x9F, 0xBF}),
+        bytes({0xED, 0xA0, 0x80}),
+        bytes({0xED, 0xBF, 0xBF}),
+        bytes({0xF0, 0x8F, 0xBF, 0xBF}),
+        bytes({0xF4, 0x90, 0x80, 0x80}),
+        bytes({0xF5, 0x80, 0x80, 0x80}),
+        bytes({0xFE}),
+        bytes({0xFF}),
+        bytes({0xC3}),
+        bytes({0xE2, 0x82}),
+        bytes({0xF0, 0x9F, 0x98}),
+    };
+    const auto qtDecoded = [](const QByteArray& text) {
+        if (text.isEmpty())
+            return QStringLiteral("");
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder(text);
+        if (decoder.hasError())
+            return QString();
+        return decoded.isNull() ? QStringLiteral("") : decoded;
+    };
+    std::mt19937 random(72);
+    std::vector<QByteArray> texts;
+    for (const QByteArray& piece : pieces) {
+        texts.push_back(piece);
+        texts.push_back("abcdefg" + piece + "hijklmnop");
+    }
+    texts.push_back(bytes({0xEF, 0xBB, 0xBF})); // a BOM alone
+    while (texts.size() < 3000) {
+        QByteArray text;
+        for (int n = static_cast<int>(random() % 12); n > 0; --n)
+            text += pieces[random() % pieces.size()];
+        for (int n = random() % 3 == 0 ? static_cast<int>(random() % 4) : 0; n > 0; --n)
+            text += static_cast<char>(1 + random() % 255); // no NUL: it ends an inline string
+        texts.push_back(text);
+    }
+    // One document: each text twice, then the next.
+    QByteArray document = kHeader + bytes({0x45});
+    for (const QByteArray& text : texts)
+        for (int twice = 0; twice < 2; ++twice)
+            document += bytes({0x4B, 0x03}) + text + bytes({0x00, 0x01});
+    document += bytes({0x01});
+    Parser p(document);
+    ASSERT_EQ(p.nextTag(0), astag::SyncSync);
+    for (const QByteArray& text : texts) {
+        const QString expected = qtDecoded(text);
+        for (int twice = 0; twice < 2; ++twice) {
+            ASSERT_NE(p.nextTag(astag::SyncSync), Parser::kEnd);
+            const QString read = p.getStringValue();
+            ASSERT_EQ(read.isNull(), expected.isNull()) << text.toHex(' ').constData();
+            ASSERT_EQ(read, expected) << text.toHex(' ').constData();
+        }
+    }
+    EXPECT_EQ(p.nextTag(astag::SyncSync), Parser::kEnd);
 }
 
 TEST(WbxmlReader, DepthAndIntegerLimits) {

@@ -11,6 +11,7 @@
 #include "platform/foundation/Paths.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 namespace attachment_tests {
@@ -67,6 +68,31 @@ TEST_F(AttachmentTest, ADecodedAttachmentIsWrittenToAnObfuscatedProtectedFile) {
     ASSERT_TRUE(context_->save());
     EXPECT_TRUE(testsupport::waitUntil([&] { return !QFileInfo::exists(path); }));
     EXPECT_TRUE(QFileInfo::exists(copy->absoluteFilePath()));
+}
+
+// A copy is made a piece at a time: a file of several pieces comes out byte for byte; a copy whose
+// file is gone is not downloaded and names no file (it used to get an empty file, as if downloaded).
+TEST_F(AttachmentTest, CopiesAreStreamedAndACopyOfAMissingFileIsNotDownloaded) {
+    MimeAttachment mime(QString(), QString(), u"large.bin"_s, QString(), u"application/octet-stream"_s, false,
+                        2);
+    mime.data = QByteArray(3 * 256 * 1024 + 4321, Qt::Uninitialized);
+    for (qsizetype i = 0; i < mime.data.size(); ++i)
+        mime.data[i] = static_cast<char>(i * 7 + i / 1021);
+    const auto attachment = FileAttachment::createFromMimeAttachment(mime, false, context_, std::nullopt);
+    ASSERT_TRUE(attachment);
+    const auto copy = attachment->createCopy(context_);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->downloadDidCompleteSucessfullyValue());
+    EXPECT_NE(copy->absoluteFilePath(), attachment->absoluteFilePath());
+    EXPECT_EQ(copy->getFileData(), mime.data);
+
+    ASSERT_TRUE(QFile::remove(attachment->absoluteFilePath()));
+    const int filesBefore = static_cast<int>(QDir(attachmentsFolder()).entryList(QDir::Files).size());
+    const auto orphan = attachment->createCopy(context_);
+    ASSERT_TRUE(orphan);
+    EXPECT_FALSE(orphan->downloadDidCompleteSucessfullyValue());
+    EXPECT_TRUE(orphan->clientFilePath().isEmpty());
+    EXPECT_EQ(static_cast<int>(QDir(attachmentsFolder()).entryList(QDir::Files).size()), filesBefore);
 }
 
 TEST_F(AttachmentTest, RowsForDataFilesAndMeetings) {

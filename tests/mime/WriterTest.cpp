@@ -6,6 +6,7 @@
 #include "mime/RFC822Parser.h"
 #include "mime/Rfc822Message.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -252,6 +253,38 @@ TEST(Writer, AttachmentsMakeAMixedTreeWithARelatedPictureQuotedNamesAndWrappedBa
     EXPECT_EQ(attachments[1].fileName, u"r\u00E9sum\u00E9 \"final\".pdf"_s);
     EXPECT_EQ(attachments[1].data, data);
     EXPECT_EQ(attachments[2].fileName, u"a\\b\".txt"_s);
+}
+
+// An attachment's base64 (after the line break that follows the part's blank line) is its bytes'
+// standard base64 in lines of exactly 76 characters joined by CR LF, only the last line shorter (padded as
+// its length needs), for sizes around a line, a read chunk of the file (258 KiB) and the writer's output
+// buffer (256 KiB), in the text made whole and in the text written to a device as it is made.
+TEST(Writer, AttachmentBase64IsWholeLinesOfStandardBase64) {
+    QTemporaryDir dir;
+    const int sizes[] = {1, 2, 3, 56, 57, 58, 114, 264191, 264192, 264193 + 57 * 3, 1024 * 1024 + 1};
+    for (const int size : sizes) {
+        QByteArray data(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            data[i] = static_cast<char>(i * 131 + i / 251);
+        Rfc822Message message = makeMessage(u"see attached"_s);
+        message.attachments.append(fileAttachment(writeFile(dir, u"a%1.bin"_s.arg(size), data), u"a.bin"_s,
+                                                  u"application/octet-stream"_s));
+        QByteArray expected;
+        const QByteArray encoded = data.toBase64();
+        for (qsizetype at = 0; at < encoded.size(); at += 76)
+            expected += "\r\n" + encoded.mid(at, 76);
+        QBuffer device;
+        ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+        fnd::Error error;
+        ASSERT_TRUE(message.writeToDevice(device, true, 0, nullptr, &error)) << size;
+        for (const QByteArray& text : {write(message).toUtf8(), device.data()}) {
+            const qsizetype name = text.indexOf("a.bin");
+            const qsizetype start = name < 0 ? -1 : text.indexOf("\r\n\r\n", name);
+            const qsizetype end = start < 0 ? -1 : text.indexOf("\r\n--", start + 4);
+            ASSERT_GT(end, 0) << size;
+            EXPECT_EQ(text.mid(start + 4, end - start - 4), expected) << size;
+        }
+    }
 }
 
 TEST(Writer, TreesForTheAttachmentCases) {

@@ -8,8 +8,6 @@
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/DateFormatter.h"
 
-#include <QtCore/QStringDecoder>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -78,6 +76,81 @@ bool isAscii(const char* bytes, qsizetype length) {
     return (any & 0x8080808080808080ULL) == 0;
 }
 
+// Strict UTF-8 to UTF-16, in one pass into a string sized for the bytes: a null string when the
+// bytes are not UTF-8 (a stray continuation byte, an overlong form, a surrogate, a code point above
+// U+10FFFF, a sequence cut short), as Qt's decoder has it; a BOM at the start is dropped, as Qt's
+// decoder drops it. Runs of ASCII are widened sixteen or eight bytes at a time.
+QString decodeStrictUtf8(const char* bytes, qsizetype length) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const auto* const end = p + length;
+    if (length >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        p += 3;
+    QString text(end - p, Qt::Uninitialized); // never more UTF-16 units than bytes
+    auto* const begin = reinterpret_cast<char16_t*>(text.data());
+    char16_t* out = begin;
+    const auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    while (p < end) {
+#if defined(__SSE2__)
+        while (end - p >= 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(chunk))
+                break;
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(chunk, zero));
+            out += 16;
+            p += 16;
+        }
+#endif
+        while (end - p >= 8) {
+            const quint64 word = load64(reinterpret_cast<const char*>(p));
+            if (word & 0x8080808080808080ULL)
+                break;
+            for (int i = 0; i < 8; ++i)
+                out[i] = p[i];
+            out += 8;
+            p += 8;
+        }
+        if (p == end)
+            break;
+        const unsigned c = *p;
+        if (c < 0x80) {
+            *out++ = static_cast<char16_t>(c);
+            ++p;
+        } else if (c < 0xC2) { // a continuation byte, or the lead of an overlong two-byte form
+            return QString();
+        } else if (c < 0xE0) {
+            if (end - p < 2 || !continuation(p[1]))
+                return QString();
+            *out++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (c < 0xF0) {
+            if (end - p < 3 || !continuation(p[1]) || !continuation(p[2]))
+                return QString();
+            if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0)) // overlong, surrogate
+                return QString();
+            *out++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else if (c < 0xF5) {
+            if (end - p < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3]))
+                return QString();
+            if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90)) // overlong, above U+10FFFF
+                return QString();
+            const unsigned point =
+                ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            *out++ = static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
+            *out++ = static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+            p += 4;
+        } else {
+            return QString();
+        }
+    }
+    if (out == begin)
+        return QStringLiteral(""); // empty, not null: the bytes were UTF-8
+    text.truncate(out - begin);
+    return text;
+}
+
 // Strict UTF-8: a null string when the bytes are not valid UTF-8. ASCII text, most of what a reply
 // holds, is widened directly.
 QString decodeUtf8(const char* bytes, qsizetype length, bool ascii) {
@@ -85,13 +158,7 @@ QString decodeUtf8(const char* bytes, qsizetype length, bool ascii) {
         return QStringLiteral("");
     if (ascii)
         return QString::fromLatin1(bytes, length);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(QByteArrayView(bytes, length));
-    if (decoder.hasError())
-        return QString();
-    if (text.isNull())
-        return QStringLiteral("");
-    return text;
+    return decodeStrictUtf8(bytes, length);
 }
 
 QString decodeUtf8(const char* bytes, qsizetype length) {
@@ -262,8 +329,7 @@ Q_ALWAYS_INLINE QString Parser::textOf(const char* bytes, qsizetype length) {
     if (length == 0 || length > kMaxSharedTextLength)
         return decodeUtf8(bytes, length);
     RecentText& recent = recentTexts_[hashOfBytes(bytes, length) % recentTexts_.size()];
-    // The slot's text is ASCII: the same bytes are too.
-    if (recent.text.size() == length && sameBytes(recent.bytes, bytes, length)) {
+    if (recent.length == length && sameBytes(recent.bytes, bytes, length)) {
         recent.used = true;
         return recent.text;
     }
@@ -271,9 +337,9 @@ Q_ALWAYS_INLINE QString Parser::textOf(const char* bytes, qsizetype length) {
 }
 
 QString Parser::newText(RecentText& recent, const char* bytes, qsizetype length) {
-    if (!isAscii(bytes, length))
-        return decodeUtf8(bytes, length, false);
-    QString text = QString::fromLatin1(bytes, length);
+    QString text = decodeUtf8(bytes, length, isAscii(bytes, length));
+    if (text.isNull())
+        return text; // not UTF-8: not kept
     // A text that was shared since it was made keeps its slot once against a new one: a text seen
     // once (an item's own id or subject) does not push out one that comes again in every item.
     if (recent.used) {
@@ -281,6 +347,7 @@ QString Parser::newText(RecentText& recent, const char* bytes, qsizetype length)
     } else {
         recent.text = text;
         recent.bytes = bytes;
+        recent.length = length;
     }
     return text;
 }

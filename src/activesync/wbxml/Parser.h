@@ -215,13 +215,15 @@ private:
     Value value_;            // what step() last kept
     QByteArray valueUtf8_;   // for getDataValueView(): a text value as UTF-8
     // Short texts repeat through a reply (message and content classes, code pages, the account's
-    // own address and name): one made is kept in a slot, by a hash of its bytes, and shared rather
-    // than made again. A new text takes the slot unless the slot's text was shared since it came
-    // (that one keeps it, once: texts seen once, as each item's id and subject, pass it by).
+    // own address and name, categories, attachment names, in any script): one made is kept in a
+    // slot, by a hash of its bytes, and shared rather than made again. A new text takes the slot unless the
+    // slot's text was shared since it came (that one keeps it, once: texts seen once, as each item's id and
+    // subject, pass it by).
     static constexpr qsizetype kMaxSharedTextLength = 64;
     struct RecentText {
         QString text;
         const char* bytes = nullptr; // where in the reply it was read
+        qsizetype length = 0;        // its bytes' length (UTF-8; its UTF-16 may be shorter)
         bool used = false;           // shared since it was made, or since it last kept its slot
     };
     std::array<RecentText, 128> recentTexts_;
