@@ -7,6 +7,7 @@
 #include "BenchmarkSupport.h"
 #include "MailBodies.h"
 #include "NoSyncService.h"
+#include "activesync/ascontroller/ASController.h"
 #include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
@@ -21,6 +22,7 @@
 #include "ui/maillist/MessageFolderViewController.h"
 #include "ui/messageview/MessageViewController.h"
 #include "ui/messageview/MessageViewListScreens.h"
+#include "ui/messageview/MessageViewServices.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
@@ -66,7 +68,12 @@ public:
         }
         TKUserManager::sharedInstance().setLoggedOnAccountId(account_->accountId());
         MailListScreens screens;
-        MessageViewListScreens::install(screens);
+        // The message screen's services over the store and the account controller, as the
+        // application's composition gives them.
+        auto messageView = std::make_shared<MessageViewServices>();
+        messageView->changes = std::make_shared<StoredMessageChanges>([] {});
+        messageView->accountController = &ASController::sharedInstance();
+        MessageViewListScreens::install(screens, messageView);
         screens.mainContext = [context] { return context; };
         screens.folderSync = std::make_shared<benchsupport::NoSync>();
         list_ = std::make_shared<MessageFolderViewController>(account_->accountId(), screens);

@@ -7,6 +7,7 @@
 // screen's weakly, the kit holds both.
 #pragma once
 
+#include "MailListTestServices.h"
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/services/BackgroundMailServices.h"
 #include "activesync/services/ClientChangePushService.h"
@@ -18,6 +19,8 @@
 #include "ui/attachments/AttachmentServices.h"
 #include "ui/attachments/MessageAttachmentTable.h"
 #include "ui/attachments/PreviewAttachmentActions.h"
+#include "ui/contacts/ContactScreenServices.h"
+#include "ui/contacts/ContactViewController.h"
 #include "ui/messageview/MessageViewController.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/settings/SettingsExportImportManager.h"
@@ -37,7 +40,8 @@ inline std::shared_ptr<AttachmentDownloadService> backgroundDownloadService() {
 }
 
 // The attachment screens' services on the store and the account controller (downloads: the
-// controller's queue unless one is given) and the settings import; no message screen.
+// controller's queue unless one is given), the mail list's model services for the message chooser,
+// the contacts' contact screen and the settings import; no message screen.
 inline std::shared_ptr<AttachmentServices>
 storeAttachmentServices(std::shared_ptr<AttachmentDownloads> downloads = nullptr) {
     auto services = std::make_shared<AttachmentServices>();
@@ -47,6 +51,13 @@ storeAttachmentServices(std::shared_ptr<AttachmentDownloads> downloads = nullptr
                                     : std::make_shared<ControllerAttachmentDownloads>(
                                           ASController::sharedInstance(), &backgroundDownloadService);
     services->changes = std::make_shared<StoredAttachmentChanges>();
+    // The message chooser over the store's main context and the account controller, as the
+    // application's composition gives it the mail list's model services.
+    services->mailListModel = std::make_shared<const MailListScreens>(
+        withMailListModel(MailListScreens{}, storeMainContext(), accountControllerFolderSync()));
+    services->contactScreen = [] {
+        return std::make_shared<ContactViewController>(ContactScreenServices::standard());
+    };
     services->previews.isSharedDevicesInstallation = [] { return ZulManager::isSharedDevicesInstallation(); };
     services->composeWithAttachments = [](const std::shared_ptr<MessageItem>& message,
                                           const AttachmentServices::Attachments& attachments) {

@@ -46,8 +46,9 @@ void backgroundSync(const QString& folderId, const QString& accountId) {
     ASController::sharedInstance().performBackgroundSyncForFolderId(folderId, accountId);
 }
 
-FreeBusyServices freeBusyServices() {
+FreeBusyServices freeBusyServices(std::shared_ptr<const ContactScreenServices> contacts) {
     FreeBusyServices services;
+    services.contacts = std::move(contacts);
     services.resolveRecipients = [](const QString& accountId, const QStringList& recipients, fnd::Date start,
                                     fnd::Date end, FreeBusyServices::Reply reply,
                                     FreeBusyServices::Failure failure, fnd::Error* error) {
@@ -95,7 +96,8 @@ MeetingResponseServices meetingResponseServices(const CalendarStoreWriter& write
     return services;
 }
 
-EventEditorServices eventEditorServices(const CalendarStoreWriter& writer) {
+EventEditorServices eventEditorServices(const CalendarStoreWriter& writer,
+                                        const std::shared_ptr<const ContactScreenServices>& contacts) {
     EventEditorServices services;
     services.createContext = [] { return ManagedObjectContextUtils::createContext(); };
     services.writer = writer;
@@ -115,7 +117,7 @@ EventEditorServices eventEditorServices(const CalendarStoreWriter& writer) {
         }
         return chooser;
     };
-    services.freeBusy = freeBusyServices();
+    services.freeBusy = freeBusyServices(contacts);
     services.analytics = &AnalyticsManager::globalInstance;
     return services;
 }
@@ -164,9 +166,9 @@ EventDetailsServices eventDetailsServices(const CalendarServices& calendar,
             NewMessageViewController::createForForwardingCalendarItem(item, instance, *compose), &presenter);
     };
     services.contactScreen = [contacts] { return std::make_shared<ContactViewController>(contacts); };
-    services.editEvent = [editor = eventEditorServices(calendar.writer)](ui::ViewController& presenter,
-                                                                         const store::ManagedObjectID& item,
-                                                                         std::function<void()> saved) {
+    services.editEvent = [editor = eventEditorServices(calendar.writer, contacts)](
+                             ui::ViewController& presenter, const store::ManagedObjectID& item,
+                             std::function<void()> saved) {
         const auto screen = EditCalendarItemViewController::presentEditor(presenter, item, editor);
         if (saved)
             screen->saveButton()->addSecondaryTarget(presenter.weak_from_this(), u"reloadAfterEdit"_s,
@@ -218,12 +220,12 @@ CalendarParts composeCalendar(std::shared_ptr<const ContactScreenServices> conta
     // The details screen and the editor are the event screens'; their services are built once here
     // from the calendar's, and each screen made gets a copy.
     const auto details = std::make_shared<const EventDetailsServices>(
-        eventDetailsServices(*services, std::move(contacts), compose, attachments));
+        eventDetailsServices(*services, contacts, compose, attachments));
     services->screens.eventDetails = [details](const CalendarItemPtr& item,
                                                EventDetailsScreen::DeletedCallback deleted) {
         return std::make_shared<EventDetailsViewController>(item, std::move(deleted), *details);
     };
-    services->screens.eventEditor = [editor = eventEditorServices(services->writer)] {
+    services->screens.eventEditor = [editor = eventEditorServices(services->writer, contacts)] {
         return std::make_shared<EditCalendarItemViewController>(editor);
     };
     parts.services = services;

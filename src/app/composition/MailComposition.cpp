@@ -177,19 +177,15 @@ composeServices(const std::shared_ptr<const ContactScreenServices>& contacts) {
 
 void completeComposeServices(ComposeServices& compose, const MessageViewParts& messageView) {
     AttachmentComposeEntries::install(compose, messageView.attachments);
-    compose.attachedMailScreen =
-        [attachments = std::shared_ptr<const AttachmentServices>(messageView.attachments)](
-            const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
-            const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
-        return attachments->messageScreen ? attachments->messageScreen(message, context, account, true)
-                                          : nullptr;
-    };
 }
 
 MessageViewParts composeMessageView(const std::shared_ptr<const ContactScreenServices>& contacts,
                                     const std::shared_ptr<const ComposeServices>& compose) {
     MessageViewParts parts;
     parts.attachments = attachmentServices();
+    parts.attachments->contactScreen = [contacts] {
+        return std::make_shared<ContactViewController>(contacts);
+    };
     parts.attachments->mailListModel = std::make_shared<const MailListScreens>(mailListModelServices());
     parts.messageView = std::make_shared<MessageViewServices>();
     MessageViewServices& messageView = *parts.messageView;

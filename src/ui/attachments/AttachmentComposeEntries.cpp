@@ -42,9 +42,10 @@ std::shared_ptr<ComposeFileSharingRequest>& waitingRequest() {
 
 // The contact screen of a card's first contact, pushed on the compose navigation.
 std::shared_ptr<ui::ViewController> openContactCard(NewMessageViewController& screen,
-                                                    const FileAttachment& attachment) {
-    const auto contact =
-        AttachmentPreviewScreens::contactViewControllerForDisplayingVCardAttachment(attachment);
+                                                    const FileAttachment& attachment,
+                                                    const AttachmentServices& services) {
+    const auto contact = AttachmentPreviewScreens::contactViewControllerForDisplayingVCardAttachment(
+        attachment, services.contactScreen ? services.contactScreen() : nullptr);
     ui::NavigationController* navigation = screen.navigationController();
     if (!contact || !navigation) {
         AttachmentPreviewScreens::presentCannotPreviewVCardAlertView(screen);
@@ -82,11 +83,12 @@ namespace AttachmentComposeEntries {
 
 std::shared_ptr<ui::ViewController> openAttachment(NewMessageViewController& screen,
                                                    const std::shared_ptr<FileAttachment>& attachment,
-                                                   const DocumentPreviewServices& previews) {
+                                                   const AttachmentServices& services) {
     if (!attachment)
         return nullptr;
     if (attachment->isContactVCardFile())
-        return openContactCard(screen, *attachment);
+        return openContactCard(screen, *attachment, services);
+    const DocumentPreviewServices& previews = services.previews;
     if (!attachment->previewAllowed()) {
         TVN_LOG(TVNLOG_ERROR, u"Attachment preview not allowed.");
         ViewControllerAlertController::presentCannotOpenAttachmentAlertController(screen);
@@ -121,7 +123,7 @@ std::shared_ptr<ui::ViewController> openAttachment(NewMessageViewController& scr
 void install(ComposeServices& services, std::shared_ptr<const AttachmentServices> attachments) {
     services.attachmentPreview = [attachments](NewMessageViewController& screen,
                                                const std::shared_ptr<FileAttachment>& attachment) {
-        return openAttachment(screen, attachment, attachments->previews);
+        return openAttachment(screen, attachment, *attachments);
     };
     services.attachedMailScreen =
         [attachments](

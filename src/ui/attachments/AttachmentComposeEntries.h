@@ -33,10 +33,11 @@ namespace AttachmentComposeEntries {
 
 void install(ComposeServices& services, std::shared_ptr<const AttachmentServices> attachments);
 
-// Opens the attachment from the compose screen as described above, its preview made with `previews`;
-// the screen shown, or null when none was (the user was told why).
+// Opens the attachment from the compose screen as described above, its preview made with the
+// services' previews, a card's contact screen with their contact screen; the screen shown, or null
+// when none was (the user was told why).
 std::shared_ptr<ui::ViewController> openAttachment(NewMessageViewController& screen,
                                                    const std::shared_ptr<FileAttachment>& attachment,
-                                                   const DocumentPreviewServices& previews);
+                                                   const AttachmentServices& services);
 
 } // namespace AttachmentComposeEntries

@@ -28,7 +28,10 @@ void presentAlert(ui::ViewController& screen, const QString& title, const QStrin
 } // namespace
 
 std::shared_ptr<ContactViewController>
-contactViewControllerForDisplayingVCardAttachment(const FileAttachment& attachment) {
+contactViewControllerForDisplayingVCardAttachment(const FileAttachment& attachment,
+                                                  std::shared_ptr<ContactViewController> contact) {
+    if (!contact)
+        return nullptr;
     const auto text = ContactVCard::readVCardStringForContactVCardFileWithPath(attachment.absoluteFilePath());
     if (!text) {
         TVN_LOG(TVNLOG_ERROR, u"%@ error.domain=%@, error.code=%ld, Error message=%@",
@@ -41,7 +44,6 @@ contactViewControllerForDisplayingVCardAttachment(const FileAttachment& attachme
         TVN_LOG(TVNLOG_INFO, u"Could not find any valid VCards after parsing VCard attachment data.");
         return nullptr;
     }
-    auto contact = std::make_shared<ContactViewController>(ContactScreenServices::standard());
     const std::weak_ptr<ContactViewController> weak = contact;
     const auto pop = [weak](MultiActionBarButtonItem&) {
         if (const auto shown = weak.lock())
@@ -55,8 +57,9 @@ contactViewControllerForDisplayingVCardAttachment(const FileAttachment& attachme
 }
 
 void pushContactViewControllerForContactVCardFile(ui::ViewController& screen,
-                                                  const FileAttachment& attachment) {
-    const auto contact = contactViewControllerForDisplayingVCardAttachment(attachment);
+                                                  const FileAttachment& attachment,
+                                                  std::shared_ptr<ContactViewController> blank) {
+    const auto contact = contactViewControllerForDisplayingVCardAttachment(attachment, std::move(blank));
     ui::NavigationController* navigation = screen.navigationController();
     if (!contact || !navigation) {
         presentCannotPreviewVCardAlertView(screen);

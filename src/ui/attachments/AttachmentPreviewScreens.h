@@ -17,13 +17,15 @@ class ViewController;
 
 namespace AttachmentPreviewScreens {
 
-// The contact screen for the first card of the file; null (logged) when it cannot be read or holds
-// no card.
+// `contact` (a new contact screen of the contacts area) showing the first card of the file; null
+// (logged) when it cannot be read or holds no card, or no screen is given.
 std::shared_ptr<ContactViewController>
-contactViewControllerForDisplayingVCardAttachment(const FileAttachment& attachment);
+contactViewControllerForDisplayingVCardAttachment(const FileAttachment& attachment,
+                                                  std::shared_ptr<ContactViewController> contact);
 // Pushes it on the screen's navigation, or presents the cannot-preview alert.
 void pushContactViewControllerForContactVCardFile(ui::ViewController& screen,
-                                                  const FileAttachment& attachment);
+                                                  const FileAttachment& attachment,
+                                                  std::shared_ptr<ContactViewController> contact);
 
 void presentCannotOpenEventAlertController(ui::ViewController& screen);
 void presentCannotPreviewVCardAlertView(ui::ViewController& screen);

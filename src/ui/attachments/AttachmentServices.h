@@ -19,6 +19,8 @@
 //   the sender's address, imported with its confirmation presented from the screen.
 // - mailListModel (the mail list's model services): what the browser's message chooser lists and
 //   searches mail with. Null: the chooser lists nothing.
+// - contactScreen (the contacts area): a new contact screen, for a contact card's preview. Empty: a
+//   card cannot be previewed (the cannot-preview alert).
 #pragma once
 
 #include "platform/foundation/Error.h"
@@ -33,6 +35,7 @@
 
 class AttachmentDownloads;
 class FileAttachment;
+class ContactViewController;
 class MessageItem;
 struct MailListScreens;
 class TKExchangeAccount;
@@ -101,6 +104,7 @@ struct AttachmentServices {
                                               const std::shared_ptr<TKExchangeAccount>& account)>;
     SettingsImport importSettings;
     std::shared_ptr<const MailListScreens> mailListModel;
+    std::function<std::shared_ptr<ContactViewController>()> contactScreen;
 };
 
 // The alert of a store write that failed ("Couldn't Save the Change"), presented from the screen and

@@ -1190,8 +1190,8 @@ void FileAttachmentTableViewController::showPreviewForAttachment(
         return;
     }
     if (attachment->isContactVCardFile()) {
-        if (const auto contact =
-                AttachmentPreviewScreens::contactViewControllerForDisplayingVCardAttachment(*attachment))
+        if (const auto contact = AttachmentPreviewScreens::contactViewControllerForDisplayingVCardAttachment(
+                *attachment, services_.contactScreen ? services_.contactScreen() : nullptr))
             pushOrShow(contact);
         else
             AttachmentPreviewScreens::presentCannotPreviewVCardAlertView(*this);

@@ -69,7 +69,8 @@ struct MessageAttachmentTable::Host : AttachmentTableViewControllerDelegate,
             return;
         }
         if (attachment->isContactVCardFile()) {
-            AttachmentPreviewScreens::pushContactViewControllerForContactVCardFile(*on, *attachment);
+            AttachmentPreviewScreens::pushContactViewControllerForContactVCardFile(
+                *on, *attachment, services.contactScreen ? services.contactScreen() : nullptr);
             return;
         }
         if (const auto event =

@@ -21,10 +21,6 @@ AttendeesViewController::AttendeesViewController(const CalendarItemPtr& item,
                                                  ContactScreenFactory contactScreen, QString accountId)
     : contactScreen_(std::move(contactScreen))
     , accountId_(std::move(accountId)) {
-    if (!contactScreen_)
-        contactScreen_ = [] {
-            return std::make_shared<ContactViewController>(ContactScreenServices::standard());
-        };
     if (!item)
         return;
     isSelfOrganizedMeeting_ = item->isSelfOrganizedMeeting();
@@ -112,9 +108,9 @@ std::shared_ptr<ui::View> AttendeesViewController::viewForHeaderInSection(ui::Ta
 void AttendeesViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
     const auto* attendee = attendeeAt(indexPath);
     ui::NavigationController* navigation = navigationController();
-    if (!attendee || !navigation)
+    auto contact = contactScreen_ ? contactScreen_() : nullptr;
+    if (!attendee || !navigation || !contact)
         return;
-    auto contact = contactScreen_();
     const auto pop = [weak = weak_from_this()](MultiActionBarButtonItem&) {
         if (const auto self = weak.lock())
             if (ui::NavigationController* nav = self->navigationController())

@@ -1060,8 +1060,8 @@ void EventDetailsViewController::showPreviewForCalendarICSAttachment(const FileA
 void EventDetailsViewController::pushContactViewControllerForContactVCardFile(
     const FileAttachment& attachment) {
     // The attachment lists' own contact screen (saving or cancelling pops it), sized for the pane.
-    const auto contact =
-        AttachmentPreviewScreens::contactViewControllerForDisplayingVCardAttachment(attachment);
+    const auto contact = AttachmentPreviewScreens::contactViewControllerForDisplayingVCardAttachment(
+        attachment, services_.contactScreen ? services_.contactScreen() : nullptr);
     ui::NavigationController* navigation = navigationController();
     if (!contact || !navigation) {
         AttachmentPreviewScreens::presentCannotPreviewVCardAlertView(*this);

@@ -404,7 +404,7 @@ void FreeBusyAddInviteeViewController::addTokenButtonPressed(TokenCell& cell) {
             if (!weak.expired())
                 didSelectContact(recipient);
         },
-        ContactScreenServices::standard());
+        services_.contacts);
 }
 
 void FreeBusyAddInviteeViewController::didSelectContact(const EasRecipient& recipient) {

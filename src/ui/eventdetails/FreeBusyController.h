@@ -27,6 +27,7 @@ class AsyncOperationHandle;
 class AsyncOperationRequest;
 class FreeBusyAvailabilityViewController;
 class Parser;
+struct ContactScreenServices;
 class RecipientDirectory;
 namespace fnd {
 class Error;
@@ -53,6 +54,8 @@ struct FreeBusyServices {
         requestAvailabilitySlots;
     // The directory behind the invitee fields' suggestions.
     std::shared_ptr<RecipientDirectory> directory;
+    // The contacts area's services, for the company directory an invitee field's add button opens.
+    std::shared_ptr<const ContactScreenServices> contacts;
 };
 
 class FreeBusyController : public std::enable_shared_from_this<FreeBusyController> {

@@ -39,6 +39,7 @@ inline void accountControllerSync(const QString& folderId, const QString& accoun
 
 inline FreeBusyServices freeBusyServices() {
     FreeBusyServices services;
+    services.contacts = ContactScreenServices::standard();
     services.resolveRecipients = [](const QString& accountId, const QStringList& recipients, fnd::Date start,
                                     fnd::Date end, FreeBusyServices::Reply reply,
                                     FreeBusyServices::Failure failure, fnd::Error* error) {
