@@ -53,8 +53,9 @@ storeAttachmentServices(std::shared_ptr<AttachmentDownloads> downloads = nullptr
     services->changes = std::make_shared<StoredAttachmentChanges>();
     // The message chooser over the store's main context and the account controller, as the
     // application's composition gives it the mail list's model services.
-    services->mailListModel = std::make_shared<const MailListScreens>(
-        withMailListModel(MailListScreens{}, storeMainContext(), accountControllerFolderSync()));
+    MailListScreens model = withMailListModel(MailListScreens{}, nullptr, accountControllerFolderSync());
+    model.mainContext = &storeMainContext; // the store of the moment, as the composition reads it
+    services->mailListModel = std::make_shared<const MailListScreens>(std::move(model));
     services->contactScreen = [] {
         return std::make_shared<ContactViewController>(ContactScreenServices::standard());
     };
