@@ -32,6 +32,17 @@ bool saveContext(const store::ManagedObjectContextPtr& context) {
     return true;
 }
 
+fnd::Status saveOrRollBack(store::ManagedObjectContext& context) {
+    if (!context.hasChanges())
+        return {};
+    const fnd::Status saved = context.save();
+    if (!saved) {
+        logSaveFailure(saved.error());
+        context.rollback();
+    }
+    return saved;
+}
+
 std::optional<qint64> count(const store::ManagedObjectContextPtr& context,
                             const store::FetchRequest& request) {
     if (!context)

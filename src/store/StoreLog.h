@@ -20,6 +20,9 @@ void logSaveFailure(const fnd::Error& error);
 
 // Saves the context; a failure is logged and answered false.
 bool saveContext(const store::ManagedObjectContextPtr& context);
+// Saves the context's changes (none: nothing to do); a failure is logged and the changes rolled
+// back, so the context holds what the store holds. The context must be given.
+fnd::Status saveOrRollBack(store::ManagedObjectContext& context);
 
 // The fetch's objects, or nullopt (logged) when it failed or there is no context.
 template <typename T>

@@ -22,14 +22,7 @@ fnd::Status attachmentsGone() {
 fnd::Status saveOrTakeBack(const store::ManagedObjectContextPtr& context) {
     if (!context)
         return attachmentsGone();
-    if (!context->hasChanges())
-        return {};
-    const auto saved = context->save();
-    if (!saved) {
-        StoreLog::logSaveFailure(saved.error());
-        context->rollback();
-    }
-    return saved;
+    return StoreLog::saveOrRollBack(*context);
 }
 
 store::ManagedObjectContextPtr contextOf(const AttachmentChanges::Attachments& attachments) {

@@ -1,15 +1,12 @@
 #include "ui/calendar/CalendarServices.h"
 
+#include "store/StoreLog.h"
+
 namespace {
 
 // Saves the context; a failure rolls its changes back, so it holds what the store holds.
 fnd::Status saveOrRollBack(const store::ManagedObjectContextPtr& context) {
-    if (!context || !context->hasChanges())
-        return {};
-    fnd::Status saved = context->save();
-    if (!saved)
-        context->rollback();
-    return saved;
+    return context ? StoreLog::saveOrRollBack(*context) : fnd::Status{};
 }
 
 } // namespace

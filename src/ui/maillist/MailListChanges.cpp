@@ -31,14 +31,7 @@ MailListChanges::MailListChanges(std::function<void()> clientChangeOccurred,
 fnd::Status MailListChanges::save(const store::ManagedObjectContextPtr& context) const {
     if (!context)
         return refused();
-    if (!context->hasChanges())
-        return {};
-    const auto saved = context->save();
-    if (!saved) {
-        StoreLog::logSaveFailure(saved.error());
-        context->rollback();
-    }
-    return saved;
+    return StoreLog::saveOrRollBack(*context);
 }
 
 fnd::Status MailListChanges::setReadState(const store::ManagedObjectPtr& item, bool read,

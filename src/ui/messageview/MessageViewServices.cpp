@@ -33,14 +33,7 @@ fnd::Status saveOrTakeBack(const store::ManagedObjectContextPtr& context) {
     if (!context)
         return fnd::Error::withDescription(u"com.tovrin.mail.messageview"_s, 1,
                                            u"The message is no longer in the store."_s);
-    if (!context->hasChanges())
-        return {};
-    const auto saved = context->save();
-    if (!saved) {
-        StoreLog::logSaveFailure(saved.error());
-        context->rollback();
-    }
-    return saved;
+    return StoreLog::saveOrRollBack(*context);
 }
 
 } // namespace
