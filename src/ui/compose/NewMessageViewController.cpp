@@ -21,6 +21,7 @@
 #include "store/RightsManagementTemplate.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/compose/ComposeHeaderViews.h"
+#include "ui/compose/ComposeMedia.h"
 #include "ui/compose/ComposeRules.h"
 #include "ui/compose/EditorParts.h"
 #include "ui/containers/AppNavigationController.h"
@@ -563,9 +564,11 @@ bool NewMessageViewController::pastedImagesCarryTheirDigest() const {
 void NewMessageViewController::onImagePastedForRichTextEditor(const ImagePastedNotificationPayload& payload,
                                                               RichTextEditor& editor) {
     if (compose::holds(services_.policies.sharedDevice) && !payload.sha256()) {
+        // A shared device keeps no picture it cannot check later: the file goes, and the user is told.
         if (const fnd::Status removed = fnd::FileManager::removeItem(payload.absoluteFilePath()); !removed)
             TVN_LOG(TVNLOG_WARNING, u"removeItemAtPath failed with error.domain=%@ and error.code=%ld",
                     removed.error().domain(), static_cast<long>(removed.error().code()));
+        compose::showFailedToInsertImageError(*this);
         return;
     }
     const QString contentId = QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -58,6 +58,7 @@
 #include "ui/compose/CustomToolbar.h"
 #include "ui/compose/DraftWriter.h"
 #include "ui/compose/EmailClassificationsViewController.h"
+#include "ui/compose/ImagePastedNotificationPayload.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/compose/RXTokenFieldView.h"
 #include "ui/compose/RichTextEditor.h"
@@ -1811,6 +1812,40 @@ TEST_F(ComposeStub, DraftsAndSendGoToTheServicesAndTheScreenShowsTheOutcome) {
 
 // An attachment the screen's list took that nothing else holds is deleted with its file when the
 // screen goes (Cancel's "Delete Draft" here); one a stored message holds stays.
+// On a shared device a pasted picture that carries no digest is not kept: its file goes and the user
+// is told "Couldn't Attach Image"; with its digest it becomes the message's inline attachment.
+TEST_F(ComposeStub, APastedPictureWithoutItsDigestOnASharedDeviceIsRefusedAndTold) {
+    ComposeServices given = services();
+    given.policies.sharedDevice = [] { return true; };
+    const auto screen = present(std::move(given));
+    QTemporaryDir dir;
+    const auto picture = [&](const QString& name) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\x89PNG\r\n\x1a\n", 8));
+        return path;
+    };
+    const QString refused = picture(u"refused.png"_s);
+    screen->onImagePastedForRichTextEditor(
+        ImagePastedNotificationPayload(u"refused.png"_s, refused, std::nullopt, 8, u"png"_s, u"image/png"_s),
+        *screen->richTextEditor());
+    ui::AlertController* alert = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        ui::ViewController* top = root.get();
+        while (top && top->presentedViewController())
+            top = top->presentedViewController();
+        alert = dynamic_cast<ui::AlertController*>(top);
+        return alert != nullptr;
+    }));
+    EXPECT_EQ(alert->title(), u"Couldn't Attach Image"_s);
+    EXPECT_EQ(alert->message(), u"Teku Mail could not attach your image."_s);
+    EXPECT_FALSE(QFile::exists(refused)) << "the unchecked picture is not kept";
+    EXPECT_TRUE(screen->localMessageAttachments().empty());
+    uitest::saveScreenshot(*window, u"compose-paste-refused-shared-device"_s);
+    ASSERT_TRUE(uitest::activate(*window, u"AlertAction:Close"_s));
+}
+
 TEST_F(ComposeStub, UnusedAttachmentsGoWithTheScreen) {
     const auto context = stack()->managedObjectContext();
     auto stored = MessageItem::insertInManagedObjectContext(context);
