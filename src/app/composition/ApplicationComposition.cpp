@@ -93,10 +93,8 @@ ApplicationComposition ApplicationComposition::compose() {
 
     // 3. The screen areas' shell services.
     home.mailInterface->installShellServices(ShellServices::shared());
-    // The mail list behind the mail panes and the hand-overs that open mail, with the message and
-    // compose screens it opens, the attachments browser of its Attachments row and of compose.
-    // The mail list's services are built here, once (its Move chooser for the message view is made
-    // over its model services alone).
+    // The mail list's services, built once, with the message, compose and attachments screens it
+    // opens; its panes behind the menus and the hand-overs that open mail.
     const std::shared_ptr<const MailListScreens> mailList =
         composition::mailListScreens(home.contactScreens, compose, *messageView);
     // Expired offline files go at start and each time the application becomes active.
