@@ -9,9 +9,11 @@
 #include "app/composition/ApplicationComposition.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InstanceChannel.h"
+#include "mail/MessageItem.h"
 #include "platform/foundation/Url.h"
 #include "platform/ui/WindowSurface.h"
 #include "ui/compose/NewMessageViewController.h"
+#include "ui/maillist/MessageFolderViewController.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QUrl>
@@ -113,8 +115,28 @@ TEST_F(AssembledClient, AQuickActionOpensTheInboxWithTheServersMail) {
     const auto window = mailWindow();
     ASSERT_NE(window, nullptr);
     QString why;
-    EXPECT_TRUE(
-        testsupport::waitUntil([&] { return uitest::findVisible(*window, subject, &why) != nullptr; }, 90))
+    // The Inbox is shared with the other cases, whose mail can come in above the case's while it
+    // waits: once the case's row is in the list it is brought into sight, as a person scrolls to it.
+    const auto bringIntoSight = [&] {
+        auto* root = window->rootViewController().get();
+        auto* list =
+            root ? dynamic_cast<MessageFolderViewController*>(root->topmostViewController()) : nullptr;
+        ui::TableView* table = list ? list->tableView() : nullptr;
+        for (qsizetype row = 0; table && row < table->numberOfRowsInSection(0); ++row)
+            if (const auto message =
+                    std::dynamic_pointer_cast<MessageItem>(list->objectAtIndexPath({0, row}));
+                message && message->subject() == subject) {
+                table->scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Middle, false);
+                window->layoutIfNeeded();
+                return;
+            }
+    };
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            bringIntoSight();
+            return uitest::findVisible(*window, subject, &why) != nullptr;
+        },
+        90))
         << why.toStdString();
     uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"assembled-quick-action-inbox"_s);
 }
