@@ -49,8 +49,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -58,11 +56,10 @@ namespace {
 constexpr qint64 kAttachmentBytes = 200LL * 1024 * 1024;
 constexpr int kRounds = 3;
 
+using benchsupport::Run;
+using benchsupport::runProgram;
+using benchsupport::secondsSince;
 using benchsupport::statusKiB;
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // ---- The child: one download through the operation ----
 
@@ -235,53 +232,6 @@ int runLibcurlChild(int port, const char* path) {
 }
 
 // ---- The parent ----
-
-struct Run {
-    double seconds = 0;
-    long peakKiB = 0;
-    double cpuSeconds = 0; // user and system time of the whole process
-    QByteArray output;
-};
-
-// Runs a program to its end, its standard output captured; nothing when it failed.
-std::optional<Run> runProgram(std::vector<QByteArray> args) {
-    int out[2];
-    if (pipe(out) != 0)
-        return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const auto start = std::chrono::steady_clock::now();
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-        close(out[0]);
-        return std::nullopt;
-    }
-    Run run;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
-        run.output.append(buffer, n);
-    close(out[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.seconds = secondsSince(start);
-    run.peakKiB = usage.ru_maxrss;
-    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return run;
-}
 
 QByteArray le32(quint32 value) {
     QByteArray bytes(4, '\0');

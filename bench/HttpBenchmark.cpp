@@ -25,6 +25,7 @@
 // a processor, waiting for one and asleep (the server's turn): for counting what that side does per
 // request on its own, its system calls (strace -f -c), context switches, faults or cache misses
 // (perf stat).
+#include "BenchmarkSupport.h"
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
 #include "net/http/HQHTTPRequest.h"
@@ -49,6 +50,8 @@
 extern char** environ;
 
 namespace {
+
+using benchsupport::secondsSince;
 constexpr int kRequests = 1000;
 constexpr int kRounds = 5;
 int gPort = 0;
@@ -70,10 +73,6 @@ Only gOnly = Only::Both;
 Summary summarise(std::vector<double> seconds) {
     std::sort(seconds.begin(), seconds.end());
     return {seconds[seconds.size() / 2], seconds.front()};
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 size_t discard(char*, size_t size, size_t count, void*) {

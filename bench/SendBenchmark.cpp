@@ -289,8 +289,11 @@ void BM_SendToTheOutboxFile(benchmark::State& state) {
         state.SkipWithError("the outbox file does not hold the attachment's bytes");
 }
 
-void BM_MimeWriterAlone(benchmark::State& state) {
-    QFile::remove(writeWithTheWriter(writerPath())); // warm
+// Times `write` making a file at a new path each round (the last one's removed untimed), then
+// checks the last file holds the attachment's bytes; the two texts are the errors when it did not.
+void timeFileWriter(benchmark::State& state, QString (*write)(const QString& path), const char* notWritten,
+                    const char* wrongBytes) {
+    QFile::remove(write(writerPath())); // warm
     QString last;
     for (auto _ : state) {
         state.PauseTiming();
@@ -298,37 +301,26 @@ void BM_MimeWriterAlone(benchmark::State& state) {
             QFile::remove(last);
         const QString path = writerPath();
         state.ResumeTiming();
-        last = writeWithTheWriter(path);
+        last = write(path);
         if (last.isEmpty()) {
-            state.SkipWithError("the writer's file was not written");
+            state.SkipWithError(notWritten);
             return;
         }
     }
     const bool checked = holdsTheAttachment(last);
     QFile::remove(last);
     if (!checked)
-        state.SkipWithError("the writer's file does not hold the attachment's bytes");
+        state.SkipWithError(wrongBytes);
+}
+
+void BM_MimeWriterAlone(benchmark::State& state) {
+    timeFileWriter(state, &writeWithTheWriter, "the writer's file was not written",
+                   "the writer's file does not hold the attachment's bytes");
 }
 
 void BM_StreamedWriter(benchmark::State& state) {
-    QFile::remove(writeStreamed(writerPath())); // warm
-    QString last;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!last.isEmpty())
-            QFile::remove(last);
-        const QString path = writerPath();
-        state.ResumeTiming();
-        last = writeStreamed(path);
-        if (last.isEmpty()) {
-            state.SkipWithError("the streamed writer's file was not written");
-            return;
-        }
-    }
-    const bool checked = holdsTheAttachment(last);
-    QFile::remove(last);
-    if (!checked)
-        state.SkipWithError("the streamed writer's file does not hold the attachment's bytes");
+    timeFileWriter(state, &writeStreamed, "the streamed writer's file was not written",
+                   "the streamed writer's file does not hold the attachment's bytes");
 }
 
 BENCHMARK(BM_SendToTheOutboxFile)

@@ -243,10 +243,7 @@ std::shared_ptr<MailPanes> makeApplicationPanes(std::shared_ptr<const SettingsSc
 }
 
 void fillSignOnServices(SignOnServices& signOn, const std::weak_ptr<AppDelegate>& delegate) {
-    signOn.mainContext = [] {
-        const auto stack = StoreStack::sharedInstance();
-        return stack ? stack->managedObjectContext() : nullptr;
-    };
+    signOn.mainContext = &storeMainContext;
     signOn.isNetworkReachable = [] { return fnd::Reachability::forInternetConnection()->isReachable(); };
     signOn.isPushNotificationEnabled = [] { return ZulManager::isPushNotificationEnabled(); };
     signOn.changeCredentials = [](const QString& accountId, const QString& username, const QString& domain,
@@ -296,10 +293,7 @@ void fillSignOnServices(SignOnServices& signOn, const std::weak_ptr<AppDelegate>
 
 std::shared_ptr<const ErrorAlertServices> errorAlertServices() {
     ErrorAlertServices services;
-    services.mainContext = [] {
-        const auto stack = StoreStack::sharedInstance();
-        return stack ? stack->managedObjectContext() : nullptr;
-    };
+    services.mainContext = &storeMainContext;
     services.accountController = &ASController::sharedInstance();
     services.changeEwsCredentials = [](const QString& accountId, const QString& username,
                                        const QString& domain, const QString& password) {
