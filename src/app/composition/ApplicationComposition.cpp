@@ -23,6 +23,7 @@
 #include "ui/compose/ComposeServices.h"
 #include "ui/contacts/ContactsInterface.h"
 #include "ui/erroralerts/ErrorAlertServices.h"
+#include "ui/eventdetails/EventDetailsViewController.h"
 #include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
 #include "ui/maillist/MailListShell.h"
@@ -274,6 +275,8 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     list.add(u"AttachmentServices.replyAllWithAttachments"_s, attachments.replyAllWithAttachments);
     list.add(u"AttachmentServices.selectMessage"_s, attachments.selectMessage);
     list.add(u"AttachmentServices.importSettings"_s, attachments.importSettings);
+    list.add(u"AttachmentServices.mailListModel"_s, attachments.mailListModel);
+    list.add(u"AttachmentServices.contactScreen"_s, attachments.contactScreen);
     // The calendar's services (the week and month views' factories are for other views than the
     // calendar's own; the application has none).
     if (calendar && calendar->services) {
@@ -293,6 +296,16 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
         list.add(u"CalendarServices.attachmentsShown"_s, cal.attachmentsShown);
         list.add(u"CalendarServices.screens.eventDetails"_s, cal.screens.eventDetails);
         list.add(u"CalendarServices.screens.eventEditor"_s, cal.screens.eventEditor);
+        if (calendar->eventDetails) {
+            const EventDetailsServices& details = *calendar->eventDetails;
+            list.add(u"EventDetailsServices.composeMessage"_s, details.composeMessage);
+            list.add(u"EventDetailsServices.composeForward"_s, details.composeForward);
+            list.add(u"EventDetailsServices.contactScreen"_s, details.contactScreen);
+            list.add(u"EventDetailsServices.editEvent"_s, details.editEvent);
+            list.add(u"EventDetailsServices.attachmentTable"_s, details.attachmentTable);
+            list.add(u"EventDetailsServices.attachedMailScreen"_s, details.attachedMailScreen);
+            list.add(u"EventDetailsServices.responses.composeResponse"_s, details.responses.composeResponse);
+        }
     } else {
         list.add(u"CalendarServices"_s, false);
     }
