@@ -2,12 +2,14 @@
 """The server side of the controller's tests: mail delivered by SMTP and read or changed over IMAP
 (python3's smtplib and imaplib), independently of the ActiveSync client.
 
-  mailbox.py deliver <subject> <count> [--from <sender>] [--date <unix time>]
+  mailbox.py deliver <subject> <count> [--from <sender>] [--date <unix time>] [--cc <address>]
                                               deliver <count> messages "<subject> <n>" to alice, from
                                               bob or <sender> ("Name <address>"); with --date the
                                               first is dated then, each next a second later (the
                                               server takes a mail's date from its Date header),
-                                              without it the mail server dates them on receipt
+                                              without it the mail server dates them on receipt; with
+                                              --cc the Cc header names <address> (the mail goes to
+                                              alice only)
   mailbox.py attach <subject> <text>           deliver one message "<subject>" carrying <text> as "note.txt"
   mailbox.py state <subject>                  JSON: [{"mailbox", "subject", "flags"}] of alice's messages
   mailbox.py store <subject-exact> <+|-><flag> change a flag of the INBOX message with that subject
@@ -33,17 +35,19 @@ USER, PASSWORD = "alice", "alice-secret-1"
 BOB = "Bob <bob@example.test>"
 
 
-def deliver(subject, count, sender=BOB, first_date=None):
+def deliver(subject, count, sender=BOB, first_date=None, cc=None):
     with smtplib.SMTP(HOST, SMTP_PORT, timeout=30) as smtp:
         for n in range(1, count + 1):
             message = EmailMessage()
             message["From"] = sender
             message["To"] = "Alice <alice@example.test>"
+            if cc:
+                message["Cc"] = cc
             message["Subject"] = f"{subject} {n}"
             if first_date is not None:
                 message["Date"] = formatdate(first_date + n - 1, usegmt=True)
             message.set_content(f"Message {n} of {subject}.\n" + "Some text of the body.\n" * 20)
-            smtp.send_message(message)
+            smtp.send_message(message, to_addrs=["alice@example.test"])
 
 
 def attach(subject, text):
@@ -171,8 +175,9 @@ if __name__ == "__main__":
         parser.add_argument("count", type=int)
         parser.add_argument("--from", dest="sender", default=BOB)
         parser.add_argument("--date", type=int)
+        parser.add_argument("--cc")
         options = parser.parse_args(sys.argv[2:])
-        deliver(options.subject, options.count, options.sender, options.date)
+        deliver(options.subject, options.count, options.sender, options.date, options.cc)
     elif command == "attach":
         attach(sys.argv[2], sys.argv[3])
     elif command == "state":

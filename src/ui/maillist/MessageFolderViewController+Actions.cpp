@@ -5,6 +5,7 @@
 #include "activesync/services/SendMailService.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageItem.h"
+#include "mail/MessageItemSearchResult.h"
 #include "mail/OutboxItem.h"
 #include "management/features/FeatureManager.h"
 #include "platform/ui/Application.h"
@@ -102,12 +103,16 @@ void MessageFolderViewController::showSheet(CustomActionSheet& sheet, CellAction
             sheet.showInView(*view());
         return;
     }
-    if (const auto row = gesture.indexPath(); row && tableView())
-        sheet.showFromIndexPath(*row, *tableView(), sheetArrow(), true);
+    // From the swiped row in its own table: the list's, or the search's results.
+    auto* table = dynamic_cast<ui::TableView*>(gesture.view());
+    if (const auto row = gesture.indexPath(); row && table)
+        sheet.showFromIndexPath(*row, *table, sheetArrow(), true);
 }
 
 void MessageFolderViewController::cellActionTableViewDidSelectActionForMessageOrConversation(
     CellActionSwipeGesture& gesture, const Object& item) {
+    // The row to return is the one this gesture uncovered (a search result's is in the search's table).
+    sheetGesture_ = &gesture;
     const auto sheet = currentFolderIsOutboxFolder() ? actionSheetForOutboxFolder(gesture, item)
                                                      : actionSheetForNonOutboxFolder(gesture, item);
     if (!sheet) {
@@ -127,6 +132,7 @@ MessageFolderViewController::actionSheetForNonOutboxFolder(CellActionSwipeGestur
         return nullptr;
     MailListRules::SwipedRow row;
     row.single = data->messageCount() == 1;
+    row.searchResult = std::dynamic_pointer_cast<MessageItemSearchResult>(message) != nullptr;
     row.inDrafts = currentFolderIsDraftFolder();
     row.sMimeProcessing = message->isSMimeProcessingInProgress();
     row.supportsReply = message->messageSupportsReply();
@@ -301,8 +307,8 @@ void MessageFolderViewController::showIncludeAttachmentsActionSheet(const Messag
     auto sheet = CustomActionSheetFactory::actionSheetForAttachments(
         [forward] { forward(true); }, [forward] { forward(false); },
         ui::weakAction(this, &MessageFolderViewController::returnSwipedRow));
-    if (swipeGesture_)
-        showSheet(*sheet, *swipeGesture_);
+    if (CellActionSwipeGesture* gesture = sheetGesture_ ? sheetGesture_.data() : swipeGesture_)
+        showSheet(*sheet, *gesture);
 }
 
 void MessageFolderViewController::showDeleteMessageActionSheet(const Object& item, const QString& title) {
@@ -314,8 +320,8 @@ void MessageFolderViewController::showDeleteMessageActionSheet(const Object& ite
                                  }));
     sheet->addAction(CustomActionSheetAction::cancelActionWithHandler(
         ui::weakAction(this, &MessageFolderViewController::returnSwipedRow)));
-    if (swipeGesture_)
-        showSheet(*sheet, *swipeGesture_);
+    if (CellActionSwipeGesture* gesture = sheetGesture_ ? sheetGesture_.data() : swipeGesture_)
+        showSheet(*sheet, *gesture);
 }
 
 // ---- The operations

@@ -365,6 +365,9 @@ void MessageFolderViewController::listDidChange() {
 void MessageFolderViewController::returnSwipedRow() {
     if (swipeGesture_ && swipeGesture_->indexPath())
         swipeGesture_->resetSwipeGestureWithCompletionBlock({});
+    // The row a sheet was opened for in the search's results.
+    if (sheetGesture_ && sheetGesture_ != swipeGesture_ && sheetGesture_->indexPath())
+        sheetGesture_->resetSwipeGestureWithCompletionBlock({});
 }
 
 // ---- Rows, headers

@@ -320,6 +320,8 @@ private:
     std::shared_ptr<MessageFolderEditToolbarController> editToolbarController_;
     std::unique_ptr<MultiSelectController> multiSelectController_;
     CellActionSwipeGesture* swipeGesture_ = nullptr;
+    // The gesture whose row the sheet shown last was opened for (the list's or the search's).
+    QPointer<CellActionSwipeGesture> sheetGesture_;
     std::shared_ptr<ui::ViewController> messageViewController_;
     std::shared_ptr<MessageListPosition> upDownSelectorController_;
     // The message screen pushed last.

@@ -45,9 +45,10 @@ inline bool waitForSheet(ui::Window& window) {
     return settled;
 }
 
-// Swipes the row towards its leading side past the action label and lets go: the sheet opens.
-inline void swipeRow(ui::Window& window, ui::TableView& table, qsizetype row) {
-    const QRectF rect = table.convertRectToView(table.rectForRowAtIndexPath({0, row}), nullptr);
+// Swipes the row (of the section: the search's results have several) towards its leading side past
+// the action label and lets go: the sheet opens.
+inline void swipeRow(ui::Window& window, ui::TableView& table, qsizetype row, qsizetype section = 0) {
+    const QRectF rect = table.convertRectToView(table.rectForRowAtIndexPath({section, row}), nullptr);
     const bool rtl = ui::Application::sharedApplication().isRightToLeft();
     const double x0 = rtl ? rect.left() + 60 : rect.right() - 60;
     const double sign = rtl ? 1 : -1;

@@ -1,6 +1,8 @@
 // The mail list's search typed with real keys against the real server (SOGo on loopback): mail sent
 // to alice with python3's smtplib is found by the plain free-text mailbox search, listed under "MORE
-// RESULTS", and the rows stored under the search's identifier are the rows shown.
+// RESULTS", and the rows stored under the search's identifier are the rows shown. A swiped server
+// result offers only Reply, Reply All and Forward, the same mail's local row (synced before) the
+// whole sheet, and cancelling either sheet closes the swiped row of the results, in the four looks.
 //
 // SOGo answers scoped queries ("Subject:", "From:", "read:", the to/cc/bcc form) with nothing, so
 // those are played on the scripted ActiveSync stand-in (tests/peers/eas_stub), not the real
@@ -15,7 +17,9 @@
 #include "UiTestSupport.h"
 #include "activesync/ascontroller/ASController.h"
 #include "mail/MessageItem.h"
+#include "mail/MessageItemSearchResult.h"
 #include "platform/foundation/Reachability.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
@@ -25,10 +29,13 @@
 #include "store/Settings.h"
 #include "store/StoreStack.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/containers/SplitContainers.h"
 #include "ui/folderrefresh/ServerSearchController.h"
 #include "ui/maillist/MessageCell.h"
 #include "ui/maillist/MessageFolderViewController.h"
 #include "ui/maillist/MessageSearchDisplayController.h"
+#include "ui/toolkit/CustomActionSheet.h"
+#include "ui/toolkit/SwipeRows.h"
 
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
@@ -47,14 +54,23 @@ struct SearchDriver {
 
     void show(const QString& accountId, const QString& folderId,
               const store::ManagedObjectContextPtr& context,
-              std::shared_ptr<FolderSyncService> syncService = testsupport::accountControllerFolderSync()) {
-        window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
+              std::shared_ptr<FolderSyncService> syncService = testsupport::accountControllerFolderSync(),
+              QSizeF size = QSizeF(375, 667)) {
+        window = std::make_shared<ui::Window>(QRectF(QPointF(), size));
         window->makeKeyAndVisible();
         list = std::make_shared<MessageFolderViewController>(
             accountId, testsupport::withMailListModel({}, context, std::move(syncService)));
         list->setFolderId(folderId);
         navigation = std::make_shared<AppNavigationController>(list);
-        window->setRootViewController(navigation);
+        if (ui::Device::currentDevice().userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad) {
+            // The tablet's list stands in the split view's first column beside the message pane.
+            auto pane = std::make_shared<ui::ViewController>();
+            list->setMessageViewController(pane);
+            window->setRootViewController(
+                AppSplitViewController::create(navigation, std::make_shared<AppNavigationController>(pane)));
+        } else {
+            window->setRootViewController(navigation);
+        }
         window->layoutIfNeeded();
     }
     void close() {
@@ -88,6 +104,13 @@ struct SearchDriver {
         const QRectF frame = control->convertRectToView(control->bounds(), nullptr);
         const double width = frame.width() / double(bar().scopeButtonTitles().size());
         uitest::tapAt(*window, QPointF(frame.left() + width * (double(index) + 0.5), frame.center().y()));
+    }
+    // The object of a row of the results (section 1 local, 2 the server's).
+    store::ManagedObjectPtr resultAt(qsizetype section, qsizetype row) {
+        FetchResultsControllerAndDelegate* rows = section == SearchDisplayAndDelegate::kLocalSection
+                                                      ? search().localFetchController()
+                                                      : search().serverFetchController();
+        return rows ? rows->objectAtIndexPath({section, row}) : nullptr;
     }
     QStringList serverSubjects() {
         QStringList subjects;
@@ -165,6 +188,88 @@ TEST_F(MailSearchSogo, FreeTextMailboxSearchFindsSentMailAndShowsWhatItStored) {
         storedSubjects << row[0];
     EXPECT_EQ(storedSubjects, shown);
     uitest::saveScreenshot(*driver.window, u"mail_search_sogo_found"_s);
+}
+
+TEST_F(MailSearchSogo, ASwipedServerResultOffersOnlyReplyAndForwardALocalRowTheWholeSheet) {
+    // Two recipients, so that Reply All is offered.
+    sogomail::mailboxTool({u"deliver"_s, tag, u"1"_s, u"--cc"_s, u"Bob <bob@example.test>"_s});
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return sogomail::mailboxTool({u"state"_s, tag}).count(tag.toUtf8()) >= 1;
+        },
+        60));
+    // Its copy synced into the store is the search's local row.
+    fnd::Error error;
+    bool synced = false;
+    testsupport::runOffMainThread(
+        [&] { synced = setuptestsupport::syncFolderContent(accountId, {inboxId}, nullptr, &error); });
+    ASSERT_TRUE(synced) << error.description().toStdString();
+
+    struct Case {
+        const char* name;
+        qsizetype section;
+        bool searchResult;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"server",
+         SearchDisplayAndDelegate::kServerSection,
+         true,
+         {u"Reply"_s, u"Reply All"_s, u"Forward"_s}},
+        {"local",
+         SearchDisplayAndDelegate::kLocalSection,
+         false,
+         {u"Reply"_s, u"Reply All"_s, u"Forward"_s, u"Flag"_s, u"Mark As Read"_s, u"Move"_s, u"Delete"_s}},
+    };
+    for (const uitest::Look& look : uitest::kScreenLooks) {
+        SCOPED_TRACE(look.name().toStdString());
+        uitest::LookSetUp setUp(look);
+        driver.show(accountId, inboxId, stack()->managedObjectContext(), std::make_shared<NoSync>(),
+                    look.screenSize());
+        driver.type(tag);
+        ASSERT_TRUE(driver.waitForAnswer());
+        ASSERT_EQ(driver.search().serverSearchController()->searchStatus(), ServerSearchController::Complete);
+        ASSERT_EQ(driver.results().numberOfRowsInSection(SearchDisplayAndDelegate::kLocalSection), 1);
+        ASSERT_EQ(driver.results().numberOfRowsInSection(SearchDisplayAndDelegate::kServerSection), 1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const auto object = driver.resultAt(c.section, 0);
+            const auto message = std::dynamic_pointer_cast<MessageItem>(object);
+            ASSERT_TRUE(message);
+            EXPECT_EQ(message->subject(), tag + u" 1"_s);
+            EXPECT_EQ(std::dynamic_pointer_cast<MessageItemSearchResult>(object) != nullptr, c.searchResult);
+            maillist_driving::swipeRow(*driver.window, driver.results(), 0, c.section);
+            CustomActionSheet* sheet = maillist_driving::shownSheet(*driver.window);
+            ASSERT_TRUE(sheet);
+            EXPECT_EQ(maillist_driving::sheetTitles(*driver.window), c.titles);
+            const QRectF swiped = driver.results().convertRectToView(
+                driver.results().rectForRowAtIndexPath({c.section, 0}), nullptr);
+            if (const auto popover = sheet->popoverController()) {
+                // On the tablet the popover stands at the swiped row of the results.
+                const QRectF box =
+                    popover->popoverView()->convertRectToView(popover->popoverView()->bounds(), nullptr);
+                EXPECT_TRUE(box.top() <= swiped.bottom() && box.bottom() >= swiped.top())
+                    << "popover " << box.top() << "-" << box.bottom() << ", row " << swiped.top() << "-"
+                    << swiped.bottom();
+                EXPECT_TRUE(driver.window->bounds().contains(box));
+            }
+            uitest::saveScreenshot(*driver.window, u"mail_search_sogo_swiped_%1_%2"_s.arg(
+                                                       QString::fromLatin1(c.name), look.name()));
+            // Cancelled: the swiped row of the results closes again.
+            if (sheet->hasCancelButton())
+                maillist_driving::tapSheet(*driver.window, QString());
+            else
+                uitest::tapAt(*driver.window, QPointF(driver.window->frame().width() - 40,
+                                                      driver.window->frame().height() - 40));
+            CellActionSwipeGesture* gesture = driver.search().cellActionSwipeGesture();
+            ASSERT_TRUE(gesture);
+            EXPECT_TRUE(testsupport::waitUntil([&] {
+                return !maillist_driving::shownSheet(*driver.window) && !gesture->indexPath() &&
+                       ui::Animation::runningCount() == 0;
+            })) << "the swiped row stayed open";
+        }
+        driver.close();
+    }
 }
 
 // ---------------------------------------------------------------- scoped queries on the stand-in
