@@ -93,6 +93,14 @@ RowsToFollow rowsToFollowDeletion(qsizetype selected, qsizetype tableRows, qsize
     return follow;
 }
 
+VipSaveEffect vipSaveEffect(const VipSave& save, bool emptyStateShown) {
+    if (save.vipDeleted || save.vipMailUpdated || ((save.vipInserted || save.vipUpdated) && save.mailChanged))
+        return VipSaveEffect::Reload;
+    if (save.vipInserted && emptyStateShown)
+        return VipSaveEffect::EmptyStateCheck;
+    return VipSaveEffect::None;
+}
+
 QString localeDigits(const QString& text) {
     return LocaleUtils::isArabic()
                ? StringArabicNumberSupport::replaceIndoArabicNumeralsWithEasternArabicNumerals(text)

@@ -82,6 +82,28 @@ struct RowsToFollow {
 };
 RowsToFollow rowsToFollowDeletion(qsizetype selected, qsizetype tableRows, qsizetype objectsAfter);
 
+// What one save of the store touched, as the VIP view tells it: VIP contacts inserted, updated (their
+// mail or conversations linked or unlinked among others) or deleted, mail inserted, updated or
+// deleted, and an updated message that the list's context holds as a VIP's mail.
+struct VipSave {
+    bool vipInserted = false;
+    bool vipUpdated = false;
+    bool vipDeleted = false;
+    bool mailChanged = false;
+    bool vipMailUpdated = false;
+};
+enum class VipSaveEffect {
+    None,
+    // The title's counts and the empty state read again.
+    Reload,
+    // Only whether the empty state still shows (a VIP came while it showed).
+    EmptyStateCheck,
+};
+// A deleted VIP, a VIP's mail updated, or VIPs and mail changed together (mail of a VIP arriving, going
+// or linked) reload; a new VIP alone only checks a shown empty state; anything else is no concern of
+// the VIP view.
+VipSaveEffect vipSaveEffect(const VipSave& save, bool emptyStateShown);
+
 // "3 of 10": row (from 0) of count, Eastern Arabic digits in an Arabic locale.
 QString positionTitle(qsizetype row, qsizetype count);
 // "2 Selected", with the same digits.

@@ -1,15 +1,18 @@
 // The VIP view of the mail list: the strip of VIP contacts in the search bar's header while the
 // view is on, the empty state over the list while the account has no VIP contact, and the strip's
-// choices filtering the list and its search, the chosen contact on the title's minor line, and the
-// objects of a worker's coming save loaded into the list's context first.
+// choices filtering the list and its search, the chosen contact on the title's minor line, the saves
+// of other contexts that touch VIPs or their mail, and the objects of a worker's coming save loaded
+// into the list's context first.
 #include "contacts/ManagedObjectContact.h"
 #include "contacts/ManagedVIPContact.h"
 #include "fetchcontrollers/mail/MessageFetchController.h"
+#include "logging/TvnLog.h"
 #include "mail/MessageItem.h"
 #include "notifications/vocabulary/NotificationDispatcher.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/store/Model.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/NavigationController.h"
@@ -17,6 +20,7 @@
 #include "platform/ui/WeakAction.h"
 #include "store/ManagedObjectConversation.h"
 #include "ui/maillist/HeaderSearchBar.h"
+#include "ui/maillist/MailListRules.h"
 #include "ui/maillist/MessageFolderViewController.h"
 #include "ui/maillist/MessageSearchDisplayController.h"
 #include "ui/maillist/NoVipContactSplashScreen.h"
@@ -234,6 +238,54 @@ void MessageFolderViewController::readdVipContactBar() {
     addVipContactBarToSearchBar();
     if (ui::TableView* table = tableView(); table && search_)
         table->setTableHeaderView(search_->sharedSearchBar());
+}
+
+void MessageFolderViewController::monitorManagedObjectChanges(const fnd::Notification& notification) {
+    if (!vipMode_ || !setUp_)
+        return;
+    const auto changes = store::saveChanges(notification);
+    const auto context = managedObjectContext();
+    if (!changes || !context || changes->coordinator != context->persistentStoreCoordinator().get())
+        return;
+    // Told by the ids' entities alone; an updated message is looked at only when the list's context
+    // holds it loaded already (the merge of the save came first), so no save makes the store read.
+    const auto* model = context->persistentStoreCoordinator()->managedObjectModel().get();
+    const auto* vipEntity = model ? model->entityNamed(ManagedVIPContact::entityName()) : nullptr;
+    const auto* mailEntity = model ? model->entityNamed(MessageItem::entityName()) : nullptr;
+    const auto isKind = [](const store::ManagedObjectID& id, const store::EntityDescription* entity) {
+        return entity && id.entity() && id.entity()->isKindOfEntity(*entity);
+    };
+    MailListRules::VipSave save;
+    for (const auto& id : changes->inserted) {
+        save.vipInserted = save.vipInserted || isKind(id, vipEntity);
+        save.mailChanged = save.mailChanged || isKind(id, mailEntity);
+    }
+    for (const auto& id : changes->deleted) {
+        save.vipDeleted = save.vipDeleted || isKind(id, vipEntity);
+        save.mailChanged = save.mailChanged || isKind(id, mailEntity);
+    }
+    for (const auto& id : changes->updated) {
+        save.vipUpdated = save.vipUpdated || isKind(id, vipEntity);
+        if (!isKind(id, mailEntity))
+            continue;
+        save.mailChanged = true;
+        if (!save.vipMailUpdated)
+            if (const auto held = std::dynamic_pointer_cast<MessageItem>(context->objectRegisteredForID(id)))
+                save.vipMailUpdated = !held->isFault() && held->vipContact() != nullptr;
+    }
+    NoVipContactSplashScreen* splash = noVipContactSplashScreen();
+    switch (MailListRules::vipSaveEffect(save, !splash->isHidden())) {
+    case MailListRules::VipSaveEffect::Reload:
+        TVN_LOG(TVNLOG_INFO, u"VIP view reloaded after a save of VIP contacts or their mail");
+        updateTitleMessageCount();
+        manageNoVipSplashScreenVisibility(true);
+        break;
+    case MailListRules::VipSaveEffect::EmptyStateCheck:
+        manageNoVipSplashScreenVisibility(false);
+        break;
+    case MailListRules::VipSaveEffect::None:
+        break;
+    }
 }
 
 void MessageFolderViewController::observeWorkerUpdatesForVipView() {

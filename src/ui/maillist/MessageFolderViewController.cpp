@@ -185,12 +185,10 @@ void MessageFolderViewController::viewDidLoad() {
     observers_.push_back(center.addObserverForName(
         QString::fromUtf16(store::kContextDidSaveNotification), managedObjectContext().get(), main,
         ui::weakAction(this, &MessageFolderViewController::updateTitleMessageCount)));
-    // A VIP added or removed in any context shows or hides the VIP view's empty state.
-    observers_.push_back(
-        center.addObserverForName(QString::fromUtf16(store::kContextDidSaveNotification), nullptr, main,
-                                  ui::weakAction(this, [](MessageFolderViewController& self) {
-                                      self.manageNoVipSplashScreenVisibility(true);
-                                  })));
+    // The saves of every context that touch VIPs or their mail keep the VIP view current.
+    observers_.push_back(center.addObserverForName(
+        QString::fromUtf16(store::kContextDidSaveNotification), nullptr, main,
+        ui::weakAction(this, &MessageFolderViewController::monitorManagedObjectChanges)));
     for (const auto* name : {NotificationDispatcher::kSyncWindowDeliveredForFolders,
                              NotificationDispatcher::kSyncLastWindowArrivedForFolders})
         observers_.push_back(center.addObserverForName(

@@ -279,6 +279,10 @@ private:
     // A text-size change: the strip leaves the search bar's header and comes back at its new height.
     void readdVipContactBar();
     void observeWorkerUpdatesForVipView();
+    // A save of any context (the store's did-save notice, on the main queue): in the VIP view, one
+    // that deletes a VIP or changes a VIP's mail reloads the title's counts and the empty state, one
+    // that adds a VIP while the empty state shows checks it again; other saves change nothing.
+    void monitorManagedObjectChanges(const fnd::Notification& notification);
     void makeSearch();
     void updateSearchView();
     void makeList();

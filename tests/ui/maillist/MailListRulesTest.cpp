@@ -128,6 +128,31 @@ TEST(MailListRules, TheRowsFollowedAfterTheOpenRowWasDeleted) {
     }
 }
 
+TEST(MailListRules, TheVipViewReloadsForSavesOfVipsAndTheirMailOnly) {
+    using E = VipSaveEffect;
+    struct Case {
+        const char* name;
+        VipSave save;
+        bool emptyStateShown;
+        E effect;
+    };
+    const Case cases[] = {
+        {"a VIP deleted", {.vipDeleted = true}, false, E::Reload},
+        {"a VIP and its mail deleted", {.vipDeleted = true, .mailChanged = true}, true, E::Reload},
+        {"a VIP's mail read", {.mailChanged = true, .vipMailUpdated = true}, false, E::Reload},
+        {"mail linked to a VIP", {.vipUpdated = true, .mailChanged = true}, false, E::Reload},
+        {"a new VIP with its mail", {.vipInserted = true, .mailChanged = true}, true, E::Reload},
+        {"a new VIP alone over the empty state", {.vipInserted = true}, true, E::EmptyStateCheck},
+        {"a new VIP alone beside others", {.vipInserted = true}, false, E::None},
+        {"a VIP reordered", {.vipUpdated = true}, false, E::None},
+        {"other mail", {.mailChanged = true}, false, E::None},
+        {"other mail over the empty state", {.mailChanged = true}, true, E::None},
+        {"nothing of either", {}, true, E::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vipSaveEffect(c.save, c.emptyStateShown), c.effect) << c.name;
+}
+
 TEST(MailListRules, CountTextsUseEasternArabicDigitsInArabic) {
     EXPECT_EQ(positionTitle(2, 10), u"3 of 10"_s);
     EXPECT_EQ(selectedTitle(4), u"4 Selected"_s);

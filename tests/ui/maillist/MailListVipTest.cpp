@@ -4,8 +4,10 @@
 // filtering the list and the search, all VIPs again, and the strip leaving with the view; the empty
 // state's button starting the strip's add flow; the chosen contact's name and count as the title's
 // minor line and the title showing that contact; the strip re-added at its new height after a
-// text-size change; a worker's objects loaded into the list's context before its save; screenshots
-// in the four looks.
+// text-size change; a worker's objects loaded into the list's context before its save; a worker's
+// saves that touch a VIP or its mail reloading the view (rows, title count, empty state), others not;
+// screenshots in the four looks.
+#include "LogCapture.h"
 #include "MailListTestSupport.h"
 #include "contacts/ManagedObjectContact.h"
 #include "contacts/ManagedVIPContact.h"
@@ -92,6 +94,20 @@ protected:
         EXPECT_TRUE(store.context->save());
         return vip;
     }
+    // The message with the subject in the context (a worker's), and the VIP it is linked to.
+    static std::shared_ptr<MessageItem> message(const store::ManagedObjectContextPtr& context,
+                                                const QString& subject) {
+        auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+        request.predicate = store::key(u"subject"_s) == subject;
+        const auto found = context->fetch<MessageItem>(request);
+        return found && found->size() == 1 ? found->front() : nullptr;
+    }
+    static std::shared_ptr<ManagedVIPContact> vip(const store::ManagedObjectContextPtr& context,
+                                                  const QString& subject) {
+        const auto sent = message(context, subject);
+        return sent ? sent->vipContact() : nullptr;
+    }
+    size_t reloadsLogged() { return testsupport::loggedLinesContaining(u"VIP view reloaded"_s).size(); }
     bool splashShown() {
         NoVipContactSplashScreen* splash = list->noVipContactSplashScreen();
         return splash && !splash->isHidden() && splash->superview();
@@ -216,6 +232,131 @@ TEST_F(MailListVip, AWorkersObjectsAreLoadedIntoTheListsContextBeforeItSaves) {
         loadedWhenPosted = !mine->isFault();
     });
     EXPECT_FALSE(loadedWhenPosted);
+}
+
+// The saves of another context (a worker's, as a sync's) that delete a VIP or insert, change or
+// delete a VIP's mail reload the VIP view: its rows, the title's count of unread VIP mail and the
+// empty state follow them. A save of other mail reloads nothing (each reload is logged).
+TEST_F(MailListVip, AWorkersSavesOfVipsOrTheirMailReloadTheViewOtherSavesDoNot) {
+    makeVip(u"Carol"_s, u"From Carol"_s);
+    makeVip(u"Dan"_s, u"From Dan"_s);
+    store.add({.subject = u"Other mail"_s, .minutesAgo = 6});
+    showVipList();
+    ASSERT_EQ(subjects(), (QStringList{u"From Carol"_s, u"From Dan"_s}));
+    ASSERT_EQ(titleCount(), NavigationItemTitleControl::countText(2));
+
+    using Context = store::ManagedObjectContextPtr;
+    // New unread mail in the Inbox, as a sync saves it (from a VIP when one is given).
+    const auto arrive = [this](const Context& context, const QString& subject,
+                               const std::shared_ptr<ManagedVIPContact>& from) {
+        const auto account = TKExchangeAccount::findWithAccountId(store.account->accountId(), context);
+        auto mail = MessageItem::insertInManagedObjectContext(context);
+        mail->setItemId(u"arrived-"_s + subject);
+        mail->setSubject(subject);
+        mail->setThreadTopic(subject);
+        mail->setConversationId(mail->itemId());
+        mail->setDateTimeReceived(fnd::Date::now());
+        mail->setExchangeAccount(account);
+        mail->setParentFolder(Folder::findExistingFolderWithId(u"inbox"_s, account));
+        mail->setVipContact(from);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const Context&)> work;
+        bool reloads;
+        QStringList rows;
+        unsigned long unread;
+        bool emptyState = false;
+    };
+    const Case cases[] = {
+        {"a VIP's mail read",
+         [&](const Context& c) { message(c, u"From Carol"_s)->setIsReadValue(true); },
+         true,
+         {u"From Carol"_s, u"From Dan"_s},
+         1},
+        {"other mail read",
+         [&](const Context& c) { message(c, u"Other mail"_s)->setIsReadValue(true); },
+         false,
+         {u"From Carol"_s, u"From Dan"_s},
+         1},
+        {"other mail arriving",
+         [&](const Context& c) { arrive(c, u"Newsletter"_s, nullptr); },
+         false,
+         {u"From Carol"_s, u"From Dan"_s},
+         1},
+        {"mail linked to a VIP",
+         [&](const Context& c) { message(c, u"Not a VIP"_s)->setVipContact(vip(c, u"From Dan"_s)); },
+         true,
+         {u"From Carol"_s, u"From Dan"_s, u"Not a VIP"_s},
+         2},
+        {"a VIP's mail arriving",
+         [&](const Context& c) { arrive(c, u"Dan again"_s, vip(c, u"From Dan"_s)); },
+         true,
+         {u"Dan again"_s, u"From Carol"_s, u"From Dan"_s, u"Not a VIP"_s},
+         3},
+        {"a VIP's mail deleted",
+         [&](const Context& c) { c->deleteObject(message(c, u"From Dan"_s)); },
+         true,
+         {u"Dan again"_s, u"From Carol"_s, u"Not a VIP"_s},
+         2},
+        {"a VIP deleted",
+         [&](const Context& c) { c->deleteObject(vip(c, u"Dan again"_s)); },
+         true,
+         {u"From Carol"_s},
+         0},
+        {"the last VIP deleted",
+         [&](const Context& c) { c->deleteObject(vip(c, u"From Carol"_s)); },
+         true,
+         {},
+         0,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = reloadsLogged();
+        store.onWorker(c.work);
+        testsupport::drainMainQueue();
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            window->layoutIfNeeded();
+            return subjects() == c.rows && titleCount() == NavigationItemTitleControl::countText(c.unread) &&
+                   splashShown() == c.emptyState && ui::Animation::runningCount() == 0;
+        })) << subjects().join(u", "_s).toStdString()
+            << " / count " << titleCount().toStdString();
+        EXPECT_EQ(reloadsLogged(), before + (c.reloads ? 1 : 0));
+    }
+    saveScreenshot(u"mail_list_vip_last_deleted_elsewhere_phone"_s);
+}
+
+// While the strip shows one contact's mail, a VIP deleted elsewhere changes none of the rows but the
+// title's count of all unread VIP mail; in the four looks.
+TEST_F(MailListVip, AVipDeletedElsewhereRecountsTheTitleWhileTheStripShowsAnother) {
+    for (const uitest::Look& look : uitest::kScreenLooks) {
+        SCOPED_TRACE(look.name().toStdString());
+        useLook(look);
+        const auto carol = makeVip(u"Carol"_s, u"From Carol"_s);
+        makeVip(u"Dan"_s, u"From Dan"_s);
+        showVipList();
+        strip->chosen = carol;
+        strip->selectedOne(carol);
+        window->layoutIfNeeded();
+        ASSERT_EQ(subjects(), QStringList{u"From Carol"_s});
+        ASSERT_EQ(titleCount(), NavigationItemTitleControl::countText(2));
+        const size_t before = reloadsLogged();
+        store.onWorker([](const store::ManagedObjectContextPtr& context) {
+            context->deleteObject(vip(context, u"From Dan"_s));
+        });
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            return titleCount() == NavigationItemTitleControl::countText(1);
+        })) << titleCount().toStdString();
+        EXPECT_EQ(subjects(), QStringList{u"From Carol"_s});
+        EXPECT_EQ(list->titleView()->minorLabel()->text(), u"Carol"_s);
+        EXPECT_EQ(reloadsLogged(), before + 1);
+        testsupport::waitUntil([] { return ui::Animation::runningCount() == 0; });
+        saveScreenshot(u"mail_list_vip_one_contact_after_delete_elsewhere_"_s + look.name());
+        strip->chosen.reset();
+        list.reset();
+        navigation.reset();
+    }
 }
 
 TEST_F(MailListVip, ScreenshotsOfTheEmptyStateAndTheStripInEveryLook) {
