@@ -9,7 +9,10 @@
 // SMTP refuses fails for real: its Outbox row shows the failed button (its alert on a tap) and the
 // send error kept in the store, its Retry Send runs the send again; while it waits in the Outbox the
 // message it answers cannot be deleted or moved, by a swipe or in edit mode, and stays on the server.
+// The VIP view, with the application's VIP engine linking synced mail to a VIP of the case's, follows
+// the syncs of that VIP's mail: delivered, read over IMAP, deleted on the server.
 #include "../maillist/MailListDriving.h"
+#include "LogCapture.h"
 #include "MailListTestServices.h"
 #include "MailboxState.h"
 #include "ScreenHarness.h"
@@ -19,6 +22,9 @@
 #include "UiTestSupport.h"
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/services/SendMailService.h"
+#include "contacts/ManagedObjectContact.h"
+#include "contacts/ManagedVIPContact.h"
+#include "contacts/VIPContactEngine.h"
 #include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
@@ -37,6 +43,7 @@
 #include "ui/maillist/MessageCell.h"
 #include "ui/maillist/MessageFolderViewController.h"
 #include "ui/toolkit/MultiSelect.h"
+#include "ui/toolkit/NavigationTitles.h"
 #include "ui/toolkit/ToolbarControllers.h"
 
 #include <QtCore/QJsonArray>
@@ -334,6 +341,75 @@ TEST_F(MailListSogo, APullSyncsTheRowsShowTheServersStatesAndSwipeChoicesReachTh
     EXPECT_NE(seen.at(second).flagStatus.value_or(0), 2);
     EXPECT_EQ(seen.count(third), 0u);
     EXPECT_EQ(seen.count(fourth), 0u);
+}
+
+TEST_F(MailListSogo, TheVipViewFollowsTheSyncsOfAVipsMail) {
+    // A sender of the case's own, a VIP saved as the VIP area saves one, and the application's engine
+    // that links the mail a sync brings to the VIP who sent it (in a context of its own).
+    const QString address = tag.toLower() + u"@example.test"_s;
+    {
+        const auto context = stack()->managedObjectContext();
+        auto contact = ManagedObjectContact::insertInManagedObjectContext(context);
+        contact->setExchangeAccount(TKExchangeAccount::findWithAccountId(accountId, context));
+        contact->setFirstName(u"Vera"_s);
+        contact->setEmail1Address(u"Vera <%1>"_s.arg(address));
+        ManagedVIPContact::createForContact(contact);
+        ASSERT_TRUE(context->save().ok());
+    }
+    struct EngineRun {
+        EngineRun() { VIPContactEngine::instance(); }
+        ~EngineRun() { VIPContactEngine::resetInstance(); }
+    } engine;
+    showInbox();
+    list->showFolderInNavigationController(*navigation, inboxId, MessageFolderViewController::ViewTypeVip);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(list->vipMode());
+    const QString first = tag + u" 1"_s, second = tag + u" 2"_s;
+    const auto count = [&] {
+        NavigationItemTitleControl* title = list->titleView();
+        return title ? title->majorCountLabel()->text() : u"?"_s;
+    };
+    const auto shown = [&] {
+        QStringList subjects;
+        for (qsizetype row = 0; row < table().numberOfRowsInSection(0); ++row)
+            if (const auto message =
+                    std::dynamic_pointer_cast<MessageItem>(list->objectAtIndexPath({0, row})))
+                subjects << message->subject();
+        subjects.sort(); // delivered in the same second, they may come in either order
+        return subjects;
+    };
+
+    sogomail::mailboxTool({u"deliver"_s, tag, u"2"_s, u"--from"_s, u"Vera <%1>"_s.arg(address)});
+    // Only the VIP's mail is listed, whatever else the shared Inbox brings.
+    ASSERT_TRUE(syncUntilListed({first, second}));
+    EXPECT_EQ(shown(), (QStringList{first, second}));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return count() == NavigationItemTitleControl::countText(2); }))
+        << count().toStdString();
+    uitest::saveScreenshot(*window, u"mail_list_sogo_vip_synced"_s);
+
+    // Read elsewhere: the sync's save of the VIP's mail recounts the title (each reload is logged).
+    const auto reloads = [] { return testsupport::loggedLinesContaining(u"VIP view reloaded"_s).size(); };
+    size_t before = reloads();
+    sogomail::mailboxTool({u"store"_s, first, u"+\\Seen"_s});
+    for (int round = 0; round < 6 && count() != NavigationItemTitleControl::countText(1); ++round) {
+        ASSERT_TRUE(sync());
+        testsupport::waitUntil([&] { return count() == NavigationItemTitleControl::countText(1); }, 2);
+    }
+    EXPECT_EQ(count(), NavigationItemTitleControl::countText(1));
+    EXPECT_EQ(shown(), (QStringList{first, second}));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return reloads() > before; }, 10));
+    before = reloads();
+
+    // Deleted on the server: gone from the view with its count.
+    sogomail::mailboxTool({u"delete"_s, second});
+    for (int round = 0; round < 6 && rowOf(second) >= 0; ++round) {
+        ASSERT_TRUE(sync());
+        testsupport::waitUntil([&] { return rowOf(second) < 0; }, 2);
+    }
+    EXPECT_EQ(shown(), QStringList{first});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return count().isEmpty(); })) << count().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return reloads() > before; }, 10));
+    uitest::saveScreenshot(*window, u"mail_list_sogo_vip_after_delete"_s);
 }
 
 TEST_F(MailListSogo, EditModesBulkMarkMoveAndDeleteOfSeveralRowsReachTheServer) {
