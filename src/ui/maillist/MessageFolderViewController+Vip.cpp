@@ -248,7 +248,7 @@ void MessageFolderViewController::monitorManagedObjectChanges(const fnd::Notific
     if (!changes || !context || changes->coordinator != context->persistentStoreCoordinator().get())
         return;
     // Told by the ids' entities alone; an updated message is looked at only when the list's context
-    // holds it loaded already (the merge of the save came first), so no save makes the store read.
+    // holds it loaded (before or after the save's merge), so no save makes the store read.
     const auto* model = context->persistentStoreCoordinator()->managedObjectModel().get();
     const auto* vipEntity = model ? model->entityNamed(ManagedVIPContact::entityName()) : nullptr;
     const auto* mailEntity = model ? model->entityNamed(MessageItem::entityName()) : nullptr;
