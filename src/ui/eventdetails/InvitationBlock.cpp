@@ -824,9 +824,10 @@ void InvitationBlock::calendarSyncCompleted(const fnd::Notification& notificatio
     // The sync was saved in a context of its own: the mail's context reads the store again.
     showStoredAnswer();
     updateBanner();
+    // The line may take another height: the screen lays its header out again.
     setNeedsLayout();
-    if (superview())
-        superview()->setNeedsLayout();
+    if (ui::ViewController* presenter = viewControllerPresentingResponseOptions())
+        presenter->view()->setNeedsLayout();
     if (dayView_ && dayView_->isViewLoaded() && dayView_->view()->window())
         configureCalendarAvailabilityView();
 }
