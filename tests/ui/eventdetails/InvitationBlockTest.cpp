@@ -23,6 +23,7 @@
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/CalendarResponseWorkflow.h"
 #include "ui/eventdetails/EventDetailsViewController.h"
+#include "ui/messageview/MessageViewController.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/toolkit/StatusViews.h"
 #include "util/DateCalculation.h"
@@ -32,6 +33,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
+#include <QtCore/QtEndian>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -838,6 +840,73 @@ TEST_F(InvitationBlockTest, TheDayViewShowsTheDayOfTheConflictTitledWithItsWeek)
         window->layoutIfNeeded();
         saveScreenshot(weekNumbers ? u"invitation-day-view-week-number"_s : u"invitation-day-view-title"_s);
     }
+}
+
+// The message screen with its meeting slot filled as the application fills it: opened from a list
+// on the phone, it shows the block under the header; Accept answers the mail's meeting and the
+// screen goes back to the list.
+TEST_F(InvitationBlockTest, TheMessageScreenShowsTheBlockAndAnAnswerTakesItBackToTheList) {
+    useLook(uitest::kScreenLooks[0]);
+    const auto message = addMeetingMail(u"IPM.Schedule.Meeting.Request"_s, u"uid-screen"_s,
+                                        u"boss@example.test"_s, u"Room 4, 1 Infinite Loop, Cupertino"_s);
+    MessageViewServices services = testsupport::storeMessageViewServices();
+    services.meetingBlock = [this](const MessageItemPtr& mail, double) -> std::shared_ptr<ui::View> {
+        return InvitationBlock::create(
+            mail, {recorder.responseServices(), calendar_test_services::calendarServices(), {}});
+    };
+    const auto list = std::make_shared<ui::ViewController>();
+    auto navigation = std::make_shared<AppNavigationController>(list);
+    show(navigation);
+    auto screen = std::make_shared<MessageViewController>(services);
+    navigation->pushViewController(screen, false);
+    screen->setMessage(message);
+    window->layoutIfNeeded();
+    QString why;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return uitest::findVisible(*window, u"CalendarInviteResponseCellAcceptButton"_s, &why) != nullptr;
+    })) << why.toStdString();
+    auto* block = dynamic_cast<InvitationBlock*>(screen->meetingSlot()->subviews().front().get());
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->banner()->messageLabel()->text(), u"You are available"_s);
+    saveScreenshot(u"invitation-message-screen-phone"_s);
+    ASSERT_TRUE(uitest::activate(*window, u"CalendarInviteResponseCellAcceptButton"_s));
+    ASSERT_EQ(recorder.responses.size(), 1u);
+    EXPECT_EQ(recorder.responses[0].status, 1);
+    EXPECT_EQ(recorder.responses[0].uid, u"uid-screen"_s);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return navigation->topViewController() == list.get(); }))
+        << "the answered message screen stays";
+}
+
+// An all-day request keeps the day of its own time zone (its time-zone blob): made at midnight of
+// tomorrow in a zone well east of the local one (an instant of the local day before), it shows
+// tomorrow.
+TEST_F(InvitationBlockTest, AnAllDayRequestShowsTheDayOfItsOwnZone) {
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    const bool farEast = QDateTime(tomorrow, QTime(12, 0)).offsetFromUtc() >= 5 * 3600;
+    // The zone's record: bias in minutes (UTC = local + bias), its name, no daylight saving time.
+    const int bias = farEast ? -840 : -540;
+    const QString name = farEast ? u"Line Islands Standard Time"_s : u"Tokyo Standard Time"_s;
+    QByteArray blob(172, '\0');
+    qToLittleEndian<qint32>(bias, blob.data());
+    for (qsizetype i = 0; i < name.size() && i < 31; ++i)
+        qToLittleEndian<quint16>(name.at(i).unicode(), blob.data() + 4 + 2 * i);
+    const QTimeZone zone(QByteArray(farEast ? "Pacific/Kiritimati" : "Asia/Tokyo"));
+    const fnd::Date midnight = fnd::Date::fromQDateTime(QDateTime(tomorrow, QTime(0, 0), zone));
+    ASSERT_NE(CalendarSharedCalendar::sharedCalendar().startOfDay(midnight),
+              calendar_ui_test_support::startOfDay(1))
+        << "the zone's midnight falls on the local day before";
+
+    const auto message =
+        addMeetingMail(u"IPM.Schedule.Meeting.Request"_s, u"uid-all-day"_s, u"boss@example.test"_s);
+    const auto request = EmailMeetingRequestItem::meetingRequestsOfMessage(*message).front();
+    request->setAllDayEvent(true);
+    request->setStartTime(midnight);
+    request->setEndTime(midnight.addingTimeInterval(24 * 3600));
+    request->setTimeZone(QString::fromLatin1(blob.toBase64()));
+    ASSERT_TRUE(store->context->save());
+    const auto block = showBlock(message);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->currentlySelectedDate(), calendar_ui_test_support::startOfDay(1));
 }
 
 namespace invitation_block_calendar_file_test {
