@@ -546,6 +546,9 @@ TEST_F(InvitationBlockTest, TheLocationsMarkAndItsHalfSecondPress) {
         if (auto* sheet = uitest::visibleSheet(*window)) {
             EXPECT_TRUE(uitest::sheetTitles(*sheet).contains(u"Copy"_s))
                 << uitest::sheetTitles(*sheet).join(u", ").toStdString();
+            // Once it has slid in.
+            EXPECT_TRUE(testsupport::waitUntil([&] { return sheet->alpha() >= 0.999; }));
+            window->layoutIfNeeded();
             saveScreenshot(u"invitation-location-press-sheet"_s);
             sheet->cancelActionSheet();
             EXPECT_TRUE(testsupport::waitUntil([&] { return uitest::visibleSheet(*window) == nullptr; }));
