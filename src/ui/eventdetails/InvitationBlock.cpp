@@ -5,8 +5,10 @@
 #include "calendar/ICalendar.h"
 #include "calendar/MeetingRecurrence.h"
 #include "calendar/RecurrenceProcessor.h"
+#include "calendar/TimeZoneProcessor.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageEmailAddress.h"
+#include "notifications/vocabulary/NotificationDispatcher.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/DateFormatter.h"
@@ -17,8 +19,10 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WeakAction.h"
 #include "store/Folder.h"
+#include "store/Settings.h"
 #include "store/StoreLog.h"
 #include "store/TKExchangeAccount.h"
+#include "ui/calendar/CalendarViewBase.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/EventDetailsViewController.h"
 #include "ui/messageview/MessageViewController.h"
@@ -29,10 +33,14 @@
 #include "ui/toolkit/DeviceUtils.h"
 #include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/FontUtils.h"
+#include "ui/toolkit/ImageViewUtils.h"
+#include "ui/toolkit/LabelUtils.h"
 #include "ui/toolkit/Popovers.h"
 #include "ui/toolkit/RTLSupport.h"
 #include "ui/toolkit/StatusViews.h"
 #include "util/CalendarSharedCalendar.h"
+#include "util/DateCalculation.h"
+#include "util/DateCategory.h"
 
 #include <limits>
 
@@ -67,6 +75,33 @@ bool mayRemoveCancelledEvent(const QString& senderAddress, const QString& organi
     return !senderAddress.isEmpty() && senderAddress.compare(organizerAddress, Qt::CaseInsensitive) == 0;
 }
 
+fnd::Date shownDay(fnd::Date start, fnd::Date end, std::optional<fnd::Date> conflictStart, bool allDay,
+                   const std::optional<fnd::TimeZone>& allDayZone) {
+    const fnd::Calendar& calendar = CalendarSharedCalendar::sharedCalendar();
+    if (conflictStart && calendar.startOfDay(start) != calendar.startOfDay(end))
+        start = *conflictStart;
+    if (allDay && allDayZone)
+        start = DateCategory::transposeDateInTimeZoneToLocalTimeZoneByRetainingCalendarUnits(
+                    start, allDayZone,
+                    fnd::CalendarUnit::Year | fnd::CalendarUnit::Month | fnd::CalendarUnit::Day)
+                    .value_or(start);
+    return calendar.startOfDay(start);
+}
+
+DayTitle dayTitleForDate(fnd::Date day, bool weekNumbers) {
+    fnd::DateFormatter formatter;
+    formatter.setLocale(fnd::Locale::current());
+    formatter.setDateFormat(
+        fnd::DateFormatter::dateFormatFromTemplate(u"EEE, MMM d"_s, fnd::Locale::current()));
+    DayTitle title{formatter.stringFromDate(day), QString()};
+    if (weekNumbers) {
+        const int week = DateCalculation::weekNumberForTheWeekOfDateForLocaleInCalendar(
+            day, fnd::Locale::current(), &CalendarSharedCalendar::sharedCalendar());
+        title.week = calendarDigits(fnd::format(fnd::localized(u"WeekNumber"_s), qint64(week)));
+    }
+    return title;
+}
+
 } // namespace InvitationRows
 
 namespace {
@@ -80,10 +115,27 @@ std::shared_ptr<EmailMeetingRequestItem> requestOf(const MessageItem& message) {
 }
 
 double invitationLabelHeight(const ui::Label& label, double width) {
-    return label.text().isEmpty()
+    return label.text().isEmpty() && label.attributedText().length() == 0
                ? 0
                : label.sizeThatFits(QSizeF(width, std::numeric_limits<double>::max())).height();
 }
+
+// The mark beside a row: its centre 8 + half its width from the leading edge, on the middle of the
+// row's first line.
+void placeRowMark(ui::ImageView& mark, const ui::Label& firstLine, double top) {
+    const QSizeF size = mark.image().size();
+    const double lineHeight = firstLine.font().lineHeight();
+    mark.setFrame(QRectF(8, top + lineHeight / 2 - size.height() / 2, size.width(), size.height()));
+}
+
+// Watches the availability popover for its dismissal.
+struct PopoverDismissal : ui::PopoverControllerDelegate {
+    std::function<void()> dismissed;
+    void popoverControllerDidDismissPopover(ui::PopoverController&) override {
+        if (dismissed)
+            dismissed();
+    }
+};
 
 } // namespace
 
@@ -134,13 +186,18 @@ void InvitationBlock::build() {
         if (!named)
             named = CalendarItem::findBaseOrNormalMeetingForUidAccount(request->uId(), account);
         const auto organizer = named ? named->organizer() : nullptr;
-        if (named &&
-            InvitationRows::mayRemoveCancelledEvent(sender ? sender->emailAddress() : QString(),
-                                                    organizer ? organizer->emailAddress() : QString()))
+        const QString senderAddress = sender ? sender->emailAddress() : QString();
+        if (named && InvitationRows::mayRemoveCancelledEvent(
+                         senderAddress, organizer ? organizer->emailAddress() : QString())) {
             eventToDelete_ = named;
-        else if (named)
+        } else if (named) {
+            // The event stays: the banner says the cancellation was not applied.
+            cancellationNotApplied_ = true;
             TVN_LOG(TVNLOG_WARNING,
-                    u"A cancellation from someone other than the organiser leaves the event alone");
+                    u"The cancellation of the meeting with uid %@ was not applied: its sender <%@> is not "
+                    u"the event's organiser <%@>, so the event stays in the calendar",
+                    request->uId(), senderAddress, organizer ? organizer->emailAddress() : QString());
+        }
     }
     rows_ = InvitationRows::rows(
         {state, request && !request->location().isEmpty(),
@@ -151,24 +208,54 @@ void InvitationBlock::build() {
     banner_->setAccessibilityIdentifier(u"InvitationStatusBanner"_s);
     addSubview(banner_);
 
+    // The time row: the state word, then the date part (for a series its recurrence and the time
+    // line, "Starting" with its first day below); the calendar mark, or the private one.
     time_ = std::make_shared<ui::Label>();
     time_->setNumberOfLines(0);
     time_->setFont(FontUtils::helveticaNeueCaption1());
     time_->setTextColor(ColorUtils::appPrimaryBlackColor());
     time_->setAccessibilityIdentifier(u"InvitationTimeRow"_s);
-    if (item_) {
-        time_->setText(InvitationRows::prefixForMeetingState(state) + u'\n' +
-                       CalendarStrings::eventStartDateLabelText(item_->startDateConsideringAllDayEvent(),
-                                                                item_->endDateConsideringAllDayEvent(),
-                                                                item_->isAllDayEventValue()) +
-                       u'\n' +
-                       CalendarStrings::startAndEndTimeLabel(item_->startDateConsideringAllDayEvent(),
-                                                             item_->endDateConsideringAllDayEvent(),
-                                                             item_->isAllDayEventValue()));
+    timeDetail_ = std::make_shared<ui::Label>();
+    timeDetail_->setFont(FontUtils::helveticaNeueCaption1());
+    timeDetail_->setTextColor(ColorUtils::appPrimaryBlackColor());
+    timeDetail_->setAccessibilityIdentifier(u"InvitationTimeDetail"_s);
+    if (item_ && request) {
+        const auto start = item_->startDateConsideringAllDayEvent();
+        const auto end = item_->endDateConsideringAllDayEvent();
+        const bool allDay = item_->isAllDayEventValue();
+        const auto recurrences = request->recurrences();
+        const QString recurrence =
+            recurrences.empty()
+                ? QString()
+                : MeetingRecurrenceFormatter::stringForMeetingRecurrence(*recurrences.front());
+        QString datePart;
+        if (!recurrence.isEmpty()) {
+            datePart = recurrence + u'\n' + CalendarStrings::startAndEndTimeLabel(start, end, allDay);
+            timeDetail_->setText(
+                fnd::format(fnd::localized(u"Starting %@"_s),
+                            CalendarStrings::recurringEventStartDateLabelText(start, end, allDay)));
+        } else {
+            datePart = CalendarStrings::eventStartDateLabelText(start, end, allDay);
+            timeDetail_->setText(CalendarStrings::startAndEndTimeLabel(start, end, allDay));
+        }
+        ui::TextAttributes stateAttributes;
+        stateAttributes.font = FontUtils::helveticaNeueCaption1();
+        stateAttributes.foregroundColor = ColorUtils::weekNumberTextColor();
+        ui::TextAttributes dateAttributes;
+        dateAttributes.font = FontUtils::helveticaNeueCaption1();
+        dateAttributes.foregroundColor = ColorUtils::appPrimaryBlackColor();
+        time_->setAttributedText(
+            AttributedStringUtils::attributedStringWithTitleText(InvitationRows::prefixForMeetingState(state),
+                                                                 stateAttributes, datePart, dateAttributes)
+                .value_or(ui::AttributedString()));
     }
-    time_->setUserInteractionEnabled(true);
-    ui::TapGestureRecognizer::attach(*time_, ui::weakAction(this, &InvitationBlock::openEventDetails));
     addSubview(time_);
+    addSubview(timeDetail_);
+    timeIcon_ = std::make_shared<ui::ImageView>();
+    timeIcon_->setAccessibilityIdentifier(u"InvitationTimeMark"_s);
+    ImageViewUtils::setCalendarImageWithPrivateStatus(*timeIcon_,
+                                                      request && request->sensitivityValue() == 2);
+    addSubview(timeIcon_);
 
     if (hasRow(InvitationRows::Row::Location)) {
         location_ = std::make_shared<ui::Button>();
@@ -180,14 +267,28 @@ void InvitationBlock::build() {
         locationHandler_ = TextCheckingActionHandler::handlerWithAddressText(
             request->location(),
             std::dynamic_pointer_cast<TextCheckingActionHandlerProtocol>(shared_from_this()), {});
-        location_->setTitleColor(locationHandler_ && locationHandler_->hasLocationActions()
-                                     ? ColorUtils::AppPrimaryActionColor()
-                                     : ColorUtils::appPrimaryBlackColor());
+        const bool hasActions = locationHandler_ && locationHandler_->hasLocationActions();
+        location_->setTitleColor(hasActions ? ColorUtils::AppPrimaryActionColor()
+                                            : ColorUtils::appPrimaryBlackColor());
         location_->addAction(ui::ControlEventTouchUpInside, ui::weakAction(this, [](InvitationBlock& self) {
                                  if (self.locationHandler_ && self.locationHandler_->hasLocationActions())
                                      self.locationHandler_->performSingleTapAction();
                              }));
+        // A press of half a second takes the richer actions, only where the text has actions.
+        if (hasActions) {
+            auto* press = ui::LongPressGestureRecognizer::attach(
+                *location_,
+                ui::weakAction(this, [](InvitationBlock& self, ui::GestureRecognizer& recognizer) {
+                    if (recognizer.state() == ui::GestureRecognizerState::Began)
+                        self.onLocationLongPressed();
+                }));
+            press->setMinimumPressDuration(0.5);
+        }
         addSubview(location_);
+        locationIcon_ = std::make_shared<ui::ImageView>(
+            ui::Image::imageNamed(hasActions ? u"ico_s_location_purple"_s : u"ico_s_location"_s));
+        locationIcon_->setAccessibilityIdentifier(u"InvitationLocationMark"_s);
+        addSubview(locationIcon_);
     }
     if (hasRow(InvitationRows::Row::Response)) {
         const auto answer = [this](qint64 status) {
@@ -233,7 +334,25 @@ void InvitationBlock::build() {
                            ui::weakAction(this, &InvitationBlock::removeMeetingFromCalendar));
         addSubview(remove_);
     }
-    updateBanner();
+    if (state == 5 || state == 4)
+        updateBanner();
+    else
+        banner_->setHidden(true);
+    // A request follows the calendar syncs of its account: the availability and a stored answer.
+    if (state == 5) {
+        const auto account = message_->exchangeAccount();
+        const auto calendarFolder =
+            account ? Folder::getFolderForAccountId(account->accountId(), FolderTypeCalendar,
+                                                    message_->managedObjectContext())
+                    : nullptr;
+        calendarFolderId_ = calendarFolder ? calendarFolder->folderId() : QString();
+        auto& center = fnd::NotificationCenter::defaultCenter();
+        for (const auto* name : {NotificationDispatcher::kSyncWindowDeliveredForFolders,
+                                 NotificationDispatcher::kSyncLastWindowArrivedForFolders})
+            syncObservers_.push_back(
+                center.addObserverForName(QString::fromUtf16(name), nullptr, fnd::DispatchQueue::main(),
+                                          ui::weakAction(this, &InvitationBlock::calendarSyncCompleted)));
+    }
 }
 
 bool InvitationBlock::hasRow(InvitationRows::Row row) const {
@@ -249,8 +368,15 @@ void InvitationBlock::updateBanner() {
     if (message_->meetingState() == 4) {
         banner_->setHidden(eventToDelete_ != nullptr);
         banner_->setMessageLabelText(
-            fnd::localized(u"This event has already been removed from your calendar."_s));
+            cancellationNotApplied_
+                ? fnd::localized(u"InvitationCancellationNotApplied"_s)
+                : fnd::localized(u"This event has already been removed from your calendar."_s));
         banner_->setStatusImage({});
+        return;
+    }
+    // Answers of others (response mails) have no status line.
+    if (message_->meetingState() != 5) {
+        banner_->setHidden(true);
         return;
     }
     if (item_ && item_->isSelfOrganizedMeeting()) {
@@ -293,7 +419,8 @@ QSizeF InvitationBlock::sizeThatFits(const QSizeF& size) const {
     double height = 0;
     if (!banner_->isHidden())
         height += banner_->sizeThatFits(QSizeF(width, 0)).height() + kInvitationGap;
-    height += invitationLabelHeight(*time_, width - 32) + kInvitationGap;
+    height += invitationLabelHeight(*time_, width - 32) + invitationLabelHeight(*timeDetail_, width - 32) +
+              kInvitationGap;
     if (location_)
         height += location_->titleLabel()
                       ->sizeThatFits(QSizeF(width - 32, std::numeric_limits<double>::max()))
@@ -314,13 +441,18 @@ void InvitationBlock::layoutSubviews() {
     }
     const double timeHeight = invitationLabelHeight(*time_, width - 32);
     time_->setFrame(QRectF(32, y, width - 32, timeHeight));
-    y += timeHeight + kInvitationGap;
+    placeRowMark(*timeIcon_, *time_, y);
+    y += timeHeight;
+    const double detailHeight = invitationLabelHeight(*timeDetail_, width - 32);
+    timeDetail_->setFrame(QRectF(32, y, width - 32, detailHeight));
+    y += detailHeight + kInvitationGap;
     if (location_) {
         location_->titleLabel()->setPreferredMaxLayoutWidth(width - 32);
         const double h = location_->titleLabel()
                              ->sizeThatFits(QSizeF(width - 32, std::numeric_limits<double>::max()))
                              .height();
         location_->setFrame(QRectF(32, y, width - 32, h));
+        placeRowMark(*locationIcon_, *location_->titleLabel(), y);
         y += h + kInvitationGap;
     }
     if (accept_) {
@@ -338,9 +470,14 @@ void InvitationBlock::layoutSubviews() {
     }
     if (remove_)
         remove_->setFrame(QRectF(32, y, width - 32, kAnswerButtonSize));
+    // Mirrored within the block's own width (the toolkit's flip leaves a view alone whose centre
+    // happens to match the block's in its superview, as a row inset by half its margin does).
     if (DeviceRTLSupport::layoutDirectionNeedRTL()) {
-        for (const auto& view : subviews())
-            ViewRTLSupport::makeRTL(*view);
+        for (const auto& view : subviews()) {
+            const QRectF frame = view->frame();
+            view->setFrame(
+                QRectF(width - frame.x() - frame.width(), frame.y(), frame.width(), frame.height()));
+        }
     }
 }
 
@@ -362,6 +499,14 @@ void InvitationBlock::didSendMeetingResponseWithStatus(qint64 status) {
     // An open day view shows the answer: a declined meeting leaves the day.
     if (dayView_)
         configureCalendarAvailabilityView();
+    // On the phone the answered screen leaves (back to the list it came from).
+    if (DeviceUtils::iPad())
+        return;
+    ui::ViewController* presenter = viewControllerPresentingResponseOptions();
+    ui::NavigationController* navigation = presenter ? presenter->navigationController() : nullptr;
+    if (navigation && navigation->topViewController() == presenter &&
+        navigation->viewControllers().size() > 1)
+        navigation->popViewControllerAnimated(true);
 }
 
 void InvitationBlock::respond(qint64 status, ui::Button& button) {
@@ -384,16 +529,9 @@ void InvitationBlock::textCheckingActionHandlerShowActionSheetForAddressActions(
     sheet->showInView(navigation ? *navigation->view() : *presenter->view());
 }
 
-void InvitationBlock::openEventDetails() {
-    ui::ViewController* presenter = viewControllerPresentingResponseOptions();
-    ui::NavigationController* navigation = presenter ? presenter->navigationController() : nullptr;
-    if (!item_ || !details_ || !navigation)
-        return;
-    const auto screen = details_(item_);
-    if (!screen)
-        return;
-    screen->setPreferredContentSize(QSizeF(320, 660));
-    navigation->pushViewController(screen, true);
+void InvitationBlock::onLocationLongPressed() {
+    if (locationHandler_ && locationHandler_->hasLocationActions())
+        locationHandler_->performLongTapAction();
 }
 
 void InvitationBlock::removeMeetingFromCalendar() {
@@ -470,7 +608,31 @@ void InvitationBlock::setUpShownMeeting() {
         shownStart_ = nearestMeetingStartForRecurringEvent();
         shownEnd_ = shownStart_->addingTimeInterval(duration);
     }
-    shownDay_ = CalendarSharedCalendar::sharedCalendar().startOfDay(*shownStart_);
+    // A meeting over several days shows the day where a conflicting event starts.
+    std::optional<fnd::Date> conflict;
+    const fnd::Calendar& calendar = CalendarSharedCalendar::sharedCalendar();
+    if (calendar.startOfDay(*shownStart_) != calendar.startOfDay(*shownEnd_)) {
+        QList<CalendarItemPtr> events;
+        for (const auto& event : CalendarItem::findDisplayableCalendarItemsFromToDateAccount(
+                 calendar.startOfDay(*shownStart_),
+                 calendar.startOfDay(*shownEnd_).addingTimeInterval(24 * 3600 - 1),
+                 message_->exchangeAccount()))
+            events.append(event);
+        CalendarUtils::meetingInviteStatusFromSourceContainer(
+            events, *shownStart_, *shownEnd_, request->uId(),
+            [&conflict](int found, std::optional<fnd::Date> start) {
+                if (found == 2)
+                    conflict = start;
+            });
+    }
+    // An all-day meeting's day is the one of its own zone.
+    std::optional<fnd::TimeZone> zone;
+    if (request->allDayEventValue() && !request->timeZone().isEmpty())
+        if (const QString name = TimeZoneProcessor::timezoneFromb64TimeZoneString(request->timeZone());
+            !name.isEmpty())
+            zone = fnd::TimeZone::withName(name);
+    shownDay_ =
+        InvitationRows::shownDay(*shownStart_, *shownEnd_, conflict, request->allDayEventValue(), zone);
 }
 
 void InvitationBlock::onAvailabilityButtonPressed() {
@@ -490,17 +652,16 @@ void InvitationBlock::onAvailabilityButtonPressed() {
     dayView_ = std::make_shared<CalendarDayViewController>(
         calendar_->createContext(), false,
         [weak] {
-            if (const auto self = weak.lock())
+            if (const auto self = weak.lock()) {
+                self->unregisterFromCalendarNotifications();
                 self->dayView_.reset();
+            }
         },
         std::move(dayServices));
     dayView_->setDelegate(std::static_pointer_cast<CalendarDayViewControllerDelegate>(weak.lock()));
-    fnd::DateFormatter formatter;
-    formatter.setLocale(fnd::Locale::current());
-    formatter.setDateFormat(
-        fnd::DateFormatter::dateFormatFromTemplate(u"EEE, MMM d"_s, fnd::Locale::current()));
-    dayView_->navigationItem().setTitle(formatter.stringFromDate(*shownDay_));
+    configureTitle();
     configureCalendarAvailabilityView();
+    registerForCalendarNotifications();
     if (!DeviceUtils::iPad()) {
         navigation->pushViewController(dayView_, true);
         return;
@@ -511,6 +672,13 @@ void InvitationBlock::onAvailabilityButtonPressed() {
         availabilityPopover_->dismissPopoverAnimated(false);
     auto container = std::make_shared<AppNavigationController>(dayView_, true);
     availabilityPopover_ = std::make_shared<RotatablePopoverController>(container);
+    auto watch = std::make_shared<PopoverDismissal>();
+    watch->dismissed = [weak] {
+        if (const auto self = weak.lock())
+            self->unregisterFromCalendarNotifications();
+    };
+    popoverWatch_ = watch;
+    availabilityPopover_->setDelegate(popoverWatch_);
     availabilityPopover_->setPopoverContentSize(QSizeF(320, 660));
     availabilityPopover_->presentFromRect(availability_->bounds().translated(-10, 0), *availability_, 15,
                                           true);
@@ -584,4 +752,109 @@ void InvitationBlock::configureCalendarAvailabilityView() {
             return a->end().value_or(fnd::Date()) > b->end().value_or(fnd::Date());
         });
     dayView_->refreshCalendarWithSelectedDateDateSourceUpdated(*shownDay_, true);
+}
+
+void InvitationBlock::configureTitle() {
+    if (!dayView_ || !shownDay_)
+        return;
+    const auto title = InvitationRows::dayTitleForDate(*shownDay_, Settings::weekNumberEnabled());
+    ui::NavigationItem& item = dayView_->navigationItem();
+    item.setTitle(title.day);
+    if (title.week.isEmpty()) {
+        item.setTitleView(nullptr);
+        return;
+    }
+    // Two centred lines as tall as the bar: the day, and the week under it.
+    const auto line = [](const QString& text, const ui::Font& font, const QColor& color,
+                         const QString& name) {
+        auto label = std::make_shared<ui::Label>();
+        label->setFont(font);
+        label->setTextColor(color);
+        label->setTextAlignment(ui::TextAlignment::Center);
+        label->setText(text);
+        label->setAccessibilityIdentifier(name);
+        return label;
+    };
+    const auto dayLine = line(title.day, FontUtils::helveticaNeueMediumFixed20(),
+                              ColorUtils::navigationItemTitleColor(), u"InvitationDayTitle"_s);
+    const auto weekLine = line(title.week, FontUtils::helveticaNeueMediumFixed12(),
+                               ColorUtils::weekNumberTextColor(), u"InvitationWeekTitle"_s);
+    const QSizeF daySize = dayLine->sizeThatFits(QSizeF());
+    const QSizeF weekSize = weekLine->sizeThatFits(QSizeF());
+    const double width = std::ceil(std::max(daySize.width(), weekSize.width()));
+    ui::NavigationController* navigation = dayView_->navigationController();
+    const double barHeight = navigation ? navigation->navigationBar()->frame().height() : 0;
+    const double height = barHeight > 0 ? barHeight : 44;
+    const double weekHeight = std::min(weekSize.height(), height);
+    const double dayHeight = std::min(daySize.height(), height - weekHeight);
+    const double top = (height - dayHeight - weekHeight) / 2;
+    auto label = std::make_shared<ui::View>(QRectF(0, 0, width, height));
+    label->setAccessibilityIdentifier(u"InvitationDayTitleView"_s);
+    dayLine->setFrame(QRectF(0, top, width, dayHeight));
+    weekLine->setFrame(QRectF(0, top + dayHeight, width, weekHeight));
+    label->addSubview(dayLine);
+    label->addSubview(weekLine);
+    item.setTitleView(label);
+}
+
+void InvitationBlock::registerForCalendarNotifications() {
+    unregisterFromCalendarNotifications();
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    for (const auto* name :
+         {CalendarItem::kRefreshCalendarUINotification, kReloadCalendarFolderTableInMonthViewNotification})
+        calendarObservers_.push_back(center.addObserverForName(
+            QString::fromUtf16(name), nullptr, fnd::DispatchQueue::main(),
+            ui::weakAction(this, &InvitationBlock::refreshAvailabilityViewOnNotification)));
+}
+
+void InvitationBlock::unregisterFromCalendarNotifications() {
+    calendarObservers_.clear();
+}
+
+void InvitationBlock::calendarSyncCompleted(const fnd::Notification& notification) {
+    const auto account = message_->exchangeAccount();
+    const auto& info = notification.userInfo;
+    if (!account || calendarFolderId_.isEmpty() ||
+        info.value(QString::fromUtf16(NotificationDispatcher::kAccountIdKey)).toString() !=
+            account->accountId() ||
+        !info.value(QString::fromUtf16(NotificationDispatcher::kFolderIdsKey))
+             .toStringList()
+             .contains(calendarFolderId_))
+        return;
+    // The sync was saved in a context of its own: the mail's context reads the store again.
+    showStoredAnswer();
+    updateBanner();
+    // The line may take another height: the screen lays its header out again.
+    setNeedsLayout();
+    if (ui::ViewController* presenter = viewControllerPresentingResponseOptions())
+        presenter->view()->setNeedsLayout();
+    if (dayView_ && dayView_->isViewLoaded() && dayView_->view()->window())
+        configureCalendarAvailabilityView();
+}
+
+void InvitationBlock::showStoredAnswer() {
+    // An answer given elsewhere (another device, the calendar) is stored with the meeting.
+    const auto request = requestOf(*message_);
+    const auto account = message_->exchangeAccount();
+    if (!request || !account || responded_)
+        return;
+    const auto stored = CalendarItem::findBaseOrNormalMeetingForUidAccount(request->uId(), account);
+    const qint64 answer = stored ? stored->responseTypeValue() : 0;
+    if (answer >= 2 && answer <= 4)
+        selectButtonForResponse(answer);
+}
+
+void InvitationBlock::refreshAvailabilityViewOnNotification(const fnd::Notification& notification) {
+    const auto request = requestOf(*message_);
+    if (!request)
+        return;
+    if (notification.name == QString::fromUtf16(kReloadCalendarFolderTableInMonthViewNotification) &&
+        notification.userInfo.value(u"calendarItemUid"_s).toString() == request->uId()) {
+        // An answer recorded for this meeting, from here or from another screen.
+        responded_ = true;
+        responseType_ = notification.userInfo.value(u"responseType"_s).toLongLong();
+        selectButtonForResponse(responseType_);
+    }
+    if (dayView_)
+        configureCalendarAvailabilityView();
 }

@@ -1,24 +1,41 @@
 // The invitation block of the message view for a meeting mail (the message view's meeting slot):
 // a status line (the availability of the invited time in the user's calendar, "You are the
-// organizer", the delegate notice, or that a cancelled event is already gone), the meeting's state
-// word with its date and time (a tap opens the event details screen for the meeting made from the
-// mail), the location (its detected actions on a tap), and an action row: Accept, Tentative and
-// Decline through the meeting response workflow (answering the occurrence the mail names, or the
-// whole meeting, without asking) with "Availability" (the day view of the meeting's day: the
+// organizer", the delegate notice, that a cancelled event is already gone, or that a cancellation
+// from someone other than the organiser was not applied), the meeting's state word with its date
+// and time (the calendar or private mark beside it; a series shows its recurrence and "Starting"
+// with its first day; a tap does nothing), the location (the location mark, in the accent when the
+// text has actions: its detected actions on a tap, its richer ones on a press of half a second),
+// and an action row: Accept, Tentative and Decline through the meeting response workflow (answering
+// the occurrence the mail names, or the whole meeting, without asking; on the phone the answered
+// screen then leaves its navigation) with "Availability" (the day view of the meeting's day: the
 // user's events with the invitation among them, until an answer was sent; pushed on the phone, a
-// popover from the button on the tablet), or "Remove from My
-// Calendar" for a cancellation, which removes the event and then deletes the mail.
+// popover from the button on the tablet; titled with the day and, with week numbers on, the week),
+// or "Remove from My Calendar" for a cancellation, which removes the event and then deletes the
+// mail. Answers of others (response mails) show no status line.
 //
-// For a series the availability is that of the next meeting of the series (within a year, or its
-// end when that is sooner). The meeting is made from the mail in a scratch context of the block's
-// and never saved. A cancellation removes only the event whose organiser sent it (a cancellation
-// from anyone else leaves the calendar alone and offers no row). Main thread only.
+// A request's block observes the calendar syncs of its account on the main queue: when the
+// calendar folder synced, the status line is worked out again (and an answer stored for the
+// meeting since, given elsewhere, shows on its button); while the day view is open it also
+// observes the calendar's refreshes and recorded answers ("RefreshCalendarUI",
+// "reloadCalendarFolderTableInMonthView"): an answer recorded for this meeting anywhere makes the
+// block answered, and the day view reads the day again.
+//
+// The shown day is the meeting's (for a series its next meeting, within a year, or its end when
+// that is sooner); for a meeting over several days, the day where a conflicting event starts; an
+// all-day meeting's day is that of its own time zone. The meeting is made from the mail in a
+// scratch context of the block's and never saved. A cancellation removes only the event whose
+// organiser sent it (a cancellation from anyone else leaves the calendar alone, offers no row and
+// says so). Main thread only.
 #pragma once
 
 #include "calendar/CalendarItem.h"
 #include "mail/MessageItem.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TimeZone.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PopoverController.h"
 #include "ui/calendar/CalendarDayViewController.h"
 #include "ui/eventdetails/CalendarResponseWorkflow.h"
 #include "ui/toolkit/TextCheckingActionHandler.h"
@@ -48,6 +65,19 @@ QString prefixForMeetingState(quint32 meetingState);
 bool supportCalendarResponseForFolderType(std::optional<qint32> folderType);
 // The event a cancellation names may be removed only when the cancellation comes from its organiser.
 bool mayRemoveCancelledEvent(const QString& senderAddress, const QString& organizerAddress);
+// The day the block shows for a meeting from `start` to `end`: for one over several local days the
+// day where `conflictStart` (the first conflicting event's start, if any) is; an all-day meeting's
+// start moved from its own zone (`allDayZone`, the zone of its time-zone blob) to the local zone
+// keeping year, month and day; then without its time of day.
+fnd::Date shownDay(fnd::Date start, fnd::Date end, std::optional<fnd::Date> conflictStart, bool allDay,
+                   const std::optional<fnd::TimeZone>& allDayZone);
+// The day view's title for the day: "EEE, MMM d" in the current locale, and, with week numbers on,
+// the week line ("WeekNumber" with the week of year; Eastern Arabic digits in Arabic) under it.
+struct DayTitle {
+    QString day;
+    QString week; // empty without week numbers
+};
+DayTitle dayTitleForDate(fnd::Date day, bool weekNumbers);
 
 } // namespace InvitationRows
 
@@ -68,7 +98,8 @@ public:
         // The calendar's services (never null): the scratch context the meeting is made in and the
         // availability's day view.
         std::shared_ptr<const CalendarServices> calendar;
-        // The details screen of the mail's meeting (none: the time row opens nothing).
+        // The details screen of a never-stored meeting (the day view's events; none: they open
+        // nothing).
         DetailsFactory details;
     };
 
@@ -85,6 +116,13 @@ public:
     // The meeting whose availability is shown: the mail's, or for a series its next meeting.
     std::optional<fnd::Date> availabilityStart() const { return shownStart_; }
     ui::Button* availabilityButton() const { return availability_.get(); }
+    // The answer the block shows as given (the server's response types: 2 tentative, 3 accepted, 4
+    // declined, 5 none).
+    qint64 meetingResponseType() const { return responseType_; }
+    // The marks beside the time and the location rows.
+    ui::ImageView* timeImageView() const { return timeIcon_.get(); }
+    ui::ImageView* locationImageView() const { return locationIcon_.get(); }
+    ui::Label* timeDetailLabel() const { return timeDetail_.get(); }
     // The day view of the meeting's day (null until opened).
     const std::shared_ptr<CalendarDayViewController>& dayViewController() const { return dayView_; }
 
@@ -107,7 +145,13 @@ private:
     void updateBanner();
     void selectButtonForResponse(qint64 responseType);
     void respond(qint64 status, ui::Button& button);
-    void openEventDetails();
+    void onLocationLongPressed();
+    void calendarSyncCompleted(const fnd::Notification& notification);
+    void refreshAvailabilityViewOnNotification(const fnd::Notification& notification);
+    void registerForCalendarNotifications();
+    void unregisterFromCalendarNotifications();
+    void showStoredAnswer();
+    void configureTitle();
     void removeMeetingFromCalendar();
     void setUpShownMeeting();
     std::optional<fnd::Date> nearestMeetingStartForRecurringEvent();
@@ -123,8 +167,10 @@ private:
     CalendarItemPtr eventToDelete_;
     std::vector<InvitationRows::Row> rows_;
     bool responded_ = false;
+    bool cancellationNotApplied_ = false;
     std::shared_ptr<StatusIndicatorView> banner_;
-    std::shared_ptr<ui::Label> time_;
+    std::shared_ptr<ui::Label> time_, timeDetail_;
+    std::shared_ptr<ui::ImageView> timeIcon_, locationIcon_;
     std::shared_ptr<ui::Button> location_;
     std::shared_ptr<ui::Button> accept_, tentative_, decline_, remove_, availability_;
     MessageDeleter deleter_;
@@ -136,4 +182,7 @@ private:
     std::shared_ptr<TextCheckingActionHandler> locationHandler_;
     std::shared_ptr<CalendarResponseUIWorkflowHandler> handler_;
     std::shared_ptr<CustomActionSheet> sheet_;
+    QString calendarFolderId_;
+    std::vector<fnd::ObserverToken> syncObservers_, calendarObservers_;
+    std::shared_ptr<ui::PopoverControllerDelegate> popoverWatch_;
 };

@@ -253,6 +253,8 @@ void MessageViewController::loadMessage() {
         hideTapAnyMessageView(true);
         initializeHeaderFields();
         attachmentSlot_->setHidden(message_->nonInlineAttachments().empty() || !attachmentTable_);
+        // The header made the message's meeting block just now.
+        meetingSlot_->setHidden(message_->meetingState() == 0 || !meetingBlock_);
         loadBodyIntoWebView();
         if (isPad())
             setShowRecipientDetails(false);

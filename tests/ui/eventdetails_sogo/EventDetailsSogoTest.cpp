@@ -31,6 +31,7 @@
 #include "ui/eventdetails/EventDetailsCells.h"
 #include "ui/eventdetails/InvitationBlock.h"
 #include "ui/toolkit/RXTokenField.h"
+#include "ui/toolkit/StatusViews.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -192,9 +193,10 @@ TEST_F(EventDetailsSogo, AnswerFromTheDetailsOfAnInvitationReachesTheServerAndTh
     }
 }
 
-// The invitation block of the message view over bob's real invitation mail: Tentative from its
-// button reaches alice's calendar, and a tap on its time row opens the details of the mail's meeting.
-TEST_F(EventDetailsSogo, InvitationBlockAnswersAndOpensTheDetails) {
+// The invitation block of the message view over bob's real invitation mail, on the phone in a
+// screen pushed over the list: a tap on its time row opens nothing; Tentative from its button
+// reaches alice's calendar, and the answered screen goes back to the list.
+TEST_F(EventDetailsSogo, InvitationBlockAnswersAndTheAnsweredScreenLeaves) {
     const QString uid = tag + u"-block"_s;
     const QString subject = tag + u" block planning"_s;
     uids << uid;
@@ -202,9 +204,11 @@ TEST_F(EventDetailsSogo, InvitationBlockAnswersAndOpensTheDetails) {
     const auto context = ManagedObjectContextUtils::createContext();
     const auto invitation = waitForMessage(subject, context);
     ASSERT_TRUE(invitation) << "no invitation mail";
-    auto root = std::make_shared<ui::ViewController>();
-    navigation = std::make_shared<AppNavigationController>(root);
+    auto list = std::make_shared<ui::ViewController>();
+    navigation = std::make_shared<AppNavigationController>(list);
     window->setRootViewController(navigation);
+    auto screen = std::make_shared<ui::ViewController>();
+    navigation->pushViewController(screen, false);
     const auto block = InvitationBlock::create(
         invitation, {event_screens_test_services::responseServices(),
                      calendar_test_services::calendarServices(), [](const CalendarItemPtr& item) {
@@ -215,14 +219,19 @@ TEST_F(EventDetailsSogo, InvitationBlockAnswersAndOpensTheDetails) {
     EXPECT_EQ(block->rows(),
               (std::vector<InvitationRows::Row>{InvitationRows::Row::Time, InvitationRows::Row::Response}));
     block->setFrame(QRectF(16, 16, 343, block->sizeThatFits(QSizeF(343, 0)).height()));
-    root->view()->addSubview(block);
+    screen->view()->addSubview(block);
     window->layoutIfNeeded();
     uitest::saveScreenshot(*window, u"invitation-block-sogo"_s);
 
-    auto* tentative =
-        calendar_ui_test_support::find<ui::Button>(*window, u"CalendarInviteResponseCellTentativeButton"_s);
-    ASSERT_TRUE(tentative);
-    uitest::tap(*tentative);
+    auto* time = calendar_ui_test_support::find(*window, u"InvitationTimeRow"_s);
+    ASSERT_TRUE(time);
+    uitest::tap(*time);
+    QCoreApplication::sendPostedEvents();
+    window->layoutIfNeeded();
+    EXPECT_EQ(navigation->topViewController(), screen.get()) << "the time row opens nothing";
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+
+    ASSERT_TRUE(uitest::activate(*window, u"CalendarInviteResponseCellTentativeButton"_s));
     const auto service = MeetingResponseService::instance();
     ASSERT_TRUE(testsupport::waitUntil([&] { return service->isIdle(); }, 90));
     QJsonObject event;
@@ -233,29 +242,50 @@ TEST_F(EventDetailsSogo, InvitationBlockAnswersAndOpensTheDetails) {
         },
         60))
         << "alice's copy: " << QJsonDocument(event).toJson().toStdString();
-    EXPECT_TRUE(tentative->isSelected());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topViewController() == list.get(); }))
+        << "the answered screen stays";
+    ASSERT_TRUE(block->calendarItem());
+    EXPECT_EQ(block->calendarItem()->responseType(), 2);
+    EXPECT_TRUE(block->isRespondedMeeting());
+}
 
-    auto* time = calendar_ui_test_support::find(*window, u"InvitationTimeRow"_s);
-    ASSERT_TRUE(time);
-    uitest::tap(*time);
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return dynamic_cast<EventDetailsViewController*>(navigation->topViewController()) != nullptr; },
-        10));
-    auto* details = dynamic_cast<EventDetailsViewController*>(navigation->topViewController());
-    EXPECT_TRUE(details->showingInMemoryCalendarItem());
-    ASSERT_TRUE(details->calendarItem());
-    EXPECT_EQ(details->calendarItem()->uid(), uid);
-    // The answer given in the block shows on the details of the same meeting.
-    EXPECT_EQ(details->calendarItem()->responseType(), 2);
+// Bob's invitation shows alice available; alice then stores a meeting of hers over the same time
+// (CalDAV). The calendar Sync through the account controller brings it, and the block's line, which
+// follows that Sync's notifications, turns into the conflict.
+TEST_F(EventDetailsSogo, ACalendarSyncBringingAClashTurnsTheInvitationLineIntoTheConflict) {
+    const QString uid = tag + u"-synced"_s;
+    const QString clash = tag + u"-clash"_s;
+    const QString subject = tag + u" synced review"_s;
+    uids << uid << clash;
+    meetingsTool({u"invite"_s, uid, subject, u"2027-11-17T06:00:00Z"_s});
+    const auto context = ManagedObjectContextUtils::createContext();
+    const auto invitation = waitForMessage(subject, context);
+    ASSERT_TRUE(invitation) << "no invitation mail";
+    auto root = std::make_shared<ui::ViewController>();
+    navigation = std::make_shared<AppNavigationController>(root);
+    window->setRootViewController(navigation);
+    const auto block = InvitationBlock::create(
+        invitation,
+        {event_screens_test_services::responseServices(), calendar_test_services::calendarServices(), {}});
+    ASSERT_TRUE(block);
+    block->setFrame(QRectF(16, 16, 343, block->sizeThatFits(QSizeF(343, 0)).height()));
+    root->view()->addSubview(block);
+    window->layoutIfNeeded();
+    ASSERT_EQ(block->banner()->messageLabel()->text(), u"You are available"_s);
+
+    meetingsTool({u"organise"_s, clash, tag + u" clashing call"_s, u"2027-11-17T06:30:00Z"_s});
+    const auto calendar = Folder::getFolderForAccountId(accountId, FolderTypeCalendar, context);
+    ASSERT_TRUE(calendar);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
-            return details->view()->window() &&
-                   details->view()->convertPointToView(QPointF(), nullptr).x() == 0 &&
-                   details->notesView()->plainText().contains(u"Please come"_s);
+            fnd::Error error;
+            setuptestsupport::syncFolderContent(accountId, {calendar->folderId()}, nullptr, &error);
+            return block->banner()->messageLabel()->text() == u"This event conflicts with another event"_s;
         },
-        20));
-    ASSERT_TRUE(waitForPaintedNotes(*window, *details));
-    uitest::saveScreenshot(*window, u"event-details-sogo-from-block"_s);
+        60))
+        << block->banner()->messageLabel()->text().toStdString();
+    window->layoutIfNeeded();
+    uitest::saveScreenshot(*window, u"invitation-block-sogo-after-sync"_s);
 }
 
 // The organiser deletes her meeting with a comment: the details of alice's own meeting (stored by
