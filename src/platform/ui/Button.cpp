@@ -133,11 +133,19 @@ void Button::refresh() {
         image.renderingMode() != ImageRenderingMode::AlwaysOriginal)
         image = image.imageWithRenderingMode(ImageRenderingMode::AlwaysTemplate);
     imageView_->setImage(image);
-    imageView_->setAlpha(
-        isHighlighted() && adjustsImage_ && images_.find(ControlStateHighlighted) == images_.end() ? 0.5
-                                                                                                   : 1.0);
+    imageView_->setAlpha(imageAlpha(images_));
     setNeedsLayout();
     update();
+}
+
+double Button::imageAlpha(const std::map<unsigned, Image>& images) const {
+    // A state without an image of its own draws the normal one adjusted: faded while highlighted,
+    // dimmed while disabled.
+    if (!isEnabled() && adjustsImageWhenDisabled_ && images.find(ControlStateDisabled) == images.end())
+        return kDisabledImageAlpha;
+    if (isHighlighted() && adjustsImage_ && images.find(ControlStateHighlighted) == images.end())
+        return 0.5;
+    return 1.0;
 }
 
 QSizeF Button::contentSize() const {
@@ -229,8 +237,12 @@ void Button::layoutSubviews() {
 
 void Button::drawRect(QPainter& painter, const QRectF& rect) {
     const Image background = backgroundImageForState(state());
-    if (!background.isNull())
+    if (!background.isNull()) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * imageAlpha(backgrounds_));
         painter.drawImage(rect, background.qimage());
+        painter.restore();
+    }
     if (isInfo(type_) && imageView_->image().isNull()) {
         painter.setRenderHint(QPainter::Antialiasing);
         QColor color = type_ == ButtonType::InfoLight  ? tintColor()

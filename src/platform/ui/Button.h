@@ -1,7 +1,8 @@
 // A button: a title and an image per control state, sending its actions on touch-up-inside.
 //
 // State values fall back as on the platform: the exact state's value, else the disabled, selected or
-// highlighted one the state includes, else the normal one. System buttons draw their titles in the
+// highlighted one the state includes, else the normal one. An image that falls back so is adjusted
+// as on the platform: faded while highlighted, dimmed while disabled. System buttons draw their titles in the
 // tint colour (faded while highlighted, grey while disabled); custom buttons in white unless told.
 // The title label and image view are subviews laid out by the button (content insets shrink the room;
 // title and image edge insets move their part without resizing it: by half the difference of the
@@ -52,6 +53,14 @@ public:
     virtual void setImageEdgeInsets(const EdgeInsets& insets);
     bool adjustsImageWhenHighlighted() const { return adjustsImage_; }
     void setAdjustsImageWhenHighlighted(bool adjusts) { adjustsImage_ = adjusts; }
+    // While disabled, an image (and background image) with no disabled-state image of its own is
+    // drawn dimmed, at kDisabledImageAlpha; on unless turned off.
+    bool adjustsImageWhenDisabled() const { return adjustsImageWhenDisabled_; }
+    void setAdjustsImageWhenDisabled(bool adjusts) {
+        adjustsImageWhenDisabled_ = adjusts;
+        refresh();
+    }
+    static constexpr double kDisabledImageAlpha = 0.35;
 
     // Convenience: the title label's font.
     void setFont(const Font& font);
@@ -68,6 +77,8 @@ private:
     template <class T> static T lookup(const std::map<unsigned, T>& values, unsigned state);
     void refresh();
     QSizeF contentSize() const;
+    // The opacity the image of the current state is drawn with, given the images set per state.
+    double imageAlpha(const std::map<unsigned, Image>& images) const;
 
     ButtonType type_;
     std::shared_ptr<Label> titleLabel_;
@@ -81,6 +92,7 @@ private:
     EdgeInsets titleInsets_;
     EdgeInsets imageInsets_;
     bool adjustsImage_ = true;
+    bool adjustsImageWhenDisabled_ = true;
 };
 
 } // namespace ui

@@ -149,6 +149,15 @@ Font Font::fontWithSize(double size) const {
     Font font = *this;
     font.size_ = size;
     font.qfont_.setPointSizeF(FontFaces::qtPointSize(std::max(0.5, size)));
+    font.typeCategory_.clear();
+    font.typeCategoryDefaultSize_ = 0;
+    return font;
+}
+
+Font Font::withTypeCategory(const QString& category, double defaultSize) const {
+    Font font = *this;
+    font.typeCategory_ = category;
+    font.typeCategoryDefaultSize_ = category.isEmpty() ? 0 : defaultSize;
     return font;
 }
 
@@ -159,7 +168,8 @@ bool Font::isBold() const {
 Font Font::withBoldTrait(bool bold) const {
     const QString name = boldNameFor(name_, bold);
     if (name != name_)
-        return Font(name, size_, FontFaces::qfontForFace(name, size_));
+        return Font(name, size_, FontFaces::qfontForFace(name, size_))
+            .withTypeCategory(typeCategory_, typeCategoryDefaultSize_);
     Font font = *this;
     font.qfont_.setBold(bold);
     return font;

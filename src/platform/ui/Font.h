@@ -8,6 +8,11 @@
 //
 // Sizes are in points (1 point = 1 logical pixel); metrics are in points too, the descender
 // negative as on the mobile platform. Fonts are values; measure on the main thread.
+//
+// A font made for a type category of the text-size scale carries the category's name and the
+// category's size at the default text size (withTypeCategory; the scale's operations set them), so
+// that what shows can be checked against the text-size setting. A size set by hand (fontWithSize)
+// is a fixed size: the new font carries no category. The category takes no part in equality.
 #pragma once
 
 #include <QtGui/QFont>
@@ -34,8 +39,14 @@ public:
     Font fontWithSize(double size) const;
     bool isBold() const;
     bool isItalic() const { return qfont_.italic(); }
-    // The same face with the bold trait set (or cleared).
+    // The same face with the bold trait set (or cleared); the type category stays.
     Font withBoldTrait(bool bold) const;
+    // The type category the font was made for (empty: a fixed size), and that category's size at
+    // the default text size (0 without a category).
+    QString typeCategory() const { return typeCategory_; }
+    double typeCategoryDefaultSize() const { return typeCategoryDefaultSize_; }
+    // The same font marked as made for the category (an empty category: as a fixed size).
+    Font withTypeCategory(const QString& category, double defaultSize) const;
 
     double lineHeight() const;
     double ascender() const;
@@ -57,6 +68,8 @@ private:
     QString name_;
     double size_ = 17;
     QFont qfont_;
+    QString typeCategory_;
+    double typeCategoryDefaultSize_ = 0;
     bool null_ = false;
 };
 

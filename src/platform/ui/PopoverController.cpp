@@ -9,6 +9,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QRegion>
 #include <algorithm>
 
 namespace ui {
@@ -20,6 +21,12 @@ constexpr double kPopoverArrowHeight = 13;
 constexpr double kPopoverArrowBase = 26;
 constexpr double kPopoverCorner = 13;
 const QSizeF kPopoverDefaultSize(320, 480);
+// The frame and shadow of the box, as the platform draws a popover's.
+constexpr double kFrameWidth = 1;
+const QColor kFrameColor(0xB2, 0xB2, 0xB2);
+constexpr double kShadowReach = 14;
+constexpr double kShadowDrop = 3;
+constexpr double kShadowOpacity = 0.22;
 
 // The transparent layer over the window: presses that reach it (outside the box, or inside it but
 // unhandled there) go to the popover, which decides on the next turn; a resize re-anchors the
@@ -56,10 +63,30 @@ private:
     std::shared_ptr<PopoverController> owner_;
 };
 
-// The white rounded box with its arrow; the content sits inside, clear of the arrow.
+class PopoverBox;
+
+// The box's hairline frame, drawn over the content (a view on top, taking no touches).
+class PopoverFrame : public View {
+public:
+    explicit PopoverFrame(PopoverBox& box)
+        : box_(box) {
+        setUserInteractionEnabled(false);
+    }
+    void drawRect(QPainter& painter, const QRectF&) override;
+
+private:
+    PopoverBox& box_;
+};
+
+// The white rounded box with its arrow; the content sits inside, clear of the arrow, cut to the
+// box's rounded shape (a mask on the box), under the frame.
 class PopoverBox : public View {
 public:
-    PopoverBox() { setAccessibilityIdentifier(QStringLiteral("PopoverView")); }
+    PopoverBox() {
+        setAccessibilityIdentifier(QStringLiteral("PopoverView"));
+        frame_ = std::make_shared<PopoverFrame>(*this);
+        addSubview(frame_);
+    }
     unsigned arrow = PopoverArrowDirectionUp;
     double arrowOffset = 0; // the arrow's tip along its edge, in bounds coordinates
 
@@ -78,10 +105,15 @@ public:
     }
     void layoutSubviews() override {
         for (const auto& sub : subviews())
-            sub->setFrame(contentRect());
+            if (sub != frame_)
+                sub->setFrame(contentRect());
+        frame_->setFrame(bounds());
+        bringSubviewToFront(frame_.get());
+        setMask(QRegion(outline().toFillPolygon().toPolygon()));
+        frame_->update();
     }
-    void drawRect(QPainter& painter, const QRectF&) override {
-        painter.setRenderHint(QPainter::Antialiasing);
+    // The box's outline with its arrow, in bounds coordinates.
+    QPainterPath outline() const {
         const QRectF c = contentRect();
         QPainterPath path;
         path.addRoundedRect(c, kPopoverCorner, kPopoverCorner);
@@ -107,13 +139,60 @@ public:
         }
         QPainterPath arrowPath;
         arrowPath.addPolygon(tip);
-        path = path.united(arrowPath);
-        painter.fillPath(path, QColor(0, 0, 0, 40)); // a faint edge around the box
-        painter.translate(0, 0);
-        painter.fillPath(path, Qt::white);
-        painter.setPen(QPen(QColor(0, 0, 0, 60), 0.5));
-        painter.drawPath(path);
+        return path.united(arrowPath);
     }
+    void drawRect(QPainter& painter, const QRectF&) override {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(outline(), Qt::white);
+    }
+
+private:
+    std::shared_ptr<PopoverFrame> frame_;
+};
+
+// The outline stroked twice the frame's width: the mask leaves the inner half.
+void PopoverFrame::drawRect(QPainter& painter, const QRectF&) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kFrameColor, 2 * kFrameWidth));
+    painter.drawPath(box_.outline());
+}
+
+// The soft shadow under the box: a view behind it, larger by the shadow's reach on every side,
+// drawing the box's outline blurred and dropped a little. Takes no touches.
+class PopoverShadow : public View {
+public:
+    explicit PopoverShadow(PopoverBox& box)
+        : box_(&box) {
+        setAccessibilityIdentifier(QStringLiteral("PopoverShadowView"));
+        setUserInteractionEnabled(false);
+    }
+    // Follows the box's frame.
+    void follow() {
+        if (box_)
+            setFrame(box_->frame().adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach));
+        update();
+    }
+    void drawRect(QPainter& painter, const QRectF&) override {
+        if (!box_)
+            return;
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath path = static_cast<PopoverBox*>(box_.data())
+                                      ->outline()
+                                      .translated(kShadowReach, kShadowReach + kShadowDrop);
+        // Strokes of falling width, each faint: together a shadow that fades over its reach.
+        constexpr int kSteps = 12;
+        QColor shade(0, 0, 0);
+        shade.setAlphaF(kShadowOpacity / kSteps);
+        for (int step = kSteps; step >= 1; --step) {
+            painter.setPen(
+                QPen(shade, 2.0 * kShadowReach * step / kSteps, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawPath(path);
+        }
+        painter.fillPath(path, shade);
+    }
+
+private:
+    QPointer<View> box_;
 };
 
 } // namespace
@@ -124,6 +203,8 @@ PopoverController::PopoverController(std::shared_ptr<ViewController> contentView
 PopoverController::~PopoverController() {
     if (box_)
         box_->removeFromSuperview();
+    if (shadow_)
+        shadow_->removeFromSuperview();
     if (layer_)
         layer_->removeFromSuperview();
 }
@@ -186,6 +267,8 @@ void PopoverController::presentPopoverFromRect(const QRectF& rect, View& view, u
         layer->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
         layer_ = layer;
         box_ = std::make_shared<PopoverBox>();
+        shadow_ = std::make_shared<PopoverShadow>(static_cast<PopoverBox&>(*box_));
+        layer_->addSubview(shadow_);
         layer_->addSubview(box_);
         content_->beginAppearanceTransition(true, animated);
         box_->addSubview(content_->view()->sharedView());
@@ -204,8 +287,11 @@ void PopoverController::presentPopoverFromRect(const QRectF& rect, View& view, u
 void PopoverController::place() {
     if (!layer_ || !anchorView_ || !box_)
         return;
-    const QRectF area =
-        layer_->bounds().adjusted(kPopoverMargin, kPopoverMargin, -kPopoverMargin, -kPopoverMargin);
+    // Inside the window, and inside the sheet that presents it when a sheet holds the anchor.
+    QRectF room = layer_->bounds();
+    if (const View* sheet = ViewController::sheetViewHolding(*anchorView_))
+        room &= sheet->convertRectToView(sheet->bounds(), nullptr);
+    const QRectF area = room.adjusted(kPopoverMargin, kPopoverMargin, -kPopoverMargin, -kPopoverMargin);
     const QRectF anchor = anchorView_->convertRectToView(anchorRect_, nullptr);
     const QSizeF wanted = popoverContentSize();
     struct Option {
@@ -258,6 +344,7 @@ void PopoverController::place() {
     box_->setNeedsLayout();
     box_->layoutIfNeeded();
     box_->update();
+    static_cast<PopoverShadow*>(shadow_.get())->follow();
 }
 
 void PopoverController::repositionPopover() {
@@ -304,6 +391,8 @@ void PopoverController::dismissPopoverAnimated(bool animated, std::function<void
         content->view()->removeFromSuperview();
     box_->removeFromSuperview();
     box_.reset();
+    shadow_->removeFromSuperview();
+    shadow_.reset();
     layer_->removeFromSuperview();
     static_cast<PopoverLayer*>(layer_.get())->release();
     layer_.reset();

@@ -10,8 +10,11 @@
 //
 // Placement: the arrow directions the caller permits are tried in the order up (the box below the
 // anchor), down (above), left (to the right of it) and right; the first in which the whole box fits
-// inside the window less a 10-point margin wins, else the one with the most room, the box then
-// shortened to fit. The box is centred on the anchor along the arrow's edge and kept in the window.
+// inside its room less a 10-point margin wins, else the one with the most room, the box then
+// shortened to fit. The room is the window, or, when the anchor lies in a form or page sheet, the
+// part of the window that sheet covers. The box is centred on the anchor along the arrow's edge and
+// kept in its room. It is white with a hairline frame and a soft shadow under it (a view of its own
+// behind the box, "PopoverShadowView"), as the platform draws popovers.
 //
 // While visible the popover is held by its layer (as the system holds a shown popover), so the
 // caller may let go of it. Main thread only.
@@ -97,6 +100,7 @@ private:
     QSizeF contentSize_;
     std::shared_ptr<View> layer_;
     std::shared_ptr<View> box_;
+    std::shared_ptr<View> shadow_;
     QPointer<View> anchorView_;
     QRectF anchorRect_;
     unsigned permitted_ = PopoverArrowDirectionAny;

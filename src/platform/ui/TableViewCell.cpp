@@ -64,6 +64,7 @@ void TableViewCell::makeStandardViews() {
         contentView_->addSubview(detailTextLabel_);
     }
     imageView_ = std::make_shared<ImageView>();
+    imageView_->setAccessibilityIdentifier(QStringLiteral("CellImageView"));
     contentView_->addSubview(imageView_);
 }
 
@@ -165,6 +166,7 @@ void TableViewCell::applyHighlight() {
     const bool on = (selected_ || highlighted_) && selectionStyle_ != TableViewCellSelectionStyle::None;
     if (selectedBackgroundView_)
         selectedBackgroundView_->setHidden(!on);
+    showSelectionThroughContent(on);
     if (textLabel_)
         textLabel_->setHighlighted(on);
     if (detailTextLabel_)
@@ -172,6 +174,33 @@ void TableViewCell::applyHighlight() {
     if (imageView_)
         imageView_->setHighlighted(on);
     update();
+}
+
+void TableViewCell::showSelectionThroughContent(bool on) {
+    std::vector<View*> views{contentView_.get()};
+    for (size_t i = 0; i < views.size(); ++i)
+        for (const auto& sub : views[i]->subviews())
+            if (!dynamic_cast<Control*>(sub.get()))
+                views.push_back(sub.get());
+    if (on && clearedBackgrounds_.empty()) {
+        for (View* view : views)
+            if (view->backgroundBrush().style() != Qt::NoBrush && view->backgroundColor().alpha() > 0) {
+                clearedBackgrounds_.emplace_back(view, view->backgroundBrush());
+                // The brush, not the colour: views that remember their colour keep it.
+                view->setBackgroundBrush(QBrush());
+            }
+    } else if (!on) {
+        // A colour set meanwhile stays.
+        for (const auto& [view, brush] : clearedBackgrounds_)
+            if (view && view->backgroundBrush().style() == Qt::NoBrush)
+                view->setBackgroundBrush(brush);
+        clearedBackgrounds_.clear();
+    }
+    // Labels take the highlighted look with the row (one that keeps a background of its own sets it
+    // again then).
+    for (View* view : views)
+        if (auto* label = dynamic_cast<Label*>(view))
+            label->setHighlighted(on);
 }
 
 void TableViewCell::prepareForReuse() {

@@ -2,6 +2,11 @@
 // its style, an accessory on the trailing side, selection and highlight looks, a separator line and
 // the delete button a swipe reveals.
 //
+// While the row shows its selection (selected or highlighted, with a selection style), the content
+// view and the views under it other than controls are drawn on a clear background and its labels
+// are highlighted, as on the platform, so the selection shows through a content view given a
+// colour; each gets its colour back when the selection goes.
+//
 // Styles: default (text only), value 1 (detail right-aligned in grey), value 2 (small tinted title,
 // detail after it), subtitle (detail under the text). Labels and the image view are made on first
 // access and laid out by the cell (15 points from the leading edge); custom subviews go into the
@@ -12,7 +17,10 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
+#include <QtCore/QPointer>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -94,6 +102,7 @@ private:
     void makeStandardViews();
     double accessoryWidth() const;
     void applyHighlight();
+    void showSelectionThroughContent(bool on);
 
     TableViewCellStyle style_;
     QString reuseIdentifier_;
@@ -106,6 +115,8 @@ private:
     std::shared_ptr<View> backgroundView_;
     std::shared_ptr<View> selectedBackgroundView_;
     std::shared_ptr<Button> deleteButton_;
+    // The backgrounds of the content's views, clear while the selection shows through them.
+    std::vector<std::pair<QPointer<View>, QBrush>> clearedBackgrounds_;
     SeparatorLook separator_;
     EdgeInsets separatorInset_{0, 15, 0, 0};
     TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;

@@ -237,6 +237,7 @@ void View::attach(std::shared_ptr<View> view, qsizetype index) {
         if (index > oldIndex)
             --index;
     } else {
+        const QColor oldTint = view->tintColor();
         // A move inside one window keeps a first responder among the moved views editing.
         View* responder = oldWindow && oldWindow == window() ? oldWindow->firstResponder() : nullptr;
         const bool carriesResponder = responder && responder->isDescendantOfView(view.get());
@@ -255,6 +256,8 @@ void View::attach(std::shared_ptr<View> view, qsizetype index) {
         view->didMoveToSuperview();
         if (view->window() != oldWindow)
             view->notifyMovedToWindow();
+        if (view->tintColor() != oldTint)
+            view->notifyTintChanged();
         if (carriesResponder) {
             --gMovingResponder;
             responder->firstResponderDidMove();
@@ -414,9 +417,21 @@ QColor View::tintColor() const {
 }
 
 void View::setTintColor(const QColor& color) {
+    const QColor old = tintColor();
     tint_ = color;
+    if (tintColor() != old)
+        notifyTintChanged();
+    else
+        tintColorDidChange();
+    update();
+}
+
+void View::notifyTintChanged() {
     tintColorDidChange();
     update();
+    for (const auto& sub : std::vector<std::shared_ptr<View>>(subviews_))
+        if (!sub->tint_.isValid())
+            sub->notifyTintChanged();
 }
 
 void View::setTransform(const QTransform& transform) {

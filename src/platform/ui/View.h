@@ -118,7 +118,9 @@ public:
     void setBorder(double width, const QColor& color);
     double borderWidth() const { return borderWidth_; }
     QColor borderColor() const { return borderColor_; }
-    // The tint colour: this view's, else the superview's, else the system blue.
+    // The tint colour: this view's, else the superview's, else the system blue. tintColorDidChange
+    // runs on the view and on every view under it that takes its tint when the tint it shows
+    // changes: its own is set, or a superview's, or the view moves under another tint.
     QColor tintColor() const;
     void setTintColor(const QColor& color);
     virtual void tintColorDidChange() {}
@@ -200,6 +202,7 @@ private:
     void placeSubviewWidgets();
     void applyAutoresizing(const QSizeF& oldSize, const QSizeF& newSize);
     void notifyMovedToWindow();
+    void notifyTintChanged();
 
     QRectF frame_;
     QPointF boundsOrigin_;

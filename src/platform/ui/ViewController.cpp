@@ -224,6 +224,17 @@ QRectF ViewController::frameForPresentation(ModalPresentationStyle style, const 
     return bounds;
 }
 
+View* ViewController::sheetViewHolding(const View& view) {
+    for (const View* v = &view; v; v = v->superview()) {
+        const ViewController* controller = v->viewController();
+        if (controller && controller->view_.get() == v && controller->presentingViewController() &&
+            (controller->presentedStyle_ == ModalPresentationStyle::FormSheet ||
+             controller->presentedStyle_ == ModalPresentationStyle::PageSheet))
+            return const_cast<View*>(v);
+    }
+    return nullptr;
+}
+
 std::shared_ptr<PopoverPresentationController> ViewController::popoverPresentationController() {
     if (!ownPopoverPresentation_)
         ownPopoverPresentation_ = PopoverPresentationController::makeOwned(*this);

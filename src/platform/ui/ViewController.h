@@ -145,6 +145,9 @@ public:
     void setModalPresentationStyle(ModalPresentationStyle style) { modalStyle_ = style; }
     ViewController* presentedViewController() const { return presented_.get(); }
     ViewController* presentingViewController() const { return presenting_.lock().get(); }
+    // The view of the controller shown as a form or page sheet (on the tablet: a box over the dimmed
+    // window) that holds `view`, the view itself when it is one; null when no sheet holds it.
+    static View* sheetViewHolding(const View& view);
     void presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                                std::function<void()> completion = {});
     // The popover presentation used with the popover style (made on first use).

@@ -35,6 +35,9 @@ void AppNavigationController::viewDidLoad() {
     title.foregroundColor = ColorUtils::navigationItemTitleColor();
     title.font = FontUtils::helveticaNeueMediumFixed20();
     navigationBar()->setTitleTextAttributes(title);
+    // The back button and the items without a tint of their own take the palette's accent, as under
+    // the application's window, in whatever window the controller shows.
+    navigationBar()->setTintColor(ColorUtils::AppPrimaryActionColor());
     if (!inPopover_)
         addEmbossedLineToToolbar();
 }

@@ -146,7 +146,8 @@ bool isDefaultContentSize() {
 ui::Font scaledPointSizeForTypeCategory(const ui::Font& font, const QString& category) {
     if (category.isNull())
         return font;
-    return font.fontWithSize(pointSizeForTypeCategory(category));
+    return font.fontWithSize(pointSizeForTypeCategory(category))
+        .withTypeCategory(category, defaultPointSizeForTypeCategory(category));
 }
 
 ui::Font defaultPointSizeForTypeCategory(const ui::Font& font, const QString& category) {

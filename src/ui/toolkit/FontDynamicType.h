@@ -71,6 +71,7 @@ double heightSingleAllDayEventInCalendar();
 bool isDefaultContentSize();
 
 // Operations on a font (its face and traits carry over). A null category leaves the font as it is.
+// The scaled font carries the category (ui::Font::typeCategory); the default-size ones are fixed.
 ui::Font scaledPointSizeForTypeCategory(const ui::Font& font, const QString& category);
 ui::Font defaultPointSizeForTypeCategory(const ui::Font& font, const QString& category);
 ui::Font defaultFontForTypeCategory(const ui::Font& font, const QString& category);

@@ -11,8 +11,9 @@ namespace FontUtils {
 
 namespace {
 ui::Font categoryFont(const QString& face, const char16_t* category) {
-    return ui::Font::fontWithName(face,
-                                  FontDynamicType::pointSizeForTypeCategory(QString::fromUtf16(category)));
+    const QString name = QString::fromUtf16(category);
+    return ui::Font::fontWithName(face, FontDynamicType::pointSizeForTypeCategory(name))
+        .withTypeCategory(name, FontDynamicType::defaultPointSizeForTypeCategory(name));
 }
 } // namespace
 

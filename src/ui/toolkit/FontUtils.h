@@ -1,6 +1,7 @@
 // The font set: fonts by name in the four Helvetica Neue faces (mapped to the installed free face
 // by ui::FontFaces). Category fonts take their size from the type category at the current content
-// size (FontDynamicType) at each call; fixed fonts keep theirs. Nothing is cached.
+// size (FontDynamicType) at each call and carry the category (ui::Font::typeCategory); fixed fonts
+// keep their size and carry none. Nothing is cached.
 #pragma once
 
 #include "platform/ui/Font.h"

@@ -1,13 +1,15 @@
 // The application's navigation controller: a screen that refuses to close, Back on the root of a
 // presented navigation, screens closed through their own block once, popovers and the tablet, and
-// the toolbar's separator line.
+// the toolbar's separator line, and the bar's back button and items in the palette's accent.
 #include "ui/containers/AppNavigationController.h"
 
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/Window.h"
+#include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/ProgressViews.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +140,30 @@ TEST_F(AppNavigation, PopoversTabletAndToolbarLine) {
             EXPECT_TRUE(navigation->toolbarEmbossedLine()->isHidden());
         }
     }
+}
+
+// A settings screen pushed over the list, in a window of no tint of its own: its back button and an
+// item without a tint take the accent; an item tinted by its screen keeps that tint.
+TEST_F(AppNavigation, TheBarsBackButtonAndItemsTakeThePalettesAccent) {
+    auto list = std::make_shared<ViewController>();
+    list->setTitle(u"Settings"_qs);
+    auto signature = std::make_shared<ViewController>();
+    signature->setTitle(u"Signature"_qs);
+    auto save = BarButtonItem::withTitle(u"Save"_qs, BarButtonItemStyle::Plain, {});
+    auto remove = BarButtonItem::withTitle(u"Delete"_qs, BarButtonItemStyle::Plain, {});
+    remove->setTintColor(QColor(0xEC, 0x50, 0x26));
+    signature->navigationItem().setRightBarButtonItems({save, remove});
+    auto navigation = std::make_shared<AppNavigationController>(list);
+    base_->presentViewController(navigation, false);
+    navigation->pushViewController(signature, false);
+    navigation->view()->layoutIfNeeded();
+    Button* back = navigation->navigationBar()->backButton();
+    ASSERT_NE(back, nullptr);
+    const QColor accent = ColorUtils::AppPrimaryActionColor();
+    EXPECT_EQ(back->titleLabel()->textColor(), accent);
+    EXPECT_EQ(static_cast<Button*>(save->barView().get())->titleLabel()->textColor(), accent);
+    EXPECT_EQ(static_cast<Button*>(remove->barView().get())->titleLabel()->textColor(),
+              QColor(0xEC, 0x50, 0x26));
 }
 
 } // namespace app_navigation_controller_test

@@ -1,3 +1,4 @@
+#include "LayoutChecks.h"
 #include "TestSupport.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -10,6 +11,7 @@
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/FontUtils.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace toolkit_look_test {
@@ -218,6 +220,49 @@ TEST_F(DynamicTypeViews, ViewsRefitTheirFontToTheirCategory) {
     text->setFont(FontUtils::helveticaNeueCaption3());
     text->setTypeCategory(QString::fromUtf16(DynamicTypeCaption3));
     EXPECT_EQ(text->scaleDefaultCellHeightForDefaultCellHeight(60), 60);
+}
+
+// The scale's fonts carry their category, so the harness's look check finds type-category text
+// that was not refitted when the text size went to the largest; fixed fonts and refitted ones pass.
+TEST_F(DynamicTypeViews, TheLookChecksFindCategoryTextNotRefittedToTheLargestSize) {
+    struct Case {
+        const char* name;
+        std::function<ui::Font()> font; // made at the default text size
+        bool refit;                     // refitted (scaleDynamicType) at the largest size
+        bool found;
+    } cases[] = {
+        {"CategoryFontLeftAsMade", [] { return FontUtils::helveticaNeueBody(); }, false, true},
+        {"BoldCategoryFontLeftAsMade", [] { return FontUtils::bold(FontUtils::helveticaNeueSubHeadline()); },
+         false, true},
+        {"CategoryFontRefitted", [] { return FontUtils::helveticaNeueBody(); }, true, false},
+        {"FixedFont", [] { return FontUtils::helveticaNeueFixed16(); }, false, false},
+        {"FixedFontOfTheIdiom", [] { return FontUtils::helveticaNeueBoldBody(); }, false, false},
+        {"DefaultSizeOfACategoryOnPurpose",
+         [] {
+             return FontDynamicType::defaultFontForTypeCategory(FontUtils::helveticaNeueBody(),
+                                                                QString::fromUtf16(DynamicTypeBody));
+         },
+         false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setContentSize(kContentSizeCategoryLarge);
+        auto window = std::make_shared<Window>(QRectF(0, 0, 375, 667));
+        window->makeKeyAndVisible();
+        auto label = std::make_shared<DynamicTypeLabel>(QRectF(10, 10, 340, 60));
+        label->setText(u"Inbox"_qs);
+        label->setAccessibilityIdentifier(u"checked"_qs);
+        label->setFont(c.font());
+        label->setTypeCategory(QString::fromUtf16(DynamicTypeBody));
+        window->addSubview(label);
+        setContentSize(kContentSizeCategoryAccessibilityExtraExtraExtraLarge);
+        if (c.refit)
+            label->scaleDynamicType();
+        const auto findings = uitest::layoutFindings(*window);
+        ASSERT_EQ(findings.size(), c.found ? 1u : 0u) << uitest::describe(findings).toStdString();
+        if (c.found)
+            EXPECT_EQ(findings.front().view, u"checked"_qs);
+    }
 }
 
 TEST_F(DynamicTypeViews, SearchBarFitsItsFieldWhenTheFieldArrivesAndKeepsTheKeyboard) {
