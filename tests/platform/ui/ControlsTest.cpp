@@ -1,3 +1,4 @@
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -205,6 +206,57 @@ TEST_F(Controls, LabelWrapsTruncatesAndShrinks) {
     label->setAttributedText(text);
     label->setNumberOfLines(0);
     EXPECT_GE(label->sizeThatFits(QSizeF(400, 0)).height(), 2 * Font::systemFontOfSize(13).lineHeight() - 1);
+}
+
+// A label that cuts its text with an ellipsis over several lines breaks them at word boundaries
+// only: a word too long for the line ends the shown text there (cut with the ellipsis) instead of
+// being split across two lines; a label laid out to wrap still splits such a word.
+TEST_F(Controls, ACutLabelOfSeveralLinesBreaksAtWordsOnly) {
+    const Font font = Font::systemFontOfSize(15);
+    const auto advance = [&](const QString& text) { return font.metrics().horizontalAdvance(text); };
+    const double line = TextRendering::boundingSize(u"Design"_qs, TextStyle{font}, QSizeF()).height();
+    struct Case {
+        const char* name;
+        QString text;
+        double width;
+        double height; // 0: no limit
+        LineBreakMode mode;
+        int lines; // -1: more than one (the word split)
+        bool truncated;
+    };
+    const Case cases[] = {
+        {"a word wider than the line", u"Design review"_qs, advance(u"Desig"_qs), 0,
+         LineBreakMode::TruncateTail, 1, true},
+        {"the second word on the next line", u"Design review"_qs, advance(u"Design revie"_qs), 0,
+         LineBreakMode::TruncateTail, 2, false},
+        {"one line fits", u"Lunch"_qs, advance(u"Lunch"_qs) + 4, 0, LineBreakMode::TruncateTail, 1, false},
+        {"too short a box", u"Design review with the team"_qs, advance(u"Design review"_qs) + 2, line + 1,
+         LineBreakMode::TruncateTail, 1, true},
+        {"the middle cut alike", u"Design review"_qs, advance(u"Desig"_qs), 0, LineBreakMode::TruncateMiddle,
+         1, true},
+        {"wrapping splits the word", u"Design review"_qs, advance(u"Desig"_qs), 0, LineBreakMode::WordWrap,
+         -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto label = std::make_shared<Label>();
+        label->setFont(font);
+        label->setNumberOfLines(0);
+        label->setLineBreakMode(c.mode);
+        label->setText(c.text);
+        const QSizeF size = TextRendering::boundingSize(
+            c.text, TextStyle{font, Qt::black, TextAlignment::Natural, c.mode, 0}, QSizeF(c.width, c.height));
+        const int lines = int(std::lround(size.height() / line));
+        if (c.lines < 0)
+            EXPECT_GT(lines, 1) << size.height() << " / " << line;
+        else
+            EXPECT_EQ(lines, c.lines) << size.height() << " / " << line;
+        EXPECT_LE(size.width(), std::ceil(c.width));
+        label->setFrame(QRectF(10, 100, c.width, size.height()));
+        add(label);
+        EXPECT_EQ(label->isTruncated(), c.truncated);
+        label->removeFromSuperview();
+    }
 }
 
 // A label keeps the line its measure laid out and draws it: measured or not, it draws the same
