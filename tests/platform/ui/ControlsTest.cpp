@@ -7,6 +7,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
@@ -312,6 +313,44 @@ TEST_F(Controls, AMeasuredLabelDrawsWhatAnUnmeasuredOneDoes) {
         EXPECT_TRUE(inked) << "the text is drawn";
         for (const auto& label : labels)
             label->removeFromSuperview();
+    }
+}
+
+// Titles wider than their segments (a large text size in a control of fixed width) are cut with an
+// ellipsis inside their own segment: next to the line between two segments no title is drawn.
+TEST_F(Controls, SegmentTitlesStayInsideTheirSegments) {
+    struct Case {
+        const char* name;
+        double fontSize;
+    };
+    const Case cases[] = {{"titles that fit", 13}, {"titles wider than the segments", 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto control =
+            std::make_shared<SegmentedControl>(QStringList{u"Recent Files"_qs, u"Offline Files"_qs});
+        control->setTitleTextAttributes(TextAttributes{.font = Font::systemFontOfSize(c.fontSize)},
+                                        ControlStateNormal);
+        control->setSelectedSegmentIndex(0);
+        control->setFrame(QRectF(80, 100, 214, 29));
+        add(control);
+        const QImage shot = window->snapshot();
+        const double ratio = shot.devicePixelRatio();
+        const QColor tint = control->tintColor();
+        const double divider = control->frame().x() + 107;
+        int titleInk = 0;
+        for (double y = control->frame().y() + 4; y < control->frame().bottom() - 4; y += 0.5) {
+            // The selected segment is filled with the tint (its title white), the other is not filled
+            // (its title in the tint): a few points each side of the line show neither title.
+            for (double x = divider - 5; x < divider - 1.5; x += 0.5)
+                if (qGray(shot.pixel(QPointF(x * ratio, y * ratio).toPoint())) > qGray(tint.rgb()) + 40)
+                    ++titleInk;
+            for (double x = divider + 2; x < divider + 5; x += 0.5)
+                if (qGray(shot.pixel(QPointF(x * ratio, y * ratio).toPoint())) < 215)
+                    ++titleInk;
+        }
+        EXPECT_EQ(titleInk, 0);
+        uitest::saveScreenshot(*window, u"segment_titles_%1"_qs.arg(int(c.fontSize)));
+        control->removeFromSuperview();
     }
 }
 
