@@ -449,7 +449,9 @@ namespace compose_stub_test {
 // The header in each look (phone, tablet, right to left, largest text): the To row edited with a
 // token whose certificate was found (lock) and one still looked up (spinner) under "Validating",
 // both bubbles shown whole; then the Cc and Bcc rows opened (the expanded header) once the second
-// lookup ended in "Not Encrypted". The subject is shown from its start beside its label each time.
+// lookup ended in "Not Encrypted". The subject is shown from its start beside its label each time,
+// its text clear of the label, and the collapsed To row's "and 1 more..." keeps its ellipsis at its
+// end right to left too.
 TEST_F(ComposeStub, HeaderLooksWithTokenStatesAndSubtitles) {
     ASSERT_NO_FATAL_FAILURE(encryptOutgoingMail());
     for (const uitest::Look& look : uitest::kScreenLooks) {
@@ -477,6 +479,7 @@ TEST_F(ComposeStub, HeaderLooksWithTokenStatesAndSubtitles) {
             EXPECT_TRUE(drawnAsBubble(*window, *token));
         }
         EXPECT_TRUE(subjectShownFromItsStart(*screen));
+        EXPECT_TRUE(subjectClearOfItsLabel(*window, *screen));
         saveScreenshot(u"compose-stub-tokens-"_s + look.name());
 
         ASSERT_TRUE(testsupport::waitUntil(
@@ -490,6 +493,8 @@ TEST_F(ComposeStub, HeaderLooksWithTokenStatesAndSubtitles) {
         EXPECT_TRUE(shownWhole(*screen->bccTokenCell()));
         EXPECT_TRUE(screen->toPreviewTextCell()->isVisibleTo(window.get()));
         EXPECT_TRUE(subjectShownFromItsStart(*screen));
+        EXPECT_TRUE(subjectClearOfItsLabel(*window, *screen));
+        EXPECT_TRUE(moreEllipsisAtItsEnd(*screen->toPreviewTextCell()));
         EXPECT_EQ(shownTitle(*screen), u"Quarterly figures for the whole team, with notes"_s);
         saveScreenshot(u"compose-stub-expanded-"_s + look.name());
         root->dismissViewControllerAnimated(false);
