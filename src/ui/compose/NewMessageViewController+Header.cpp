@@ -491,6 +491,8 @@ void NewMessageViewController::layoutHeader() {
     const QMarginsF inset = richTextEditor()->contentInset();
     richTextEditor()->setContentInset(
         QMarginsF(inset.left(), headerView_->frame().height(), inset.right(), inset.bottom()));
+    // The body in the rows' font, its text starting where the rows' labels start.
+    richTextEditor()->setTextLook(subjectCell()->titleLabel()->font(),
                                   p + subjectCell()->titleLabelLeftMargin());
 }
 

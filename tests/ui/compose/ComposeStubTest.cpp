@@ -407,6 +407,46 @@ TEST_F(ComposeStub, RightToLeftSubjectAlignsRightAndIsTheTitle) {
     }
 }
 
+// The body is written in the font of the header rows and starts where their labels start (right
+// to left: ends where they end), at every text size.
+TEST_F(ComposeStub, TheBodyTakesTheRowsFontAndLinesUpWithTheirLabels) {
+    for (const uitest::Look& look : uitest::kScreenLooks) {
+        SCOPED_TRACE(look.name().toStdString());
+        uitest::LookSetUp set(look);
+        window->setFrame(QRectF(QPointF(0, 0), look.screenSize()));
+        const auto screen = present();
+        RichTextEditor& editor = *screen->richTextEditor();
+        const auto page = [&](const QString& script) {
+            return editor.webView()->stringByEvaluatingJavaScriptFromString(script);
+        };
+        page(u"document.getElementById('tovrinContentEditor').textContent = 'Figures for the whole team';"
+             u"document.getElementById('placeHolder').style.display = 'none'; 'true';"_s);
+        ui::Label& label = *screen->subjectCell()->titleLabel();
+        const QRectF labelInEditor = label.convertRectToView(label.bounds(), &editor);
+        const double width = editor.bounds().width();
+        const double leading = look.rightToLeft ? width - labelInEditor.right() : labelInEditor.left();
+        // The page's width is the editor's: its points are the page's pixels.
+        ASSERT_EQ(page(u"String(window.innerWidth)"_s), QString::number(int(width)));
+        const QString rect =
+            page(u"var r = document.getElementById('tovrinContentEditor').getBoundingClientRect();"
+                 u"r.left + ' ' + (window.innerWidth - r.right)"_s);
+        const QStringList sides = rect.split(u' ');
+        ASSERT_EQ(sides.size(), 2) << rect.toStdString();
+        EXPECT_NEAR(sides[look.rightToLeft ? 1 : 0].toDouble(), leading, 1.0) << rect.toStdString();
+        EXPECT_EQ(page(u"getComputedStyle(document.getElementById('tovrinContentEditor')).fontSize"_s),
+                  u"%1px"_s.arg(label.font().pointSize()));
+        const QString family =
+            page(u"getComputedStyle(document.getElementById('tovrinContentEditor')).fontFamily"_s);
+        EXPECT_TRUE(family.startsWith(u"\"%1\""_s.arg(label.font().qfont().families().value(0))))
+            << family.toStdString();
+        ui::View& header = *screen->headerView();
+        ASSERT_TRUE(uitest::waitForPaintedText(
+            *window, header.convertRectToView(header.bounds(), nullptr).bottom() + 4));
+        saveScreenshot(u"compose-stub-body-"_s + look.name());
+        root->dismissViewControllerAnimated(false);
+    }
+}
+
 // A mail link opens the screen with the link's subject as its title, shown from its first letter;
 // Cancel's "Delete Draft" closes it, and the message made for the link is gone from the store even
 // when a save of the main context had put it there.
