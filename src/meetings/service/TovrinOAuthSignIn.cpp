@@ -169,9 +169,13 @@ void TovrinOAuthSignIn::cancel() {
 }
 
 QString TovrinOAuthSignIn::errorPageHtml(const QString& description, const QString& retryUrl) {
-    QString html = u"<html><center><font size=+5 color='red'>An error occurred:<br>"_s;
+    // The page fits the window's width: a viewport of the device's width, and long words of the
+    // description (a server's error code, an address) broken to the next line.
+    QString html = u"<html><head><meta name='viewport' content='width=device-width, initial-scale=1'>"
+                   u"<style>body { overflow-wrap: anywhere; word-break: break-word; }</style></head>"
+                   u"<body><center><font size=+5 color='red'>An error occurred:<br>"_s;
     if (!description.isEmpty())
         html += fnd::htmlEscaped(description) + u"<br>"_s;
-    html += u"<a href='"_s + fnd::htmlEscaped(retryUrl) + u"'>retry</a></font></center></html>"_s;
+    html += u"<a href='"_s + fnd::htmlEscaped(retryUrl) + u"'>retry</a></font></center></body></html>"_s;
     return html;
 }

@@ -1,10 +1,16 @@
 #include "platform/ui/SegmentedControl.h"
 
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <cmath>
 
 namespace ui {
+
+namespace {
+// The room a title cut to its segment keeps from the segment's sides.
+constexpr double kTitleSideMargin = 6;
+} // namespace
 
 SegmentedControl::SegmentedControl(const QStringList& titles)
     : Control(QRectF(0, 0, 0, 29))
@@ -82,8 +88,13 @@ void SegmentedControl::drawRect(QPainter& painter, const QRectF& rect) {
         const TextAttributes attributes = titleTextAttributesForState(state);
         painter.setPen(attributes.foregroundColor.isValid() ? attributes.foregroundColor
                                                             : (i == selected_ ? QColor(Qt::white) : tint));
-        painter.setFont(fontFor(state).qfont());
-        painter.drawText(segment, Qt::AlignCenter, titles_[i]);
+        // A title wider than its segment is cut with an ellipsis inside it, never drawn across the
+        // segments beside it.
+        const QFont font = fontFor(state).qfont();
+        painter.setFont(font);
+        const QString title = QFontMetricsF(font).elidedText(titles_[i], Qt::ElideRight,
+                                                             std::max(0.0, w - 2 * kTitleSideMargin));
+        painter.drawText(segment, Qt::AlignCenter, title);
         painter.setPen(QPen(tint, 1));
     }
 }

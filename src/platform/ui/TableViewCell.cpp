@@ -6,6 +6,7 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <algorithm>
 
 namespace ui {
 
@@ -234,16 +235,42 @@ void TableViewCell::setLayoutMargin(double margin) {
     setNeedsLayout();
 }
 
+void TableViewCell::setContentClearance(double left, double right) {
+    left = std::max(0.0, left);
+    right = std::max(0.0, right);
+    if (left == clearanceLeft_ && right == clearanceRight_)
+        return;
+    clearanceLeft_ = left;
+    clearanceRight_ = right;
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+QRectF TableViewCell::frameWithinClearance(const QRectF& frame) const {
+    // The open delete confirmation covers the row's right end as well.
+    const double left = clearanceLeft_;
+    const double right = bounds().width() - clearanceRight_ - std::max(0.0, -swipeOffset_);
+    const double x = std::clamp(frame.left(), left, std::max(left, right));
+    const double end = std::clamp(frame.right(), x, std::max(x, right));
+    return QRectF(x, frame.y(), end - x, frame.height());
+}
+
 void TableViewCell::layoutSubviews() {
     const QRectF b = bounds();
     const double accessory = accessoryWidth();
     const double contentWidth =
         accessory > 0 ? b.width() - accessory - layoutMargin_ - (accessoryView_ ? 0 : 5) : b.width();
+    const bool rtl = Application::sharedApplication().isRightToLeft();
     if (backgroundView_)
         backgroundView_->setFrame(b);
     if (selectedBackgroundView_)
         selectedBackgroundView_->setFrame(b);
-    contentView_->setFrame(QRectF(swipeOffset_, 0, std::max(0.0, contentWidth), b.height()));
+    // The content at rest (right to left at the row's right end), kept to the part of the row that
+    // shows.
+    QRectF content(0, 0, std::max(0.0, contentWidth), b.height());
+    if (rtl)
+        content.moveLeft(b.width() - content.right());
+    contentView_->setFrame(frameWithinClearance(content));
     if (accessoryView_) {
         const QSizeF s = accessoryView_->frame().size();
         accessoryView_->setFrame(QRectF(b.width() - layoutMargin_ - s.width() + swipeOffset_,
@@ -257,66 +284,83 @@ void TableViewCell::layoutSubviews() {
     }
     if (deleteButton_)
         deleteButton_->setFrame(QRectF(b.width() - kDeleteWidth, 0, kDeleteWidth, b.height()));
-
-    if (textLabel_) {
-        const QRectF c = contentView_->bounds();
-        double x = layoutMargin_ + indentationLevel_ * 10.0;
-        const QSizeF imageSize = imageView_->image().size();
-        if (!imageSize.isEmpty()) {
-            imageView_->setFrame(
-                QRectF(x, (c.height() - imageSize.height()) / 2, imageSize.width(), imageSize.height()));
-            x += imageSize.width() + kCellMargin;
-        } else {
-            imageView_->setFrame({});
-        }
-        const double right = c.width() - (accessory > 0 ? 0 : layoutMargin_);
-        const double width = std::max(0.0, right - x);
-        const QSizeF text = textLabel_->sizeThatFits(QSizeF(width, 0));
-        switch (style_) {
-        case TableViewCellStyle::Default:
-            textLabel_->setFrame(QRectF(x, 0, width, c.height()));
-            break;
-        case TableViewCellStyle::Value1: {
-            const QSizeF detail = detailTextLabel_->sizeThatFits(QSizeF());
-            const double detailWidth =
-                std::min(detail.width(), std::max(0.0, width - std::min(text.width(), width) - 8));
-            const double textWidth = std::min(text.width(), width - detailWidth - (detailWidth > 0 ? 8 : 0));
-            textLabel_->setFrame(QRectF(x, 0, std::max(0.0, textWidth), c.height()));
-            detailTextLabel_->setFrame(QRectF(right - detailWidth, 0, detailWidth, c.height()));
-            break;
-        }
-        case TableViewCellStyle::Value2:
-            textLabel_->setFrame(QRectF(x, 0, 67, c.height()));
-            detailTextLabel_->setFrame(QRectF(x + 73, 0, std::max(0.0, right - x - 73), c.height()));
-            break;
-        case TableViewCellStyle::Subtitle: {
-            const QSizeF detail = detailTextLabel_->sizeThatFits(QSizeF(width, 0));
-            const double textH =
-                textLabel_->numberOfLines() == 1 ? std::min(text.height(), c.height()) : text.height();
-            const double detailH = detailTextLabel_->text().isEmpty() ? 0 : detail.height();
-            const double total = textH + detailH;
-            const double y = std::max(0.0, (c.height() - total) / 2);
-            textLabel_->setFrame(QRectF(x, y, width, textH));
-            detailTextLabel_->setFrame(QRectF(x, y + textH, width, detailH));
-            break;
-        }
+    layoutStandardContents();
+    if (rtl) {
+        // Mirror the accessory parts inside the cell.
+        for (View* view : {accessoryView_.get(), static_cast<View*>(detailButton_.get())}) {
+            if (!view)
+                continue;
+            QRectF f = view->frame();
+            f.moveLeft(b.width() - f.right());
+            view->setFrame(f);
         }
     }
-    if (Application::sharedApplication().isRightToLeft()) {
-        // Mirror the standard parts inside the cell.
-        auto mirror = [](View* view, double width) {
+}
+
+void TableViewCell::layoutStandardContents() {
+    if (!textLabel_)
+        return;
+    const double W = bounds().width();
+    const double accessory = accessoryWidth();
+    const bool rtl = Application::sharedApplication().isRightToLeft();
+    const QRectF c = contentView_->bounds();
+    const QRectF content = contentView_->frame();
+    // Where the content view starts, counted from the row's leading edge.
+    const double leading = rtl ? W - content.right() : content.left();
+    double x = layoutMargin_ + indentationLevel_ * 10.0;
+    const QSizeF imageSize = imageView_->image().size();
+    if (!imageSize.isEmpty()) {
+        imageView_->setFrame(
+            QRectF(x, (c.height() - imageSize.height()) / 2, imageSize.width(), imageSize.height()));
+        x += imageSize.width() + kCellMargin;
+    } else {
+        imageView_->setFrame({});
+    }
+    // The texts end before the accessory (or the trailing margin), and within the content view.
+    const double rowEnd =
+        accessory > 0 ? W - accessory - layoutMargin_ - (accessoryView_ ? 0 : 5) : W - layoutMargin_;
+    const double right = std::min(c.width(), rowEnd - leading);
+    const double width = std::max(0.0, right - x);
+    const QSizeF text = textLabel_->sizeThatFits(QSizeF(width, 0));
+    switch (style_) {
+    case TableViewCellStyle::Default:
+        textLabel_->setFrame(QRectF(x, 0, width, c.height()));
+        break;
+    case TableViewCellStyle::Value1: {
+        const QSizeF detail = detailTextLabel_->sizeThatFits(QSizeF());
+        const double detailWidth =
+            std::min(detail.width(), std::max(0.0, width - std::min(text.width(), width) - 8));
+        const double textWidth = std::min(text.width(), width - detailWidth - (detailWidth > 0 ? 8 : 0));
+        textLabel_->setFrame(QRectF(x, 0, std::max(0.0, textWidth), c.height()));
+        detailTextLabel_->setFrame(QRectF(right - detailWidth, 0, detailWidth, c.height()));
+        break;
+    }
+    case TableViewCellStyle::Value2:
+        textLabel_->setFrame(QRectF(x, 0, 67, c.height()));
+        detailTextLabel_->setFrame(QRectF(x + 73, 0, std::max(0.0, right - x - 73), c.height()));
+        break;
+    case TableViewCellStyle::Subtitle: {
+        const QSizeF detail = detailTextLabel_->sizeThatFits(QSizeF(width, 0));
+        const double textH =
+            textLabel_->numberOfLines() == 1 ? std::min(text.height(), c.height()) : text.height();
+        const double detailH = detailTextLabel_->text().isEmpty() ? 0 : detail.height();
+        const double total = textH + detailH;
+        const double y = std::max(0.0, (c.height() - total) / 2);
+        textLabel_->setFrame(QRectF(x, y, width, textH));
+        detailTextLabel_->setFrame(QRectF(x, y + textH, width, detailH));
+        break;
+    }
+    }
+    if (rtl) {
+        // Mirror the standard parts inside the content view.
+        for (View* view : {static_cast<View*>(textLabel_.get()), static_cast<View*>(detailTextLabel_.get()),
+                           static_cast<View*>(imageView_.get())}) {
             if (!view)
-                return;
+                continue;
             QRectF f = view->frame();
-            f.moveLeft(width - f.right());
+            f.moveLeft(c.width() - f.right());
             view->setFrame(f);
-        };
-        for (View* v : {static_cast<View*>(textLabel_.get()), static_cast<View*>(detailTextLabel_.get()),
-                        static_cast<View*>(imageView_.get())})
-            mirror(v, contentView_->bounds().width());
-        mirror(contentView_.get(), b.width());
-        mirror(accessoryView_.get(), b.width());
-        mirror(detailButton_.get(), b.width());
+        }
     }
 }
 

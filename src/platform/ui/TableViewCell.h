@@ -95,8 +95,22 @@ public:
     void setSeparatorLook(const SeparatorLook& look);
     void showDeleteConfirmation(const QString& title, std::function<void()> action);
     void hideDeleteConfirmation();
-    // The horizontal shift of the content while swiping (negative: to the left).
+    // How far the content is swiped aside (negative: to the left): the delete button comes in at
+    // the row's right end and the content narrows beside it.
     void setSwipeOffset(double offset);
+    // The parts at the row's left and right ends that are out of sight or covered while the row is
+    // slid aside (by a list's swipe gestures): the content view keeps to the part between them, so
+    // that its labels are laid out, and cut, within what shows.
+    void setContentClearance(double left, double right);
+    double contentClearanceLeft() const { return clearanceLeft_; }
+    double contentClearanceRight() const { return clearanceRight_; }
+    // `frame` (in the row's coordinates) cut to the part of the row between the clearances.
+    QRectF frameWithinClearance(const QRectF& frame) const;
+
+protected:
+    // Lays the text labels and the image out again within the content view as it is now (a cell
+    // that moves or narrows its content view after the standard layout calls it).
+    void layoutStandardContents();
 
 private:
     void makeStandardViews();
@@ -122,6 +136,8 @@ private:
     TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;
     TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Default;
     double swipeOffset_ = 0;
+    double clearanceLeft_ = 0;
+    double clearanceRight_ = 0;
     double layoutMargin_ = 15;
     int indentationLevel_ = 0;
     bool selected_ = false;

@@ -219,8 +219,13 @@ void lay(Laid& laid, const AttributedString& text, const TextStyle& style, const
     QTextOption option(qtAlignment(alignment));
     option.setTextDirection(textDirection(text.string()));
     const bool singleLine = style.numberOfLines == 1;
+    // Text that is cut with an ellipsis breaks its lines at word boundaries only: a word too long for
+    // its line ends the shown text there (drawn cut with the ellipsis), never split in two lines.
+    const bool wrapsWholeWords = !singleLine && truncates(style.lineBreakMode);
     if (style.lineBreakMode == LineBreakMode::CharWrap)
         option.setWrapMode(QTextOption::WrapAnywhere);
+    else if (wrapsWholeWords)
+        option.setWrapMode(QTextOption::WordWrap);
     else if (style.lineBreakMode == LineBreakMode::WordWrap || !singleLine)
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     else
@@ -252,6 +257,11 @@ void lay(Laid& laid, const AttributedString& text, const TextStyle& style, const
         laid.width = std::max(laid.width, line.naturalTextWidth());
         lastEnd = line.textStart() + line.textLength();
         ++laid.lines;
+        if (wrapsWholeWords && line.naturalTextWidth() > width + 0.01) {
+            // A word wider than the box: the rest of the text is cut from this line on.
+            laid.truncated = true;
+            break;
+        }
     }
     laid.layout.endLayout();
     if (lastEnd < laid.layout.text().size())
@@ -340,7 +350,12 @@ void drawLaid(QPainter& painter, Laid& laid, const AttributedString& text, const
                                            : style.lineBreakMode == LineBreakMode::TruncateMiddle
                                                ? Qt::ElideMiddle
                                                : Qt::ElideRight;
-            const QString elided = metrics.elidedText(rest, mode, rect.width());
+            QString elided = metrics.elidedText(rest, mode, rect.width());
+            // A box too narrow for a letter and the ellipsis shows the text's start as far as it
+            // fits, cut at the box's edge, rather than the ellipsis alone or nothing.
+            const bool nothingLeft = elided.isEmpty() || elided == QString(QChar(0x2026));
+            if (nothingLeft)
+                elided = rest;
             const double w = metrics.horizontalAdvance(elided);
             double x = rect.left();
             // Alignments are absolute here (natural resolved to the layout direction's leading edge).
@@ -352,6 +367,10 @@ void drawLaid(QPainter& painter, Laid& laid, const AttributedString& text, const
             painter.setFont(font.qfont());
             painter.setPen(color.isValid() ? color : style.color);
             painter.setLayoutDirection(textDirection(elided));
+            if (nothingLeft) {
+                x = textDirection(elided) == Qt::RightToLeft ? rect.right() - w : rect.left();
+                painter.setClipRect(rect, Qt::IntersectClip);
+            }
             painter.drawText(QPointF(x, rect.top() + line.y() + line.ascent()), elided);
             continue;
         }

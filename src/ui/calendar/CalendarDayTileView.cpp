@@ -13,7 +13,6 @@
 #include "ui/toolkit/FontUtils.h"
 #include "ui/toolkit/ImageViewUtils.h"
 #include "ui/toolkit/RTLSupport.h"
-#include "ui/toolkit/StringUtils+Measurement.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
@@ -86,23 +85,15 @@ ui::AttributedString tileStruckThrough(const QString& text, const QColor& color,
     return ui::AttributedString(text, attributes);
 }
 
-// The font a label draws its text in: its attributed text's where that names one (the struck-through
-// text of a cancelled meeting), else its own.
-ui::Font drawnFont(const ui::Label& label) {
-    const ui::AttributedString text = label.attributedText();
-    if (!text.string().isEmpty())
-        if (const auto font = text.attributesAtIndex(0).font)
-            return *font;
-    return label.font();
-}
-
-QSizeF tileTextSize(const QString& text, const ui::Font& font, ui::LineBreakMode mode, double width,
-                    double height) {
+// The size a tile's label takes within the box, laid out as the label draws it (its own text,
+// fonts, line breaks and line limit), so that the frame it is given holds the lines it shows.
+QSizeF tileTextSize(const ui::Label& label, double width, double height) {
     // A box without room measures nothing (the measurement takes 0 as "no limit").
-    if (width <= 0 || height <= 0 || text.isEmpty())
+    if (width <= 0 || height <= 0 || label.text().isEmpty())
         return {};
-    return StringUtils::textSizeConstrainedToSize(text, QSizeF(width, height), mode,
-                                                  ui::TextAlignment::Natural, font.qfont());
+    const ui::TextStyle style{label.font(), label.textColor(), label.textAlignment(), label.lineBreakMode(),
+                              label.numberOfLines()};
+    return ui::TextRendering::boundingSize(label.attributedText(), style, QSizeF(width, height));
 }
 
 } // namespace
@@ -207,7 +198,8 @@ DynamicTypeLabel* CalendarDayTileView::subjectLabel() {
         subjectLabel_ = std::make_shared<DynamicTypeLabel>();
         subjectLabel_->setBackgroundColor(Qt::transparent);
         subjectLabel_->setFont(FontUtils::helveticaNeueMediumSubHeadline());
-        subjectLabel_->setLineBreakMode(ui::LineBreakMode::WordWrap);
+        // Whole words on each line; a subject longer than the tile ends in an ellipsis.
+        subjectLabel_->setLineBreakMode(ui::LineBreakMode::TruncateTail);
         subjectLabel_->setNumberOfLines(0);
         subjectLabel_->setText(calendarItem_ ? fnd::isolatedOutsideText(calendarItem_->subject())
                                              : QString());
@@ -300,8 +292,7 @@ void CalendarDayTileView::layoutSubviews() {
     }
 
     DynamicTypeLabel* subject = subjectLabel();
-    const QSizeF subjectSize =
-        tileTextSize(subject->text(), drawnFont(*subject), ui::LineBreakMode::WordWrap, t - p - a, hc - 4);
+    const QSizeF subjectSize = tileTextSize(*subject, t - p - a, hc - 4);
     const bool allDay = calendarItem_ && calendarItem_->isAllDayEventValue();
     double v = 4;
     if (allDay) {
@@ -315,16 +306,14 @@ void CalendarDayTileView::layoutSubviews() {
     DynamicTypeLabel* location = locationLabel();
     const double duration = calendarItem_ ? calendarItem_->duration() : 0;
     if (!allDay && duration >= 3600) {
-        const QSizeF size = tileTextSize(location->text(), drawnFont(*location),
-                                         ui::LineBreakMode::TruncateTail, t, hc - 2 * v);
+        const QSizeF size = tileTextSize(*location, t, hc - 2 * v);
         location->setFrame(QRectF(10, v + subjectSize.height(), size.width(), size.height()));
     } else {
         const double free = t - subjectSize.width() - 8 - p - a;
         if (free < 0) {
             location->setFrame(QRectF());
         } else {
-            const QSizeF size = tileTextSize(location->text(), drawnFont(*location),
-                                             ui::LineBreakMode::TruncateTail, free, hc - 2 * v);
+            const QSizeF size = tileTextSize(*location, free, hc - 2 * v);
             location->setFrame(QRectF(subject->frame().right() + 8, v, size.width(), size.height()));
         }
     }

@@ -239,7 +239,11 @@ void CalendarMonthView::layoutSubviews() {
     bringSubviewToFront(weekDayLabelsView_.get());
     if (weekNumberSuppressView_)
         bringSubviewToFront(weekNumberSuppressView_.get());
+    // The handle above the grid (which rises under it when the list opens), the list above the
+    // handle: the handle's lower part and its white strip lie under the list's top, and the list's
+    // date line shows whole and takes its touches.
     bringSubviewToFront(tableViewSlider_.get());
+    bringSubviewToFront(eventListTableView_.get());
 }
 
 void CalendarMonthView::showPreviousMonth() {

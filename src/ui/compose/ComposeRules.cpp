@@ -109,9 +109,15 @@ QString previewTextForRecipientsWithCount(const QStringList& names, qsizetype co
         const QString name = rtl ? StringRTLSupport::addRTLMark(names[i]) : names[i];
         text += i + 1 < shown ? u"%1, "_s.arg(name) : name;
     }
-    if (shown < names.size())
-        text += u' ' +
-                fnd::localized(u"and %i more..."_s).replace(u"%i"_s, QString::number(names.size() - shown));
+    if (shown < names.size()) {
+        QString more =
+            fnd::localized(u"and %i more..."_s).replace(u"%i"_s, QString::number(names.size() - shown));
+        // Right to left the names' marks make the line a right-to-left paragraph; the phrase is
+        // isolated so that it runs in its own direction and its ellipsis stays at its end.
+        if (rtl)
+            more = QChar(0x2068) + more + QChar(0x2069);
+        text += u' ' + more;
+    }
     return withLocaleDigits(text);
 }
 

@@ -39,6 +39,10 @@ NewMessageSubjectCell::NewMessageSubjectCell(std::weak_ptr<ui::TextFieldDelegate
     textField()->setTypeCategory(QString::fromUtf16(DynamicTypeBody));
     textField()->setDelegate(std::move(delegate));
     textField()->setReturnKeyType(ui::ReturnKeyType::Next);
+    // Right to left the label stands at the field's right, where a left-to-right subject longer
+    // than the field is cut: a few points between them keep the cut text off the label.
+    if (DeviceRTLSupport::layoutDirectionNeedRTL())
+        setGapBetweenTitleLableAndTextField(gapBetweenTitleLableAndTextField() + 5);
 }
 
 void NewMessageSubjectCell::setKeyboardAccessoryView(std::shared_ptr<ui::View> view) {
@@ -487,6 +491,9 @@ void NewMessageViewController::layoutHeader() {
     const QMarginsF inset = richTextEditor()->contentInset();
     richTextEditor()->setContentInset(
         QMarginsF(inset.left(), headerView_->frame().height(), inset.right(), inset.bottom()));
+    // The body in the rows' font, its text starting where the rows' labels start.
+    richTextEditor()->setTextLook(subjectCell()->titleLabel()->font(),
+                                  p + subjectCell()->titleLabelLeftMargin());
 }
 
 // ---- Keyboard and caret ----

@@ -154,6 +154,8 @@ void RichTextEditor::didFinishLoad(ui::WebView&) {
     scaleDynamicType();
     if (htmlYOffset_)
         moveEditorOffsetTo(static_cast<unsigned>(std::ceil(*htmlYOffset_)));
+    if (!textLookCall_.isEmpty())
+        send(textLookCall_);
     if (!copyAllowedInPage_)
         send(call(u"setCopyAllowed"_s, {u"false"_s}));
     watchContentWidget();
@@ -221,6 +223,21 @@ void RichTextEditor::keepCaretInView() {
         return;
     const double target = b + 3 >= o + v ? b + 3 - v : c;
     web->evaluateJavaScript(u"window.scrollTo(window.scrollX, %1);"_s.arg(std::max(0.0, target)), nullptr);
+}
+
+void RichTextEditor::setTextLook(const ui::Font& font, double sideMargin) {
+    QStringList families;
+    for (const QString& family : font.qfont().families())
+        families << u"\"%1\""_s.arg(QString(family).remove(u'"').remove(u'\\'));
+    families << u"sans-serif"_s;
+    const QString look =
+        call(u"setEditorTextLook"_s, {literal(families.join(u", "_s)), QString::number(font.pointSize()),
+                                      QString::number(std::max(0.0, sideMargin))});
+    if (look == textLookCall_)
+        return;
+    textLookCall_ = look;
+    if (pageLoaded_)
+        send(textLookCall_);
 }
 
 void RichTextEditor::moveEditorOffsetTo(unsigned points) {

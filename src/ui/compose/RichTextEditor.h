@@ -22,6 +22,7 @@
 #pragma once
 
 #include "platform/foundation/ObserverToken.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/View.h"
 #include "platform/webengine/WebEngineView.h"
@@ -109,6 +110,10 @@ public:
     // points); the others are kept.
     void setContentInset(const QMarginsF& inset);
     void moveEditorOffsetTo(unsigned points);
+    // The font of the text written in the editor and the room it keeps from both sides of the page
+    // (the screen around it gives those of its own rows, so that the body lines up with them); set
+    // on the page now when it is loaded, else once it is.
+    void setTextLook(const ui::Font& font, double sideMargin);
     // Scrolls the page so that the caret's line shows: a line below the visible part ends 3 points
     // above its bottom, a line above it starts at the top; nothing when it shows already.
     void keepCaretInView();
@@ -226,6 +231,8 @@ private:
     QString content_;
     QString placeholder_;
     std::optional<double> htmlYOffset_;
+    // The editor's text look as the page's script takes it (empty: the page's own).
+    QString textLookCall_;
     QMarginsF contentInset_;
     QString priorMessageDivId_;
     size_t priorMessageHash_ = 0;

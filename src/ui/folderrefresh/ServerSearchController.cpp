@@ -12,7 +12,16 @@
 #include "ui/toolkit/ProgressViews.h"
 #include "util/ReachabilityUtils.h"
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+// The room a footer title keeps from the table's sides and, when it is higher than a row, above
+// and below its lines.
+constexpr double kFooterSideMargin = 15;
+constexpr double kFooterVerticalMargin = 8;
+} // namespace
 
 ServerSearchController::ServerSearchController(QString cacheName, ui::TableView* tableView,
                                                quint64 sectionOffset, store::ManagedObjectContextPtr context,
@@ -193,6 +202,7 @@ std::shared_ptr<DynamicTypeButton> ServerSearchController::footerButton(const QS
     button->setTitle(title);
     button->setTitleColor(ColorUtils::AppPrimaryActionColor());
     button->titleLabel()->setNumberOfLines(0);
+    button->titleLabel()->setLineBreakMode(ui::LineBreakMode::WordWrap);
     button->titleLabel()->setTextAlignment(ui::TextAlignment::Center);
     std::weak_ptr<bool> alive = alive_;
     button->addAction(ui::ControlEventTouchUpInside, [this, alive](ui::Control&) {
@@ -254,7 +264,16 @@ void ServerSearchController::placeFooter() {
         return;
     }
     footer->sizeToFit();
-    footer->setFrame(QRectF(0, 0, width, height));
+    // At least a row high; a title of more lines (the error texts, larger text sizes) takes the
+    // height its lines need at the table's width, so that it shows whole.
+    double footerHeight = height;
+    if (auto* button = dynamic_cast<ui::Button*>(footer.get())) {
+        ui::Label* title = button->titleLabel();
+        title->setPreferredMaxLayoutWidth(std::max(0.0, width - 2 * kFooterSideMargin));
+        footerHeight =
+            std::max(height, std::ceil(title->sizeThatFits(QSizeF()).height()) + 2 * kFooterVerticalMargin);
+    }
+    footer->setFrame(QRectF(0, 0, width, footerHeight));
     table->setTableFooterView(footer);
 }
 

@@ -113,6 +113,8 @@ void SelectableTableViewCell::layoutSelectorAndContent(bool selectMode) {
             selectorView_->setFrame(QRectF(W, y, w, h));
         }
     }
+    // A row slid aside keeps its content to the part that shows.
+    content->setFrame(frameWithinClearance(content->frame()));
 }
 
 void SelectableTableViewCell::layoutSubviews() {
@@ -124,6 +126,8 @@ void SelectableTableViewCell::layoutSubviews() {
     layoutSelectorAndContent(selectMode_);
     if (rtl)
         ViewRTLSupport::makeRTLForSubviewsWithoutViews(*contentView(), without);
+    // The standard labels follow the content's width beside the selector.
+    layoutStandardContents();
 }
 
 void SelectableTableViewCell::setSelectionStyle(ui::TableViewCellSelectionStyle style) {

@@ -37,7 +37,9 @@ void ScrollableTableViewCell::layoutSubviews() {
     QRectF f = content->frame();
     if (rtl && accessoryView() && accessoryView()->frame().width() > 0)
         f.moveLeft(0);
-    content->setFrame(QRectF(f.x(), f.y(), frame().width(), f.height()));
+    // The content covers the whole row (what a slide uncovers lies behind it), except the part of
+    // a slid row that is out of sight or uncovered.
+    content->setFrame(frameWithinClearance(QRectF(f.x(), f.y(), frame().width(), f.height())));
     if (rtl)
         ViewRTLSupport::makeRTLForAllSubviews(*content);
 }

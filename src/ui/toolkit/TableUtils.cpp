@@ -11,10 +11,18 @@
 
 #include <limits>
 
+void keepRowContentInSight(ui::View& row, double offset) {
+    // The row slid left by `offset` (right when negative): what went out of sight at one end, or
+    // lies under what the slide uncovers at the other, is kept clear of the row's content.
+    if (auto* cell = dynamic_cast<ui::TableViewCell*>(&row))
+        cell->setContentClearance(std::max(0.0, offset), std::max(0.0, -offset));
+}
+
 void ScrollableViewInterfaceForCellForiOS6::setContentOffset(const QPointF& offset) {
     offset_ = offset;
     const QRectF frame = view_->frame();
     view_->setFrame(QRectF(-offset.x(), frame.y(), frame.width(), frame.height()));
+    keepRowContentInSight(*view_, offset.x());
 }
 
 namespace TableViewCellUtils {

@@ -26,6 +26,11 @@ public:
     virtual void insertSubviewAtIndex(const std::shared_ptr<ui::View>& view, qsizetype index) = 0;
 };
 
+// A row (a table cell) slid left by `offset` (right when negative) keeps its content to the part of
+// the row that still shows (ui::TableViewCell::setContentClearance): its labels are cut at their
+// ends rather than running out of the table.
+void keepRowContentInSight(ui::View& row, double offset);
+
 // The cell itself slides: its frame's x becomes -offset.x (the y of the offset is kept, not applied).
 class ScrollableViewInterfaceForCellForiOS6 : public ScrollableViewInterfaceForCell {
 public:
@@ -55,6 +60,7 @@ public:
     QPointF contentOffset() const override { return view_->bounds().topLeft(); }
     void setContentOffset(const QPointF& offset) override {
         view_->setBounds(QRectF(QPointF(offset.x(), view_->bounds().y()), view_->bounds().size()));
+        keepRowContentInSight(*view_, offset.x());
     }
     QRectF bounds() const override { return QRectF(QPointF(), view_->bounds().size()); }
     void setBounds(const QRectF& bounds) override { view_->setBounds(bounds); }

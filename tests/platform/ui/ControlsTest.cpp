@@ -1,3 +1,4 @@
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -6,6 +7,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
@@ -207,6 +209,57 @@ TEST_F(Controls, LabelWrapsTruncatesAndShrinks) {
     EXPECT_GE(label->sizeThatFits(QSizeF(400, 0)).height(), 2 * Font::systemFontOfSize(13).lineHeight() - 1);
 }
 
+// A label that cuts its text with an ellipsis over several lines breaks them at word boundaries
+// only: a word too long for the line ends the shown text there (cut with the ellipsis) instead of
+// being split across two lines; a label laid out to wrap still splits such a word.
+TEST_F(Controls, ACutLabelOfSeveralLinesBreaksAtWordsOnly) {
+    const Font font = Font::systemFontOfSize(15);
+    const auto advance = [&](const QString& text) { return font.metrics().horizontalAdvance(text); };
+    const double line = TextRendering::boundingSize(u"Design"_qs, TextStyle{font}, QSizeF()).height();
+    struct Case {
+        const char* name;
+        QString text;
+        double width;
+        double height; // 0: no limit
+        LineBreakMode mode;
+        int lines; // -1: more than one (the word split)
+        bool truncated;
+    };
+    const Case cases[] = {
+        {"a word wider than the line", u"Design review"_qs, advance(u"Desig"_qs), 0,
+         LineBreakMode::TruncateTail, 1, true},
+        {"the second word on the next line", u"Design review"_qs, advance(u"Design revie"_qs), 0,
+         LineBreakMode::TruncateTail, 2, false},
+        {"one line fits", u"Lunch"_qs, advance(u"Lunch"_qs) + 4, 0, LineBreakMode::TruncateTail, 1, false},
+        {"too short a box", u"Design review with the team"_qs, advance(u"Design review"_qs) + 2, line + 1,
+         LineBreakMode::TruncateTail, 1, true},
+        {"the middle cut alike", u"Design review"_qs, advance(u"Desig"_qs), 0, LineBreakMode::TruncateMiddle,
+         1, true},
+        {"wrapping splits the word", u"Design review"_qs, advance(u"Desig"_qs), 0, LineBreakMode::WordWrap,
+         -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto label = std::make_shared<Label>();
+        label->setFont(font);
+        label->setNumberOfLines(0);
+        label->setLineBreakMode(c.mode);
+        label->setText(c.text);
+        const QSizeF size = TextRendering::boundingSize(
+            c.text, TextStyle{font, Qt::black, TextAlignment::Natural, c.mode, 0}, QSizeF(c.width, c.height));
+        const int lines = int(std::lround(size.height() / line));
+        if (c.lines < 0)
+            EXPECT_GT(lines, 1) << size.height() << " / " << line;
+        else
+            EXPECT_EQ(lines, c.lines) << size.height() << " / " << line;
+        EXPECT_LE(size.width(), std::ceil(c.width));
+        label->setFrame(QRectF(10, 100, c.width, size.height()));
+        add(label);
+        EXPECT_EQ(label->isTruncated(), c.truncated);
+        label->removeFromSuperview();
+    }
+}
+
 // A label keeps the line its measure laid out and draws it: measured or not, it draws the same
 // pixels, also when the box is too narrow for the line, the line is not drawn from the left edge, or
 // the text or font changed after the measure.
@@ -260,6 +313,44 @@ TEST_F(Controls, AMeasuredLabelDrawsWhatAnUnmeasuredOneDoes) {
         EXPECT_TRUE(inked) << "the text is drawn";
         for (const auto& label : labels)
             label->removeFromSuperview();
+    }
+}
+
+// Titles wider than their segments (a large text size in a control of fixed width) are cut with an
+// ellipsis inside their own segment: next to the line between two segments no title is drawn.
+TEST_F(Controls, SegmentTitlesStayInsideTheirSegments) {
+    struct Case {
+        const char* name;
+        double fontSize;
+    };
+    const Case cases[] = {{"titles that fit", 13}, {"titles wider than the segments", 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto control =
+            std::make_shared<SegmentedControl>(QStringList{u"Recent Files"_qs, u"Offline Files"_qs});
+        control->setTitleTextAttributes(TextAttributes{.font = Font::systemFontOfSize(c.fontSize)},
+                                        ControlStateNormal);
+        control->setSelectedSegmentIndex(0);
+        control->setFrame(QRectF(80, 100, 214, 29));
+        add(control);
+        const QImage shot = window->snapshot();
+        const double ratio = shot.devicePixelRatio();
+        const QColor tint = control->tintColor();
+        const double divider = control->frame().x() + 107;
+        int titleInk = 0;
+        for (double y = control->frame().y() + 4; y < control->frame().bottom() - 4; y += 0.5) {
+            // The selected segment is filled with the tint (its title white), the other is not filled
+            // (its title in the tint): a few points each side of the line show neither title.
+            for (double x = divider - 5; x < divider - 1.5; x += 0.5)
+                if (qGray(shot.pixel(QPointF(x * ratio, y * ratio).toPoint())) > qGray(tint.rgb()) + 40)
+                    ++titleInk;
+            for (double x = divider + 2; x < divider + 5; x += 0.5)
+                if (qGray(shot.pixel(QPointF(x * ratio, y * ratio).toPoint())) < 215)
+                    ++titleInk;
+        }
+        EXPECT_EQ(titleInk, 0);
+        uitest::saveScreenshot(*window, u"segment_titles_%1"_qs.arg(int(c.fontSize)));
+        control->removeFromSuperview();
     }
 }
 

@@ -681,9 +681,16 @@ TEST_F(MonthScreen, TapsSelectDaysSwipesStepMonthsAndTheSliderOpensTheList) {
         ASSERT_NO_FATAL_FAILURE(waitForTheSlide());
     }
 
-    // The handle: a tap opens the list, leaving the selected week under the header.
+    // The handle: a tap on its grip (the part above the list's top) opens the list, leaving the
+    // selected week under the header.
     CalendarMonthView& view = *month().monthView();
-    uitest::tap(*view.tableViewSlider());
+    const auto grip = [&] {
+        window->layoutIfNeeded();
+        ui::View& handle = *view.tableViewSlider();
+        return handle.convertPointToView(QPointF(handle.bounds().center().x(), 10), nullptr);
+    };
+    ASSERT_EQ(uitest::widgetAt(*window, grip()), view.tableViewSlider());
+    uitest::tapAt(*window, grip());
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.isSliderOpen(); }));
     window->layoutIfNeeded();
     const QRectF selected =
@@ -697,8 +704,8 @@ TEST_F(MonthScreen, TapsSelectDaysSwipesStepMonthsAndTheSliderOpensTheList) {
     saveScreenshot(u"calendar-month-phone-list-open"_s);
     // A quick downward drag of the handle closes the list.
     {
-        const QPointF handle =
-            view.tableViewSlider()->convertPointToView(view.tableViewSlider()->bounds().center(), nullptr);
+        const QPointF handle = grip();
+        ASSERT_EQ(uitest::widgetAt(*window, handle), view.tableViewSlider());
         uitest::Finger finger(*window, handle);
         finger.moveTo(handle + QPointF(0, 60), 4, 16);
     }
@@ -835,6 +842,23 @@ TEST_F(MonthScreen, Screenshots) {
             EXPECT_GT(labels[0]->frame().x(), labels[6]->frame().x());
             const auto& tiles = grid().frontMonthTilesCollectionView()->tiles();
             EXPECT_GT(tiles[0]->frame().x(), tiles[6]->frame().x());
+        }
+        if (month().monthView()->monthViewStyle() == CalendarMonthViewStyleCompact) {
+            // The day list's date line shows whole under the handle: every point of it reaches the list.
+            ui::TableView* list = month().eventListTableView();
+            ui::View* dateLine = list->headerViewForSection(0);
+            ASSERT_TRUE(dateLine);
+            const QRectF line = dateLine->convertRectToView(dateLine->bounds(), nullptr);
+            QStringList covered;
+            for (double y = line.top() + 0.5; y < line.bottom(); y += 2)
+                for (double x = line.left() + 0.5; x < line.right(); x += 4)
+                    if (QWidget* hit = uitest::widgetAt(*window, QPointF(x, y));
+                        hit && !list->isAncestorOf(hit))
+                        covered << u"%1,%2 %3"_s.arg(x).arg(y).arg(
+                            dynamic_cast<ui::View*>(hit)
+                                ? dynamic_cast<ui::View*>(hit)->accessibilityIdentifier()
+                                : hit->objectName());
+            EXPECT_TRUE(covered.isEmpty()) << covered.mid(0, 5).join(u"; "_s).toStdString();
         }
         saveScreenshot(u"calendar-month-"_s + c.name);
         navigation.reset();

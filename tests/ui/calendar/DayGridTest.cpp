@@ -10,6 +10,7 @@
 #include "ui/calendar/CalendarDayTileView.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/DynamicTypeViews.h"
+#include "ui/toolkit/FontUtils.h"
 
 namespace day_grid_test {
 
@@ -164,6 +165,49 @@ TEST_F(DayGrid, TileFramesOfTheWorkedExamples) {
     EXPECT_EQ(frameOf(*next, wholeDay), QRectF(w / 3, 0 + t + 0.5, w / 3, 1440 - 2));
     EXPECT_EQ(frameOf(*next, toMidnight), QRectF(2 * w / 3, 0 + t + 0.5, w / 3, 1440 - 2));
     EXPECT_EQ(next->hourlyHorizontalLines()[24]->frame(), QRectF(0, 1440, w, t));
+}
+
+// A tile's subject wraps at word boundaries only and, where the tile is too narrow for a word or
+// too short for the lines, ends in an ellipsis: no word is split over two lines and no line is left
+// out of a label laid out to show it (the look checks find nothing).
+TEST_F(DayGrid, TileSubjectsBreakAtWordsAndEndInAnEllipsis) {
+    const ui::Font font = FontUtils::helveticaNeueMediumSubHeadline();
+    const auto advance = [&](const QString& text) {
+        return std::ceil(font.metrics().horizontalAdvance(text));
+    };
+    const double line = ui::TextRendering::boundingSize(u"Design"_s, ui::TextStyle{font}, QSizeF()).height();
+    struct Case {
+        const char* name;
+        QString subject;
+        double textWidth; // the tile's width less its 20 points of insets
+        double height;
+        int lines;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"a word wider than the tile", u"Design review"_s, advance(u"Desig"_s), 88, 1, true},
+        {"the words on their own lines", u"Design review"_s, advance(u"Design revi"_s), 88, 2, false},
+        {"one line fits", u"Lunch"_s, advance(u"Lunch"_s) + 4, 88, 1, false},
+        {"a tile of one line", u"One-to-one with the new manager"_s, advance(u"One-to-one with"_s), line + 4,
+         1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto item = store.addEvent(c.subject, at(10), at(11));
+        auto tile = std::make_shared<CalendarDayTileView>(
+            QRectF(20, 100, c.textWidth + 20, c.height), item,
+            std::weak_ptr<CalendarDayViewEventConflictProtocol>(),
+            std::weak_ptr<EventDetailsDisplayDelegate>(), CalendarContextDay, drawing());
+        add(tile);
+        window->layoutIfNeeded();
+        const ui::Label& subject = *tile->subjectLabel();
+        EXPECT_EQ(int(std::lround(subject.frame().height() / line)), c.lines) << subject.frame().height();
+        EXPECT_LE(subject.frame().right(), tile->contentView()->bounds().width());
+        EXPECT_EQ(subject.isTruncated(), c.cut);
+        EXPECT_EQ(uitest::describe(uitest::layoutFindings(*window)), QString());
+        uitest::saveScreenshot(*window, u"calendar-tile-subject-%1"_s.arg(&c - cases));
+        tile->removeFromSuperview();
+    }
 }
 
 TEST_F(DayGrid, TilesAreTiedToTheirObjectsNotTheirUid) {

@@ -91,6 +91,56 @@ inline ::testing::AssertionResult subjectShownFromItsStart(NewMessageViewControl
     return ::testing::AssertionSuccess();
 }
 
+// Nothing of the subject's text is drawn in the 3 points beside its label's text on the field's
+// side (the right of the label, right to left its left): a subject cut there stays off the label.
+inline ::testing::AssertionResult subjectClearOfItsLabel(ui::Window& window,
+                                                         NewMessageViewController& screen) {
+    window.layoutIfNeeded();
+    ui::Label* title = screen.subjectCell()->titleLabel();
+    const QRectF label = title->convertRectToView(title->bounds(), nullptr);
+    const bool rtl = screen.subjectCell()
+                         ->textField()
+                         ->convertRectToView(screen.subjectCell()->textField()->bounds(), nullptr)
+                         .center()
+                         .x() < label.center().x();
+    const double from = rtl ? label.left() - 3 : label.right() + 0.5;
+    const QImage shot = window.snapshot();
+    const double ratio = shot.devicePixelRatio();
+    for (double y = label.center().y() - 5; y <= label.center().y() + 5; y += 0.5)
+        for (double x = from; x < from + 2.5; x += 0.5)
+            if (qGray(shot.pixel((QPointF(x, y) * ratio).toPoint())) < 150)
+                return ::testing::AssertionFailure()
+                       << "text drawn at (" << x << ", " << y << "), beside the label";
+    return ::testing::AssertionSuccess();
+}
+
+// A collapsed recipient row's "and %i more..." (when the row has one) reads in its own direction: the dots of
+// its ellipsis follow "more" and one another from left to right (in a right-to-left run they would stand
+// before it, at the row's other end).
+inline ::testing::AssertionResult moreEllipsisAtItsEnd(TextFieldCell& cell) {
+    QLineEdit* editor = cell.textField()->editor();
+    const QString text = editor->text();
+    const qsizetype dots = text.lastIndexOf(QStringLiteral("..."));
+    if (dots < 0)
+        return ::testing::AssertionSuccess() << "every name shows (or the count): no \"more...\"";
+    if (dots < 1)
+        return ::testing::AssertionFailure()
+               << "nothing before the ellipsis in \"" << text.toStdString() << "\"";
+    (void)editor->window()->grab(); // lays the editor's text out
+    const int caret = editor->cursorPosition();
+    const auto xAt = [&](qsizetype position) {
+        editor->setCursorPosition(int(position));
+        return editor->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    };
+    const int inWord = xAt(dots - 1), first = xAt(dots + 1), second = xAt(dots + 2);
+    editor->setCursorPosition(caret);
+    if (inWord < first && first < second)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "in \"" << text.toStdString() << "\" the caret places before the dots run " << inWord << ", "
+           << first << ", " << second;
+}
+
 // The title the navigation bar shows: the super-title of an S/MIME account's title view, else the
 // navigation item's title.
 inline QString shownTitle(NewMessageViewController& screen) {

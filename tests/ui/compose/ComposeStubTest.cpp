@@ -407,6 +407,46 @@ TEST_F(ComposeStub, RightToLeftSubjectAlignsRightAndIsTheTitle) {
     }
 }
 
+// The body is written in the font of the header rows and starts where their labels start (right
+// to left: ends where they end), at every text size.
+TEST_F(ComposeStub, TheBodyTakesTheRowsFontAndLinesUpWithTheirLabels) {
+    for (const uitest::Look& look : uitest::kScreenLooks) {
+        SCOPED_TRACE(look.name().toStdString());
+        uitest::LookSetUp set(look);
+        window->setFrame(QRectF(QPointF(0, 0), look.screenSize()));
+        const auto screen = present();
+        RichTextEditor& editor = *screen->richTextEditor();
+        const auto page = [&](const QString& script) {
+            return editor.webView()->stringByEvaluatingJavaScriptFromString(script);
+        };
+        page(u"document.getElementById('tovrinContentEditor').textContent = 'Figures for the whole team';"
+             u"document.getElementById('placeHolder').style.display = 'none'; 'true';"_s);
+        ui::Label& label = *screen->subjectCell()->titleLabel();
+        const QRectF labelInEditor = label.convertRectToView(label.bounds(), &editor);
+        const double width = editor.bounds().width();
+        const double leading = look.rightToLeft ? width - labelInEditor.right() : labelInEditor.left();
+        // The page's width is the editor's: its points are the page's pixels.
+        ASSERT_EQ(page(u"String(window.innerWidth)"_s), QString::number(int(width)));
+        const QString rect =
+            page(u"var r = document.getElementById('tovrinContentEditor').getBoundingClientRect();"
+                 u"r.left + ' ' + (window.innerWidth - r.right)"_s);
+        const QStringList sides = rect.split(u' ');
+        ASSERT_EQ(sides.size(), 2) << rect.toStdString();
+        EXPECT_NEAR(sides[look.rightToLeft ? 1 : 0].toDouble(), leading, 1.0) << rect.toStdString();
+        EXPECT_EQ(page(u"getComputedStyle(document.getElementById('tovrinContentEditor')).fontSize"_s),
+                  u"%1px"_s.arg(label.font().pointSize()));
+        const QString family =
+            page(u"getComputedStyle(document.getElementById('tovrinContentEditor')).fontFamily"_s);
+        EXPECT_TRUE(family.startsWith(u"\"%1\""_s.arg(label.font().qfont().families().value(0))))
+            << family.toStdString();
+        ui::View& header = *screen->headerView();
+        ASSERT_TRUE(uitest::waitForPaintedText(
+            *window, header.convertRectToView(header.bounds(), nullptr).bottom() + 4));
+        saveScreenshot(u"compose-stub-body-"_s + look.name());
+        root->dismissViewControllerAnimated(false);
+    }
+}
+
 // A mail link opens the screen with the link's subject as its title, shown from its first letter;
 // Cancel's "Delete Draft" closes it, and the message made for the link is gone from the store even
 // when a save of the main context had put it there.
@@ -449,7 +489,9 @@ namespace compose_stub_test {
 // The header in each look (phone, tablet, right to left, largest text): the To row edited with a
 // token whose certificate was found (lock) and one still looked up (spinner) under "Validating",
 // both bubbles shown whole; then the Cc and Bcc rows opened (the expanded header) once the second
-// lookup ended in "Not Encrypted". The subject is shown from its start beside its label each time.
+// lookup ended in "Not Encrypted". The subject is shown from its start beside its label each time,
+// its text clear of the label, and the collapsed To row's "and 1 more..." keeps its ellipsis at its
+// end right to left too.
 TEST_F(ComposeStub, HeaderLooksWithTokenStatesAndSubtitles) {
     ASSERT_NO_FATAL_FAILURE(encryptOutgoingMail());
     for (const uitest::Look& look : uitest::kScreenLooks) {
@@ -477,6 +519,7 @@ TEST_F(ComposeStub, HeaderLooksWithTokenStatesAndSubtitles) {
             EXPECT_TRUE(drawnAsBubble(*window, *token));
         }
         EXPECT_TRUE(subjectShownFromItsStart(*screen));
+        EXPECT_TRUE(subjectClearOfItsLabel(*window, *screen));
         saveScreenshot(u"compose-stub-tokens-"_s + look.name());
 
         ASSERT_TRUE(testsupport::waitUntil(
@@ -490,6 +533,8 @@ TEST_F(ComposeStub, HeaderLooksWithTokenStatesAndSubtitles) {
         EXPECT_TRUE(shownWhole(*screen->bccTokenCell()));
         EXPECT_TRUE(screen->toPreviewTextCell()->isVisibleTo(window.get()));
         EXPECT_TRUE(subjectShownFromItsStart(*screen));
+        EXPECT_TRUE(subjectClearOfItsLabel(*window, *screen));
+        EXPECT_TRUE(moreEllipsisAtItsEnd(*screen->toPreviewTextCell()));
         EXPECT_EQ(shownTitle(*screen), u"Quarterly figures for the whole team, with notes"_s);
         saveScreenshot(u"compose-stub-expanded-"_s + look.name());
         root->dismissViewControllerAnimated(false);

@@ -504,6 +504,8 @@ TEST_F(ContactScreensSogo, TheSwipeSheetsDeleteRemovesTheCardFromTheServer) {
     const QStringList titles = sheetTitles(*sheet);
     for (const QString& title : {u"Share"_s, u"Attach to Mail"_s, u"Delete"_s})
         EXPECT_TRUE(titles.contains(title)) << titles.join(u", "_s).toStdString();
+    // The swiped row's name keeps to the part of the row that shows.
+    EXPECT_EQ(uitest::describe(uitest::layoutFindings(*window)), QString());
     uitest::saveScreenshot(*window, u"contact-list-swipe-sheet-sogo"_s);
     tapSheetRow(*sheet, u"Delete"_s);
     ASSERT_TRUE(testsupport::waitUntil([&] { return storedContact(tag) == nullptr; }));

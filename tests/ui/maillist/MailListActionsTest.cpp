@@ -177,6 +177,8 @@ TEST_F(MailListActions, TheSwipeSheetInEveryLook) {
         if (shot.look.idiom == ui::UserInterfaceIdiom::Pad)
             // The popover stands beside the row, not across the foot of the screen.
             EXPECT_LT(shownSheet()->width(), window->frame().width() / 2);
+        // The swiped row's labels keep to the part of the row that shows, beside the uncovered label.
+        EXPECT_EQ(uitest::describe(uitest::layoutFindings(*window)), QString());
         saveScreenshot(QString::fromLatin1(shot.name));
         tapSheet(flagged ? u"Clear Flag"_s : u"Flag"_s);
         flagged = !flagged;

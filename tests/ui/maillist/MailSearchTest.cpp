@@ -7,6 +7,7 @@
 #include "MailListTestSupport.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "mail/MessageItemSearchResult.h"
+#include "net/http/HQHTTPRequest.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
@@ -365,6 +366,48 @@ TEST(MailSearchQueries, QueryStringsQuoteEachScopedTerm) {
         EXPECT_EQ(c.withSenders ? E::searchStringForSearchString(c.text, c.qualifier, c.type, c.senders)
                                 : E::searchStringForSearchString(c.text, c.qualifier, c.type),
                   c.query);
+    }
+}
+
+TEST_F(MailSearch, TheServerSearchFailuresShowTheirWholeTextInEveryLook) {
+    // The footer's title wraps within the table's width and the footer is as high as its lines.
+    struct Failure {
+        const char* name;
+        fnd::Error error;
+        QString text;
+    };
+    const Failure failures[] = {
+        {"problem", fnd::Error(u"test"_s, 5), u"There was a problem.\nWait a few minutes and try again."_s},
+        {"network", fnd::Error(QString::fromUtf16(NetworkRequestErrorDomain), HQConnectionFailureErrorType),
+         u"Your network is not available. Tap to retry."_s},
+    };
+    for (const uitest::Look& look : uitest::kScreenLooks) {
+        for (const Failure& failure : failures) {
+            const QString name =
+                u"mail_search_failed_%1_%2"_s.arg(QString::fromLatin1(failure.name), look.name());
+            SCOPED_TRACE(name.toStdString());
+            useLook(look);
+            mailbox->requests.clear();
+            showSearchList();
+            ASSERT_NO_FATAL_FAILURE(beginTyping(u"budget"_s));
+            ASSERT_TRUE(waitForRequests(1));
+            mailbox->requests[0].failure(failure.error);
+            window->layoutIfNeeded();
+            ASSERT_EQ(server().searchStatus(), ServerSearchController::Failed);
+            ASSERT_EQ(footerText(), failure.text);
+            auto* button = dynamic_cast<ui::Button*>(server().footerView());
+            ASSERT_TRUE(button);
+            ui::Label* title = button->titleLabel();
+            EXPECT_FALSE(title->isTruncated()) << title->frame().height();
+            const QRectF shown = title->convertRectToView(
+                title->textRectForBounds(title->bounds(), title->numberOfLines()), button);
+            EXPECT_TRUE(button->bounds().adjusted(-0.5, -0.5, 0.5, 0.5).contains(shown))
+                << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+            saveScreenshot(name);
+            search().searchDisplayController().setActive(false, false);
+            list.reset();
+            navigation.reset();
+        }
     }
 }
 

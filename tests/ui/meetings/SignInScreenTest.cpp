@@ -136,6 +136,14 @@ TEST_F(SignInScreen, RefusedRedirectsAndFailedExchangesShowTheEscapedErrorPageAn
         },
         20.0));
     saveScreenshot(u"meeting_sign_in_error_page"_s);
+    // The page fits the window's width: nothing runs out at the side to be scrolled to.
+    EXPECT_EQ(screen->webView()->stringByEvaluatingJavaScriptFromString(
+                  u"String(document.documentElement.scrollWidth <= document.documentElement.clientWidth)"_s),
+              u"true"_s)
+        << screen->webView()
+               ->stringByEvaluatingJavaScriptFromString(
+                   u"document.documentElement.scrollWidth + ' > ' + document.documentElement.clientWidth"_s)
+               .toStdString();
 
     // Its retry link leads back to the form; a failing exchange shows the error page, no reply.
     const auto theForm = [&] {

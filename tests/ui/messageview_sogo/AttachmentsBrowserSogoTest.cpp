@@ -327,6 +327,8 @@ TEST_F(AttachmentsBrowserSogo, TappedFileDownloadsAndOpensAndTheSwipeSheetMarksI
               (QStringList{u"View Original Email"_s, u"Attach to Mail"_s, u"Save for Offline Access"_s}));
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return sheet->alpha() == 1.0 && ui::Animation::runningCount() == 0; }));
+    // The swiped row's name, sender, subject and size keep to the part of the row that shows.
+    EXPECT_EQ(uitest::describe(uitest::layoutFindings(*window)), QString());
     saveScreenshot(u"attachments_swipe_sheet_phone"_s);
     sheet->cancelActionSheet();
     ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->superview() == nullptr; }));

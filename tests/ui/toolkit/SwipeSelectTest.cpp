@@ -267,6 +267,8 @@ TEST_F(SwipeSelect, ArmedSwipeRowScreenshotsInBothDirections) {
         EXPECT_NEAR(label.width(), travel, 0.01);
         EXPECT_NEAR(rtl ? label.left() : label.right(), rtl ? 0 : 375, 0.01);
         EXPECT_NEAR(cell(2)->bounds().x(), rtl ? -travel : travel, 0.01);
+        // The row's labels keep to the part of the row that shows (none runs out of the table).
+        EXPECT_EQ(uitest::describe(uitest::layoutFindings(*window)), QString());
         saveScreenshot(rtl ? u"swipe_row_armed_rtl"_qs : u"swipe_row_armed_ltr"_qs);
         finger->release();
         waitForAnimations();
@@ -332,6 +334,8 @@ TEST_F(SwipeSelect, ButtonsOpenByFlickOrHalfWayAndCloseOnATouchElsewhere) {
     waitForAnimations();
     ASSERT_NEAR(cell(3)->bounds().x(), total, 0.5);
     ASSERT_EQ(gesture->buttonArray().size(), 2u);
+    // The row's labels keep to the part of the row that shows (none runs out of the table).
+    EXPECT_EQ(uitest::describe(uitest::layoutFindings(*window)), QString());
     saveScreenshot(u"swipe_row_buttons_ltr"_qs);
     uitest::tap(*gesture->buttonArray()[1]);
     EXPECT_EQ(rows->tapped, QStringList{u"Delete"_qs});
@@ -483,6 +487,11 @@ TEST_F(SwipeSelect, SelectModeMovesTheContentAsideInBothDirections) {
         row->setSelected(true);
         EXPECT_FALSE(row->isHighlighted());
         EXPECT_FALSE(row->isSelected());
+        // The row's label takes the content's width beside the circle (none runs out of the table).
+        const QRectF text = row->textLabel()->frame();
+        EXPECT_GE(text.left(), 0);
+        EXPECT_LE(text.right(), row->contentView()->bounds().width());
+        EXPECT_EQ(uitest::describe(uitest::layoutFindings(*window)), QString());
         saveScreenshot(rtl ? u"select_mode_rtl"_qs : u"select_mode_ltr"_qs);
 
         // A row coming into view shows its stored state.
