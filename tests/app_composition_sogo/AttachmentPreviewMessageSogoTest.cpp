@@ -198,18 +198,32 @@ TEST_F(AttachmentPreviewMessageSogo, TheBrowsersPreviewShowsTheMailOfItsFile) {
         ASSERT_TRUE(waitForTextIn(*preview->webView())) << "the file's text is not drawn";
         uitest::saveScreenshot(*window, u"attachments-browser-preview-show-message-"_s + each.name());
 
-        ASSERT_TRUE(uitest::activate(*window, u"DocumentShowMessageButton"_s));
+        // The mail's screen, left by its painted control (back on the phone, Done on the tablet)
+        // back to the preview, and shown again.
         MessageViewController* shown = nullptr;
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] {
-                shown = dynamic_cast<MessageViewController*>(
-                    window->rootViewController()->topmostViewController());
-                return shown && shown->message() && settled() &&
-                       shown->bodyLoadType() != MessageViewController::MessageBodyLoadTypeNone &&
-                       !shown->bodyWebView()->isLoading();
-            },
-            60))
-            << "no message screen";
+        for (const bool again : {false, true}) {
+            SCOPED_TRACE(again ? "again" : "first");
+            if (again) {
+                ASSERT_TRUE(uitest::activate(*window,
+                                             tablet ? u"originalEmailDone"_s : u"NavigationBarBackButton"_s));
+                ASSERT_TRUE(testsupport::waitUntil([&] {
+                    return !dynamic_cast<MessageViewController*>(
+                               window->rootViewController()->topmostViewController()) &&
+                           preview->view()->window() && settled();
+                })) << "the preview is not shown again";
+            }
+            ASSERT_TRUE(uitest::activate(*window, u"DocumentShowMessageButton"_s));
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] {
+                    shown = dynamic_cast<MessageViewController*>(
+                        window->rootViewController()->topmostViewController());
+                    return shown && shown->message() && settled() &&
+                           shown->bodyLoadType() != MessageViewController::MessageBodyLoadTypeNone &&
+                           !shown->bodyWebView()->isLoading();
+                },
+                60))
+                << "no message screen";
+        }
         EXPECT_EQ(shown->message()->subject(), subject);
         // Pushed over the preview on the phone; presented with Done over the split on the tablet.
         ui::NavigationController* shownIn = shown->navigationController();
