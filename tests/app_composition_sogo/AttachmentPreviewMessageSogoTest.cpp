@@ -5,9 +5,10 @@
 // (the phone's navigation, the tablet's split). A real tap on the file's row downloads and opens its
 // preview (pushed on the phone, the split's pane on the tablet) with the show-message button on the
 // right of its bar; a real tap on that shows the message screen of the file's mail (pushed on the
-// phone, presented with Done over the split on the tablet). The same file opened from the message
-// screen's own attachment table has a preview without that button. In the four looks, with
-// screenshots of the preview and of the mail shown from it.
+// phone, presented with Done over the split on the tablet), which its back button or Done leaves for
+// the preview again. The same file opened from the message screen's own attachment table has a
+// preview without that button. In the four looks, with screenshots of the preview and of the mail
+// shown from it.
 #include "ScreenHarness.h"
 #include "SogoMailFixture.h"
 #include "TestSupport.h"
