@@ -247,7 +247,9 @@ MessageItemPtr CalendarItem::createCancelMessageItem() {
         return nullptr;
     message->setSubject(prefixedCalendarSubject(u"Canceled:"_s, subject()));
     message->setMeetingResponseTypeValue(6);
+    // Both ways: the meeting's delete sends this mail, and the mail knows the meeting it cancels.
     setAssociatedMessageItemForDelete(message);
+    message->setAssociatedCalendarItemToBeDeleted(std::static_pointer_cast<CalendarItem>(shared_from_this()));
     return message;
 }
 

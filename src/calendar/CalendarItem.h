@@ -161,7 +161,7 @@ public:
     // start, body from the notes, meetingResponseType 5, From = the organiser, the attendees as To.
     std::shared_ptr<MessageItem> createForwardMessage();
     // A reply to the attendees with the subject "Canceled: <subject>", meetingResponseType 6, kept
-    // as the item's associatedMessageItemForDelete.
+    // as the item's associatedMessageItemForDelete; its associatedCalendarItemToBeDeleted is the item.
     std::shared_ptr<MessageItem> createCancelMessageItem();
     // To the attendees (the user's own meeting) or to the organiser and the attendees, subject
     // "Running late: <subject>", the text above the body joined by "<br>".

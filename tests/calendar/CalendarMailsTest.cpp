@@ -128,6 +128,10 @@ TEST_F(CalendarMailsTest, EachMailHasItsRecipientsSubjectAndBody) {
     EXPECT_EQ(cancel->subject(), u"Canceled: Budget <review>"_s);
     EXPECT_EQ(cancel->meetingResponseTypeValue(), 6);
     EXPECT_EQ(item_->associatedMessageItemForDelete(), cancel);
+    // The mail knows the meeting it cancels (compose's Cancel reads it); the other mails name none.
+    EXPECT_EQ(cancel->associatedCalendarItemToBeDeleted(), item_);
+    EXPECT_FALSE(forward->associatedCalendarItemToBeDeleted());
+    EXPECT_FALSE(late->associatedCalendarItemToBeDeleted());
     EXPECT_TRUE(item_->shouldSendMailForCancelledMeeting());
     EXPECT_EQ(addressesOf(cancel->toRecipients()),
               (QStringList{u"ann@example.test"_s, u"boss@example.test"_s}));

@@ -3,10 +3,17 @@
 #include "logging/TvnLog.h"
 #include "mail/FileAttachment.h"
 #include "mail/MessageItem.h"
+#include "platform/ui/BarItems.h"
+#include "platform/ui/NavigationController.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/attachments/FileAttachmentStateManager.h"
 #include "ui/attachments/FileAttachmentTableViewController.h"
 #include "ui/attachments/OfflineAttachmentActions.h"
+#include "ui/containers/AppNavigationController.h"
+#include "ui/toolkit/AlertUtils.h"
+#include "ui/toolkit/BarButtonItemButtons.h"
+#include "ui/toolkit/DeviceUtils.h"
+#include "ui/toolkit/ToolbarControllers.h"
 
 PreviewAttachmentActions::PreviewAttachmentActions(AttachmentServices services,
                                                    store::ManagedObjectContextPtr context)
@@ -102,4 +109,41 @@ void PreviewAttachmentActions::attachToMessage(ui::ViewController& screen, const
         return;
     }
     services_.selectMessage(account ? account->accountId() : QString(), copy, std::move(callbacks));
+}
+
+void PreviewAttachmentActions::showMessage(ui::ViewController& screen, const store::ManagedObjectID& id,
+                                           bool modal) {
+    const auto found = attachment(id);
+    const auto message = found ? found->inverseMessageItem() : nullptr;
+    if (!message || message->isDeleted()) {
+        ViewControllerAlertController::presentEmailNotAvailableAlertController(screen);
+        return;
+    }
+    const auto shown =
+        services_.messageScreen
+            ? services_.messageScreen(message, found->managedObjectContext(), found->exchangeAccount(), false)
+            : nullptr;
+    if (!shown)
+        return;
+    ui::NavigationController* navigation = screen.navigationController();
+    if (!modal && navigation) {
+        navigation->pushViewController(shown, true);
+        return;
+    }
+    auto wrapped = std::make_shared<AppNavigationController>(shown);
+    wrapped->setModalPresentationStyle(DeviceUtils::iPad() ? ui::ModalPresentationStyle::PageSheet
+                                                           : ui::ModalPresentationStyle::FullScreen);
+    // Done dismisses what the asking screen's navigation presents.
+    std::weak_ptr<ui::ViewController> weakScreen = screen.weak_from_this();
+    auto done = BarButtonItemUtils::doneButton([weakScreen](ui::BarButtonItem&) {
+        const auto asking = weakScreen.lock();
+        if (!asking)
+            return;
+        ui::NavigationController* under = asking->navigationController();
+        (under ? static_cast<ui::ViewController&>(*under) : *asking).dismissViewControllerAnimated(true);
+    });
+    done->setAccessibilityIdentifier(QStringLiteral("originalEmailDone"));
+    shown->navigationItem().setRightBarButtonItem(done);
+    (navigation ? static_cast<ui::ViewController&>(*navigation) : screen)
+        .presentViewController(wrapped, true);
 }

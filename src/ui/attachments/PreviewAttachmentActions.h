@@ -3,7 +3,8 @@
 // context (or the context given), the offline switch through OfflineAttachmentActions (its checks,
 // alerts and the question before an offline file whose message is gone is removed), and attaching
 // to a message: a copy of the row goes into a new message or a reply-all chosen on the message
-// chooser, and is deleted again when the chooser is cancelled. Main thread only.
+// chooser, and is deleted again when the chooser is cancelled; and the message screen of the row's
+// mail (the services' messageScreen), pushed or presented with Done. Main thread only.
 #pragma once
 
 #include "platform/store/ManagedObjectContext.h"
@@ -27,6 +28,7 @@ public:
     void markNotOffline(ui::ViewController& screen, const store::ManagedObjectID& id,
                         std::function<void()> removed) override;
     void attachToMessage(ui::ViewController& screen, const store::ManagedObjectID& id) override;
+    void showMessage(ui::ViewController& screen, const store::ManagedObjectID& id, bool modal) override;
 
 private:
     store::ManagedObjectContextPtr context() const;

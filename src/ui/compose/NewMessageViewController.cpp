@@ -464,8 +464,9 @@ ui::BarButtonItem* NewMessageViewController::sendBarButtonItem() {
 
 void NewMessageViewController::onCancelButtonPressed() {
     const auto& drafts = services_.drafts;
-    // The store keeps no link from a cancellation mail to its event: the mail's kind tells it.
-    if (message_ && message_->meetingResponseTypeValue() == kMeetingCancellationResponseType &&
+    // A meeting's cancellation mail, linked to the meeting where it was composed, is only discarded;
+    // a draft of such a mail carries no link and gets the ordinary prompt.
+    if (message_ && message_->associatedCalendarItemToBeDeleted() &&
         drafts.promptForDeletingCancelMeetingDraft) {
         drafts.promptForDeletingCancelMeetingDraft(*this);
         return;

@@ -3,6 +3,7 @@
 #include "activesync/engine/AsyncRequests.h"
 #include "activesync/services/SendMailService.h"
 #include "activesync/wbxml/ActiveSyncDates.h"
+#include "calendar/CalendarItem.h"
 #include "logging/TvnLog.h"
 #include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
@@ -216,11 +217,13 @@ void handOffToOutbox(NewMessageViewController& screen) {
     // A meeting's cancellation with the organiser's comment is not queued here: it goes to the
     // screen that asked for it, which deletes the meeting; the cancellation is sent once, when
     // the server has taken the delete (with the meeting's calendar part where the device sends it).
-    const bool handOverCancellation =
-        screen.meetingResponseWithCommentsCallback() && source &&
-        source->meetingResponseTypeValue() == NewMessageViewController::kMeetingCancellationResponseType;
+    const auto cancelledMeeting = source ? source->associatedCalendarItemToBeDeleted() : nullptr;
+    const bool handOverCancellation = screen.meetingResponseWithCommentsCallback() && cancelledMeeting;
     if (handOverCancellation)
         outgoing->setMeetingResponseTypeValue(NewMessageViewController::kMeetingCancellationResponseType);
+    // The meeting this mail cancels goes with the mail built from it.
+    if (cancelledMeeting && cancelledMeeting->managedObjectContext() == context)
+        outgoing->setAssociatedCalendarItemToBeDeleted(cancelledMeeting);
     if (!screen.rightsManagementTemplateID().isEmpty())
         outgoing->setInverseRightsManagementTemplate(
             RightsManagementTemplate::findOrCreateRightsManagementTemplateFromLicenseWithTemplateID(

@@ -36,6 +36,9 @@ public:
                                 std::function<void()> removed) = 0;
     // The file into a new message or a reply, chosen on the message chooser.
     virtual void attachToMessage(ui::ViewController& screen, const store::ManagedObjectID& id) = 0;
+    // The message screen of the row's mail, pushed on the screen's navigation or (`modal`) presented
+    // from it with Done; "Email Not Available" when no message holds the row any more.
+    virtual void showMessage(ui::ViewController& screen, const store::ManagedObjectID& id, bool modal) = 0;
 };
 
 struct DocumentPreviewServices {

@@ -253,6 +253,27 @@ std::shared_ptr<ui::BarButtonItem> WebViewDocumentPreviewController::attachToMes
     return attachToMessageButton_;
 }
 
+std::shared_ptr<ui::BarButtonItem> WebViewDocumentPreviewController::showMessageButton() {
+    if (!showMessageButton_) {
+        showMessageButton_ = BarButtonItemUtils::informationButton(
+            ui::weakAction(this, &WebViewDocumentPreviewController::showMessageAssociatedWithAttachment));
+        showMessageButton_->setAccessibilityIdentifier(QStringLiteral("DocumentShowMessageButton"));
+    }
+    return showMessageButton_;
+}
+
+void WebViewDocumentPreviewController::showMessageAssociatedWithAttachment() {
+    if (!offersShowMessage())
+        return;
+    closeOpenInMenu();
+    services_.attachmentActions->showMessage(*this, *item_->attachmentID(), splitViewAncestor() != nullptr);
+}
+
+bool WebViewDocumentPreviewController::offersShowMessage() const {
+    // A zip entry, or a row that no longer exists, has no mail to lead back to.
+    return disposition_ == DocumentPreviewDispositionBrowser && attachmentRow().has_value();
+}
+
 std::optional<DocumentPreviewAttachmentRow> WebViewDocumentPreviewController::attachmentRow() const {
     if (!item_ || !item_->attachmentID() || !services_.attachmentActions)
         return std::nullopt;
@@ -673,9 +694,15 @@ ui::ViewController* WebViewDocumentPreviewController::splitViewAncestor() const 
 }
 
 void WebViewDocumentPreviewController::configureNavigationBar() {
-    // The show-message button of the browser's own preview and the split view's toggle come with the
-    // browser; here only what the preview itself shows.
+    initNavigationBarButtons();
     adjustRightBarButtons(false);
+}
+
+void WebViewDocumentPreviewController::initNavigationBarButtons() {
+    std::vector<std::shared_ptr<ui::BarButtonItem>> items;
+    if (offersShowMessage())
+        items.push_back(showMessageButton());
+    navigationItem().setRightBarButtonItems(items);
 }
 
 void WebViewDocumentPreviewController::adjustRightBarButtons(bool collapsed) {
@@ -686,6 +713,8 @@ void WebViewDocumentPreviewController::adjustRightBarButtons(bool collapsed) {
     if (primaryToggleButton_ && split && !collapsed &&
         (split->displayMode() == ui::SplitViewDisplayMode::PrimaryHidden || item_))
         items.push_back(primaryToggleButton_);
+    if (offersShowMessage())
+        items.push_back(showMessageButton());
     navigationItem().setRightBarButtonItems(items);
 }
 

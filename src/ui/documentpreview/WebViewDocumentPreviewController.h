@@ -80,6 +80,11 @@ public:
     // the picker, tells the item's completion "attach".
     void attachToMessage();
     void attachFileToExistingMessage();
+    // The browser's own preview (disposition 1) leads back to the mail of its attachment row: the
+    // right bar item while the row exists; the message screen pushed, or presented with Done where
+    // the preview is the pane of a split view.
+    std::shared_ptr<ui::BarButtonItem> showMessageButton();
+    void showMessageAssociatedWithAttachment();
 
     bool isFullScreen() const { return fullScreen_; }
     void toggleFullScreen();
@@ -108,6 +113,9 @@ private:
     void hideStatusIndicators();
     void watchTaps(QWidget* widget);
     void configureNavigationBar();
+    // The right item by disposition: the show-message button in the browser's preview.
+    void initNavigationBarButtons();
+    bool offersShowMessage() const;
     void scaleDynamicType() override;
     void applicationLeavesForeground();
     ui::ViewController* splitViewAncestor() const;
@@ -134,7 +142,7 @@ private:
     std::shared_ptr<DocumentOverlayStatusView> noFileView_;
     std::shared_ptr<ui::BarButtonItem> shareButton_;
     std::shared_ptr<ui::BarButtonItem> attachButton_, saveOfflineButton_, removeOfflineButton_,
-        attachToMessageButton_;
+        attachToMessageButton_, showMessageButton_;
     std::shared_ptr<ui::BarButtonItem> primaryToggleButton_;
     QPointer<QObject> tapWatcher_;
     fnd::ObserverToken backgroundObserver_;

@@ -527,6 +527,9 @@ struct StandInRowActions : DocumentPreviewAttachmentActions {
     void attachToMessage(ui::ViewController&, const store::ManagedObjectID&) override {
         calls << u"attach"_s;
     }
+    void showMessage(ui::ViewController&, const store::ManagedObjectID&, bool modal) override {
+        calls << (modal ? u"showMessage modal"_s : u"showMessage pushed"_s);
+    }
 };
 
 // The toolbar's items by accessibility identifier ("-" a space).
@@ -610,6 +613,70 @@ TEST(DocumentPreviewToolbar, ItemsFollowTheDispositionTheRowAndThePolicy) {
             AttachmentPreviewItem::handOverCopyDeleteBlock());
         WebViewDocumentPreviewController preview(item, c.disposition, {[] { return false; }, actions});
         EXPECT_EQ(itemNames(preview.toolBarArray()), c.items);
+    }
+}
+
+// The right bar item: the show-message button in the browser's own preview of a row that exists,
+// on the phone and on the tablet; nothing for a zip entry, a row that is gone, an attachment list's
+// preview or the picker's. Tapped on the painted bar, it asks for the row's mail, pushed (no split
+// view around the preview).
+TEST(DocumentPreviewToolbar, TheBrowsersPreviewLeadsBackToTheMailOfItsRow) {
+    QTemporaryDir dir;
+    const QString path = document_preview_test::writeFile(dir, u"plan.txt"_s, "The plan.\n");
+    const auto id = store::ManagedObjectID::make(nullptr, 11, u"store"_s);
+    struct Case {
+        const char* name;
+        unsigned disposition;
+        bool withId;
+        std::optional<DocumentPreviewAttachmentRow> row;
+        ui::UserInterfaceIdiom idiom;
+        bool offered;
+    };
+    const auto phone = ui::UserInterfaceIdiom::Phone;
+    const auto tablet = ui::UserInterfaceIdiom::Pad;
+    const Case cases[] = {
+        {"browser", DocumentPreviewDispositionBrowser, true, DocumentPreviewAttachmentRow{}, phone, true},
+        {"browser, tablet", DocumentPreviewDispositionBrowser, true, DocumentPreviewAttachmentRow{}, tablet,
+         true},
+        {"browser, message gone", DocumentPreviewDispositionBrowser, true,
+         DocumentPreviewAttachmentRow{true, false}, phone, true},
+        {"browser, zip entry", DocumentPreviewDispositionBrowser, false, std::nullopt, phone, false},
+        {"browser, row gone", DocumentPreviewDispositionBrowser, true, std::nullopt, phone, false},
+        {"attachment list", DocumentPreviewDispositionAttachmentList, true, DocumentPreviewAttachmentRow{},
+         phone, false},
+        {"attachment list, tablet", DocumentPreviewDispositionAttachmentList, true,
+         DocumentPreviewAttachmentRow{}, tablet, false},
+        {"picker", DocumentPreviewDispositionPicker, true, DocumentPreviewAttachmentRow{}, phone, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uitest::Look look{c.idiom};
+        auto actions = std::make_shared<StandInRowActions>();
+        actions->current = c.row;
+        auto item = std::make_shared<AttachmentPreviewItem>(
+            fnd::Url::fromFilePath(path), QString(), u"plan.txt"_s, u"text/plain"_s, true,
+            c.withId ? std::optional(id) : std::nullopt, nullptr, AttachmentPreviewItem::handOverCopyBlock(),
+            AttachmentPreviewItem::handOverCopyDeleteBlock());
+        auto preview = std::make_shared<WebViewDocumentPreviewController>(
+            item, c.disposition, DocumentPreviewServices{[] { return false; }, actions});
+        auto under = std::make_shared<ui::ViewController>();
+        Host host(under, look);
+        host.navigation->pushViewController(preview, false);
+        host.window->layoutIfNeeded();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return preview->paneState() == WebViewDocumentPreviewController::PaneState::Rendered; },
+            30));
+        host.window->layoutIfNeeded();
+        EXPECT_EQ(itemNames(preview->navigationItem().rightBarButtonItems()),
+                  c.offered ? QStringList{u"ShowMessageButton"_s} : QStringList{});
+        if (!c.offered) {
+            EXPECT_FALSE(uitest::findVisible(*host.window, u"DocumentShowMessageButton"_s));
+            continue;
+        }
+        if (c.disposition == DocumentPreviewDispositionBrowser && c.row && !c.row->deleted)
+            host.saveScreenshot(u"document_preview_show_message_"_s + look.name());
+        ASSERT_TRUE(uitest::activate(*host.window, u"DocumentShowMessageButton"_s));
+        EXPECT_EQ(actions->calls, QStringList{u"showMessage pushed"_s});
     }
 }
 
