@@ -2,6 +2,9 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/ui/Gestures.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/webengine/ContentBridge.h"
 #include "platform/webengine/ContentSchemes.h"
 
@@ -17,6 +20,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QWheelEvent>
 #include <QtNetwork/QSslCertificate>
 #include <QtWebChannel/QWebChannel>
 #include <QtWebEngineCore/QWebEngineCertificateError>
@@ -33,6 +37,10 @@
 #include <QtWebEngineCore/QWebEngineUrlScheme>
 #include <QtWebEngineCore/QWebEngineUrlSchemeHandler>
 #include <QtWebEngineWidgets/QWebEngineView>
+#include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <algorithm>
+#include <cmath>
 #include <unistd.h>
 
 namespace ui {
@@ -886,11 +894,114 @@ void WebEngineView::applyInsets() {
         kApplicationWorld);
 }
 
-void WebEngineView::addRider(const std::shared_ptr<View>& view, double y) {
+// Scrolling the page from its riders: one application filter takes each wheel event that lands on
+// a rider or inside one (wherever it lands: a wheel the window system sends travels up from the
+// widget under it, one sent by the application does not) to the rider's page; a pan on a rider whose
+// drags scroll the page moves it up and down with the finger. What scrolls itself inside a rider
+// (a picker's wheel, a list longer than its box) keeps its wheels and drags.
+class WebEngineView::RiderScrolling : public QObject {
+public:
+    static void install() {
+        static QPointer<RiderScrolling> filter;
+        if (!filter && QCoreApplication::instance()) {
+            filter = new RiderScrolling(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(filter);
+        }
+    }
+
+    // The rider of a page that `widget` is or lies in, unless something on the way scrolls itself.
+    static std::pair<WebEngineView*, QWidget*> riderOf(QWidget* widget) {
+        for (; widget; widget = widget->parentWidget()) {
+            if (qobject_cast<QWebEngineView*>(widget) || scrollsItself(widget))
+                return {}; // the page itself (or a wheel handed to it), or a view that scrolls
+            auto* page = dynamic_cast<WebEngineView*>(widget->parentWidget());
+            if (page && page->isRider(widget))
+                return {page, widget};
+        }
+        return {};
+    }
+
+    // A pan that starts mostly up or down moves the page up or down with the finger (sideways the
+    // riders stay pinned, so a sideways drag over them moves nothing).
+    class Pan : public PanGestureRecognizer {
+    public:
+        Pan(View& rider, WebEngineView& page)
+            : PanGestureRecognizer(rider)
+            , page_(&page) {
+            addTarget([this](GestureRecognizer&) { follow(); });
+        }
+        bool shouldReceiveTouch(const QPointF& windowPoint, View* touchedView) override {
+            return page_ && riderOf(touchedView).first == page_ &&
+                   PanGestureRecognizer::shouldReceiveTouch(windowPoint, touchedView);
+        }
+        bool shouldBegin() override {
+            const QPointF moved = translationInView(nullptr);
+            return page_ && std::abs(moved.y()) > std::abs(moved.x()) && PanGestureRecognizer::shouldBegin();
+        }
+
+    private:
+        void follow() {
+            if (!page_)
+                return;
+            if (state() == State::Began)
+                startY_ = page_->scrollPosition().y();
+            if (state() != State::Began && state() != State::Changed && state() != State::Ended)
+                return;
+            const double moved = translationInView(nullptr).y() / std::max(0.01, page_->zoomScale());
+            page_->setScrollPosition(QPointF(page_->scrollPosition().x(), startY_ - moved));
+        }
+        QPointer<WebEngineView> page_;
+        double startY_ = 0;
+    };
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel || !watched->isWidgetType())
+            return false;
+        auto [page, rider] = riderOf(static_cast<QWidget*>(watched));
+        if (!page)
+            return false;
+        page->scrollPageByWheel(*static_cast<QWheelEvent*>(event));
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+
+    static bool scrollsItself(QWidget* widget) {
+        if (dynamic_cast<PickerView*>(widget))
+            return true;
+        if (auto* scroll = dynamic_cast<ScrollView*>(widget))
+            return scroll->isScrollEnabled() && scroll->maximumOffsetY() > 0;
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
+            return area->verticalScrollBar() && area->verticalScrollBar()->maximum() > 0;
+        return false;
+    }
+};
+
+void WebEngineView::addRider(const std::shared_ptr<View>& view, double y, RiderDrags drags) {
     riders_.emplace_back(view, y);
     addSubview(view);
     view->raise();
+    RiderScrolling::install();
+    if (drags == RiderDrags::ScrollPage)
+        new RiderScrolling::Pan(*view, *this);
     placeRiders();
+}
+
+bool WebEngineView::isRider(const QWidget* widget) const {
+    return std::any_of(riders_.begin(), riders_.end(),
+                       [widget](const auto& rider) { return rider.first.lock().get() == widget; });
+}
+
+void WebEngineView::scrollPageByWheel(const QWheelEvent& wheel) {
+    QWidget* target = contentWidget();
+    const QPointF global = wheel.globalPosition();
+    QWheelEvent handed(target->mapFromGlobal(global), global, wheel.pixelDelta(), wheel.angleDelta(),
+                       wheel.buttons(), wheel.modifiers(), wheel.phase(), wheel.inverted(), wheel.source(),
+                       wheel.pointingDevice());
+    handed.setTimestamp(wheel.timestamp());
+    QCoreApplication::sendEvent(target, &handed);
 }
 
 void WebEngineView::setRiderPosition(const View& view, double y) {
