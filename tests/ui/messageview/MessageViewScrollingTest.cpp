@@ -4,6 +4,7 @@
 // together until the header has gone out of sight, and the header's texts take their type
 // categories' sizes.
 #include "MessageViewFixture.h"
+#include "PageScrolling.h"
 #include "platform/webengine/WebEngineView.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/DynamicTypeTruncatingLabel.h"
@@ -14,12 +15,6 @@ using namespace Qt::StringLiterals;
 namespace message_view_scrolling_test {
 
 using messageviewtest::MessageViewFixture;
-
-// Elements of the page, other than the document itself, that scroll a box of their own.
-constexpr auto kInnerScrollers =
-    u"String(Array.from(document.querySelectorAll('body, body *')).filter(e => {"
-    u" const y = getComputedStyle(e).overflowY;"
-    u" return (y === 'auto' || y === 'scroll') && e.scrollHeight > e.clientHeight + 1; }).length)";
 
 class MessageViewScrolling : public MessageViewFixture {
 protected:
@@ -90,7 +85,7 @@ TEST_F(MessageViewScrolling, HeaderAndBodyScrollAsOneDocumentByWheelAndByDrag) {
             EXPECT_EQ(web.frame(), screen->view()->bounds());
             EXPECT_NEAR(eval(*screen, u"String(window.innerHeight)"_s).toDouble() * web.zoomScale(),
                         web.bounds().height(), 1);
-            EXPECT_EQ(eval(*screen, QString::fromUtf16(kInnerScrollers)), u"0"_s);
+            EXPECT_EQ(uitest::innerScrollerCount(web), u"0"_s);
             const auto header = [&] { return screen->headerView()->frame(); };
             const double gap = firstParagraphTop(*screen) - header().bottom();
             EXPECT_GE(gap, 0);
@@ -121,15 +116,17 @@ TEST_F(MessageViewScrolling, HeaderAndBodyScrollAsOneDocumentByWheelAndByDrag) {
                     << web.scrollPosition().y() << ", the body "
                     << firstParagraphTop(*screen) - header().bottom() << " under the header instead of "
                     << gap;
-                if (step == 0)
+                if (step == 0) {
+                    EXPECT_TRUE(uitest::waitForPaintedFirstLine(*window, web));
                     saveScreenshot(u"message_view_scrolling_"_s + name);
+                }
                 // The next turn or drag over what still shows of the header.
                 const QRectF shown = header().intersected(web.bounds());
                 at = web.convertPointToView(QPointF(shown.center().x(), shown.center().y()), nullptr);
             }
             EXPECT_LE(header().bottom(), 0) << "the header still shows";
             EXPECT_TRUE(recorded.contactsShown.empty()) << "a drag over the sender's name tapped it";
-            ASSERT_TRUE(waitForPaintedText(0));
+            EXPECT_TRUE(uitest::waitForPaintedFirstLine(*window, web));
             saveScreenshot(u"message_view_scrolled_"_s + name);
             navigation->popViewControllerAnimated(false);
         }
