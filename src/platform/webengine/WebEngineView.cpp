@@ -20,6 +20,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QRegion>
 #include <QtGui/QWheelEvent>
 #include <QtNetwork/QSslCertificate>
 #include <QtWebChannel/QWebChannel>
@@ -162,6 +163,8 @@ WebResourceType resourceTypeOf(QWebEngineUrlRequestInfo::ResourceType type) {
 
 // The application's world: its scripts, the bridge and the helpers the layer installs there.
 constexpr quint32 kApplicationWorld = QWebEngineScript::ApplicationWorld;
+// Set on the riders whose drags scroll the page: they leave its vertical scroll bar uncovered.
+constexpr char kUncoversScrollBar[] = "vesquorRiderUncoversScrollBar";
 
 // The bridge's end in the application's world: `vesquorBridge.post(name, data)` reaches the view;
 // messages sent before the channel is up are queued. (Outside content runs no event listener, not
@@ -383,6 +386,7 @@ void WebEngineView::makePage(QWebEngineProfile* profile) {
                      });
     QObject::connect(page_, &QWebEnginePage::contentsSizeChanged, this, [this](const QSizeF& size) {
         contentsSize_ = size;
+        measureScrollBars();
         placeRiders();
         if (scrollObserver_)
             scrollObserver_();
@@ -499,6 +503,7 @@ WebEngineView::~WebEngineView() {
 
 void WebEngineView::layoutSubviews() {
     view_->setGeometry(QRectF(QPointF(), bounds().size()).toAlignedRect());
+    measureScrollBars();
     placeRiders();
 }
 
@@ -821,6 +826,7 @@ void WebEngineView::loadFinishedFromEngine(bool ok, int chromiumCode, bool httpS
     }
     if (ok || httpStatusDomain) {
         applyInsets();
+        measureScrollBars();
         // The page's text is read before the delegate hears of the finished load. The delegate
         // hears of it on a turn of the main loop of its own, not inside the engine's answer: the
         // engine runs none of its tasks in a loop nested in one of its own, so a delegate that waits
@@ -956,6 +962,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (auto* page = dynamic_cast<WebEngineView*>(widget->parentWidget());
+                page && page->isRider(widget))
+                page->uncoverScrollBar(*static_cast<View*>(widget));
+            return false;
+        }
         if (event->type() != QEvent::Wheel || !watched->isWidgetType())
             return false;
         auto [page, rider] = riderOf(static_cast<QWidget*>(watched));
@@ -984,8 +997,10 @@ void WebEngineView::addRider(const std::shared_ptr<View>& view, double y, RiderD
     addSubview(view);
     view->raise();
     RiderScrolling::install();
-    if (drags == RiderDrags::ScrollPage)
+    if (drags == RiderDrags::ScrollPage) {
         new RiderScrolling::Pan(*view, *this);
+        view->setProperty(kUncoversScrollBar, true);
+    }
     placeRiders();
 }
 
@@ -1021,10 +1036,53 @@ void WebEngineView::placeRiders() {
         frame.moveTop(y - scrollPosition_.y() * zoom);
         rider->setFrame(frame);
     }
+    for (const auto& [weak, y] : riders_)
+        uncoverScrollBar(*weak.lock());
     // Over the page in the order they were added: a view put over the page after its riders (a
     // recipient field's suggestions lifted over the screen) stays over them.
     for (const auto& subview : subviews())
         subview->raise();
+}
+
+void WebEngineView::measureScrollBars() {
+    if (!page_)
+        return;
+    QPointer<WebEngineView> self(this);
+    page_->runJavaScript(
+        QStringLiteral("(function () { var d = document.documentElement; if (!d) return [0, 0];"
+                       " var left = d.clientLeft;"
+                       " return [left, Math.max(0, window.innerWidth - d.clientWidth - left)]; })()"),
+        kApplicationWorld, [self](const QVariant& result) {
+            const QVariantList widths = result.toList();
+            if (!self || widths.size() != 2)
+                return;
+            // In CSS pixels (points over the zoom); the bar itself keeps its size in points.
+            const double zoom = self->zoomScale();
+            const double left = std::max(0.0, widths[0].toDouble() * zoom);
+            const double right = std::max(0.0, widths[1].toDouble() * zoom);
+            if (left == self->scrollBarLeft_ && right == self->scrollBarRight_)
+                return;
+            self->scrollBarLeft_ = left;
+            self->scrollBarRight_ = right;
+            self->placeRiders();
+        });
+}
+
+void WebEngineView::uncoverScrollBar(View& rider) {
+    if (!rider.property(kUncoversScrollBar).toBool())
+        return;
+    const QRectF frame = rider.frame();
+    const int left = int(std::ceil(std::max(0.0, scrollBarLeft_ - frame.left())));
+    const int right = int(std::ceil(std::max(0.0, frame.right() - (bounds().width() - scrollBarRight_))));
+    if (left == 0 && right == 0) {
+        if (!rider.mask().isEmpty())
+            rider.clearMask();
+        return;
+    }
+    // As high as any rider may grow: a taller frame later is not cut before this runs again.
+    const QRegion uncovered(left, 0, std::max(0, int(std::ceil(frame.width())) - left - right), 1 << 20);
+    if (rider.mask() != uncovered)
+        rider.setMask(uncovered);
 }
 
 void WebEngineView::setScrollPosition(const QPointF& position) {
@@ -1038,6 +1096,7 @@ void WebEngineView::setScrollPosition(const QPointF& position) {
 void WebEngineView::setZoomScale(double scale) {
     view_->setZoomFactor(std::clamp(scale, minimumZoomScale, maximumZoomScale));
     applyInsets();
+    measureScrollBars();
     placeRiders();
 }
 

@@ -26,7 +26,8 @@
 //   engine's largest. Riders are part of the scrolled document: a wheel turned over a rider
 //   scrolls the page as over the page itself, and on riders added so (RiderDrags::ScrollPage) a
 //   drag that starts mostly up or down scrolls it with the finger; a tap on a rider's control
-//   stays the control's.
+//   stays the control's. Such riders also leave the page's vertical scroll bar uncovered: it spans
+//   the whole view, the document's one scroll bar.
 //
 // One off-the-record profile serves every view of the process: no disk cache, cookies or storage.
 // Running as root, Chromium's sandbox cannot start; prepareProcess then adds --no-sandbox to
@@ -137,7 +138,8 @@ public:
     void setBottomInset(double height);
     double bottomInset() const { return bottomInset_; }
     // What a drag that starts on a rider does: whatever the rider does with it (Own), or, mostly up
-    // or down, scroll the page with the finger (ScrollPage). Wheels over any rider scroll the page.
+    // or down, scroll the page with the finger (ScrollPage; the rider then also leaves the page's
+    // vertical scroll bar uncovered beside it). Wheels over any rider scroll the page.
     // Either way a part of the rider that scrolls itself (a picker, a list longer than its box)
     // keeps its wheels and drags.
     enum class RiderDrags { Own, ScrollPage };
@@ -183,6 +185,10 @@ private:
                                 const QUrl& url);
     void bridgeMessage(const QString& name, const QVariant& data);
     void placeRiders();
+    // Asks the page where its scroll bars are; riders then leave them uncovered.
+    void measureScrollBars();
+    // Clips the rider off the page's vertical scroll bar, which stays visible and usable over it.
+    void uncoverScrollBar(View& rider);
     // A wheel event over a rider, handed to the page at the same point.
     void scrollPageByWheel(const QWheelEvent& wheel);
     // The top and bottom insets in CSS pixels (points over the zoom).
@@ -226,6 +232,9 @@ private:
     std::function<void()> scrollObserver_;
     double topInset_ = 0;
     double bottomInset_ = 0;
+    // The widths of the page's vertical scroll bar on the left and on the right (points; 0: none).
+    double scrollBarLeft_ = 0;
+    double scrollBarRight_ = 0;
     std::vector<std::pair<std::weak_ptr<View>, double>> riders_;
 };
 

@@ -1,8 +1,8 @@
 // The message's header and body scroll as one document, at the default and at the largest text
 // size: the page fills the screen's view and is scrolled by the document itself (no box of its own
-// under the header), a wheel turned or a finger dragged over the header moves header and body
-// together until the header has gone out of sight, and the header's texts take their type
-// categories' sizes.
+// under the header, its scroll bar running beside the header too), a wheel turned or a finger
+// dragged over the header moves header and body together until the header has gone out of sight,
+// and the header's texts take their type categories' sizes.
 #include "MessageViewFixture.h"
 #include "PageScrolling.h"
 #include "platform/webengine/WebEngineView.h"
@@ -90,6 +90,15 @@ TEST_F(MessageViewScrolling, HeaderAndBodyScrollAsOneDocumentByWheelAndByDrag) {
             const double gap = firstParagraphTop(*screen) - header().bottom();
             EXPECT_GE(gap, 0);
             EXPECT_EQ(header().top(), 0);
+            // The document's one scroll bar runs the whole height of the view, the header's too: at
+            // the view's right edge beside the subject a touch reaches the page, not the header.
+            const QPointF besideSubject = web.convertPointToView(
+                QPointF(web.bounds().width() - 3, screen->subjectTextView()->frame().center().y()), nullptr);
+            EXPECT_TRUE(testsupport::waitUntil([&] {
+                window->layoutIfNeeded();
+                return !screen->headerView()->isAncestorOf(uitest::widgetAt(*window, besideSubject)) &&
+                       uitest::widgetAt(*window, besideSubject) != screen->headerView();
+            })) << uitest::widgetAt(*window, besideSubject)->metaObject()->className();
 
             // Wheel or drag over the header (first on the sender's name, which a drag does not
             // tap) until the header has gone: header and body move as one.
