@@ -44,8 +44,6 @@
 #include "util/StringArabicNumberSupport.h"
 
 #include <QtCore/QPointer>
-#include <algorithm>
-#include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -54,15 +52,9 @@ namespace {
 
 constexpr auto kFetchCacheName = u"contactFetchControllerCache";
 
-// 64 points scaled for the name's category (which only ever shrinks it), but never less than the
-// name's line and the job title's under it with 8 points above and below: at the largest text sizes
-// the two lines need more than 64 points, and the job title was cut at the row's bottom.
+// The rows' height, which holds the name and the job title under it at every text size.
 double scaledRowHeight() {
-    const double designed = FontDynamicType::scaleDefaultCellHeightForTypeCategoryDefaultCellHeight(
-        FontUtils::helveticaNeueLightHeadline(), QString::fromUtf16(DynamicTypeHeadline), 64);
-    const double lines = FontUtils::helveticaNeueLightHeadline().lineHeight() +
-                         FontUtils::helveticaNeueCaption1().lineHeight();
-    return std::max(designed, std::ceil(lines + 16));
+    return ContactTableViewCell::rowHeight();
 }
 
 } // namespace

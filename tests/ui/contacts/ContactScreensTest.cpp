@@ -190,6 +190,17 @@ protected:
     std::shared_ptr<ContactViewController> contactScreen() {
         return std::make_shared<ContactViewController>(recording_.services);
     }
+    // A contact row's name and the line under it: both whole, one under the other, inside the row.
+    static void expectBothLinesWhole(ui::TableViewCell& cell) {
+        for (ui::Label* label : {cell.textLabel(), cell.detailTextLabel()}) {
+            const QRectF frame = label->convertRectToView(label->bounds(), &cell);
+            EXPECT_GE(frame.height(), std::floor(label->font().lineHeight()));
+            EXPECT_GE(frame.top(), 0);
+            EXPECT_LE(frame.bottom(), cell.bounds().height());
+        }
+        EXPECT_LE(cell.textLabel()->convertRectToView(cell.textLabel()->bounds(), &cell).bottom(),
+                  cell.detailTextLabel()->convertRectToView(cell.detailTextLabel()->bounds(), &cell).top());
+    }
 
     QTemporaryDir documents_;
     std::shared_ptr<StoreStack> stack_;
@@ -326,16 +337,7 @@ TEST_F(ContactScreens, TheListsNamesFollowTheTextSizeWhileShown) {
                       FontDynamicType::pointSizeForTypeCategory(title));
             EXPECT_GT(cell->detailTextLabel()->font().pointSize(),
                       FontDynamicType::defaultPointSizeForTypeCategory(title));
-            // Both lines whole, one under the other, inside the row.
-            for (ui::Label* label : {cell->textLabel(), cell->detailTextLabel()}) {
-                const QRectF frame = label->convertRectToView(label->bounds(), cell);
-                EXPECT_GE(frame.height(), std::floor(label->font().lineHeight()));
-                EXPECT_GE(frame.top(), 0);
-                EXPECT_LE(frame.bottom(), cell->bounds().height());
-            }
-            EXPECT_LE(
-                cell->textLabel()->convertRectToView(cell->textLabel()->bounds(), cell).bottom(),
-                cell->detailTextLabel()->convertRectToView(cell->detailTextLabel()->bounds(), cell).top());
+            expectBothLinesWhole(*cell);
         }
         saveScreenshot(u"contact-list-names-phone-largest-text"_s);
     }
@@ -1021,6 +1023,39 @@ TEST_F(ContactScreens, TheDirectoryPickerHandsOnePickBackAndCloses) {
     ASSERT_EQ(picks.size(), 1u);
     EXPECT_EQ(picks.front().emailAddress(), u"pia@example.test"_s);
     EXPECT_EQ(navigation_->viewControllers().size(), 1u) << "nothing popped from the presenter";
+    picker->cancelGalSearch();
+}
+
+// At the largest text size the directory picker's rows hold the name and the address under it
+// whole, in their categories' larger sizes.
+TEST_F(ContactScreens, TheDirectoryPickersRowsHoldNameAndAddressAtTheLargestTextSize) {
+    TKUserManager::sharedInstance().setLoggedOnAccountId(account_->accountId());
+    const auto contact = storedContact(u"Pia"_s, u"Picked"_s);
+    contact->setEmail1Address(u"pia.picked.of.the.northern.region@example.test"_s);
+    ASSERT_TRUE(contact->save().ok());
+    useLook({ui::UserInterfaceIdiom::Phone, false, true});
+    auto root = std::make_shared<ui::ViewController>();
+    showInNavigation(root);
+    auto picker = GALContactsViewController::presentRecipientPicker(
+        *navigation_, [](const EasRecipient&) {}, recording_.services);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return picker->isViewLoaded() && picker->view()->window() && ui::Animation::runningCount() == 0;
+    }));
+    uitest::tap(*picker->searchBar()->searchField());
+    uitest::typeText(picker->searchBar()->searchField()->editor(), u"Pia"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return picker->tableView()->numberOfSections() > 0 &&
+               picker->tableView()->numberOfRowsInSection(0) > 0;
+    }));
+    picker->tableView()->layoutIfNeeded();
+    ui::TableViewCell* row = picker->tableView()->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(row, nullptr);
+    EXPECT_GT(row->textLabel()->font().pointSize(),
+              FontDynamicType::defaultPointSizeForTypeCategory(QString::fromUtf16(DynamicTypeHeadline)));
+    EXPECT_GT(row->detailTextLabel()->font().pointSize(),
+              FontDynamicType::defaultPointSizeForTypeCategory(QString::fromUtf16(DynamicTypeCaption1)));
+    expectBothLinesWhole(*row);
+    saveScreenshot(u"contact-directory-picker-phone-largest-text"_s);
     picker->cancelGalSearch();
 }
 
