@@ -139,6 +139,24 @@ inline bool waitForPaintedText(ui::Window& window, double top, double seconds = 
         seconds);
 }
 
+// Waits until the engine has drawn something dark in the window between `top` and `bottom` (points):
+// a page's text where the document now puts it (a page scrolled from native code is drawn a frame
+// or more later).
+inline bool waitForPaintedRows(ui::Window& window, double top, double bottom, double seconds = 10) {
+    return testsupport::waitUntil(
+        [&] {
+            window.layoutIfNeeded();
+            const QImage shot = window.snapshot();
+            const double ratio = shot.devicePixelRatio();
+            for (int y = std::max(0, int(top * ratio)); y < std::min(shot.height(), int(bottom * ratio)); ++y)
+                for (int x = 0; x < shot.width(); x += 2)
+                    if (qGray(shot.pixel(x, y)) < 100)
+                        return true;
+            return false;
+        },
+        seconds);
+}
+
 // ---- Controls as a person finds them ----
 //
 // A control is found in the window by its accessibility identifier, else its accessibility label,

@@ -13,6 +13,7 @@
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextLayout>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPlainTextEdit>
@@ -112,6 +113,16 @@ inline void drag(ui::Window& window, const QPointF& from, const QPointF& to, int
                  QPointF(window.mapToGlobal(p.toPoint())));
     }
     QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(&window, to.toPoint()));
+}
+
+// The mouse wheel turned at a point of the window by `notches` (positive: away from the user, which
+// scrolls up), sent to the widget under the point (where the window system delivers it).
+inline void wheelAt(ui::Window& window, const QPointF& point, int notches) {
+    QWidget* target = widgetAt(window, point);
+    const QPoint local = target->mapFrom(&window, point.toPoint());
+    QWheelEvent wheel(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
 }
 
 // A finger for gesture recognizers that measure speed and duration: pressed where it is made, moved

@@ -2,6 +2,9 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/ui/Gestures.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/webengine/ContentBridge.h"
 #include "platform/webengine/ContentSchemes.h"
 
@@ -17,6 +20,8 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QRegion>
+#include <QtGui/QWheelEvent>
 #include <QtNetwork/QSslCertificate>
 #include <QtWebChannel/QWebChannel>
 #include <QtWebEngineCore/QWebEngineCertificateError>
@@ -33,6 +38,10 @@
 #include <QtWebEngineCore/QWebEngineUrlScheme>
 #include <QtWebEngineCore/QWebEngineUrlSchemeHandler>
 #include <QtWebEngineWidgets/QWebEngineView>
+#include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <algorithm>
+#include <cmath>
 #include <unistd.h>
 
 namespace ui {
@@ -154,6 +163,8 @@ WebResourceType resourceTypeOf(QWebEngineUrlRequestInfo::ResourceType type) {
 
 // The application's world: its scripts, the bridge and the helpers the layer installs there.
 constexpr quint32 kApplicationWorld = QWebEngineScript::ApplicationWorld;
+// Set on the riders whose drags scroll the page: they leave its vertical scroll bar uncovered.
+constexpr char kUncoversScrollBar[] = "vesquorRiderUncoversScrollBar";
 
 // The bridge's end in the application's world: `vesquorBridge.post(name, data)` reaches the view;
 // messages sent before the channel is up are queued. (Outside content runs no event listener, not
@@ -375,6 +386,7 @@ void WebEngineView::makePage(QWebEngineProfile* profile) {
                      });
     QObject::connect(page_, &QWebEnginePage::contentsSizeChanged, this, [this](const QSizeF& size) {
         contentsSize_ = size;
+        measureScrollBars();
         placeRiders();
         if (scrollObserver_)
             scrollObserver_();
@@ -491,6 +503,7 @@ WebEngineView::~WebEngineView() {
 
 void WebEngineView::layoutSubviews() {
     view_->setGeometry(QRectF(QPointF(), bounds().size()).toAlignedRect());
+    measureScrollBars();
     placeRiders();
 }
 
@@ -813,6 +826,7 @@ void WebEngineView::loadFinishedFromEngine(bool ok, int chromiumCode, bool httpS
     }
     if (ok || httpStatusDomain) {
         applyInsets();
+        measureScrollBars();
         // The page's text is read before the delegate hears of the finished load. The delegate
         // hears of it on a turn of the main loop of its own, not inside the engine's answer: the
         // engine runs none of its tasks in a loop nested in one of its own, so a delegate that waits
@@ -886,11 +900,123 @@ void WebEngineView::applyInsets() {
         kApplicationWorld);
 }
 
-void WebEngineView::addRider(const std::shared_ptr<View>& view, double y) {
+// Scrolling the page from its riders: one application filter takes each wheel event that lands on
+// a rider or inside one (wherever it lands: a wheel the window system sends travels up from the
+// widget under it, one sent by the application does not) to the rider's page; a pan on a rider whose
+// drags scroll the page moves it up and down with the finger. What scrolls itself inside a rider
+// (a picker's wheel, a list longer than its box) keeps its wheels and drags.
+class WebEngineView::RiderScrolling : public QObject {
+public:
+    static void install() {
+        static QPointer<RiderScrolling> filter;
+        if (!filter && QCoreApplication::instance()) {
+            filter = new RiderScrolling(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(filter);
+        }
+    }
+
+    // The rider of a page that `widget` is or lies in, unless something on the way scrolls itself.
+    static std::pair<WebEngineView*, QWidget*> riderOf(QWidget* widget) {
+        for (; widget; widget = widget->parentWidget()) {
+            if (qobject_cast<QWebEngineView*>(widget) || scrollsItself(widget))
+                return {}; // the page itself (or a wheel handed to it), or a view that scrolls
+            auto* page = dynamic_cast<WebEngineView*>(widget->parentWidget());
+            if (page && page->isRider(widget))
+                return {page, widget};
+        }
+        return {};
+    }
+
+    // A pan that starts mostly up or down moves the page up or down with the finger (sideways the
+    // riders stay pinned, so a sideways drag over them moves nothing).
+    class Pan : public PanGestureRecognizer {
+    public:
+        Pan(View& rider, WebEngineView& page)
+            : PanGestureRecognizer(rider)
+            , page_(&page) {
+            addTarget([this](GestureRecognizer&) { follow(); });
+        }
+        bool shouldReceiveTouch(const QPointF& windowPoint, View* touchedView) override {
+            return page_ && riderOf(touchedView).first == page_ &&
+                   PanGestureRecognizer::shouldReceiveTouch(windowPoint, touchedView);
+        }
+        bool shouldBegin() override {
+            const QPointF moved = translationInView(nullptr);
+            return page_ && std::abs(moved.y()) > std::abs(moved.x()) && PanGestureRecognizer::shouldBegin();
+        }
+
+    private:
+        void follow() {
+            if (!page_)
+                return;
+            if (state() == State::Began)
+                startY_ = page_->scrollPosition().y();
+            if (state() != State::Began && state() != State::Changed && state() != State::Ended)
+                return;
+            const double moved = translationInView(nullptr).y() / std::max(0.01, page_->zoomScale());
+            page_->setScrollPosition(QPointF(page_->scrollPosition().x(), startY_ - moved));
+        }
+        QPointer<WebEngineView> page_;
+        double startY_ = 0;
+    };
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (auto* page = dynamic_cast<WebEngineView*>(widget->parentWidget());
+                page && page->isRider(widget))
+                page->uncoverScrollBar(*static_cast<View*>(widget));
+            return false;
+        }
+        if (event->type() != QEvent::Wheel || !watched->isWidgetType())
+            return false;
+        auto [page, rider] = riderOf(static_cast<QWidget*>(watched));
+        if (!page)
+            return false;
+        page->scrollPageByWheel(*static_cast<QWheelEvent*>(event));
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+
+    static bool scrollsItself(QWidget* widget) {
+        if (dynamic_cast<PickerView*>(widget))
+            return true;
+        if (auto* scroll = dynamic_cast<ScrollView*>(widget))
+            return scroll->isScrollEnabled() && scroll->maximumOffsetY() > 0;
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
+            return area->verticalScrollBar() && area->verticalScrollBar()->maximum() > 0;
+        return false;
+    }
+};
+
+void WebEngineView::addRider(const std::shared_ptr<View>& view, double y, RiderDrags drags) {
     riders_.emplace_back(view, y);
     addSubview(view);
     view->raise();
+    RiderScrolling::install();
+    if (drags == RiderDrags::ScrollPage) {
+        new RiderScrolling::Pan(*view, *this);
+        view->setProperty(kUncoversScrollBar, true);
+    }
     placeRiders();
+}
+
+bool WebEngineView::isRider(const QWidget* widget) const {
+    return std::any_of(riders_.begin(), riders_.end(),
+                       [widget](const auto& rider) { return rider.first.lock().get() == widget; });
+}
+
+void WebEngineView::scrollPageByWheel(const QWheelEvent& wheel) {
+    QWidget* target = contentWidget();
+    const QPointF global = wheel.globalPosition();
+    QWheelEvent handed(target->mapFromGlobal(global), global, wheel.pixelDelta(), wheel.angleDelta(),
+                       wheel.buttons(), wheel.modifiers(), wheel.phase(), wheel.inverted(), wheel.source(),
+                       wheel.pointingDevice());
+    handed.setTimestamp(wheel.timestamp());
+    QCoreApplication::sendEvent(target, &handed);
 }
 
 void WebEngineView::setRiderPosition(const View& view, double y) {
@@ -910,10 +1036,53 @@ void WebEngineView::placeRiders() {
         frame.moveTop(y - scrollPosition_.y() * zoom);
         rider->setFrame(frame);
     }
+    for (const auto& [weak, y] : riders_)
+        uncoverScrollBar(*weak.lock());
     // Over the page in the order they were added: a view put over the page after its riders (a
     // recipient field's suggestions lifted over the screen) stays over them.
     for (const auto& subview : subviews())
         subview->raise();
+}
+
+void WebEngineView::measureScrollBars() {
+    if (!page_)
+        return;
+    QPointer<WebEngineView> self(this);
+    page_->runJavaScript(
+        QStringLiteral("(function () { var d = document.documentElement; if (!d) return [0, 0];"
+                       " var left = d.clientLeft;"
+                       " return [left, Math.max(0, window.innerWidth - d.clientWidth - left)]; })()"),
+        kApplicationWorld, [self](const QVariant& result) {
+            const QVariantList widths = result.toList();
+            if (!self || widths.size() != 2)
+                return;
+            // In CSS pixels (points over the zoom); the bar itself keeps its size in points.
+            const double zoom = self->zoomScale();
+            const double left = std::max(0.0, widths[0].toDouble() * zoom);
+            const double right = std::max(0.0, widths[1].toDouble() * zoom);
+            if (left == self->scrollBarLeft_ && right == self->scrollBarRight_)
+                return;
+            self->scrollBarLeft_ = left;
+            self->scrollBarRight_ = right;
+            self->placeRiders();
+        });
+}
+
+void WebEngineView::uncoverScrollBar(View& rider) {
+    if (!rider.property(kUncoversScrollBar).toBool())
+        return;
+    const QRectF frame = rider.frame();
+    const int left = int(std::ceil(std::max(0.0, scrollBarLeft_ - frame.left())));
+    const int right = int(std::ceil(std::max(0.0, frame.right() - (bounds().width() - scrollBarRight_))));
+    if (left == 0 && right == 0) {
+        if (!rider.mask().isEmpty())
+            rider.clearMask();
+        return;
+    }
+    // As high as any rider may grow: a taller frame later is not cut before this runs again.
+    const QRegion uncovered(left, 0, std::max(0, int(std::ceil(frame.width())) - left - right), 1 << 20);
+    if (rider.mask() != uncovered)
+        rider.setMask(uncovered);
 }
 
 void WebEngineView::setScrollPosition(const QPointF& position) {
@@ -927,6 +1096,7 @@ void WebEngineView::setScrollPosition(const QPointF& position) {
 void WebEngineView::setZoomScale(double scale) {
     view_->setZoomFactor(std::clamp(scale, minimumZoomScale, maximumZoomScale));
     applyInsets();
+    measureScrollBars();
     placeRiders();
 }
 

@@ -23,7 +23,11 @@
 // - A scroll host: the page's contents size and scroll position are followed (scrollObserver);
 //   native views added as riders sit above the page's top inset and move with its scroll (their x
 //   pinned between 0 and the page's width beyond the view); the zoom scale is held between 1 and the
-//   engine's largest.
+//   engine's largest. Riders are part of the scrolled document: a wheel turned over a rider
+//   scrolls the page as over the page itself, and on riders added so (RiderDrags::ScrollPage) a
+//   drag that starts mostly up or down scrolls it with the finger; a tap on a rider's control
+//   stays the control's. Such riders also leave the page's vertical scroll bar uncovered: it spans
+//   the whole view, the document's one scroll bar.
 //
 // One off-the-record profile serves every view of the process: no disk cache, cookies or storage.
 // Running as root, Chromium's sandbox cannot start; prepareProcess then adds --no-sandbox to
@@ -45,6 +49,7 @@
 
 class QWebEngineProfile;
 class QWebEngineView;
+class QWheelEvent;
 class QWebChannel;
 
 namespace ui {
@@ -132,9 +137,17 @@ public:
     // Leaves `height` points below the page (a button under the body), re-applied after every load.
     void setBottomInset(double height);
     double bottomInset() const { return bottomInset_; }
+    // What a drag that starts on a rider does: whatever the rider does with it (Own), or, mostly up
+    // or down, scroll the page with the finger (ScrollPage; the rider then also leaves the page's
+    // vertical scroll bar uncovered beside it). Wheels over any rider scroll the page.
+    // Either way a part of the rider that scrolls itself (a picker, a list longer than its box)
+    // keeps its wheels and drags.
+    enum class RiderDrags { Own, ScrollPage };
     // Adds a native view that rides on the page's scroll at `y` in the top inset's coordinates (0:
     // the top of the inset).
-    void addRider(const std::shared_ptr<View>& view, double y);
+    void addRider(const std::shared_ptr<View>& view, double y, RiderDrags drags = RiderDrags::Own);
+    // Whether the widget is one of this view's riders.
+    bool isRider(const QWidget* widget) const;
     // Moves a rider to another `y` (a view under a page whose height changed).
     void setRiderPosition(const View& view, double y);
     // Scrolls the page to the position in CSS pixels (as scrollPosition reports it); the riders
@@ -158,6 +171,7 @@ public:
 private:
     class Page;
     class Interceptor;
+    class RiderScrolling;
     friend class Page;
 
     bool mayLoad(const QUrl& url, WebResourceType resource, WebRequestNavigation navigation) const;
@@ -171,6 +185,12 @@ private:
                                 const QUrl& url);
     void bridgeMessage(const QString& name, const QVariant& data);
     void placeRiders();
+    // Asks the page where its scroll bars are; riders then leave them uncovered.
+    void measureScrollBars();
+    // Clips the rider off the page's vertical scroll bar, which stays visible and usable over it.
+    void uncoverScrollBar(View& rider);
+    // A wheel event over a rider, handed to the page at the same point.
+    void scrollPageByWheel(const QWheelEvent& wheel);
     // The top and bottom insets in CSS pixels (points over the zoom).
     std::pair<double, double> cssInsets() const;
     void applyInsets();
@@ -212,6 +232,9 @@ private:
     std::function<void()> scrollObserver_;
     double topInset_ = 0;
     double bottomInset_ = 0;
+    // The widths of the page's vertical scroll bar on the left and on the right (points; 0: none).
+    double scrollBarLeft_ = 0;
+    double scrollBarRight_ = 0;
     std::vector<std::pair<std::weak_ptr<View>, double>> riders_;
 };
 

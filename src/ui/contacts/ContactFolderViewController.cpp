@@ -52,9 +52,9 @@ namespace {
 
 constexpr auto kFetchCacheName = u"contactFetchControllerCache";
 
+// The rows' height, which holds the name and the job title under it at every text size.
 double scaledRowHeight() {
-    return FontDynamicType::scaleDefaultCellHeightForTypeCategoryDefaultCellHeight(
-        FontUtils::helveticaNeueLightHeadline(), QString::fromUtf16(DynamicTypeHeadline), 64);
+    return ContactTableViewCell::rowHeight();
 }
 
 } // namespace

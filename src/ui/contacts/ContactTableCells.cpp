@@ -1,7 +1,12 @@
 #include "ui/contacts/ContactTableCells.h"
 
 #include "ui/toolkit/ColorUtils.h"
+#include "ui/toolkit/FontDynamicType.h"
+#include "ui/toolkit/FontUtils.h"
 #include "ui/toolkit/TableUtils.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -19,6 +24,14 @@ void dressNewCell(ui::TableViewCell& cell, double tableWidth) {
 } // namespace
 
 namespace ContactTableViewCell {
+
+double rowHeight() {
+    const double designed = FontDynamicType::scaleDefaultCellHeightForTypeCategoryDefaultCellHeight(
+        FontUtils::helveticaNeueLightHeadline(), QString::fromUtf16(DynamicTypeHeadline), 64);
+    const double lines = FontUtils::helveticaNeueLightHeadline().lineHeight() +
+                         FontUtils::helveticaNeueCaption1().lineHeight();
+    return std::max(designed, std::ceil(lines + 16));
+}
 
 std::shared_ptr<SelectableTableViewCell> makeCell(double tableWidth) {
     auto cell = std::make_shared<SelectableTableViewCell>(ui::TableViewCellStyle::Subtitle,

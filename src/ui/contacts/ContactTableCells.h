@@ -25,6 +25,10 @@ std::shared_ptr<SelectableTableViewCell> makeCell(double tableWidth);
 // Fills a row with its texts and picture.
 void configure(ui::TableViewCell& cell, const QString& title, const QString& subtitle,
                const ui::Image& thumbnail);
+// The rows' height at the current text size: 64 points scaled for the name's category (which only
+// ever shrinks it), but never less than the name's line and the line under it with 8 points above
+// and below (at the largest text sizes the two lines need more than 64 points).
+double rowHeight();
 } // namespace ContactTableViewCell
 
 namespace ContactSearchResultTableViewCell {

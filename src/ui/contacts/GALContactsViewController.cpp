@@ -30,9 +30,9 @@ namespace {
 
 constexpr auto kGalCacheName = u"GALContactsViewControllerCacheName";
 
+// The contact rows' height: the name and the address under it whole at every text size.
 double galRowHeight() {
-    return FontDynamicType::scaleDefaultCellHeightForTypeCategoryDefaultCellHeight(
-        FontUtils::helveticaNeueLightHeadline(), QString::fromUtf16(DynamicTypeHeadline), 64);
+    return ContactTableViewCell::rowHeight();
 }
 
 } // namespace

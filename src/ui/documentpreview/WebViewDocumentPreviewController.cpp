@@ -508,11 +508,16 @@ void WebViewDocumentPreviewController::renderDocument() {
         }
         if (auto analytics = AnalyticsManager::globalInstance())
             analytics->sendEMLStringEncodingWithEncodingName(decoded.charsetName);
+        // The text at 13 points at the default text size, following the user's text size as mail
+        // bodies do (the root's size is the setting's percentage).
         loadOutsidePage(
-            QStringLiteral("<pre id=\"document-text\" dir=\"auto\" style=\"white-space: pre-wrap; "
-                           "overflow-wrap: anywhere; margin: 8px; font-family: monospace, "
-                           "'IPAGothic', sans-serif;\">%1</pre>")
-                .arg(fnd::htmlEscaped(decoded.text)));
+            QStringLiteral(
+                "<pre id=\"document-text\" dir=\"auto\" style=\"white-space: pre-wrap; "
+                "overflow-wrap: anywhere; margin: 8px; font-size: 0.8125rem; font-family: monospace, "
+                "'IPAGothic', sans-serif;\">%1</pre>")
+                .arg(fnd::htmlEscaped(decoded.text)),
+            QStringLiteral("<style>html { font-size: %1%; }</style>")
+                .arg(WebViewUtils::currentTextSizeAdjust()));
         return;
     }
     case DocumentKind::Pdf: {
@@ -540,9 +545,10 @@ void WebViewDocumentPreviewController::renderDocument() {
     }
 }
 
-void WebViewDocumentPreviewController::loadOutsidePage(const QString& body) {
+void WebViewDocumentPreviewController::loadOutsidePage(const QString& body, const QString& head) {
     ui::OutsideContent content;
     content.html = body;
+    content.head = head;
     ownLoadPending_ = true;
     webView()->loadOutsideContent(std::move(content));
 }
@@ -733,6 +739,12 @@ void WebViewDocumentPreviewController::setPrimaryViewToggleBarButton(
 }
 
 void WebViewDocumentPreviewController::scaleDynamicType() {
+    // A text document shown follows the new text size where it is (the page is not loaded again).
+    if (shownKind_ == DocumentKind::Text && state_ == PaneState::Rendered && webView_)
+        webView_->evaluateJavaScript(
+            QStringLiteral("document.documentElement.style.setProperty('font-size', '%1%');")
+                .arg(WebViewUtils::currentTextSizeAdjust()),
+            {});
     for (const auto& placeholder : {unsupportedView_, cannotOpenView_, noFileView_}) {
         if (!placeholder)
             continue;

@@ -108,7 +108,8 @@ private:
     void beginLoadingDocument();
     void copyFinished(quint64 generation, const fnd::Status& result);
     void renderDocument();
-    void loadOutsidePage(const QString& body);
+    // `head`: the application's own style for the page (none: the document's alone).
+    void loadOutsidePage(const QString& body, const QString& head = QString());
     void showPlaceholder(DocumentOverlayStatusView* placeholder, PaneState state, bool shareEnabled);
     void hideStatusIndicators();
     void watchTaps(QWidget* widget);

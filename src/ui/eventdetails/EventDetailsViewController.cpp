@@ -157,7 +157,7 @@ void EventDetailsViewController::viewDidLoad() {
     header_->setRowHeight(FontDynamicType::defaultScaledRowHeight());
     header_->setDataSource(weakAs<ui::TableViewDataSource>());
     header_->setDelegate(weakAs<ui::TableViewDelegate>());
-    notes_->addRider(header_, 0);
+    notes_->addRider(header_, 0, ui::WebEngineView::RiderDrags::ScrollPage);
     emptyLabel_ = std::make_shared<ui::Label>();
     emptyLabel_->setText(fnd::localized(u"No Event Selected"_s));
     emptyLabel_->setFont(FontUtils::helveticaNeueBody());
@@ -938,7 +938,7 @@ void EventDetailsViewController::addAttachmentTableViewController() {
     if (!attachmentTable_)
         return;
     addChildViewController(attachmentTable_);
-    notes_->addRider(attachmentTable_->sharedView(), 0);
+    notes_->addRider(attachmentTable_->sharedView(), 0, ui::WebEngineView::RiderDrags::ScrollPage);
     attachmentTable_->didMoveToParentViewController(this);
 }
 

@@ -345,7 +345,7 @@ ui::WebEngineView* MessageViewController::bodyWebView() {
                 }
             },
             sharedAs<CustomActionSheetMessageComposeProtocol>());
-        bodyWebView_->addRider(headerView()->sharedView(), 0);
+        bodyWebView_->addRider(headerView()->sharedView(), 0, ui::WebEngineView::RiderDrags::ScrollPage);
         bodyWebView_->addRider(loadMessageButton()->sharedView(), 0);
     }
     return bodyWebView_.get();

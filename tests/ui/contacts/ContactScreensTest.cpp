@@ -34,6 +34,7 @@
 #include "ui/folderrefresh/BaseFolderRefreshViewController.h"
 #include "ui/toolkit/CustomTableViewCell.h"
 #include "ui/toolkit/DirectedDatePicker.h"
+#include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/SelectOptionsViewController.h"
 
 #include <QtCore/QDir>
@@ -189,6 +190,17 @@ protected:
     std::shared_ptr<ContactViewController> contactScreen() {
         return std::make_shared<ContactViewController>(recording_.services);
     }
+    // A contact row's name and the line under it: both whole, one under the other, inside the row.
+    static void expectBothLinesWhole(ui::TableViewCell& cell) {
+        for (ui::Label* label : {cell.textLabel(), cell.detailTextLabel()}) {
+            const QRectF frame = label->convertRectToView(label->bounds(), &cell);
+            EXPECT_GE(frame.height(), std::floor(label->font().lineHeight()));
+            EXPECT_GE(frame.top(), 0);
+            EXPECT_LE(frame.bottom(), cell.bounds().height());
+        }
+        EXPECT_LE(cell.textLabel()->convertRectToView(cell.textLabel()->bounds(), &cell).bottom(),
+                  cell.detailTextLabel()->convertRectToView(cell.detailTextLabel()->bounds(), &cell).top());
+    }
 
     QTemporaryDir documents_;
     std::shared_ptr<StoreStack> stack_;
@@ -286,6 +298,53 @@ TEST_F(ContactScreens, TheListShowsItsLettersAndIndexAndAnEmptyState) {
         saveScreenshot(u"contact-list-"_s + wanted.name());
         navigation_.reset();
     }
+}
+
+// The list's names and job titles take their categories' sizes and follow a change of the text
+// size while the list is shown: larger at the largest size, each row still holding its name and
+// job title whole; back at the default size they are as before.
+TEST_F(ContactScreens, TheListsNamesFollowTheTextSizeWhileShown) {
+    for (const QString& last : {u"Adams"_s, u"Baker"_s, u"Clark"_s, u"Davis"_s}) {
+        auto contact = storedContact(u"Pat"_s, last);
+        contact->setStringField(u"jobTitle"_s, u"Chief Engineer of the Northern Region"_s);
+    }
+    ASSERT_TRUE(context_->save());
+    auto list = std::make_shared<ContactFolderViewController>(
+        account_->accountId(), recording_.withFolderSync(std::make_shared<IdleSync>()));
+    showInNavigation(list);
+    ui::TableView& table = *list->tableView();
+    const auto first = [&] { return table.cellForRowAtIndexPath({0, 0}); };
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        window->layoutIfNeeded();
+        return first() && first()->textLabel()->text().contains(u"Adams"_s);
+    }));
+    const QString name = QString::fromUtf16(DynamicTypeHeadline);
+    const QString title = QString::fromUtf16(DynamicTypeCaption1);
+    const double defaultName = first()->textLabel()->font().pointSize();
+    EXPECT_EQ(defaultName, FontDynamicType::defaultPointSizeForTypeCategory(name));
+    EXPECT_EQ(first()->detailTextLabel()->font().pointSize(),
+              FontDynamicType::defaultPointSizeForTypeCategory(title));
+    {
+        uitest::LookSetUp largest({ui::UserInterfaceIdiom::Phone, false, true});
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            window->layoutIfNeeded();
+            return first() && first()->textLabel()->font().pointSize() > defaultName;
+        }));
+        for (ui::TableViewCell* cell : table.visibleCells()) {
+            SCOPED_TRACE(cell->textLabel()->text().toStdString());
+            EXPECT_EQ(cell->textLabel()->font().pointSize(), FontDynamicType::pointSizeForTypeCategory(name));
+            EXPECT_EQ(cell->detailTextLabel()->font().pointSize(),
+                      FontDynamicType::pointSizeForTypeCategory(title));
+            EXPECT_GT(cell->detailTextLabel()->font().pointSize(),
+                      FontDynamicType::defaultPointSizeForTypeCategory(title));
+            expectBothLinesWhole(*cell);
+        }
+        saveScreenshot(u"contact-list-names-phone-largest-text"_s);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        window->layoutIfNeeded();
+        return first() && first()->textLabel()->font().pointSize() == defaultName;
+    }));
 }
 
 // "Add Date" in edit mode: the birthday row appears editing with the date picker docked in the
@@ -964,6 +1023,39 @@ TEST_F(ContactScreens, TheDirectoryPickerHandsOnePickBackAndCloses) {
     ASSERT_EQ(picks.size(), 1u);
     EXPECT_EQ(picks.front().emailAddress(), u"pia@example.test"_s);
     EXPECT_EQ(navigation_->viewControllers().size(), 1u) << "nothing popped from the presenter";
+    picker->cancelGalSearch();
+}
+
+// At the largest text size the directory picker's rows hold the name and the address under it
+// whole, in their categories' larger sizes.
+TEST_F(ContactScreens, TheDirectoryPickersRowsHoldNameAndAddressAtTheLargestTextSize) {
+    TKUserManager::sharedInstance().setLoggedOnAccountId(account_->accountId());
+    const auto contact = storedContact(u"Pia"_s, u"Picked"_s);
+    contact->setEmail1Address(u"pia.picked.of.the.northern.region@example.test"_s);
+    ASSERT_TRUE(contact->save().ok());
+    useLook({ui::UserInterfaceIdiom::Phone, false, true});
+    auto root = std::make_shared<ui::ViewController>();
+    showInNavigation(root);
+    auto picker = GALContactsViewController::presentRecipientPicker(
+        *navigation_, [](const EasRecipient&) {}, recording_.services);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return picker->isViewLoaded() && picker->view()->window() && ui::Animation::runningCount() == 0;
+    }));
+    uitest::tap(*picker->searchBar()->searchField());
+    uitest::typeText(picker->searchBar()->searchField()->editor(), u"Pia"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return picker->tableView()->numberOfSections() > 0 &&
+               picker->tableView()->numberOfRowsInSection(0) > 0;
+    }));
+    picker->tableView()->layoutIfNeeded();
+    ui::TableViewCell* row = picker->tableView()->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(row, nullptr);
+    EXPECT_GT(row->textLabel()->font().pointSize(),
+              FontDynamicType::defaultPointSizeForTypeCategory(QString::fromUtf16(DynamicTypeHeadline)));
+    EXPECT_GT(row->detailTextLabel()->font().pointSize(),
+              FontDynamicType::defaultPointSizeForTypeCategory(QString::fromUtf16(DynamicTypeCaption1)));
+    expectBothLinesWhole(*row);
+    saveScreenshot(u"contact-directory-picker-phone-largest-text"_s);
     picker->cancelGalSearch();
 }
 

@@ -228,6 +228,52 @@ TEST(DocumentPreview, ASingleTapTogglesFullScreenADoubleTapDoesNot) {
     EXPECT_FALSE(host.navigation->isNavigationBarHidden());
 }
 
+// A text document's text follows the text size as mail bodies do: 13 points at the default size,
+// three times that at the largest, when it opens and when the size changes while it is shown; the
+// longest line wraps inside the view at every size (nothing cut, no sideways scrolling); in the four
+// looks.
+TEST(DocumentPreview, ATextDocumentsTextFollowsTheTextSize) {
+    QTemporaryDir dir;
+    const QString path =
+        writeFile(dir, u"minutes.txt"_s,
+                  "Minutes of the planning meeting\n\nEveryone agreed that the figures for the "
+                  "third quarter go to the board on Friday, with the regional summaries.\n");
+    const auto textSize = [](WebViewDocumentPreviewController& preview) {
+        return preview.webView()
+            ->stringByEvaluatingJavaScriptFromString(
+                u"String(parseFloat(getComputedStyle(document.getElementById('document-text')).fontSize))"_s)
+            .toDouble();
+    };
+    const auto wrapsInside = [](WebViewDocumentPreviewController& preview) {
+        return preview.webView()->stringByEvaluatingJavaScriptFromString(
+                   u"String(document.documentElement.scrollWidth <= window.innerWidth)"_s) == u"true"_s;
+    };
+    for (const auto& look : uitest::kScreenLooks) {
+        SCOPED_TRACE(look.name().toStdString());
+        auto preview = std::make_shared<WebViewDocumentPreviewController>(
+            itemForFile(path, u"minutes.txt"_s, u"text/plain"_s), DocumentPreviewDispositionAttachmentList,
+            sharedDevice(false));
+        Host host(preview, look);
+        ASSERT_TRUE(waitForState(*preview, State::Rendered));
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return preview->webView()->plainText().contains(u"Friday"_s); }));
+        EXPECT_EQ(textSize(*preview), look.largestText ? 39 : 13);
+        EXPECT_TRUE(wrapsInside(*preview));
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return host.hasInk(QRectF(0, 50, look.screenSize().width(), 60)); }, 15));
+        host.saveScreenshot(u"document_preview_text_"_s + look.name());
+        if (look.largestText || look.rightToLeft || look.idiom != ui::UserInterfaceIdiom::Phone)
+            continue;
+        // The largest size chosen while the text is shown, then the default again.
+        {
+            uitest::LookSetUp largest({ui::UserInterfaceIdiom::Phone, false, true});
+            EXPECT_TRUE(testsupport::waitUntil([&] { return textSize(*preview) == 39; }));
+            EXPECT_TRUE(wrapsInside(*preview));
+        }
+        EXPECT_TRUE(testsupport::waitUntil([&] { return textSize(*preview) == 13; }));
+    }
+}
+
 TEST(DocumentPreview, ChangingTheItemShowsTheNewOneAndClosingReportsCodeOne) {
     QTemporaryDir dir;
     const QString first = writeFile(dir, u"first.txt"_s, "The first document.\n");

@@ -8,6 +8,7 @@
 #include "EventEditorTestSupport.h"
 #include "LoopbackListener.h"
 #include "MessageViewTestServices.h"
+#include "PageScrolling.h"
 #include "StoreWriteLock.h"
 #include "calendar/CalendarNotificationMails.h"
 #include "calendar/NativeCalendarAccount.h"
@@ -625,6 +626,88 @@ TEST_F(EventDetailsScreenTest, PreviewWithoutResponseOptionsHasNoActions) {
     EXPECT_TRUE(screen->showingInMemoryCalendarItem());
     EXPECT_TRUE(screen->toolbarItems().empty());
     EXPECT_EQ(screen->navigationItem().rightBarButtonItem(), nullptr);
+}
+
+// The header table and the notes scroll as one document in the four looks (the largest text size
+// among them): the notes page fills the screen's view with no box of its own, and a wheel turned or
+// a finger dragged over the header (first on the invitees row, which a drag does not open) moves
+// header and notes together until the header has gone.
+TEST_F(EventDetailsScreenTest, HeaderAndNotesScrollAsOneDocumentByWheelAndByDrag) {
+    QStringList lines;
+    for (int i = 0; i < 100; ++i)
+        lines << u"Item %1 of the agenda for the quarterly planning."_s.arg(i);
+    const auto bodyTop = [](ui::WebEngineView& notes) {
+        return notes
+                   .stringByEvaluatingJavaScriptFromString(
+                       u"String(document.body.getBoundingClientRect().top)"_s)
+                   .toDouble() *
+               notes.zoomScale();
+    };
+    for (const auto& look : uitest::kScreenLooks) {
+        for (const bool wheel : {true, false}) {
+            const QString name = look.name() + (wheel ? u"-wheel"_s : u"-drag"_s);
+            SCOPED_TRACE(name.toStdString());
+            useLook(look);
+            const auto item = addInvitation(*store, u"Planning "_s + name, true, 3);
+            item->meetingNotes()->setBody(lines.join(u'\n'));
+            ASSERT_TRUE(store->context->save());
+            const auto screen = showDetails(item);
+            ui::WebEngineView& notes = *screen->notesView();
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] {
+                    window->layoutIfNeeded();
+                    return notes.plainText().contains(u"Item 99"_s) && !notes.isLoading() &&
+                           notes.contentsSize().height() > 2 * notes.bounds().height();
+                },
+                20));
+            ASSERT_TRUE(waitForPaintedNotes(*window, *screen));
+
+            EXPECT_NEAR(
+                notes.stringByEvaluatingJavaScriptFromString(u"String(window.innerHeight)"_s).toDouble() *
+                    notes.zoomScale(),
+                notes.bounds().height(), 1);
+            EXPECT_EQ(uitest::innerScrollerCount(notes), u"0"_s);
+            ui::TableView& header = *screen->headerTableView();
+            const double gap = bodyTop(notes) - header.frame().bottom();
+            EXPECT_GE(gap, 0);
+
+            auto* invitees = calendar_ui_test_support::find<ui::TableViewCell>(
+                *window, u"EventDetailsAttendeesCellIdentifier"_s);
+            ASSERT_TRUE(invitees);
+            QPointF at = invitees->convertPointToView(invitees->bounds().center(), nullptr);
+            for (int step = 0; step < 12 && header.frame().bottom() > 0; ++step) {
+                const double before = notes.scrollPosition().y();
+                if (wheel)
+                    uitest::wheelAt(*window, at, -2);
+                else
+                    uitest::drag(*window, at, at - QPointF(0, 100));
+                ASSERT_TRUE(testsupport::waitUntil([&] {
+                    window->layoutIfNeeded();
+                    return notes.scrollPosition().y() > before + 10;
+                })) << "step "
+                    << step << " at " << at.y() << " did not scroll from " << before;
+                EXPECT_TRUE(testsupport::waitUntil([&] {
+                    window->layoutIfNeeded();
+                    return std::abs(header.frame().top() + notes.scrollPosition().y() * notes.zoomScale()) <
+                               1 &&
+                           std::abs(bodyTop(notes) - header.frame().bottom() - gap) < 1;
+                })) << "step "
+                    << step << ": the header at " << header.frame().top() << ", the page scrolled by "
+                    << notes.scrollPosition().y();
+                if (step == 0) {
+                    EXPECT_TRUE(uitest::waitForPaintedFirstLine(*window, notes));
+                    saveScreenshot(u"event-details-scrolling-"_s + name);
+                }
+                const QRectF shown = header.frame().intersected(notes.bounds());
+                at = notes.convertPointToView(shown.center(), nullptr);
+            }
+            EXPECT_LE(header.frame().bottom(), 0) << "the header still shows";
+            EXPECT_EQ(navigation->topViewController(), screen.get())
+                << "a drag over the invitees opened them";
+            EXPECT_TRUE(uitest::waitForPaintedFirstLine(*window, notes));
+            saveScreenshot(u"event-details-scrolled-"_s + name);
+        }
+    }
 }
 
 TEST_F(EventDetailsScreenTest, ScreenshotsInTheFourLooks) {

@@ -15,6 +15,8 @@
 #include "ui/maillist/triage/MessagePreviewSettingsViewController.h"
 #include "ui/maillist/triage/MessagePreviewSwipeOperation.h"
 #include "ui/toolkit/DeviceUtils.h"
+#include "ui/toolkit/DynamicTypeViews.h"
+#include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/FontUtils.h"
 #include "ui/toolkit/SwitchView.h"
 
@@ -31,7 +33,8 @@ public:
     QStringList screens;
 };
 
-// The preview screen of a page: sender, subject and the body's first words on white.
+// The preview screen of a page: sender, subject and the body's first words on white, in the fonts
+// of the message screen's categories (they follow the text size as the message screen's do).
 class PreviewStandIn : public TriagePreviewScreen, public ui::ViewController {
 public:
     std::shared_ptr<ui::ViewController> viewController() override {
@@ -51,20 +54,34 @@ public:
         auto root = std::make_shared<ui::View>(QRectF(0, 0, 300, 500));
         root->setBackgroundColor(Qt::white);
         for (auto* label : {&from_, &subject_, &body_}) {
-            *label = std::make_shared<ui::Label>();
+            *label = std::make_shared<DynamicTypeLabel>();
             root->addSubview(*label);
         }
-        subject_->setFont(FontUtils::helveticaNeueBody());
+        from_->setFont(FontUtils::helveticaNeueMediumBody());
+        from_->setTypeCategory(QString::fromUtf16(DynamicTypeBody));
+        subject_->setFont(FontUtils::helveticaNeueLightHeadline());
+        subject_->setTypeCategory(QString::fromUtf16(DynamicTypeHeadline));
+        body_->setFont(FontUtils::helveticaNeueBody());
+        body_->setTypeCategory(QString::fromUtf16(DynamicTypeBody));
         body_->setNumberOfLines(0);
         body_->setTextColor(QColor(0x66, 0x66, 0x66));
         setView(root);
         refresh();
     }
+    void scaleDynamicType() override {
+        if (!from_)
+            return;
+        for (const auto& label : {from_, subject_, body_})
+            label->scaleDynamicType();
+        view()->setNeedsLayout();
+    }
     void viewDidLayoutSubviews() override {
         const double width = view()->bounds().width() - 24;
-        from_->setFrame(QRectF(12, 12, width, 22));
-        subject_->setFrame(QRectF(12, 38, width, 24));
-        body_->setFrame(QRectF(12, 70, width, 80));
+        from_->setFrame(QRectF(12, 12, width, std::ceil(from_->font().lineHeight())));
+        subject_->setFrame(
+            QRectF(12, from_->frame().bottom() + 4, width, std::ceil(subject_->font().lineHeight())));
+        body_->setFrame(QRectF(12, subject_->frame().bottom() + 8, width,
+                               body_->sizeThatFits(QSizeF(width, 0)).height()));
     }
     int shows = 0;
 
@@ -77,7 +94,7 @@ private:
         body_->setText(message_ ? message_->bodyPreview() : QString());
     }
     std::shared_ptr<MessageItem> message_;
-    std::shared_ptr<ui::Label> from_, subject_, body_;
+    std::shared_ptr<DynamicTypeLabel> from_, subject_, body_;
 };
 
 } // namespace

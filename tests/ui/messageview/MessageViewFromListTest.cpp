@@ -21,6 +21,8 @@
 #include "ui/maillist/triage/MessagePreviewFolderViewController.h"
 #include "ui/messageview/MessageUpDownSelector.h"
 #include "ui/messageview/MessageViewListScreens.h"
+#include "ui/toolkit/DynamicTypeTruncatingLabel.h"
+#include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/RXTokenField.h"
 #include "util/StringMailUtils.h"
 
@@ -329,6 +331,73 @@ TEST_F(MessageViewFromList, TheTriageViewsPagesAreTheMessageScreenInPreviewMode)
     ASSERT_TRUE(stored);
     EXPECT_FALSE(stored->isReadValue()) << "a message opened in the triage view stays unread";
     saveScreenshot(u"triage_message_view_opened_phone"_s);
+}
+
+// A triage page is the message screen in preview mode and its texts follow the text size: at the
+// largest size the sender's name takes its category's larger size and the body's text about three
+// times its default size, and the page's header still holds all of its texts (none cut), in the
+// four looks.
+TEST_F(MessageViewFromList, TheTriagePagesTextsGrowWithTheTextSize) {
+    const auto rows = fillTen();
+    for (const auto& row : rows)
+        row->setIsReadValue(false);
+    ASSERT_TRUE(context_->save());
+    double defaultBodyText = 0;
+    for (const auto& look : uitest::kScreenLooks) {
+        SCOPED_TRACE(look.name().toStdString());
+        useLook(look);
+        // The triage view of the Inbox as the list opens it (on the phone from its toolbar).
+        const MailListScreens listScreens =
+            testsupport::withMailListModel(screens([this] { return recorded.services(); }), context_, sync);
+        auto triageScreen = listScreens.triageScreen(listScreens, inbox_, QString());
+        ASSERT_TRUE(triageScreen);
+        navigation = std::make_shared<AppNavigationController>(triageScreen);
+        window->setRootViewController(navigation);
+        auto* triage = dynamic_cast<MessagePreviewFolderViewController*>(triageScreen.get());
+        ASSERT_TRUE(triage);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            window->layoutIfNeeded();
+            return triage->currentMessagePreviewCell() != nullptr;
+        }));
+        auto* page = dynamic_cast<MessageViewController*>(
+            triage->currentMessagePreviewCell()->previewScreen()->viewController().get());
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(waitForPage(*page));
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return page->bodyWebView()->plainText().contains(u"Row 0"_s); }));
+
+        const QString category = page->senderNameButton()->typeCategory();
+        EXPECT_EQ(page->senderNameButton()->font().pointSize(),
+                  FontDynamicType::pointSizeForTypeCategory(category));
+        const double bodyText =
+            eval(*page, u"String(parseFloat(getComputedStyle(document.querySelector('p')).fontSize))"_s)
+                .toDouble();
+        ASSERT_GT(bodyText, 0);
+        if (!look.largestText && look.idiom == ui::UserInterfaceIdiom::Phone && !look.rightToLeft)
+            defaultBodyText = bodyText;
+        if (look.largestText) {
+            EXPECT_GT(page->senderNameButton()->font().pointSize(),
+                      FontDynamicType::defaultPointSizeForTypeCategory(category));
+            ASSERT_GT(defaultBodyText, 0) << "the default look comes first";
+            EXPECT_NEAR(bodyText, 3 * defaultBodyText, 1);
+        }
+        // Each text of the header inside the header, as high as its text needs.
+        window->layoutIfNeeded();
+        const QRectF header = page->headerView()->bounds();
+        DynamicTypeButton& sender = *page->senderNameButton();
+        EXPECT_GE(sender.frame().height(), std::floor(sender.font().lineHeight()));
+        EXPECT_GE(page->subjectTextView()->frame().height(),
+                  page->subjectTextView()
+                      ->sizeThatFits(QSizeF(page->subjectTextView()->frame().width(), 0))
+                      .height());
+        for (ui::View* text : std::initializer_list<ui::View*>{
+                 &sender, page->recipientSummary(), page->subjectTextView(), page->mailTimeStampLabel()})
+            EXPECT_TRUE(header.contains(text->frame())) << text->metaObject()->className();
+        ASSERT_TRUE(uitest::waitForPaintedText(*window, header.height() + 80));
+        saveScreenshot(u"triage_page_message_view_"_s + look.name());
+        window->setRootViewController(nullptr);
+        navigation.reset();
+    }
 }
 
 } // namespace message_view_from_list_test
