@@ -1,7 +1,8 @@
 // Presses in the body's page. A right press shows the process-wide edit menu over the selection,
 // with "Copy" where the message allows its content to be copied and the notes application's items
 // ("Create note", then "New" or "Add to existing") while that application is there; the chosen item
-// hands the selected text over to it. The engine's own context menu never shows. On the tablet a
+// hands the selected text over to it. The keyboard's copy follows the same rule as the menu's. The
+// engine's own context menu never shows. On the tablet a
 // tap in the page (the page still gets it) opens a draft or a message waiting in the outbox in the
 // compose screen (onWebViewTapped).
 #include "platform/foundation/Dispatch.h"
@@ -10,6 +11,7 @@
 #include "telemetry/notes/TekuNotesManager.h"
 #include "ui/messageview/MessageViewController.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineWidgets/QWebEngineView>
@@ -32,8 +34,9 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
+        const bool key = type == QEvent::KeyPress || type == QEvent::ShortcutOverride;
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-            type != QEvent::ContextMenu)
+            type != QEvent::ContextMenu && !key)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         QWidget* engine = screen_.isViewLoaded() ? screen_.bodyWebView()->engineView() : nullptr;
@@ -41,6 +44,15 @@ public:
             return false;
         if (type == QEvent::ContextMenu)
             return true;
+        if (key) {
+            // Content that may not be copied is not copied from the keyboard either.
+            auto* press = static_cast<QKeyEvent*>(event);
+            const bool copies = press->matches(QKeySequence::Copy) || press->matches(QKeySequence::Cut);
+            if (!copies || screen_.isCopyAllowed())
+                return false;
+            event->accept();
+            return true;
+        }
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint global = mouse->globalPosition().toPoint();
         if (mouse->button() == Qt::RightButton) {

@@ -236,8 +236,8 @@ public:
     // ---- Presses in the body: the edit menu with the notes application's items, the tablet's tap
     // (MessageViewController+BodyPresses.cpp) ----
     // A right press in the body shows the edit menu: "Copy" over a selection when the message
-    // allows copying its content, "Create note" while the notes application is there. A tap on the
-    // tablet is onWebViewTapped.
+    // allows copying its content (the keyboard's copy follows the same rule), "Create note" while
+    // the notes application is there. A tap on the tablet is onWebViewTapped.
     bool shouldEnableTekuNotesMenuOptions() override;
     bool isCopyAllowed() override;
     void createNewNoteWithText(const QString& text) override;

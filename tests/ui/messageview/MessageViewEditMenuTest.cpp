@@ -3,7 +3,8 @@
 // forbids it), "Create note" while the notes application is there; "Create note" shows the menu
 // again with "New" and "Add to existing" only, and each hands the selected text to the notes
 // application (played by tests/telemetry/notes_app.py, which reads the package the application put
-// on the pasteboard). Screenshots of both menus over the message in the four looks.
+// on the pasteboard). Copy from the menu and from the keyboard follows the message's rights.
+// Screenshots of both menus over the message in the four looks.
 #include "MessageViewFixture.h"
 #include "mail/MessageSecurityServices.h"
 #include "platform/foundation/UrlOpener.h"
@@ -13,6 +14,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWebEngineWidgets/QWebEngineView>
@@ -25,14 +28,14 @@ using namespace messageviewtest;
 
 const QString kPhrase = u"The quarterly figures are attached."_s;
 
-class MessageViewEditMenu : public MessageViewFixture, public ::testing::WithParamInterface<uitest::Look> {
+class EditMenuFixture : public MessageViewFixture {
 protected:
-    void SetUp() override {
+    void setUpIn(const uitest::Look& shown) {
         MessageViewFixture::SetUp();
         runtime_ = qEnvironmentVariable("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", dir_.path().toUtf8());
         installMessageSecurityServices();
-        useLook(GetParam());
+        useLook(shown);
     }
     void TearDown() override {
         if (QMenu* menu = ui::MenuController::sharedMenuController().visibleMenu())
@@ -167,6 +170,17 @@ protected:
     QJsonObject received_;
 };
 
+class MessageViewEditMenu : public EditMenuFixture, public ::testing::WithParamInterface<uitest::Look> {
+protected:
+    void SetUp() override { setUpIn(GetParam()); }
+};
+
+// The copy rule has no look of its own: the phone's.
+class MessageViewCopy : public EditMenuFixture {
+protected:
+    void SetUp() override { setUpIn(uitest::kScreenLooks[0]); }
+};
+
 TEST_P(MessageViewEditMenu, CopyFollowsTheMessagesRightsAndTheNotesItemsTheNotesApplication) {
     std::vector<MessageItemPtr> messages{phraseMessage(u"open"_s, false), phraseMessage(u"closed"_s, true)};
     ASSERT_TRUE(context_->save());
@@ -248,6 +262,55 @@ TEST_P(MessageViewEditMenu, NewAndAddToExistingHandTheSelectedTextToTheNotesAppl
         EXPECT_EQ(received_.value(u"body"_s).toString(), kPhrase);
         ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->bodyEditMenu().showingNotesMenu(); }));
         EXPECT_FALSE(ui::MenuController::sharedMenuController().hasItemWithTitle(u"New"_s));
+    }
+}
+
+// Copy, from the menu and from the keyboard, puts the selected text on the clipboard where the
+// message allows it; from a rights-managed message that forbids copying the keyboard copies
+// nothing (and the menu has no Copy).
+TEST_F(MessageViewCopy, TheMenusAndTheKeyboardsCopyFollowTheMessagesRights) {
+    std::vector<MessageItemPtr> messages{phraseMessage(u"open"_s, false), phraseMessage(u"closed"_s, true)};
+    ASSERT_TRUE(context_->save());
+    showList(messages);
+    notesApplication(false);
+    QClipboard& clipboard = *QGuiApplication::clipboard();
+    const auto pageOf = [&](MessageViewController& screen) {
+        ui::WebEngineView& body = *screen.bodyWebView();
+        window->layoutIfNeeded();
+        return uitest::widgetAt(*window, body.convertPointToView(body.bounds().center(), nullptr));
+    };
+    const struct {
+        qsizetype row;
+        bool fromMenu;
+        bool copied;
+    } cases[] = {{0, true, true}, {0, false, true}, {1, false, false}};
+    for (const auto& one : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << one.row << (one.fromMenu ? " menu" : " keyboard"));
+        MessageViewController* screen = open(one.row);
+        ASSERT_TRUE(screen);
+        clipboard.setText(u"before"_s);
+        ASSERT_TRUE(selectPhrase(*screen));
+        QWidget* page = pageOf(*screen);
+        ASSERT_TRUE(page);
+        if (one.fromMenu) {
+            ASSERT_EQ(menuAfterRightPress(*screen), QStringList{u"Copy"_s});
+            choose(u"Copy"_s);
+        } else {
+            page->setFocus();
+            QTest::keyClick(page, Qt::Key_C, Qt::ControlModifier);
+        }
+        if (one.copied) {
+            EXPECT_TRUE(testsupport::waitUntil([&] { return clipboard.text() == kPhrase; }))
+                << clipboard.text().toStdString();
+        } else {
+            // The engine answers a script only after the input sent before it.
+            eval(*screen, u"'after the key'"_s);
+            testsupport::drainMainQueue();
+            EXPECT_EQ(clipboard.text(), u"before"_s);
+        }
+        ASSERT_NO_FATAL_FAILURE(hideMenu());
+        navigation->popViewControllerAnimated(false);
+        window->layoutIfNeeded();
     }
 }
 
