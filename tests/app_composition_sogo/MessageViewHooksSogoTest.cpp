@@ -18,8 +18,9 @@
 // - A calendar file attached to a mail (bob's invitation, put into alice's Inbox over IMAP): a tap
 //   on its row opens the event details of the file's event, which carries the message's item id,
 //   folder and account and offers no Accept, Tentative or Decline (it is no meeting of alice's
-//   calendar); in the four looks, with screenshots. A file that holds no calendar logs "Unable to
-//   create the calendar item from the ICS file" and shows the alert that the event cannot be opened.
+//   calendar). A file that holds no calendar logs "Unable to create the calendar item from the ICS
+//   file" and shows the alert that the event cannot be opened. Both in the four looks, with
+//   screenshots.
 #include "LogCapture.h"
 #include "MailboxState.h"
 #include "ScreenHarness.h"
@@ -399,42 +400,6 @@ TEST_F(MessageViewHooksSogo, TheContactScreensCancelAndSaveGoBackToTheMessage) {
     EXPECT_EQ(shownScreen(), screen);
 }
 
-// A calendar file that holds no calendar: the failure is logged and the alert says the event cannot
-// be opened; its Close leaves the message.
-TEST_F(MessageViewHooksSogo, ABrokenCalendarFileLogsTheFailureAndShowsTheAlert) {
-    ASSERT_NO_FATAL_FAILURE(startWithInbox(uitest::kScreenLooks[0], calendarFileMail(u"broken"_s)));
-    MessageViewController* screen = openMessage();
-    ASSERT_TRUE(screen);
-    const QString line = u"Unable to create the calendar item from the ICS file"_s;
-    const auto before = testsupport::loggedLinesContaining(line).size();
-    ASSERT_TRUE(
-        testsupport::waitUntil([&] { return uitest::findVisible(*window, u"broken.ics"_s) && settled(); }));
-    ASSERT_TRUE(uitest::activate(*window, u"broken.ics"_s));
-    ui::AlertController* alert = nullptr;
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] {
-            alert = dynamic_cast<ui::AlertController*>(window->rootViewController()->topmostViewController());
-            return alert && settled();
-        },
-        60))
-        << "the alert is shown";
-    EXPECT_EQ(alert->title(), u"Sorry, Teku Mail Could\u00A0Not Open the Event"_s);
-    uitest::saveScreenshot(*window, u"message_view_calendar_file_broken_phone"_s);
-    const auto lines = testsupport::loggedLinesContaining(line);
-    ASSERT_EQ(lines.size(), before + 1);
-    EXPECT_EQ(lines.back().level, 2);
-    EXPECT_EQ(lines.back().module, u"Vesquor"_s);
-    EXPECT_FALSE(testsupport::loggedLinesContaining(u"Sorry, Teku Mail Could"_s).empty())
-        << "the alert is logged as a user alert";
-    ASSERT_TRUE(uitest::activate(*window, u"Close"_s));
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        return !dynamic_cast<ui::AlertController*>(window->rootViewController()->topmostViewController()) &&
-               settled();
-    }));
-    EXPECT_EQ(shownScreen(), screen);
-    EXPECT_EQ(navigation->topViewController(), screen);
-}
-
 class MessageViewHooksSogoLooks : public MessageViewHooksSogo,
                                   public ::testing::WithParamInterface<uitest::Look> {};
 
@@ -527,6 +492,44 @@ TEST_P(MessageViewHooksSogoLooks, ACalendarFileOpensItsEventInTheDetailsWithoutA
         return nav && nav->topViewController() == screen && settled();
     }));
     EXPECT_EQ(shownScreen(), screen);
+}
+
+// A calendar file that holds no calendar: the failure is logged and the alert says the event cannot
+// be opened; its Close leaves the message.
+TEST_P(MessageViewHooksSogoLooks, ABrokenCalendarFileLogsTheFailureAndShowsTheAlert) {
+    const uitest::Look& shown = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startWithInbox(shown, calendarFileMail(u"broken"_s)));
+    MessageViewController* screen = openMessage();
+    ASSERT_TRUE(screen);
+    const QString line = u"Unable to create the calendar item from the ICS file"_s;
+    const auto before = testsupport::loggedLinesContaining(line).size();
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return uitest::findVisible(*window, u"broken.ics"_s) && settled(); }));
+    ASSERT_TRUE(uitest::activate(*window, u"broken.ics"_s));
+    ui::AlertController* alert = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            alert = dynamic_cast<ui::AlertController*>(window->rootViewController()->topmostViewController());
+            return alert && settled();
+        },
+        60))
+        << "the alert is shown";
+    EXPECT_EQ(alert->title(), u"Sorry, Teku Mail Could\u00A0Not Open the Event"_s);
+    uitest::saveScreenshot(*window, u"message_view_calendar_file_broken_"_s + shown.name());
+    const auto lines = testsupport::loggedLinesContaining(line);
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back().level, 2);
+    EXPECT_EQ(lines.back().module, u"Vesquor"_s);
+    EXPECT_FALSE(testsupport::loggedLinesContaining(u"Sorry, Teku Mail Could"_s).empty())
+        << "the alert is logged as a user alert";
+    ASSERT_TRUE(uitest::activate(*window, u"Close"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return !dynamic_cast<ui::AlertController*>(window->rootViewController()->topmostViewController()) &&
+               settled();
+    }));
+    EXPECT_EQ(shownScreen(), screen);
+    ASSERT_TRUE(screen->navigationController());
+    EXPECT_EQ(screen->navigationController()->topViewController(), screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, MessageViewHooksSogoLooks, ::testing::ValuesIn(uitest::kScreenLooks),
