@@ -43,6 +43,12 @@ void BackgroundMailServices::setAllowAutoDownloadOnWifi(bool on) {
         installed->attachmentDownloadService()->setAutoDownloadOnWifi(on);
 }
 
+void BackgroundMailServices::setProtectedDataAvailable(bool available) {
+    if (const auto installed =
+            std::dynamic_pointer_cast<BackgroundMailServices>(ControllerServices::shared()))
+        installed->attachmentDownloadService()->setProtectedDataAvailable(available);
+}
+
 BackgroundMailServices::BackgroundMailServices(std::shared_ptr<AttachmentDownloadService> downloads)
     : downloads_(std::move(downloads)) {}
 

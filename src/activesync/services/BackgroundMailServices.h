@@ -19,6 +19,9 @@ public:
     // The attachment prefetch of the installed services started or stopped, as the auto-download
     // setting now says (nothing when other services are installed).
     static void setAllowAutoDownloadOnWifi(bool on);
+    // Whether the attachment downloads of the installed services may write their files (protected
+    // data available); nothing when other services are installed.
+    static void setProtectedDataAvailable(bool available);
 
     explicit BackgroundMailServices(std::shared_ptr<AttachmentDownloadService> downloads);
     const std::shared_ptr<AttachmentDownloadService>& attachmentDownloadService() const { return downloads_; }

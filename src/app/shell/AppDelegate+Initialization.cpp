@@ -544,6 +544,7 @@ void AppDelegate::protectedDataWillBecomeUnavailable() {
             u"UIApplicationProtectedDataWillBecomeUnavailable received - indicating to services that "
             u"protected data is not available");
     SendMailService::sharedInstance()->setProtectedDataAvailable(false);
+    BackgroundMailServices::setProtectedDataAvailable(false);
 }
 
 void AppDelegate::protectedDataDidBecomeAvailable() {
@@ -551,12 +552,14 @@ void AppDelegate::protectedDataDidBecomeAvailable() {
             u"UIApplicationProtectedDataDidBecomeAvailable received - indicating to services that protected "
             u"data is available");
     SendMailService::sharedInstance()->setProtectedDataAvailable(true);
+    BackgroundMailServices::setProtectedDataAvailable(true);
 }
 
 void AppDelegate::updateServicesWithCurrentProtectedDataState() {
     const bool available = !ZulManager::isDataProtectionRequired() || fnd::Device::isProtectedDataAvailable();
     TVN_LOG(TVNLOG_INFO, u"protectedData_appDidBecomeActive protectedDataAvailable=%d", available ? 1 : 0);
     SendMailService::sharedInstance()->setProtectedDataAvailable(available);
+    BackgroundMailServices::setProtectedDataAvailable(available);
 }
 
 void AppDelegate::onReachabilityChanged(const fnd::Notification& notification) {
