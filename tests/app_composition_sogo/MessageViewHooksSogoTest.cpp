@@ -210,6 +210,16 @@ protected:
                 mailboxes << mailbox;
         return mailboxes;
     }
+    // Whether the contact screen shows the text where a person sees it (the tablet's list beside it
+    // may show the same address as a row's sender).
+    bool contactShows(ContactViewController& contact, const QString& text) {
+        window->layoutIfNeeded();
+        for (QWidget* widget : contact.view()->findChildren<QWidget*>())
+            if (auto* view = dynamic_cast<ui::View*>(widget);
+                view && uitest::shownText(*view) == text && uitest::whyNotVisible(*view, *window).isEmpty())
+                return true;
+        return false;
+    }
     // The contact screen on top of the message screen's navigation, once it has settled.
     ContactViewController* waitForContactScreen(MessageViewController& screen) {
         ContactViewController* contact = nullptr;
@@ -425,8 +435,7 @@ TEST_P(MessageViewHooksSogoLooks, CancelInTheChooserMovesNothingAndTappedNamesOp
     ASSERT_TRUE(uitest::activate(*window, u"kMessageFromButtonIdentifier"_s));
     ContactViewController* contact = waitForContactScreen(*screen);
     ASSERT_TRUE(contact) << "a tap on the sender opens the contact screen";
-    ASSERT_TRUE(uitest::findVisible(*window, u"bob@example.test"_s))
-        << "the contact screen shows the address";
+    ASSERT_TRUE(contactShows(*contact, u"bob@example.test"_s)) << "the contact screen shows the address";
     uitest::saveScreenshot(*window, u"message_view_sender_contact_"_s + shown.name());
     ASSERT_NO_FATAL_FAILURE(leaveContactScreen(*screen));
 
@@ -436,7 +445,7 @@ TEST_P(MessageViewHooksSogoLooks, CancelInTheChooserMovesNothingAndTappedNamesOp
     ASSERT_TRUE(uitest::activate(*window, u"Alice"_s));
     contact = waitForContactScreen(*screen);
     ASSERT_TRUE(contact) << "a tap on a recipient opens the contact screen";
-    ASSERT_TRUE(uitest::findVisible(*window, u"alice@example.test"_s));
+    ASSERT_TRUE(contactShows(*contact, u"alice@example.test"_s));
     ASSERT_NO_FATAL_FAILURE(leaveContactScreen(*screen));
 
     // Nothing moved on the server either.
