@@ -87,8 +87,12 @@ bool TekuNotesMenu::canPerformAction(const QString& action) {
     auto delegate = menuDelegate_.lock();
     if (action == QString::fromUtf16(ui::MenuController::kCopyAction) && !showingNotesMenu_)
         return delegate && delegate->isCopyAllowed() && page_.selectedText && !page_.selectedText().isEmpty();
-    if (action == kCreateNewNoteAction || action == kCreateNoteAction || action == kAppendToNoteAction)
-        return true;
+    // Each menu offers its own stage's items, whatever another view's menu put among the
+    // process-wide items meanwhile.
+    if (action == kCreateNoteAction)
+        return !showingNotesMenu_;
+    if (action == kCreateNewNoteAction || action == kAppendToNoteAction)
+        return showingNotesMenu_;
     return false;
 }
 

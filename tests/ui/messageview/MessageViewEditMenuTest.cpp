@@ -1,10 +1,11 @@
 // The message body's edit menu, opened with a real right press in the page over text selected in
 // it: "Copy" where the message allows copying its content (not for a rights-managed message that
 // forbids it), "Create note" while the notes application is there; "Create note" shows the menu
-// again with "New" and "Add to existing" only, and each hands the selected text to the notes
-// application (played by tests/telemetry/notes_app.py, which reads the package the application put
-// on the pasteboard). Copy from the menu and from the keyboard follows the message's rights.
-// Screenshots of both menus over the message in the four looks.
+// again with "New" and "Add to existing" only (also while another message screen is alive), and
+// each hands the selected text to the notes application (played by tests/telemetry/notes_app.py,
+// which reads the package the application put on the pasteboard). Copy from the menu and from the
+// keyboard follows the message's rights. Screenshots of both menus over the message in the four
+// looks.
 #include "MessageViewFixture.h"
 #include "mail/MessageSecurityServices.h"
 #include "platform/foundation/UrlOpener.h"
@@ -227,10 +228,15 @@ TEST_P(MessageViewEditMenu, CopyFollowsTheMessagesRightsAndTheNotesItemsTheNotes
     }
 }
 
+// Another message screen alive meanwhile (an attached mail's, say) keeps its own notes items: the
+// menu shown again holds New and Add to existing only.
 TEST_P(MessageViewEditMenu, NewAndAddToExistingHandTheSelectedTextToTheNotesApplication) {
-    std::vector<MessageItemPtr> messages{phraseMessage(u"notes"_s, false)};
+    std::vector<MessageItemPtr> messages{phraseMessage(u"notes"_s, false), phraseMessage(u"other"_s, false)};
     ASSERT_TRUE(context_->save());
     showList(messages);
+    const auto other =
+        MessageViewController::createWithMessage(messages[1], context_, account_, recorded.services());
+    other->view();
     MessageViewController* screen = open(0);
     ASSERT_TRUE(screen);
     notesApplication(true);
@@ -250,7 +256,7 @@ TEST_P(MessageViewEditMenu, NewAndAddToExistingHandTheSelectedTextToTheNotesAppl
         ASSERT_TRUE(testsupport::waitUntil([&] { return shownMenu().contains(u"New"_s); }));
         EXPECT_EQ(shownMenu(one.opType == 4 ? u"message_view_notes_menu_"_s + GetParam().name() : QString()),
                   (QStringList{u"New"_s, u"Add to existing"_s}))
-            << "no Copy beside the notes items";
+            << "New and Add to existing only: no Copy, no Create note";
         EXPECT_TRUE(screen->bodyEditMenu().showingNotesMenu());
         choose(one.item);
         ASSERT_TRUE(testsupport::waitUntil([&] { return !received_.isEmpty(); }, 60))
