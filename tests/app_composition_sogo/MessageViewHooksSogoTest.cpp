@@ -15,6 +15,13 @@
 //   contact screen.
 // - The contact screen's Cancel and Save (of a new contact made from the sender) go back to the
 //   message.
+// - A calendar file attached to a mail (bob's invitation, put into alice's Inbox over IMAP): a tap
+//   on its row opens the event details of the file's event, which carries the message's item id,
+//   folder and account and offers no Accept, Tentative or Decline (it is no meeting of alice's
+//   calendar). A file that holds no calendar logs "Unable to create the calendar item from the ICS
+//   file" and shows the alert that the event cannot be opened. Both in the four looks, with
+//   screenshots.
+#include "LogCapture.h"
 #include "MailboxState.h"
 #include "ScreenHarness.h"
 #include "SogoMailFixture.h"
@@ -40,6 +47,7 @@
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "ui/contacts/ContactViewController.h"
+#include "ui/eventdetails/EventDetailsViewController.h"
 #include "ui/home/MailInterface.h"
 #include "ui/maillist/FolderSelectorViewController.h"
 #include "ui/maillist/MailListShell.h"
@@ -80,8 +88,9 @@ protected:
     }
 
     // The application composed in the look, its mail pane in a window of the look's size showing
-    // alice's Inbox, until the case's message is listed.
-    void startWithInbox(const uitest::Look& wanted) {
+    // alice's Inbox, until the case's message is listed. `put` puts it on the server (by default
+    // bob's mail delivered over SMTP).
+    void startWithInbox(const uitest::Look& wanted, std::function<void()> put = {}) {
         look.emplace(wanted);
         composition.emplace(ApplicationComposition::compose());
         const auto panes = std::dynamic_pointer_cast<MailListPanes>(MailInterface::shared().panes());
@@ -95,7 +104,10 @@ protected:
         list = panes->messageFolderViewController();
         navigation = panes->messageNavigationController().get();
         window->layoutIfNeeded();
-        sogomail::mailboxTool({u"deliver"_s, tag, u"1"_s});
+        if (put)
+            put();
+        else
+            sogomail::mailboxTool({u"deliver"_s, tag, u"1"_s});
         for (int round = 0; round < 15 && rowOf(subject) < 0; ++round) {
             ASSERT_TRUE(sync());
             testsupport::waitUntil([&] { return rowOf(subject) >= 0; }, 2);
@@ -198,6 +210,16 @@ protected:
                 mailboxes << mailbox;
         return mailboxes;
     }
+    // Whether the contact screen shows the text where a person sees it (the tablet's list beside it
+    // may show the same address as a row's sender).
+    bool contactShows(ContactViewController& contact, const QString& text) {
+        window->layoutIfNeeded();
+        for (QWidget* widget : contact.view()->findChildren<QWidget*>())
+            if (auto* view = dynamic_cast<ui::View*>(widget);
+                view && uitest::shownText(*view) == text && uitest::whyNotVisible(*view, *window).isEmpty())
+                return true;
+        return false;
+    }
     // The contact screen on top of the message screen's navigation, once it has settled.
     ContactViewController* waitForContactScreen(MessageViewController& screen) {
         ContactViewController* contact = nullptr;
@@ -215,6 +237,26 @@ protected:
             ui::NavigationController* nav = screen.navigationController();
             return nav && nav->topViewController() == &screen && settled();
         }));
+    }
+
+    // The case's message with a calendar file attached ("invitation" or "broken"), put into
+    // alice's Inbox over IMAP.
+    std::function<void()> calendarFileMail(const QString& kind) {
+        return [this, kind] {
+            sogomail::pythonTool(QStringLiteral(VESQUOR_CALENDAR_FILES_SCRIPT), {u"append"_s, subject, kind});
+        };
+    }
+    // The event details on top of the message screen's navigation, once it has settled.
+    EventDetailsViewController* waitForEventDetails(MessageViewController& screen) {
+        EventDetailsViewController* details = nullptr;
+        testsupport::waitUntil(
+            [&] {
+                ui::NavigationController* nav = screen.navigationController();
+                details = nav ? dynamic_cast<EventDetailsViewController*>(nav->topViewController()) : nullptr;
+                return details && details->isViewLoaded() && settled();
+            },
+            60);
+        return details;
     }
 
     std::optional<uitest::LookSetUp> look;
@@ -393,8 +435,7 @@ TEST_P(MessageViewHooksSogoLooks, CancelInTheChooserMovesNothingAndTappedNamesOp
     ASSERT_TRUE(uitest::activate(*window, u"kMessageFromButtonIdentifier"_s));
     ContactViewController* contact = waitForContactScreen(*screen);
     ASSERT_TRUE(contact) << "a tap on the sender opens the contact screen";
-    ASSERT_TRUE(uitest::findVisible(*window, u"bob@example.test"_s))
-        << "the contact screen shows the address";
+    ASSERT_TRUE(contactShows(*contact, u"bob@example.test"_s)) << "the contact screen shows the address";
     uitest::saveScreenshot(*window, u"message_view_sender_contact_"_s + shown.name());
     ASSERT_NO_FATAL_FAILURE(leaveContactScreen(*screen));
 
@@ -404,12 +445,100 @@ TEST_P(MessageViewHooksSogoLooks, CancelInTheChooserMovesNothingAndTappedNamesOp
     ASSERT_TRUE(uitest::activate(*window, u"Alice"_s));
     contact = waitForContactScreen(*screen);
     ASSERT_TRUE(contact) << "a tap on a recipient opens the contact screen";
-    ASSERT_TRUE(uitest::findVisible(*window, u"alice@example.test"_s));
+    ASSERT_TRUE(contactShows(*contact, u"alice@example.test"_s));
     ASSERT_NO_FATAL_FAILURE(leaveContactScreen(*screen));
 
     // Nothing moved on the server either.
     pushClientChanges();
     EXPECT_EQ(mailboxesOnServer(), QStringList{u"INBOX"_s});
+}
+
+// Bob's invitation as a file attached to his mail: its event is no meeting of alice's calendar, so
+// the event details offer no answers (nor editing); the item carries the message's item id, folder
+// and account, in a context of its own that is never saved.
+TEST_P(MessageViewHooksSogoLooks, ACalendarFileOpensItsEventInTheDetailsWithoutAnswers) {
+    const uitest::Look& shown = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startWithInbox(shown, calendarFileMail(u"invitation"_s)));
+    MessageViewController* screen = openMessage();
+    ASSERT_TRUE(screen);
+    const auto message = screen->message();
+    ASSERT_TRUE(message);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return uitest::findVisible(*window, u"invitation.ics"_s) && settled();
+    })) << "the attachment table lists the file";
+    ui::WebEngineView& body = *screen->bodyWebView();
+    EXPECT_TRUE(uitest::waitForPaintedText(*window, body.convertPointToView(QPointF(), nullptr).y() +
+                                                        screen->headerHeight()))
+        << "the page shows its text";
+    uitest::saveScreenshot(*window, u"message_view_calendar_file_row_"_s + shown.name());
+    // The tap downloads the file from the server, then opens it.
+    ASSERT_TRUE(uitest::activate(*window, u"invitation.ics"_s));
+    EventDetailsViewController* details = waitForEventDetails(*screen);
+    ASSERT_TRUE(details) << "the file's event opens in the event details";
+    const auto item = details->calendarItem();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->subject(), subject + u" planning"_s);
+    EXPECT_TRUE(item->calendarItemDoesNotSupportResponseOptionsValue());
+    EXPECT_EQ(item->itemId(), message->itemId());
+    ASSERT_TRUE(item->parentFolder());
+    EXPECT_EQ(item->parentFolder()->folderId(), inboxId);
+    ASSERT_TRUE(item->exchangeAccount());
+    EXPECT_EQ(item->exchangeAccount()->accountId(), accountId);
+    EXPECT_NE(item->managedObjectContext(), message->managedObjectContext());
+    EXPECT_NE(item->managedObjectContext(), stack()->managedObjectContext());
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return uitest::findVisible(*window, subject + u" planning"_s);
+    })) << "the details show the event";
+    for (const QString& answer :
+         {u"EventDetailsAcceptButton"_s, u"EventDetailsTentativeButton"_s, u"EventDetailsDeclineButton"_s,
+          u"Accept"_s, u"Tentative"_s, u"Decline"_s, u"kEditMeetingDetailsButtonIdentifier"_s})
+        EXPECT_FALSE(uitest::findVisible(*window, answer)) << answer.toStdString() << " is offered";
+    EXPECT_TRUE(details->toolbarItems().empty());
+    uitest::saveScreenshot(*window, u"message_view_calendar_file_details_"_s + shown.name());
+    ASSERT_TRUE(uitest::activate(*window, u"NavigationBarBackButton"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        ui::NavigationController* nav = screen->navigationController();
+        return nav && nav->topViewController() == screen && settled();
+    }));
+    EXPECT_EQ(shownScreen(), screen);
+}
+
+// A calendar file that holds no calendar: the failure is logged and the alert says the event cannot
+// be opened; its Close leaves the message.
+TEST_P(MessageViewHooksSogoLooks, ABrokenCalendarFileLogsTheFailureAndShowsTheAlert) {
+    const uitest::Look& shown = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startWithInbox(shown, calendarFileMail(u"broken"_s)));
+    MessageViewController* screen = openMessage();
+    ASSERT_TRUE(screen);
+    const QString line = u"Unable to create the calendar item from the ICS file"_s;
+    const auto before = testsupport::loggedLinesContaining(line).size();
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return uitest::findVisible(*window, u"broken.ics"_s) && settled(); }));
+    ASSERT_TRUE(uitest::activate(*window, u"broken.ics"_s));
+    ui::AlertController* alert = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            alert = dynamic_cast<ui::AlertController*>(window->rootViewController()->topmostViewController());
+            return alert && settled();
+        },
+        60))
+        << "the alert is shown";
+    EXPECT_EQ(alert->title(), u"Sorry, Teku Mail Could\u00A0Not Open the Event"_s);
+    uitest::saveScreenshot(*window, u"message_view_calendar_file_broken_"_s + shown.name());
+    const auto lines = testsupport::loggedLinesContaining(line);
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back().level, 2);
+    EXPECT_EQ(lines.back().module, u"Vesquor"_s);
+    EXPECT_FALSE(testsupport::loggedLinesContaining(u"Sorry, Teku Mail Could"_s).empty())
+        << "the alert is logged as a user alert";
+    ASSERT_TRUE(uitest::activate(*window, u"Close"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return !dynamic_cast<ui::AlertController*>(window->rootViewController()->topmostViewController()) &&
+               settled();
+    }));
+    EXPECT_EQ(shownScreen(), screen);
+    ASSERT_TRUE(screen->navigationController());
+    EXPECT_EQ(screen->navigationController()->topViewController(), screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, MessageViewHooksSogoLooks, ::testing::ValuesIn(uitest::kScreenLooks),

@@ -12,11 +12,13 @@
 #include "calendar/ICalendar.h"
 #include "calendar/NativeCalendarManager.h"
 #include "mail/MailModelServices.h"
+#include "mail/MessageItem.h"
 #include "management/analytics/AnalyticsManager.h"
 #include "management/bridge/ZulManager.h"
 #include "management/features/FeatureManager.h"
 #include "mime/EmailClassificationsManager.h"
 #include "platform/foundation/Codec.h"
+#include "store/Folder.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
@@ -262,17 +264,33 @@ void installMeetingScreens(const CalendarParts& calendar, MessageViewServices& s
         return InvitationBlock::create(message,
                                        {details->responses, calendarServices, detailsOfTemporaryItem});
     };
-    // An iCalendar attachment's event lives in a context of its own, never saved.
-    services.calendarFileScreen =
-        [weakCalendar, detailsOfTemporaryItem](
-            const QString& path,
-            const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
+    // An iCalendar attachment's event lives in a context of its own, never saved. It carries the
+    // message's item id, folder and account (looked up in that context), and offers no answers: an
+    // invitation read from a file is no meeting of the user's calendar, whoever organises it.
+    services.calendarFileScreen = [weakCalendar, detailsOfTemporaryItem](
+                                      const QString& path,
+                                      const MessageItemPtr& message) -> std::shared_ptr<ui::ViewController> {
         const auto calendarServices = weakCalendar.lock();
-        if (!calendarServices)
+        const auto context = calendarServices ? calendarServices->createContext() : nullptr;
+        if (!context)
             return nullptr;
-        const auto item = ICSFileParser::createCalendarItemFromICSFileAtFilePath(
-            path, fnd::createUuidString(), nullptr, account, calendarServices->createContext());
-        return item ? detailsOfTemporaryItem(item) : nullptr;
+        std::shared_ptr<Folder> folder;
+        std::shared_ptr<TKExchangeAccount> account;
+        QString itemId;
+        if (message) {
+            itemId = message->itemId();
+            if (const auto parent = message->parentFolder())
+                folder = std::dynamic_pointer_cast<Folder>(context->existingObjectWithID(parent->objectID()));
+            if (const auto own = message->exchangeAccount())
+                account = std::dynamic_pointer_cast<TKExchangeAccount>(
+                    context->existingObjectWithID(own->objectID()));
+        }
+        const auto item =
+            ICSFileParser::createCalendarItemFromICSFileAtFilePath(path, itemId, folder, account, context);
+        if (!item)
+            return nullptr;
+        item->setCalendarItemDoesNotSupportResponseOptions(true);
+        return detailsOfTemporaryItem(item);
     };
 }
 

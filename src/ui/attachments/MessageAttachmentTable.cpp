@@ -1,5 +1,6 @@
 #include "ui/attachments/MessageAttachmentTable.h"
 
+#include "logging/TvnLog.h"
 #include "mail/EMLFileParser.h"
 #include "mail/FileAttachment.h"
 #include "mail/MessageItem.h"
@@ -74,10 +75,12 @@ struct MessageAttachmentTable::Host : AttachmentTableViewControllerDelegate,
             return;
         }
         if (const auto event =
-                calendarFileScreen ? calendarFileScreen(attachment->absoluteFilePath(), account) : nullptr)
+                calendarFileScreen ? calendarFileScreen(attachment->absoluteFilePath(), message) : nullptr) {
             push(event);
-        else
-            AttachmentPreviewScreens::presentCannotOpenEventAlertController(*on);
+            return;
+        }
+        TVN_LOG(TVNLOG_ERROR, u"Unable to create the calendar item from the ICS file");
+        AttachmentPreviewScreens::presentCannotOpenEventAlertController(*on);
     }
     void endParsing() {
         parser.reset();

@@ -6,7 +6,8 @@
 // opens in a message screen of its own (the attachment services' messageScreen), deleted again when
 // that screen goes; a contact card opens the contact screen with its first card; a calendar file
 // opens the event details `calendarFileScreen` makes (the event screens'; without it the file goes
-// to the document preview).
+// to the document preview); a file it makes none of is logged and answered with the alert that the
+// event cannot be opened.
 #pragma once
 
 #include "platform/ui/View.h"
@@ -20,9 +21,10 @@ class MessageItem;
 
 class MessageAttachmentTable : public ui::View {
 public:
-    // The event details of the first event of an iCalendar file; null when none can be made.
+    // The event details of the first event of an iCalendar file attached to the message; null when
+    // none can be made.
     using CalendarFileScreen = std::function<std::shared_ptr<ui::ViewController>(
-        const QString& icsFilePath, const std::shared_ptr<TKExchangeAccount>& account)>;
+        const QString& icsFilePath, const std::shared_ptr<MessageItem>& message)>;
 
     static std::shared_ptr<MessageAttachmentTable> create(const std::shared_ptr<MessageItem>& message,
                                                           const AttachmentServices& services,

@@ -10,6 +10,7 @@
 #include "platform/ui/WeakAction.h"
 #include "store/Settings.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/maillist/MailListPresentation.h"
 #include "ui/messageview/MessageViewController.h"
 #include "ui/messageview/MessageViewRules.h"
 #include "ui/toolkit/BarButtonItemButtons.h"
@@ -207,8 +208,10 @@ void MessageViewController::presentNewMessageViewController(
     if (!compose)
         return;
     auto navigation = std::make_shared<AppNavigationController>(compose);
-    navigation->setModalPresentationStyle(isPad() ? ui::ModalPresentationStyle::FormSheet
-                                                  : ui::ModalPresentationStyle::FullScreen);
+    // The compose screen's own style (NewMessageViewController::presentationStyleForNewMessageViewController,
+    // which this library cannot reach: full screen on the phone, a page sheet elsewhere), as the mail
+    // list presents it.
+    navigation->setModalPresentationStyle(MailListPresentation::composePresentationStyle());
     ui::ViewController* presenter =
         navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
     presenter->presentViewController(navigation, true);

@@ -398,6 +398,7 @@ fnd::OperationQueue& MessageViewController::messageDownloadOperationQueue() {
 // ---- Lifecycle ----
 
 void MessageViewController::viewDidLoad() {
+    installBodyPresses();
     navigationItem().setBackBarButtonItem(BarButtonItemUtils::emptyBackButtonItem());
     if (auto* navigation = navigationController()) {
         const auto& stack = navigation->viewControllers();

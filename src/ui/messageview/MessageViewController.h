@@ -19,7 +19,8 @@
 // its S/MIME processing or certificate check, and (once the view is loaded) draws it; outside
 // preview mode the message is then marked read. What other areas provide (compose, the folder
 // selector, the outbox refusals, the contact screen, the attachment table, the meeting block) comes
-// through MessageViewServices. Facets of the class are in files named after them
+// through MessageViewServices. A right press in the body shows the edit menu (Copy, and the notes
+// application's items while it is there). Facets of the class are in files named after them
 // (MessageViewController+Header.cpp, ...). Main thread only.
 #pragma once
 
@@ -30,11 +31,14 @@
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
+#include "telemetry/notes/TekuNotesMenu.h"
 #include "ui/maillist/MailListScreens.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/messageview/RecipientsView.h"
 #include "ui/toolkit/CustomActionSheetAction.h"
 
+#include <QtCore/QObject>
+#include <QtCore/QPoint>
 #include <QtCore/QString>
 #include <memory>
 #include <optional>
@@ -63,6 +67,7 @@ class WebEngineView;
 
 class MessageViewController : public ui::ViewController,
                               public ui::WebViewDelegate,
+                              public TekuNotesWebViewMenuDelegate,
                               public RecipientsViewDelegate,
                               public ui::PopoverControllerDelegate,
                               public CustomActionSheetMessageComposeProtocol,
@@ -228,6 +233,18 @@ public:
     const std::shared_ptr<CustomActionSheet>& visibleActionSheet() const { return actionSheet_; }
     void presentMFMessageComposeViewControllerForRecipient(const QString& recipient) override;
 
+    // ---- Presses in the body: the edit menu with the notes application's items, the tablet's tap
+    // (MessageViewController+BodyPresses.cpp) ----
+    // A right press in the body shows the edit menu: "Copy" over a selection when the message
+    // allows copying its content (the keyboard's copy follows the same rule), "Create note" while
+    // the notes application is there. A tap on the tablet is onWebViewTapped.
+    bool shouldEnableTekuNotesMenuOptions() override;
+    bool isCopyAllowed() override;
+    void createNewNoteWithText(const QString& text) override;
+    void appendToExistingNotesWithText(const QString& text) override;
+    TekuNotesMenu& bodyEditMenu();
+    void showBodyEditMenuAt(const QPoint& globalPosition);
+
     // ---- Complete message, rights management, S/MIME, page hooks (+FetchMessage, +Security, +WebView) ----
     QString loadCompleteMessageButtonTitle() const;
     void onLoadPartialMessageButtonPressed();
@@ -291,6 +308,7 @@ private:
     void applicationEntersBackground(bool background);
     bool isPad() const;
     void makeHeaderViews();
+    void installBodyPresses();
 
     MessageViewServices services_;
     MessageItemPtr message_;
@@ -363,4 +381,6 @@ private:
     std::shared_ptr<ui::PopoverController> irmPolicyDetailsViewPopoveriPad_;
     std::weak_ptr<ui::ViewController> emlFileViewController_;
     std::unique_ptr<Observations> observations_;
+    std::unique_ptr<TekuNotesMenu> bodyEditMenu_;
+    std::unique_ptr<QObject> bodyPresses_;
 };

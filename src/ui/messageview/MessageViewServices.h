@@ -116,10 +116,10 @@ struct MessageViewServices {
 
     std::function<std::shared_ptr<ui::View>(const MessageItemPtr& message, double width)> attachmentTable;
     std::function<std::shared_ptr<ui::View>(const MessageItemPtr& message, double width)> meetingBlock;
-    // The event details of the first event of an iCalendar attachment (an item never stored); null
-    // when none can be made from the file.
-    std::function<ScreenPtr(const QString& icsFilePath, const std::shared_ptr<TKExchangeAccount>& account)>
-        calendarFileScreen;
+    // The event details of the first event of an iCalendar attachment of the message: an item never
+    // stored, with the message's item id, folder and account, that offers no answers (Accept,
+    // Tentative, Decline) and no editing. Null when none can be made from the file.
+    std::function<ScreenPtr(const QString& icsFilePath, const MessageItemPtr& message)> calendarFileScreen;
 
     // The refusal alerts' texts by count (singular for 1, plural otherwise), shown with one "Close"
     // action, logged as user alerts.

@@ -945,6 +945,8 @@ TEST(CalendarFileScreen, TheFirstEventOfTheFileOpensInTheEventDetails) {
     ASSERT_TRUE(shown);
     ASSERT_TRUE(shown->calendarItem());
     EXPECT_EQ(shown->calendarItem()->subject(), u"Planning"_s);
+    EXPECT_TRUE(shown->calendarItem()->calendarItemDoesNotSupportResponseOptionsValue())
+        << "an event read from a file offers no answers";
     EXPECT_FALSE(screenFor(write(u"broken.ics"_s, "not a calendar"), nullptr));
     EXPECT_FALSE(screenFor(dir.filePath(u"missing.ics"_s), nullptr));
 }

@@ -69,8 +69,7 @@ TEST_F(AttachmentKinds, MailsCardsEventsAndSettingsOpenTheirOwnScreens) {
     QStringList calendarFiles;
     auto eventScreen = std::make_shared<ui::ViewController>();
     recorded.kit.messageView->calendarFileScreen =
-        [&](const QString& path,
-            const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
+        [&](const QString& path, const MessageItemPtr&) -> std::shared_ptr<ui::ViewController> {
         calendarFiles << QFileInfo(path).suffix();
         return eventScreen;
     };
