@@ -56,6 +56,12 @@ inline QRectF rectInWindow(ui::View& view, const QRectF& rect, ui::Window& windo
 // width; under one that scrolls sideways, anywhere (its content moves into sight). Null: anywhere.
 inline std::optional<QRectF> roomAcrossInWindow(ui::View& view, ui::Window& window) {
     for (QWidget* above = view.parentWidget(); above && above != &window; above = above->parentWidget()) {
+        // A row whose content slides past its own edge (an editing row's delete confirmation pushes
+        // it aside as the platform does) cuts that content on purpose.
+        if (auto* cell = dynamic_cast<ui::TableViewCell*>(above);
+            cell && cell->contentView() &&
+            !cell->bounds().adjusted(-0.5, -0.5, 0.5, 0.5).contains(cell->contentView()->frame()))
+            return std::nullopt;
         auto* scroll = dynamic_cast<ui::ScrollView*>(above);
         if (!scroll)
             continue;

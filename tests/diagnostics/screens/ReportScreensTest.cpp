@@ -246,6 +246,7 @@ TEST_F(ReportScreens, ARowWithAWarningShowsItUnderItsText) {
     for (const auto& [direction, name] : shots) {
         Application::sharedApplication().setUserInterfaceLayoutDirection(direction);
         table.reloadData();
+        reportNavigation_->navigationBar()->setNeedsLayout(); // its items change sides too
         window->layoutIfNeeded();
         TableViewCell* warned = table.cellForRowAtIndexPath({0, 0});
         ASSERT_NE(warned, nullptr);

@@ -518,11 +518,16 @@ TEST_F(MainScreen, TextsThatCannotBeAddressesAreRefusedWithTheProblemNamed) {
     EXPECT_TRUE(takeAlert().isEmpty());
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 60));
     saveScreenshot(u"diagnostics-main-international-rows"_qs);
-    ui::Application::sharedApplication().setUserInterfaceLayoutDirection(ui::LayoutDirection::RightToLeft);
-    table().reloadData();
+    // The direction changes under a shown screen: its bar is laid out again with its rows.
+    const auto showIn = [&](ui::LayoutDirection direction) {
+        ui::Application::sharedApplication().setUserInterfaceLayoutDirection(direction);
+        table().reloadData();
+        navigation->navigationBar()->setNeedsLayout();
+        window->layoutIfNeeded();
+    };
+    showIn(ui::LayoutDirection::RightToLeft);
     saveScreenshot(u"diagnostics-main-international-rows-rtl"_qs);
-    ui::Application::sharedApplication().setUserInterfaceLayoutDirection(ui::LayoutDirection::LeftToRight);
-    table().reloadData();
+    showIn(ui::LayoutDirection::LeftToRight);
 
     // The refusal on a tablet-sized window with the largest text.
     ui::Device::currentDevice().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);

@@ -80,6 +80,27 @@ TEST(LayoutChecks, EachFaultIsFoundAndItsLookAlikesPass) {
              root.addSubview(scroll);
          },
          u"text runs out of the window or its superviews"},
+        {"RowContentSlidPastTheRowsEdgeOnPurpose",
+         [](ui::View& root) {
+             auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, u"row"_s);
+             cell->setFrame(QRectF(0, 10, 375, 44));
+             root.addSubview(cell);
+             cell->layoutIfNeeded();
+             cell->contentView()->setFrame(QRectF(-60, 0, 375, 44)); // pushed aside by its confirmation
+             cell->contentView()->addSubview(
+                 label({20, 0, 120, 44}, u"Work"_s, ui::LineBreakMode::TruncateTail, 1));
+         },
+         nullptr},
+        {"LabelRunningOutOfARowThatStaysInPlace",
+         [](ui::View& root) {
+             auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, u"row"_s);
+             cell->setFrame(QRectF(0, 10, 375, 44));
+             root.addSubview(cell);
+             cell->layoutIfNeeded();
+             cell->contentView()->addSubview(
+                 label({300, 0, 200, 44}, u"Runs past the row"_s, ui::LineBreakMode::TruncateTail, 1));
+         },
+         u"text runs out of the window or its superviews"},
         {"ButtonWithNeitherImageNorTitle",
          [](ui::View& root) {
              auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, QRectF(10, 10, 44, 44));

@@ -184,9 +184,11 @@ TEST_F(ToolkitLooks, ASelectedRowShowsItsSelectionThroughItsContent) {
     cell->contentView()->addSubview(name);
     auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, QRectF(300, 15, 60, 30));
     button->setBackgroundColor(QColor(0x9D, 0x53, 0xDC));
+    button->setTitle(u"Call"_s);
     cell->contentView()->addSubview(button);
     add(cell);
-    const QPointF free(260, 130), underName(205, 130), onButton(330, 130);
+    const QPointF free(260, 130), underName(205, 130),
+        onButton(303, 118); // a corner of the button, off its title
 
     struct Step {
         const char* name;

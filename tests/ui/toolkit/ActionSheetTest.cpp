@@ -319,7 +319,10 @@ TEST_F(ActionSheet, RowAnchorsArrowsAndRepositioning) {
         const QRectF detail =
             cell->detailTextLabel()->convertRectToView(cell->detailTextLabel()->bounds(), nullptr);
         const QRectF box = popover->popoverView()->frame();
-        return std::abs(box.center().x() - detail.center().x()) < 1 || box.top() >= detail.bottom() - 0.5;
+        // Re-anchored in the resized window (before that it still lies where the old size put it).
+        const bool inside = QRectF(0, 0, 667, 375).adjusted(-0.5, -0.5, 0.5, 0.5).contains(box);
+        return inside &&
+               (std::abs(box.center().x() - detail.center().x()) < 1 || box.top() >= detail.bottom() - 0.5);
     }));
     saveScreenshot(u"popover_row_detail"_qs);
     uitest::tapAt(*window, QPointF(5, 5));
