@@ -67,8 +67,12 @@ inline std::optional<QRectF> roomAcrossInWindow(ui::View& view, ui::Window& wind
             continue;
         if (scroll->contentSize().width() > scroll->width() + 0.5)
             return std::nullopt;
-        return QRectF(QPointF(above->mapTo(&window, QPoint(0, 0))), QSizeF(above->size())) &
-               QRectF(QPointF(), QSizeF(window.size()));
+        // Across only: a list moved up or down out of sight (a page scrolled past it) still has
+        // its width.
+        const double left = std::max(0.0, double(above->mapTo(&window, QPoint(0, 0)).x()));
+        const double right = std::min(double(window.width()),
+                                      double(above->mapTo(&window, QPoint(0, 0)).x()) + above->width());
+        return QRectF(left, 0, std::max(0.0, right - left), window.height());
     }
     return QRectF(QPointF(), QSizeF(window.size()));
 }

@@ -107,11 +107,12 @@ inline QImage saveScreenshot(const QPixmap& picture, const QString& name) {
 }
 
 // The window laid out and drawn, saved as above, with the findings of the look checks
-// (LayoutChecks.h) in its line of the index; with VESQUOR_LAYOUT_CHECKS=fail a finding fails the case.
+// (LayoutChecks.h) in its line of the index; a finding fails the case (VESQUOR_LAYOUT_CHECKS=report
+// only records it, for looking through a run's findings at once).
 inline QImage saveScreenshot(ui::Window& window, const QString& name) {
     window.layoutIfNeeded();
     const auto findings = layoutFindings(window);
-    if (!findings.empty() && qEnvironmentVariable("VESQUOR_LAYOUT_CHECKS") == QStringLiteral("fail"))
+    if (!findings.empty() && qEnvironmentVariable("VESQUOR_LAYOUT_CHECKS") != QStringLiteral("report"))
         ADD_FAILURE() << "look checks of " << name.toStdString() << ":\n" << describe(findings).toStdString();
     return saveScreenshot(window.snapshot(), name, findings);
 }

@@ -80,6 +80,15 @@ TEST(LayoutChecks, EachFaultIsFoundAndItsLookAlikesPass) {
              root.addSubview(scroll);
          },
          u"text runs out of the window or its superviews"},
+        {"LabelOfAListMovedAboveTheWindow",
+         [&](ui::View& root) {
+             auto scroll = std::make_shared<ui::ScrollView>(QRectF(0, -300, 300, 200));
+             scroll->setContentSize(QSizeF(300, 200));
+             scroll->addSubview(
+                 label({16, 10, 200, 30}, u"Scrolled away"_s, ui::LineBreakMode::TruncateTail, 1));
+             root.addSubview(scroll);
+         },
+         nullptr},
         {"RowContentSlidPastTheRowsEdgeOnPurpose",
          [](ui::View& root) {
              auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, u"row"_s);
