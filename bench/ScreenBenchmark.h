@@ -22,11 +22,13 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QTableView>
 #include <benchmark/benchmark.h>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
+#include <vector>
 
 namespace benchsupport {
 
@@ -82,6 +84,8 @@ public:
         window_->render(&painter);
     }
     ui::Window& window() { return *window_; }
+    // The last frame drawn.
+    const QImage& image() const { return image_; }
 
 private:
     std::shared_ptr<ui::Window> window_;
@@ -95,6 +99,31 @@ inline void reportAgainstTableView(benchmark::State& state, const std::string& w
     state.counters["list_" + what] = list;
     state.counters["qtableview_" + what] = table;
     state.counters["ratio_" + ratio] = table > 0 ? list / table : 0;
+}
+
+// Lines a benchmark prints after the run's table (what each side did and their ratio), in the order
+// they were added; runScreenBenchmarks prints them.
+inline std::vector<std::string>& summaryLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// Adds a line to the summary (printf's format).
+[[gnu::format(printf, 1, 2)]] inline void addSummaryLine(const char* format, ...) {
+    char line[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    summaryLines().emplace_back(line);
+}
+
+// Saves an image of one side's screen as <name>.png into the folder $VESQUOR_BENCH_SCREENS when it
+// is set (to compare what both sides drew); nothing otherwise.
+inline void saveScreenImage(const QImage& image, const QString& name) {
+    const QString folder = qEnvironmentVariable("VESQUOR_BENCH_SCREENS");
+    if (!folder.isEmpty())
+        image.save(folder + u'/' + name + u".png"_qs);
 }
 
 inline double elapsedMs(const QElapsedTimer& timer) {
@@ -172,6 +201,10 @@ int runScreenBenchmarks(int argc, char** argv, Store*& shared, Fill&& fill) {
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
+        if (!summaryLines().empty())
+            std::printf("\n");
+        for (const std::string& line : summaryLines())
+            std::printf("%s\n", line.c_str());
         // Blocks still queued for the main thread may hold screens: dropped while the application
         // object stands (its end deletes queued events under a lock that a widget's end takes again,
         // and the process waited for ever).

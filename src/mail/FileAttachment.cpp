@@ -206,6 +206,18 @@ FileAttachment::attachmentsWithContentId(const QString& contentId,
     return StoreLog::fetch<FileAttachment>(account->managedObjectContext(), request);
 }
 
+std::optional<FileAttachment::Attachments>
+FileAttachment::attachmentsOfMessage(const store::ManagedObjectID& message,
+                                     const std::shared_ptr<TKExchangeAccount>& account) {
+    if (!account)
+        return std::nullopt;
+    auto request = FetchRequest::withEntityName(entityName());
+    request.predicate =
+        key(AttachmentR::exchangeAccount) == account &&
+        key(AttachmentR::inverseMessageItem).in(QVariantList{detail::predicateValue(message)});
+    return StoreLog::fetch<FileAttachment>(account->managedObjectContext(), request);
+}
+
 qint64 FileAttachment::attachmentCountForAccount(const std::shared_ptr<TKExchangeAccount>& account) {
     if (!account)
         return 0;

@@ -69,6 +69,9 @@ public:
     static std::optional<Attachments>
     attachmentsWithContentId(const QString& contentId, const std::vector<store::ManagedObjectID>& messages,
                              const std::shared_ptr<TKExchangeAccount>& account);
+    // The account's attachments of that message, in one fetch; nothing when the fetch fails (logged).
+    static std::optional<Attachments> attachmentsOfMessage(const store::ManagedObjectID& message,
+                                                           const std::shared_ptr<TKExchangeAccount>& account);
     // The account's attachments that are not inline and not in the outbox; 0 when the count fails.
     static qint64 attachmentCountForAccount(const std::shared_ptr<TKExchangeAccount>& account);
     static std::optional<Attachments>

@@ -5,6 +5,7 @@
 #include "logging/TvnLog.h"
 #include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
+#include "mail/FileManagerAttachments.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
 #include "platform/foundation/Dispatch.h"
@@ -68,7 +69,65 @@ StoredMessageParts::~StoredMessageParts() {
         controller_->cancelAttachmentDownload(operation);
 }
 
+void StoredMessageParts::readStoredParts() {
+    storedParts_.emplace();
+    const auto context = ManagedObjectContextUtils::createContext();
+    const auto account = TKExchangeAccount::findWithAccountId(accountId_, context);
+    const auto attachments = FileAttachment::attachmentsOfMessage(messageId_, account);
+    if (!attachments)
+        return;
+    for (const auto& attachment : *attachments) {
+        const QString id = attachment->contentId();
+        if (id.isEmpty())
+            continue;
+        if (const auto held = storedParts_->find(id); held != storedParts_->end()) {
+            held->ambiguous = true;
+            continue;
+        }
+        StoredPart part;
+        part.mimeType = attachment->mimeType().toUtf8();
+        part.isInline = attachment->isInlineValue();
+        part.onDevice = attachment->downloadDidCompleteSucessfullyValue();
+        // The file's place in the Documents folder: made into its path when the part is asked for
+        // (the path's making looks at the folder, which is worth doing only for the parts shown).
+        if (part.onDevice)
+            part.relativePath = attachment->clientFilePath();
+        storedParts_->insert(id, std::move(part));
+    }
+}
+
+std::optional<ui::MessagePart> StoredMessageParts::storedPart(const QString& contentId) {
+    if (!storedParts_)
+        readStoredParts();
+    // The id as the body writes it, or as the part's header wrote it (in that order, as the store is
+    // asked below).
+    for (const QString& id : {contentId, QString(u'<' + contentId + u'>')}) {
+        const auto found = storedParts_->constFind(id);
+        if (found == storedParts_->constEnd())
+            continue;
+        if (found->ambiguous)
+            return std::nullopt;
+        if (!found->isInline)
+            return finishedPart("image/png", transparentPicture());
+        if (!found->onDevice)
+            return std::nullopt;
+        if (found->relativePath.isEmpty())
+            return std::nullopt;
+        auto file =
+            std::make_shared<QFile>(FileManagerAttachments::absolutePathForRelativePath(found->relativePath));
+        if (!file->open(QIODevice::ReadOnly))
+            return std::nullopt;
+        ++partsRead_;
+        ui::MessagePart part{found->mimeType, std::make_unique<ui::PartStream>(), file->size()};
+        streamFile(file, part.content.get());
+        return part;
+    }
+    return std::nullopt;
+}
+
 std::optional<ui::MessagePart> StoredMessageParts::partForContentId(const QString& contentId) {
+    if (auto part = storedPart(contentId))
+        return part;
     const auto context = ManagedObjectContextUtils::createContext();
     const auto account = TKExchangeAccount::findWithAccountId(accountId_, context);
     if (!account)

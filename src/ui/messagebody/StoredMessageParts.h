@@ -2,6 +2,12 @@
 // the parts its body may show, which are this message's own inline attachments and nothing else
 // (a content id of another message of the account is not found).
 //
+// The first part asked for reads what the store has of all the message's parts in one fetch (a
+// newsletter asks for thousands, one after the other, on the main thread): a part that was on the
+// device then is served from its file without asking the store again; any other (not among them, not
+// on the device, its file gone, its content id held by more than one part) is looked up in the store
+// as it is now.
+//
 // A part already on the device is streamed from its file, a chunk per turn of the main loop from the
 // turn after it was asked for, with its size known at once (so a page past its bound reads none
 // of it); one that is not is downloaded through the account controller given (getAttachmentAsync;
@@ -46,10 +52,26 @@ public:
                                                        std::function<QString(const QString&)> normalise = {});
 
 private:
+    // What the first request read of one of the message's parts.
+    struct StoredPart {
+        QByteArray mimeType;
+        bool isInline = false;
+        bool onDevice = false;
+        // Its file, relative to the Documents folder.
+        QString relativePath;
+        // More than one part has this content id: looked up in the store each time.
+        bool ambiguous = false;
+    };
+    void readStoredParts();
+    // The part served from what the first request read; nothing: ask the store.
+    std::optional<ui::MessagePart> storedPart(const QString& contentId);
+
     store::ManagedObjectID messageId_;
     QString accountId_;
     ASController* controller_;
     QHash<QString, std::shared_ptr<fnd::Operation>> downloads_;
     std::function<bool()> downloadGate_;
     quint64 partsRead_ = 0;
+    // By content id as stored; read at the first request.
+    std::optional<QHash<QString, StoredPart>> storedParts_;
 };

@@ -188,6 +188,73 @@ TEST_F(MessageViewPictures, InlinePartsOnTheDeviceShowWithoutAPrompt) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return pictureWidth(*screen) == u"2"_s; }, 20));
 }
 
+// The parts of a shown message as its page asks for them, one content id after another: each spelling
+// of an id finds the part the store holds for it (the id as the body writes it before the id in angle
+// brackets), a part that is not inline is a transparent picture, and what changed in the store after
+// the first request (a part added, a part's file gone) is what the next request sees.
+TEST_F(MessageViewPictures, StoredPartsAreFoundByTheirIdsAndLaterChangesAreSeen) {
+    auto m = htmlMessage(u"parts"_s, u"<p>Parts</p>"_s);
+    QImage second(3, 3, QImage::Format_RGB32);
+    second.fill(Qt::red);
+    QByteArray red;
+    QBuffer buffer(&red);
+    buffer.open(QIODevice::WriteOnly);
+    second.save(&buffer, "PNG");
+    const auto attach = [&](const QByteArray& data, const QString& contentId, bool isInline) {
+        auto part = FileAttachment::createWithData(data, u"part.png"_s, contentId, isInline, u"image/png"_s,
+                                                   account_, std::nullopt, context_);
+        m->addFileAttachmentsObject(part);
+        return part;
+    };
+    const auto bracketed = attach(bluePicture(), u"<a@example.test>"_s, true);
+    attach(red, u"b@example.test"_s, true);
+    attach(bluePicture(), u"<b@example.test>"_s, true);
+    attach(bluePicture(), u"<c@example.test>"_s, false);
+    ASSERT_TRUE(context_->save());
+
+    StoredMessageParts parts(m->objectID(), account_->accountId(), nullptr);
+    // The part's bytes once its stream has finished (nothing: no part).
+    const auto served = [&](const QString& id) -> std::optional<QByteArray> {
+        std::optional<ui::MessagePart> part = parts.partForContentId(id);
+        if (!part)
+            return std::nullopt;
+        EXPECT_EQ(part->mimeType, "image/png") << id.toStdString();
+        ui::PartStream* stream = part->content.get();
+        QByteArray data;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            data += stream->takeAvailable();
+            return stream->isFinished();
+        })) << id.toStdString();
+        return data + stream->takeAvailable();
+    };
+    const QByteArray transparent = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QByteArray png;
+        QBuffer out(&png);
+        out.open(QIODevice::WriteOnly);
+        image.save(&out, "PNG");
+        return png;
+    }();
+    struct Case {
+        QString id;
+        std::optional<QByteArray> expected;
+    };
+    for (const Case& c :
+         {Case{u"a@example.test"_s, bluePicture()}, Case{u"b@example.test"_s, red},
+          Case{u"c@example.test"_s, transparent}, Case{u"missing@example.test"_s, std::nullopt}})
+        EXPECT_EQ(served(c.id), c.expected) << c.id.toStdString();
+
+    // Changed after the first requests: a part added, a part's file gone (not on the device now, and
+    // not downloaded here without an account controller).
+    attach(red, u"<later@example.test>"_s, true);
+    ASSERT_TRUE(context_->save());
+    ASSERT_TRUE(QFile::remove(bracketed->absoluteFilePath()));
+    EXPECT_EQ(served(u"later@example.test"_s), red);
+    EXPECT_EQ(served(u"a@example.test"_s), std::nullopt);
+    EXPECT_EQ(parts.partsRead(), 3u);
+}
+
 // A generated mail that shows one inline part of a few megabytes under a hundred spellings of its
 // content id: the part is read from the store once, the page gets it while its bound allows and
 // shows the rest as missing pictures.
