@@ -6,12 +6,14 @@
 #include "SogoMailFixture.h"
 #include "SogoPeer.h"
 #include "ToolAsAUserFixture.h"
+#include "activesync/ascontroller/ASController.h"
 #include "app/composition/ApplicationComposition.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InstanceChannel.h"
 #include "mail/MessageItem.h"
 #include "platform/foundation/Url.h"
 #include "platform/ui/WindowSurface.h"
+#include "store/TKUserManager.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/maillist/MessageFolderViewController.h"
 
@@ -37,7 +39,12 @@ protected:
         if (delegate && delegate->window())
             if (auto root = delegate->window()->rootViewController())
                 root->dismissViewControllerAnimated(false);
+        const QString accountId = TKUserManager::sharedInstance().loggedOnAccountId();
         composition_.tearDown();
+        // A sync the mail client's start-up began ends before the next case's account syncs the same
+        // Inbox as the same device (two at once make the server hand each the other's changes).
+        if (const auto account = ASController::sharedInstance().accountWithId(accountId))
+            EXPECT_TRUE(testsupport::waitUntil([&] { return account->waitingSyncThreadCount() == 0; }, 180));
         ToolAsAUserFixture::TearDown();
     }
     // Launches the application as main() does: composed, then the launch into the diagnostics tool.
