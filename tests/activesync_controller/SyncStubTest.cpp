@@ -12,6 +12,7 @@
 #include "mail/MessageItem.h"
 #include "store/StoreLog.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -129,6 +130,39 @@ TEST_F(SyncStub, AFolderAnsweredInvalidKeyAgainAndAgainIsAskedOncePerSyncThenLef
     EXPECT_EQ(received(u"Sync"_s).size(), 2u);
     EXPECT_TRUE(pending(kInboxId));
     EXPECT_EQ(syncKey(kInboxId), u"0"_s);
+}
+
+// An account removed or replaced while its sync runs (its engine registration withdrawn) asks no
+// more: the next account of the device would otherwise share its sync state on the server, and each
+// would be answered the other's changes.
+TEST_F(SyncStub, ASyncStopsBeforeItsNextRequestOnceItsAccountIsWithdrawn) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    const auto more = [](const QString& key) {
+        return wbxmlTemplateReply(u"Sync"_s, kData + u"sync-collection-more.xml"_s,
+                                  {{u"ID"_s, kInboxId}, {u"KEY"_s, key}});
+    };
+    auto first = more(u"2"_s);
+    first.delay = 1; // answered once the withdrawal is made
+    easstub::enqueue(first);
+    for (int key = 3; key < 7; ++key)
+        easstub::enqueue(more(QString::number(key)));
+    fnd::Error error;
+    bool synced = true;
+    std::atomic<bool> done{false};
+    std::thread syncing([&] {
+        synced = sync({kInboxId}, &error);
+        done = true;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return received(u"Sync"_s).size() == 1; }));
+    ASController& controller = ASController::sharedInstance();
+    EXPECT_TRUE(controller.withdrawEngineInstanceForAccountId(
+        accountId, controller.engineInstanceForAccountId(accountId)));
+    const bool ended = testsupport::waitUntil([&] { return done.load(); }, 30);
+    syncing.join();
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(synced);
+    EXPECT_EQ(error.code(), ASControllerErrors::controllerAccountNotFoundError().code());
+    EXPECT_EQ(received(u"Sync"_s).size(), 1u) << "no request after the withdrawal";
 }
 
 TEST_F(SyncStub, FolderStatusesLeaveTheFolderPendingAndTheOthersGoOn) {

@@ -238,6 +238,16 @@ bool ASController::coreSyncFolders(QStringList folderIds, const QString& account
                 windowSize = 20;
                 pingManagement = PingManagementNone;
             }
+            // An account removed or replaced meanwhile (its engine registration withdrawn) stops
+            // here: its next request would share the device's sync state on the server with the
+            // account that follows it, and each would be answered the other's changes.
+            if (accountWithId(accountId) != account) {
+                TVN_LOG(TVNLOG_INFO,
+                        u"Sync - accountId=%@ is no longer registered, stopping its sync of folderIds=%@",
+                        accountId, folderIds);
+                failure = ASControllerErrors::controllerAccountNotFoundError();
+                break;
+            }
             context->reset();
             const auto exchangeAccount = TKExchangeAccount::findWithAccountId(accountId, context);
             if (!exchangeAccount) {
