@@ -37,11 +37,14 @@ inline void typeIntoEditor(RichTextEditor& page, const QString& text, const QStr
     testsupport::waitUntil([&] { return !editor->editorHTMLContent().isEmpty(); }, 10.0);
     QApplication::setActiveWindow(target->window());
     // The editable element fills the page: a tap further down would put the caret after the
-    // signature, as it does for a person.
+    // signature, as it does for a person. Not when the caret is placed by a script: the page takes
+    // the tap in its own time, and a tap taken after the script would move the caret back.
     ui::WebEngineView* web = editor->webView();
-    const QPointF firstLine(web->bounds().center().x(),
-                            std::min(editor->contentInset().top() + 10, web->bounds().height() - 10));
-    uitest::tapAt(*web->window(), web->convertPointToView(firstLine, nullptr));
+    if (placeCaret.isEmpty()) {
+        const QPointF firstLine(web->bounds().center().x(),
+                                std::min(editor->contentInset().top() + 10, web->bounds().height() - 10));
+        uitest::tapAt(*web->window(), web->convertPointToView(firstLine, nullptr));
+    }
     editor->focusWebView();
     target->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(testsupport::waitUntil([&] { return target->hasFocus(); }, 10.0))
