@@ -5,6 +5,8 @@
 // scheme handlers of the same kind as ours.
 #pragma once
 
+#include "BenchmarkSupport.h"
+
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -138,6 +140,14 @@ struct FrameRecord {
         return frames.empty() ? 0 : frames[frames.size() / 2];
     }
 };
+
+// The median over passes of one figure of each pass.
+inline double medianOf(const std::vector<FrameRecord>& passes, double (*value)(const FrameRecord&)) {
+    std::vector<double> values;
+    for (const auto& pass : passes)
+        values.push_back(value(pass));
+    return median(values);
+}
 
 // Whether the image shows text below `top` (pixels): more than a few dark pixels there (the page's
 // background and the pictures' are light, its text black).

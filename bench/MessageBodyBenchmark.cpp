@@ -115,14 +115,6 @@ benchsupport::ReferencePage* sharedReference = nullptr;
 benchsupport::BarePage* sharedBarePage = nullptr;
 QByteArray* sharedCleanedPage = nullptr;
 
-double medianOf(const std::vector<benchsupport::FrameRecord>& passes,
-                double (*value)(const benchsupport::FrameRecord&)) {
-    std::vector<double> values;
-    for (const auto& pass : passes)
-        values.push_back(value(pass));
-    return benchsupport::median(values);
-}
-
 // The passes in turn, ours then the reference's; the medians are compared.
 void BM_CleanedBodyToFirstTextFrameInTurn(benchmark::State& state) {
     for (auto _ : state) {

@@ -217,14 +217,6 @@ QByteArray* sharedCleanedPage = nullptr;
 // Each side's frames of its measured passes.
 std::vector<benchsupport::FrameRecord> ourPasses, referencePasses;
 
-double medianOf(const std::vector<benchsupport::FrameRecord>& passes,
-                double (*value)(const benchsupport::FrameRecord&)) {
-    std::vector<double> values;
-    for (const auto& pass : passes)
-        values.push_back(value(pass));
-    return benchsupport::median(values);
-}
-
 // The passes in turn, ours then the reference's, so that a change in the machine's load falls on
 // both alike; the medians are compared.
 void BM_FirstTextFrameInTurn(benchmark::State& state) {

@@ -183,13 +183,7 @@ EventDetailsServices eventDetailsServices(const CalendarServices& calendar,
             return nullptr;
         return std::make_shared<AttachmentTableViewController>(std::move(delegate), account, *attachments);
     };
-    services.attachedMailScreen =
-        [attachments](
-            const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
-            const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
-        return attachments->messageScreen ? attachments->messageScreen(message, context, account, true)
-                                          : nullptr;
-    };
+    services.attachedMailScreen = attachedMailScreenOpener(attachments);
     return services;
 }
 

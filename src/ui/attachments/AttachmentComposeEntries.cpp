@@ -125,13 +125,7 @@ void install(ComposeServices& services, std::shared_ptr<const AttachmentServices
                                                const std::shared_ptr<FileAttachment>& attachment) {
         return openAttachment(screen, attachment, *attachments);
     };
-    services.attachedMailScreen =
-        [attachments](
-            const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
-            const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
-        return attachments->messageScreen ? attachments->messageScreen(message, context, account, true)
-                                          : nullptr;
-    };
+    services.attachedMailScreen = attachedMailScreenOpener(attachments);
     services.mailAttachmentsChooser =
         [attachments](const QString& accountId,
                       ComposeServices::ChosenAttachments chosen) -> std::shared_ptr<ui::ViewController> {

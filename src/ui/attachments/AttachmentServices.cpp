@@ -66,6 +66,18 @@ fnd::Status StoredAttachmentChanges::setBrowserSort(TKExchangeAccount& account, 
     return saveOrTakeBack(account.managedObjectContext());
 }
 
+std::function<AttachmentServices::ScreenPtr(const std::shared_ptr<MessageItem>&,
+                                            const store::ManagedObjectContextPtr&,
+                                            const std::shared_ptr<TKExchangeAccount>&)>
+attachedMailScreenOpener(std::shared_ptr<const AttachmentServices> attachments) {
+    return [attachments = std::move(attachments)](const std::shared_ptr<MessageItem>& message,
+                                                  const store::ManagedObjectContextPtr& context,
+                                                  const std::shared_ptr<TKExchangeAccount>& account) {
+        return attachments->messageScreen ? attachments->messageScreen(message, context, account, true)
+                                          : AttachmentServices::ScreenPtr();
+    };
+}
+
 void presentAttachmentChangeFailedAlert(ui::ViewController& screen, const fnd::Error& error) {
     const QString title = fnd::localized(u"Couldn't Save the Change"_s);
     const QString message =

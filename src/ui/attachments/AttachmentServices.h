@@ -107,6 +107,13 @@ struct AttachmentServices {
     std::function<std::shared_ptr<ContactViewController>()> contactScreen;
 };
 
+// The message screen of a mail attached to another (a list's attached mail, thrown away when it
+// closes), made by the services' messageScreen; null when they have none.
+std::function<AttachmentServices::ScreenPtr(const std::shared_ptr<MessageItem>& message,
+                                            const store::ManagedObjectContextPtr& context,
+                                            const std::shared_ptr<TKExchangeAccount>& account)>
+attachedMailScreenOpener(std::shared_ptr<const AttachmentServices> attachments);
+
 // The alert of a store write that failed ("Couldn't Save the Change"), presented from the screen and
 // logged with the error.
 void presentAttachmentChangeFailedAlert(ui::ViewController& screen, const fnd::Error& error);
