@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <random>
 #include <vector>
@@ -585,6 +586,66 @@ TEST(WbxmlReader, TextLeftInTheReplyOutlivesTheReadersBytes) {
             EXPECT_EQ(text->isNull(), asString.isNull());
             EXPECT_EQ(text->isEmpty(), asString.isEmpty());
         }
+    }
+}
+
+// Short texts share blocks of the reader's: each reads as its own string, ends in a NUL as a
+// QString does, outlives the reader, and a change to one (in place, appended, or to a copy) leaves
+// every other text as it was read, whether the reader and the other texts are still there or gone.
+TEST(WbxmlReader, TextsSharingABlockStayApartWhenOneChanges) {
+    const QStringList words = {QStringLiteral("Anna"), QStringLiteral("Σοφία"),
+                               QStringLiteral("太郎"), QStringLiteral("Ødegård"),
+                               QStringLiteral("😀"),    QStringLiteral("user@example.com")};
+    QStringList expected;
+    for (int i = 0; expected.size() < 60; ++i) {
+        QString text = QString::number(i);
+        for (int w = 0; w <= i % 9; ++w)
+            text += QLatin1Char(' ') + words[(i + w) % words.size()];
+        expected << text; // 2 to about 110 bytes, several blocks in all
+    }
+    expected << QString(200, QLatin1Char('y')) << QStringLiteral("") << QStringLiteral("last");
+    QByteArray document = kHeader + bytes({0x45});
+    for (const QString& text : expected)
+        document += bytes({0x4B, 0x03}) + text.toUtf8() + bytes({0x00, 0x01});
+    document += bytes({0x4B, 0x03, 0xC3, 0x00, 0x01}); // not UTF-8: null, between texts of a block
+    document += bytes({0x4B, 0x03, 'z', 0x00, 0x01, 0x01});
+    expected << QString() << QStringLiteral("z");
+
+    for (const bool readerGone : {false, true}) {
+        SCOPED_TRACE(readerGone ? "the reader gone" : "the reader still there");
+        QStringList texts;
+        auto reader = std::make_unique<Parser>(document);
+        ASSERT_EQ(reader->nextTag(0), astag::SyncSync);
+        while (reader->nextTag(astag::SyncSync) != Parser::kEnd)
+            texts << reader->getStringValue();
+        if (readerGone)
+            reader.reset();
+        ASSERT_EQ(texts, expected);
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            ASSERT_EQ(texts[i].isNull(), expected[i].isNull()) << i;
+            if (!texts[i].isNull())
+                EXPECT_EQ(texts[i].utf16()[texts[i].size()], 0) << i;
+        }
+        QStringList changed = expected;
+        texts[0][0] = QLatin1Char('#');
+        changed[0][0] = QLatin1Char('#');
+        texts[1].append(QStringLiteral(" and more text than the block has room for after it, ") +
+                        QString(300, QLatin1Char('x')));
+        changed[1].append(QStringLiteral(" and more text than the block has room for after it, ") +
+                          QString(300, QLatin1Char('x')));
+        QString copy = texts[2];
+        copy.append(QStringLiteral("!"));
+        texts[3].truncate(1);
+        changed[3].truncate(1);
+        texts[4].prepend(QStringLiteral("Re: "));
+        changed[4].prepend(QStringLiteral("Re: "));
+        EXPECT_EQ(texts, changed);
+        EXPECT_EQ(copy, expected[2] + QStringLiteral("!"));
+        // A text left alone with its block (the reader gone, or on to later blocks): it may grow in place.
+        QString alone = texts[5];
+        texts.clear();
+        alone.append(QString(40, QLatin1Char('w')));
+        EXPECT_EQ(alone, expected[5] + QString(40, QLatin1Char('w')));
     }
 }
 

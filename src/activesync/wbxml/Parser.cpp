@@ -76,89 +76,106 @@ bool isAscii(const char* bytes, qsizetype length) {
     return (any & 0x8080808080808080ULL) == 0;
 }
 
-// Strict UTF-8 to UTF-16, in one pass into a string sized for the bytes: a null string when the
-// bytes are not UTF-8 (a stray continuation byte, an overlong form, a surrogate, a code point above
-// U+10FFFF, a sequence cut short), as Qt's decoder has it; a BOM at the start is dropped, as Qt's
-// decoder drops it. Runs of ASCII are widened sixteen or eight bytes at a time.
-QString decodeStrictUtf8(const char* bytes, qsizetype length) {
+// Strict UTF-8 to UTF-16 at `out` (room for `length` units: never more UTF-16 units than bytes), in
+// one pass: the number of units written, or -1 when the bytes are not UTF-8 (a stray continuation
+// byte, an overlong form, a surrogate, a code point above U+10FFFF, a sequence cut short), as Qt's
+// decoder has it; a BOM at the start is dropped, as Qt's decoder drops it. Runs of ASCII are widened
+// sixteen or eight bytes at a time; a run of characters beyond ASCII is decoded without looking for
+// such a run after each of them.
+qsizetype decodeStrictUtf8Into(const char* bytes, qsizetype length, char16_t* const begin) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     const auto* const end = p + length;
     if (length >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
         p += 3;
-    QString text(end - p, Qt::Uninitialized); // never more UTF-16 units than bytes
-    auto* const begin = reinterpret_cast<char16_t*>(text.data());
     char16_t* out = begin;
     const auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
     while (p < end) {
+        if (*p < 0x80) {
 #if defined(__SSE2__)
-        while (end - p >= 16) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            if (_mm_movemask_epi8(chunk))
-                break;
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(chunk, zero));
-            out += 16;
-            p += 16;
-        }
+            while (end - p >= 16) {
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                if (_mm_movemask_epi8(chunk))
+                    break;
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(chunk, zero));
+                out += 16;
+                p += 16;
+            }
 #endif
-        while (end - p >= 8) {
-            const quint64 word = load64(reinterpret_cast<const char*>(p));
-            if (word & 0x8080808080808080ULL)
+            while (end - p >= 8) {
+                const quint64 word = load64(reinterpret_cast<const char*>(p));
+                if (word & 0x8080808080808080ULL)
+                    break;
+                for (int i = 0; i < 8; ++i)
+                    out[i] = p[i];
+                out += 8;
+                p += 8;
+            }
+            while (p < end && *p < 0x80)
+                *out++ = *p++;
+            continue;
+        }
+        // A run of characters beyond ASCII, with the single ASCII bytes between them (spaces,
+        // punctuation); a longer ASCII run goes back to the loop above.
+        do {
+            const unsigned c = *p;
+            if (c < 0x80) {
+                if (end - p >= 2 && p[1] >= 0x80) {
+                    *out++ = static_cast<char16_t>(c);
+                    ++p;
+                    continue;
+                }
                 break;
-            for (int i = 0; i < 8; ++i)
-                out[i] = p[i];
-            out += 8;
-            p += 8;
-        }
-        if (p == end)
-            break;
-        const unsigned c = *p;
-        if (c < 0x80) {
-            *out++ = static_cast<char16_t>(c);
-            ++p;
-        } else if (c < 0xC2) { // a continuation byte, or the lead of an overlong two-byte form
-            return QString();
-        } else if (c < 0xE0) {
-            if (end - p < 2 || !continuation(p[1]))
-                return QString();
-            *out++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
-            p += 2;
-        } else if (c < 0xF0) {
-            if (end - p < 3 || !continuation(p[1]) || !continuation(p[2]))
-                return QString();
-            if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0)) // overlong, surrogate
-                return QString();
-            *out++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-            p += 3;
-        } else if (c < 0xF5) {
-            if (end - p < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3]))
-                return QString();
-            if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90)) // overlong, above U+10FFFF
-                return QString();
-            const unsigned point =
-                ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-            *out++ = static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
-            *out++ = static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
-            p += 4;
-        } else {
-            return QString();
-        }
+            }
+            if (c < 0xC2) // a continuation byte, or the lead of an overlong two-byte form
+                return -1;
+            if (c < 0xE0) {
+                if (end - p < 2 || !continuation(p[1]))
+                    return -1;
+                *out++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
+                p += 2;
+            } else if (c < 0xF0) {
+                if (end - p < 3 || !continuation(p[1]) || !continuation(p[2]))
+                    return -1;
+                if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0)) // overlong, surrogate
+                    return -1;
+                *out++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+                p += 3;
+            } else if (c < 0xF5) {
+                if (end - p < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3]))
+                    return -1;
+                if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90)) // overlong, above U+10FFFF
+                    return -1;
+                const unsigned point =
+                    ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+                out[0] = static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
+                out[1] = static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+                out += 2;
+                p += 4;
+            } else {
+                return -1;
+            }
+        } while (p < end);
     }
-    if (out == begin)
-        return QStringLiteral(""); // empty, not null: the bytes were UTF-8
-    text.truncate(out - begin);
-    return text;
+    return out - begin;
 }
 
-// Strict UTF-8: a null string when the bytes are not valid UTF-8. ASCII text, most of what a reply
-// holds, is widened directly.
+// Strict UTF-8 in a string of its own: a null string when the bytes are not valid UTF-8, "" for
+// none. ASCII text, most of what a reply holds, is widened directly.
 QString decodeUtf8(const char* bytes, qsizetype length, bool ascii) {
     if (length == 0)
         return QStringLiteral("");
     if (ascii)
         return QString::fromLatin1(bytes, length);
-    return decodeStrictUtf8(bytes, length);
+    QString text(length, Qt::Uninitialized);
+    const qsizetype units = decodeStrictUtf8Into(bytes, length, reinterpret_cast<char16_t*>(text.data()));
+    if (units < 0)
+        return QString();
+    if (units == 0)
+        return QStringLiteral(""); // empty, not null: the bytes were UTF-8 (a BOM alone)
+    text.truncate(units);
+    return text;
 }
 
 QString decodeUtf8(const char* bytes, qsizetype length) {
@@ -327,7 +344,7 @@ void Parser::readInlineString(Content content) {
 // Inlined into its callers, with the shared text's path; a text made goes through newText().
 Q_ALWAYS_INLINE QString Parser::textOf(const char* bytes, qsizetype length) {
     if (length == 0 || length > kMaxSharedTextLength)
-        return decodeUtf8(bytes, length);
+        return makeText(bytes, length);
     RecentText& recent = recentTexts_[hashOfBytes(bytes, length) % recentTexts_.size()];
     if (recent.length == length && sameBytes(recent.bytes, bytes, length)) {
         recent.used = true;
@@ -337,7 +354,7 @@ Q_ALWAYS_INLINE QString Parser::textOf(const char* bytes, qsizetype length) {
 }
 
 QString Parser::newText(RecentText& recent, const char* bytes, qsizetype length) {
-    QString text = decodeUtf8(bytes, length, isAscii(bytes, length));
+    QString text = makeText(bytes, length);
     if (text.isNull())
         return text; // not UTF-8: not kept
     // A text that was shared since it was made keeps its slot once against a new one: a text seen
@@ -350,6 +367,50 @@ QString Parser::newText(RecentText& recent, const char* bytes, qsizetype length)
         recent.length = length;
     }
     return text;
+}
+
+QString Parser::makeText(const char* bytes, qsizetype length) {
+    if (length == 0 || length > kMaxBlockTextLength)
+        return decodeUtf8(bytes, length);
+    // Decoded in place, ASCII or not: one pass over the bytes.
+    const qsizetype units = decodeStrictUtf8Into(bytes, length, textBlock_.room(length));
+    if (units <= 0)
+        return units < 0 ? QString() : QStringLiteral(""); // not UTF-8; a BOM alone
+    return textBlock_.cut(units);
+}
+
+// A block's count starts with a reference for every text the block could hold, besides the reader's
+// own: each text cut takes one of them, without an atomic step of its own, and the reader gives back
+// those left (and its own) when it leaves the block. Texts released meanwhile never bring the count
+// to 0 while the reader is in the block.
+QString Parser::TextBlock::cut(qsizetype units) {
+    char16_t* const text = next_;
+    text[units] = u'\0';
+    next_ = text + units + 1;
+    ++texts_;
+    return QString(QString::DataPointer(header_, text, units));
+}
+
+void Parser::TextBlock::renew() {
+    release();
+    const auto [header, data] = QTypedArrayData<char16_t>::allocate(kUnits);
+    if (!header)
+        qBadAlloc();
+    header->ref_.storeRelaxed(kReferences); // no text holds the block yet
+    header_ = header;
+    next_ = data;
+    end_ = data + std::min<qsizetype>(header->constAllocatedCapacity(), kUnits);
+    texts_ = 0;
+}
+
+void Parser::TextBlock::release() {
+    if (!header_)
+        return;
+    const int unused = kReferences - texts_;
+    if (header_->ref_.fetchAndSubOrdered(unused) == unused)
+        QTypedArrayData<char16_t>::deallocate(header_);
+    header_ = nullptr;
+    next_ = end_ = nullptr;
 }
 
 // Inlined into its callers: it runs once per token.

@@ -190,6 +190,9 @@ private:
     struct RecentText;
     // A short text not in its slot `recent`, made (and kept there, if the slot's text allows).
     QString newText(RecentText& recent, const char* bytes, qsizetype length);
+    // The text of `length` bytes (strict UTF-8: null when it is not), cut from the current text block
+    // when it is short, else in a string of its own.
+    QString makeText(const char* bytes, qsizetype length);
     // A value's text: "" without content, null for opaque data.
     QString textOf(const Value& value);
     // The text of an inline string's bytes, left in the reply (made at once when the reply's bytes
@@ -227,4 +230,39 @@ private:
         bool used = false;           // shared since it was made, or since it last kept its slot
     };
     std::array<RecentText, 128> recentTexts_;
+    // Texts of up to kMaxBlockTextLength bytes (names, addresses, subjects, ids) are cut from blocks
+    // that several texts share, one allocation for a few texts rather than one each: each text is a
+    // QString of the block (its UTF-16 followed by a NUL, as any QString), holding a reference to it,
+    // so a block lives while any text cut from it does. The reader holds one too while it cuts texts
+    // from the block, so that no text grows in place into the room left (a text changed while its
+    // block is shared is copied first, as any shared QString is).
+    static constexpr qsizetype kMaxBlockTextLength = 120;
+    class TextBlock {
+    public:
+        TextBlock() = default;
+        ~TextBlock() { release(); }
+        TextBlock(const TextBlock&) = delete;
+        TextBlock& operator=(const TextBlock&) = delete;
+        // Room for `units` UTF-16 units and a NUL, in a new block when this one has not.
+        char16_t* room(qsizetype units) {
+            if (end_ - next_ <= units)
+                renew();
+            return next_;
+        }
+        // The `units` units just written at room()'s place, as a text of the block.
+        QString cut(qsizetype units);
+
+    private:
+        // Below the allocator's 1 KiB with the block's header (larger requests take its slower path).
+        static constexpr qsizetype kUnits = 480;
+        // Each text takes at least two units (a NUL after it); the reader's own besides.
+        static constexpr int kReferences = kUnits / 2 + 1;
+        void renew();
+        void release();
+        QTypedArrayData<char16_t>* header_ = nullptr;
+        char16_t* next_ = nullptr;
+        char16_t* end_ = nullptr;
+        int texts_ = 0; // cut from the block so far
+    };
+    TextBlock textBlock_;
 };
