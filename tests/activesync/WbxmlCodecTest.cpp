@@ -753,6 +753,8 @@ TEST(ActiveSyncDates, AgreeWithTheGeneralFormatterOnBothFormats) {
         const QString text = ActiveSyncDates::formatDateTime(date);
         ASSERT_EQ(text, full.stringFromDate(date)) << ms;
         ASSERT_EQ(ActiveSyncDates::parseDateTime(text), date);
+        const QByteArray latin1 = text.toLatin1(); // the reader's bytes, read without a QString
+        ASSERT_EQ(ActiveSyncDates::parseDateTime(QLatin1StringView(latin1)), date) << latin1.constData();
         const QString compactText = ActiveSyncDates::formatCompactDateTime(date);
         ASSERT_EQ(compactText, compact.stringFromDate(date)) << ms;
         ASSERT_EQ(ActiveSyncDates::parseCompactDateTime(compactText),
@@ -760,14 +762,31 @@ TEST(ActiveSyncDates, AgreeWithTheGeneralFormatterOnBothFormats) {
     }
     for (const char* bad :
          {"2016-02-30T10:20:30.456Z", "2016-13-01T10:20:30.456Z", "2016-03-01T24:00:00.000Z",
-          "2016-03-01T10:20:30.456Z ", "2016-03-01 10:20:30.456Z", "+016-03-01T10:20:30.456Z", ""})
+          "2016-03-01T10:20:30.456Z ", "2016-03-01 10:20:30.456Z", "+016-03-01T10:20:30.456Z", ""}) {
         EXPECT_FALSE(ActiveSyncDates::parseDateTime(QString::fromLatin1(bad))) << bad;
+        EXPECT_FALSE(ActiveSyncDates::parseDateTime(QLatin1StringView(bad))) << bad;
+    }
+    // Each byte of the usual form in turn replaced by one next to the digits or the separators.
+    const QByteArray usual = "2016-03-01T10:20:30.456Z";
+    for (qsizetype at = 0; at < usual.size(); ++at) {
+        for (const char other : {'/', ':', '0', '9', '-', 'T', '.', 'Z', '\xB9'}) {
+            QByteArray changed = usual;
+            changed[at] = other;
+            EXPECT_EQ(ActiveSyncDates::parseDateTime(QLatin1StringView(changed)),
+                      ActiveSyncDates::parseDateTime(QString::fromLatin1(changed)))
+                << changed.constData();
+        }
+    }
     // Unusual forms are read as the formatter reads them.
     for (const char* odd :
-         {"2016-03-01T10:20:30.45Z", "2016-03-01T10:20:30.4567Z", "1500-03-01T10:20:30.456Z"})
+         {"2016-03-01T10:20:30.45Z", "2016-03-01T10:20:30.4567Z", "1500-03-01T10:20:30.456Z"}) {
         EXPECT_EQ(ActiveSyncDates::parseDateTime(QString::fromLatin1(odd)),
                   full.dateFromString(QString::fromLatin1(odd)))
             << odd;
+        EXPECT_EQ(ActiveSyncDates::parseDateTime(QLatin1StringView(odd)),
+                  full.dateFromString(QString::fromLatin1(odd)))
+            << odd;
+    }
     EXPECT_EQ(ActiveSyncDates::parseCompactDateTime(QStringLiteral("20240229T235959Z")),
               compact.dateFromString(QStringLiteral("20240229T235959Z")));
     EXPECT_FALSE(ActiveSyncDates::parseCompactDateTime(QStringLiteral("20230229T235959Z")));

@@ -3,8 +3,10 @@
 #include "platform/foundation/DateFormatter.h"
 #include "util/DateFormatterUtils.h"
 
+#include <QtCore/QtEndian>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 // Both formats are fixed-width, ASCII, Gregorian and in GMT, so they are read and written here
 // directly rather than through a general date formatter: the same results, and no formatter on the
@@ -18,6 +20,7 @@ namespace {
 constexpr std::int64_t kFirstPureGregorianMs = -12212553600000LL;
 
 template <typename Text> std::optional<fnd::Date> parseUsualDateTime(const Text& text);
+std::optional<fnd::Date> parseUsualDateTime(QLatin1StringView text);
 template <typename Text> std::optional<fnd::Date> parseUsualCompactDateTime(const Text& text);
 
 fnd::DateFormatter& formatterFor(const QString& format) {
@@ -214,6 +217,56 @@ template <typename Text> std::optional<fnd::Date> parseUsualDateTime(const Text&
     if (year < 1583)
         return std::nullopt;
     return makeDate(year, month, day, hour, minute, second, millis);
+}
+
+quint64 load64(const char* bytes) {
+    quint64 word;
+    std::memcpy(&word, bytes, sizeof word);
+    return qFromLittleEndian(word);
+}
+
+// Whether each byte of `word` where `digits` has 0xFF is an ASCII digit: bytes below '0' wrap to
+// 0xD0 and above when '0' is taken away, bytes above '9' reach 0x80 and above once 0x76 is added;
+// a digit's byte does neither, and passes no borrow or carry to the next byte.
+bool allDigits(quint64 word, quint64 digits) {
+    constexpr quint64 kZeros = 0x3030303030303030ULL;
+    const quint64 value = (word & digits) | (kZeros & ~digits);
+    const quint64 less = value - kZeros;
+    return ((less | (less + 0x7676767676767676ULL)) & 0x8080808080808080ULL) == 0;
+}
+
+// Byte `i` of `word` as a digit's value.
+unsigned digitAt(quint64 word, int i) {
+    return static_cast<unsigned>((word >> (8 * i)) & 0xFF) - '0';
+}
+
+// The usual form, yyyy-MM-ddTHH:mm:ss.SSSZ, in Latin-1 bytes: read as three words of eight bytes,
+// its separators compared at once and its seventeen digits checked together.
+std::optional<fnd::Date> parseUsualDateTime(QLatin1StringView text) {
+    if (text.size() != 24)
+        return std::nullopt;
+    const char* s = text.data();
+    const quint64 date = load64(s);                              // yyyy-MM-
+    const quint64 time = load64(s + 8);                          // ddTHH:mm
+    const quint64 seconds = load64(s + 16);                      // :ss.SSSZ
+    constexpr quint64 kDateSeparators = 0xFF0000FF00000000ULL;   // bytes 4 and 7
+    constexpr quint64 kTimeSeparators = 0x0000FF0000FF0000ULL;   // bytes 2 and 5
+    constexpr quint64 kSecondSeparators = 0xFF000000FF0000FFULL; // bytes 0, 3 and 7
+    if ((date & kDateSeparators) != 0x2D00002D00000000ULL ||
+        (time & kTimeSeparators) != 0x00003A0000540000ULL ||
+        (seconds & kSecondSeparators) != 0x5A0000002E00003AULL)
+        return std::nullopt;
+    if (!allDigits(date, ~kDateSeparators) || !allDigits(time, ~kTimeSeparators) ||
+        !allDigits(seconds, ~kSecondSeparators))
+        return std::nullopt;
+    const unsigned year =
+        digitAt(date, 0) * 1000 + digitAt(date, 1) * 100 + digitAt(date, 2) * 10 + digitAt(date, 3);
+    if (year < 1583)
+        return std::nullopt;
+    return makeDate(year, digitAt(date, 5) * 10 + digitAt(date, 6), digitAt(time, 0) * 10 + digitAt(time, 1),
+                    digitAt(time, 3) * 10 + digitAt(time, 4), digitAt(time, 6) * 10 + digitAt(time, 7),
+                    digitAt(seconds, 1) * 10 + digitAt(seconds, 2),
+                    digitAt(seconds, 4) * 100 + digitAt(seconds, 5) * 10 + digitAt(seconds, 6));
 }
 
 template <typename Text> std::optional<fnd::Date> parseUsualCompactDateTime(const Text& text) {
