@@ -230,10 +230,6 @@ private:
     char16_t* p_;
 };
 
-// The same line as UTF-8 bytes, into a buffer sized beforehand: ASCII is copied as it is read, and a
-// field that holds any other character is encoded by the logger's encoder, as the whole line's text
-// would be (each field starts and ends beside an ASCII character of the line, so no pair of
-// surrogates is split). The characters passed one by one and the literals are ASCII.
 // The CSV bytes last written for a column's text, with a copy of that text (of its own: never over
 // the caller's memory) to compare the next line's with.
 struct ColumnBytes {
@@ -244,6 +240,11 @@ struct ColumnBytes {
     QByteArray bytes;
 };
 
+// The same line as UTF-8 bytes, into a buffer sized beforehand: the texts through the logger's
+// encoder, as the whole line's text would be (each field starts and ends beside an ASCII character
+// of the line, so no pair of surrogates is split), the level's and state's names copied while they
+// are ASCII, and a repeated column's bytes as they were last written. The characters passed one by
+// one and the literals are ASCII.
 class Utf8LineWriter {
 public:
     Utf8LineWriter(char* at, QStringEncoder& encoder)
@@ -284,8 +285,8 @@ public:
         }
         char* const start = p_;
         putCsv(value);
-        last.text = QString(value.data(), value.size());
-        last.bytes = QByteArray(start, p_ - start);
+        keep(last.text, value);
+        keep(last.bytes, QByteArrayView(start, p_ - start));
         last.valid = true;
     }
     // The quoted text's characters encoded a run at a time, each inner double quote doubled.
@@ -320,8 +321,8 @@ public:
                 putCsv(QString::fromUtf8(utf8));
         }
         last.present = present;
-        last.name = QByteArray(utf8.constData(), utf8.size());
-        last.bytes = QByteArray(start, p_ - start);
+        keep(last.name, utf8);
+        keep(last.bytes, QByteArrayView(start, p_ - start));
         last.valid = true;
     }
     void putDate(const SecondText* second, int millis, const QString& full) {
@@ -344,6 +345,18 @@ private:
                 return true;
         }
         return false;
+    }
+    // Copies written over the last ones (their memory kept: lines from two call sites in turn
+    // change the function and file columns on every line).
+    static void keep(QString& into, QStringView text) {
+        into.resize(text.size());
+        if (!text.isEmpty())
+            std::memcpy(into.data(), text.data(), static_cast<size_t>(text.size()) * sizeof(QChar));
+    }
+    static void keep(QByteArray& into, QByteArrayView bytes) {
+        into.resize(bytes.size());
+        if (!bytes.isEmpty())
+            std::memcpy(into.data(), bytes.data(), static_cast<size_t>(bytes.size()));
     }
     // Kept per thread: the bytes depend on the texts alone (every file logger's encoder is UTF-8).
     static ColumnBytes& lastBytes(Column column) {
