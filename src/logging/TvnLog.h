@@ -17,6 +17,7 @@
 #pragma once
 
 #include "platform/foundation/StringFormat.h"
+#include "platform/foundation/TextLiteral.h"
 
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
@@ -106,10 +107,19 @@ void TVNLOG_flush();
 // Zips the log folder; the result dictionary of TvnLogManager::createZippedLogFilesAtPath, or nothing.
 std::optional<QVariantMap> TVNLOG_compressLogs();
 
+// The format of a macro's call as a view: a literal's length counted by the compiler (Qt would look
+// for its end on every call), any other text as it is.
+template <std::size_t N> consteval QStringView TVNLOG_formatView(const char16_t (&format)[N]) {
+    return fnd::literal(format);
+}
+inline QStringView TVNLOG_formatView(QStringView format) {
+    return format;
+}
+
 #define TVN_LOG_MODULE(module, level, format, ...)                                                           \
     (TVNLOG_passesLevelGate(level)                                                                           \
          ? TVNLOG_logMessage((module), (level), kTvnLogKindApplication, __FILE__, __func__, __LINE__,        \
-                             (format)__VA_OPT__(, ) __VA_ARGS__)                                             \
+                             TVNLOG_formatView(format) __VA_OPT__(, ) __VA_ARGS__)                           \
          : void())
 
 // TVN_LOG_MODULE for a format that is a string literal (u"..."): see TVNLOG_logLiteralFormat.

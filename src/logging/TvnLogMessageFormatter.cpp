@@ -6,6 +6,8 @@
 #include "platform/foundation/StringFormat.h"
 #include "platform/foundation/TimeZone.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -123,6 +125,7 @@ struct SecondText {
     std::int64_t second = std::numeric_limits<std::int64_t>::min();
     QString before; // up to and including the '.' before the milliseconds
     QString after;  // the zone after them
+    QByteArray beforeUtf8, afterUtf8;
     bool usable = false;
 };
 
@@ -140,9 +143,15 @@ const SecondText* secondTextFor(std::int64_t ms, int* millis) {
         cache.usable = dot > 0 && whole.size() >= dot + 4 && whole.mid(dot + 1, 3) == QLatin1String("000");
         cache.before = cache.usable ? whole.left(dot + 1) : QString();
         cache.after = cache.usable ? whole.mid(dot + 4) : QString();
+        cache.beforeUtf8 = cache.before.toUtf8();
+        cache.afterUtf8 = cache.after.toUtf8();
     }
     return cache.usable ? &cache : nullptr;
 }
+
+// The columns whose texts repeat from line to line (a thread's lines share all of them, a call
+// site its function and file).
+enum class Column { Module, Function, Queue, Thread, App, File, Count };
 
 // Writes a line into a buffer sized beforehand (see fileMessageFromMessage): no per-character
 // bookkeeping of a growing string.
@@ -154,6 +163,8 @@ public:
 
     void put(char16_t c) { *p_++ = c; }
     void put(QStringView text) {
+        if (text.isEmpty())
+            return; // a null text has no memory to copy from
         std::memcpy(p_, text.utf16(), static_cast<size_t>(text.size()) * sizeof(char16_t));
         p_ += text.size();
     }
@@ -187,8 +198,9 @@ public:
         }
         put(u'"');
     }
+    void putCsv(Column, QStringView value) { putCsv(value); }
     // A file or function name as the caller passed it (UTF-8), "(null)" when none was given.
-    void putCsvName(bool present, const QByteArray& utf8) {
+    void putCsvName(Column, bool present, const QByteArray& utf8) {
         if (!present) {
             putLiteral("(null)");
             return;
@@ -216,6 +228,144 @@ public:
 
 private:
     char16_t* p_;
+};
+
+// The CSV bytes last written for a column's text, with a copy of that text (of its own: never over
+// the caller's memory) to compare the next line's with.
+struct ColumnBytes {
+    QString text;
+    QByteArray name; // the UTF-8 names (function, file)
+    bool present = false;
+    bool valid = false;
+    QByteArray bytes;
+};
+
+// The same line as UTF-8 bytes, into a buffer sized beforehand: the texts through the logger's
+// encoder, as the whole line's text would be (each field starts and ends beside an ASCII character
+// of the line, so no pair of surrogates is split), the level's and state's names copied while they
+// are ASCII, and a repeated column's bytes as they were last written. The characters passed one by
+// one and the literals are ASCII.
+class Utf8LineWriter {
+public:
+    Utf8LineWriter(char* at, QStringEncoder& encoder)
+        : p_(at)
+        , encoder_(encoder) {}
+    char* position() const { return p_; }
+
+    void put(char16_t c) { *p_++ = static_cast<char>(c); }
+    // A short text: copied while it is ASCII (the encoder's call costs more than a level's name).
+    void put(QStringView text) {
+        char* p = p_; // a local: a store through a char pointer could alias the member
+        for (const QChar c : text) {
+            if (c.unicode() >= 0x80) {
+                p_ = encoder_.appendToBuffer(p_, text);
+                return;
+            }
+            *p++ = static_cast<char>(c.unicode());
+        }
+        p_ = p;
+    }
+    void putLatin1(const char* text, qsizetype size) {
+        std::memcpy(p_, text, static_cast<size_t>(size));
+        p_ += size;
+    }
+    template <std::size_t N> void putLiteral(const char (&text)[N]) { putLatin1(text, N - 1); }
+    void putNumber(qint64 value) { p_ = std::to_chars(p_, p_ + 24, value).ptr; }
+    void putCsv(QStringView value) {
+        if (needsQuotes(value))
+            putQuoted(value);
+        else
+            p_ = encoder_.appendToBuffer(p_, value);
+    }
+    void putCsv(Column column, QStringView value) {
+        ColumnBytes& last = lastBytes(column);
+        if (last.valid && last.text == value) {
+            putLatin1(last.bytes.constData(), last.bytes.size());
+            return;
+        }
+        char* const start = p_;
+        putCsv(value);
+        keep(last.text, value);
+        keep(last.bytes, QByteArrayView(start, p_ - start));
+        last.valid = true;
+    }
+    // The quoted text's characters encoded a run at a time, each inner double quote doubled.
+    void putQuoted(QStringView value) {
+        *p_++ = '"';
+        qsizetype from = 0;
+        for (qsizetype quote = value.indexOf(u'"'); quote >= 0; quote = value.indexOf(u'"', from)) {
+            p_ = encoder_.appendToBuffer(p_, value.sliced(from, quote + 1 - from));
+            *p_++ = '"';
+            from = quote + 1;
+        }
+        p_ = encoder_.appendToBuffer(p_, value.sliced(from));
+        *p_++ = '"';
+    }
+    void putCsvName(Column column, bool present, const QByteArray& utf8) {
+        ColumnBytes& last = lastBytes(column);
+        if (last.valid && last.present == present && last.name == utf8) {
+            putLatin1(last.bytes.constData(), last.bytes.size());
+            return;
+        }
+        char* const start = p_;
+        if (!present) {
+            putLiteral("(null)");
+        } else {
+            const bool plain = std::all_of(utf8.begin(), utf8.end(), [](char c) {
+                const auto b = static_cast<unsigned char>(c);
+                return b < 0x80 && b != ',' && b != '"' && b != '\n' && b != '\r';
+            });
+            if (plain)
+                putLatin1(utf8.constData(), utf8.size());
+            else
+                putCsv(QString::fromUtf8(utf8));
+        }
+        last.present = present;
+        keep(last.name, utf8);
+        keep(last.bytes, QByteArrayView(start, p_ - start));
+        last.valid = true;
+    }
+    void putDate(const SecondText* second, int millis, const QString& full) {
+        if (!second) {
+            p_ = encoder_.appendToBuffer(p_, full);
+            return;
+        }
+        putLatin1(second->beforeUtf8.constData(), second->beforeUtf8.size());
+        put(static_cast<char16_t>(u'0' + millis / 100));
+        put(static_cast<char16_t>(u'0' + millis / 10 % 10));
+        put(static_cast<char16_t>(u'0' + millis % 10));
+        putLatin1(second->afterUtf8.constData(), second->afterUtf8.size());
+    }
+
+private:
+    static bool needsQuotes(QStringView value) {
+        for (const QChar c : value) {
+            const char16_t u = c.unicode();
+            if (u == ',' || u == '"' || u == '\n' || u == '\r')
+                return true;
+        }
+        return false;
+    }
+    // Copies written over the last ones (their memory kept: lines from two call sites in turn
+    // change the function and file columns on every line).
+    static void keep(QString& into, QStringView text) {
+        into.resize(text.size());
+        if (!text.isEmpty())
+            std::memcpy(into.data(), text.data(), static_cast<size_t>(text.size()) * sizeof(QChar));
+    }
+    static void keep(QByteArray& into, QByteArrayView bytes) {
+        into.resize(bytes.size());
+        if (!bytes.isEmpty())
+            std::memcpy(into.data(), bytes.data(), static_cast<size_t>(bytes.size()));
+    }
+    // Kept per thread: the bytes depend on the texts alone (every file logger's encoder is UTF-8).
+    static ColumnBytes& lastBytes(Column column) {
+        thread_local std::array<ColumnBytes, static_cast<std::size_t>(Column::Count)> columns;
+        return columns[static_cast<std::size_t>(column)];
+    }
+
+    char* p_;
+    QStringEncoder& encoder_;
 };
 
 // The date's text: from the cached second when there is one (`full` stays empty), else in full.
@@ -295,64 +445,101 @@ QString nameOrNull(bool present, const QByteArray& utf8) {
 }
 } // namespace
 
-QString TvnLogMessageFormatter::fileMessageFromMessage(const logfw::LogMessage& message) const {
+namespace {
+// What a file line is made of beside the record's own fields.
+struct FileLineParts {
     QString perfName, perfType, perfText;
     qint64 perfContext = 0;
-    QStringView text = message.text;
-    if (loggerType_ == 2) {
-        const QVariantMap perf = perfArgsFromMessage(message.text);
-        perfName = perf.value(QStringLiteral("tvnPerfEventName")).toString();
-        perfType = perf.value(QStringLiteral("tvnPerfEventType")).toString();
-        perfContext = perf.value(QStringLiteral("tvnPerfEventContext")).toLongLong();
-        perfText = perf.value(QStringLiteral("tvnActualLogMsg")).toString();
-        text = perfText;
+    QStringView text;
+    QString app;
+    DateText date;
+
+    // The most characters (`perUnit` 1) or UTF-8 bytes (`perUnit` 3) the line can take: each field
+    // at most doubled by quoting, plus its quotes and comma; the rest is short and fixed.
+    qsizetype bound(const logfw::LogMessage& message, qsizetype perUnit) const {
+        const auto room = [perUnit](qsizetype units) { return (perUnit == 1 ? 2 : perUnit) * units + 3; };
+        return perUnit * date.size() + 96 + room(message.tag.size()) + room(message.function.size()) +
+               room(perfName.size()) + room(perfType.size()) + room(text.size()) +
+               room(message.queueLabel.size()) + room(message.threadId.size()) + room(app.size()) +
+               room(message.file.size());
     }
-    const QString app = appName();
-    const DateText date = dateTextFor(message.timestamp);
-    // Each field at most doubled by quoting, plus its quotes and comma; the rest is short and fixed.
-    const auto room = [](qsizetype units) { return 2 * units + 3; };
-    const qsizetype bound = date.size() + 96 + room(message.tag.size()) + room(message.function.size()) +
-                            room(perfName.size()) + room(perfType.size()) + room(text.size()) +
-                            room(message.queueLabel.size()) + room(message.threadId.size()) +
-                            room(app.size()) + room(message.file.size());
-    QString line(bound, Qt::Uninitialized);
-    auto* const start = reinterpret_cast<char16_t*>(line.data());
-    LineWriter w(start);
+};
+
+FileLineParts fileLineParts(const TvnLogMessageFormatter& formatter, const logfw::LogMessage& message) {
+    FileLineParts parts;
+    parts.text = message.text;
+    if (formatter.loggerType() == 2) {
+        const QVariantMap perf = TvnLogMessageFormatter::perfArgsFromMessage(message.text);
+        parts.perfName = perf.value(QStringLiteral("tvnPerfEventName")).toString();
+        parts.perfType = perf.value(QStringLiteral("tvnPerfEventType")).toString();
+        parts.perfContext = perf.value(QStringLiteral("tvnPerfEventContext")).toLongLong();
+        parts.perfText = perf.value(QStringLiteral("tvnActualLogMsg")).toString();
+        parts.text = parts.perfText;
+    }
+    parts.app = formatter.appName();
+    parts.date = dateTextFor(message.timestamp);
+    return parts;
+}
+
+template <typename Writer>
+void writeFileLine(Writer& w, int loggerType, const logfw::LogMessage& message, const FileLineParts& parts) {
     w.putLiteral("\" ");
-    w.putDate(date.second, date.millis, date.full);
+    w.putDate(parts.date.second, parts.date.millis, parts.date.full);
     w.putLiteral(" \",");
-    w.putCsv(message.tag);
+    w.putCsv(Column::Module, message.tag);
     w.put(u',');
     // "<class> (<level>)": neither part holds a character that needs quotes.
-    w.put(messageClassForLevel(message.level));
+    w.put(TvnLogMessageFormatter::messageClassForLevel(message.level));
     w.putLiteral(" (");
     w.putNumber(message.level);
     w.putLiteral("),");
-    w.putCsvName(message.hasFunction, message.function);
+    w.putCsvName(Column::Function, message.hasFunction, message.function);
     w.put(u',');
-    if (loggerType_ == 2) {
-        w.putCsv(perfName);
+    if (loggerType == 2) {
+        w.putCsv(parts.perfName);
         w.put(u',');
-        w.putCsv(perfType);
+        w.putCsv(parts.perfType);
         w.put(u',');
-        w.putNumber(perfContext);
+        w.putNumber(parts.perfContext);
         w.put(u',');
     }
-    w.putQuoted(text);
+    w.putQuoted(parts.text);
     w.put(u',');
     w.put(applicationStateName(message.applicationState));
     w.put(u',');
-    w.putCsv(message.queueLabel);
+    w.putCsv(Column::Queue, message.queueLabel);
     w.put(u',');
-    w.putCsv(message.threadId);
+    w.putCsv(Column::Thread, message.threadId);
     w.put(u',');
-    w.putCsv(app);
+    w.putCsv(Column::App, parts.app);
     w.put(u',');
-    w.putCsvName(message.hasFile, message.file);
+    w.putCsvName(Column::File, message.hasFile, message.file);
     w.put(u',');
     w.putNumber(static_cast<int>(message.line));
+}
+} // namespace
+
+QString TvnLogMessageFormatter::fileMessageFromMessage(const logfw::LogMessage& message) const {
+    const FileLineParts parts = fileLineParts(*this, message);
+    QString line(parts.bound(message, 1), Qt::Uninitialized);
+    auto* const start = reinterpret_cast<char16_t*>(line.data());
+    LineWriter w(start);
+    writeFileLine(w, loggerType_, message, parts);
     line.truncate(w.position() - start);
     return line;
+}
+
+bool TvnLogMessageFormatter::appendLogLine(const logfw::LogMessage& message, QByteArray& out,
+                                           QStringEncoder& encoder) {
+    if (message.context != loggerType_ || loggingMode_ != ModeFile)
+        return LogFormatter::appendLogLine(message, out, encoder);
+    const FileLineParts parts = fileLineParts(*this, message);
+    const qsizetype start = out.size();
+    out.resize(start + parts.bound(message, 3));
+    Utf8LineWriter w(out.data() + start, encoder);
+    writeFileLine(w, loggerType_, message, parts);
+    out.resize(w.position() - out.constData());
+    return true;
 }
 
 QString TvnLogMessageFormatter::consoleMessageFromMessage(const logfw::LogMessage& message) const {

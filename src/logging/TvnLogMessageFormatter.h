@@ -21,6 +21,8 @@ public:
     TvnLogMessageFormatter(int loggerType, const QString& appName, int mode);
 
     std::optional<QString> formatLogMessage(const logfw::LogMessage& message) override;
+    // A file line is written as UTF-8 bytes directly, without its text (the same bytes).
+    bool appendLogLine(const logfw::LogMessage& message, QByteArray& out, QStringEncoder& encoder) override;
     void didAddToLogger() override;
     void willRemoveFromLogger() override;
 

@@ -119,6 +119,81 @@ TEST(LogLines, ConsoleLinesOfTheConsoleAndSystemLogLoggers) {
     EXPECT_EQ(*systemLog.formatLogMessage(m), QStringLiteral("[Vesquor:WARNING:main:1a2b]A:fn: hello"));
 }
 
+// The file logger takes each line's bytes from the formatter directly; they must be the bytes of the
+// formatter's line through a UTF-8 encoder, whatever the texts hold, and texts that change from one
+// line to the next (in place, at the same address and size) must show in the next line.
+TEST(LogLines, FileLineBytesAreTheLineEncoded) {
+    char16_t moduleBuffer[] = u"ModA";
+    QByteArray function = "first";
+    const char16_t loneSurrogate[] = {u'a', 0xd800, u'"', u'b', 0xdc00};
+    struct Case {
+        const char* what;
+        QString text;
+        QString tag;
+        QByteArray function;
+        bool hasFunction;
+        QByteArray file;
+        QString queue;
+        int context;
+    };
+    const Case cases[] = {
+        {"plain", QStringLiteral("Sync of Inbox finished"), QStringLiteral("Vesquor"), "fn", true,
+         "src/a.cpp", QStringLiteral("main"), 1},
+        {"quotes, commas, breaks", QStringLiteral("a,\"b\"\nc\r"), QStringLiteral("Mod,ule"), "fn\"q", true,
+         "dir/with,comma.cpp", QStringLiteral("q\"ueue"), 1},
+        {"non-ASCII", QStringLiteral("caf\u00e9 \U0001F600 \"x\" \u00fc"), QStringLiteral("M\u00f6d"),
+         "f\xc3\xbcnc", true, "s\xc3\xa9/a.cpp", QStringLiteral("\u00e9,q"), 1},
+        {"lone surrogates", QString(reinterpret_cast<const QChar*>(loneSurrogate), 5),
+         QString(reinterpret_cast<const QChar*>(loneSurrogate), 2), "bad\xff\xfe", true, "\xc3", QString(),
+         1},
+        {"empty and null", QString(), QString(), QByteArray(), false, QByteArray(), QString(), 1},
+        {"performance line", QStringLiteral("done \u00e9tvnPerfArgs:sync,x:1:77"), QStringLiteral("Vesquor"),
+         "fn", true, "src/a.cpp", QStringLiteral("main"), 2},
+    };
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    for (const int loggerType : {1, 2}) {
+        TvnLogMessageFormatter formatter(loggerType, QStringLiteral("App"), TvnLogMessageFormatter::ModeFile);
+        for (int round = 0; round < 2; ++round) { // the second round after the first's texts were seen
+            for (const Case& c : cases) {
+                logfw::LogMessage m = record(c.text, 4, c.context);
+                m.tag = c.tag;
+                m.function = c.function;
+                m.hasFunction = c.hasFunction;
+                m.file = c.file;
+                m.queueLabel = c.queue;
+                const std::optional<QString> line = formatter.formatLogMessage(m);
+                QByteArray out("kept");
+                ASSERT_EQ(formatter.appendLogLine(m, out, encoder), line.has_value()) << c.what;
+                const QByteArray expected =
+                    line ? QByteArray("kept") + QByteArray(encoder.encode(*line)) : QByteArray("kept");
+                EXPECT_EQ(out, expected) << c.what << " (logger type " << loggerType << ")";
+            }
+        }
+        // The same module and function memory, changed in place between two lines.
+        for (const char16_t first : {u'A', u'B', u'C'}) {
+            moduleBuffer[3] = first;
+            function[0] = static_cast<char>(first);
+            logfw::LogMessage m = record(QStringLiteral("x"), 4, loggerType);
+            m.tag = QString::fromRawData(reinterpret_cast<const QChar*>(moduleBuffer), 4);
+            m.function = QByteArray::fromRawData(function.constData(), function.size());
+            QByteArray out;
+            ASSERT_TRUE(formatter.appendLogLine(m, out, encoder));
+            EXPECT_EQ(out, encoder.encode(*formatter.formatLogMessage(m)));
+            const QByteArray letter(1, static_cast<char>(first));
+            EXPECT_TRUE(out.contains(QByteArray(",Mod" + letter + ','))) << out.constData();
+            EXPECT_TRUE(out.contains(QByteArray(")," + letter + "irst,"))) << out.constData();
+        }
+    }
+    // A console formatter's bytes are its line's too; a record of another logger type gives none.
+    TvnLogMessageFormatter console(1, QStringLiteral("App"), TvnLogMessageFormatter::ModeConsole);
+    console.setConsoleType(TvnLogMessageFormatter::ConsoleTypeSystemLog);
+    QByteArray out;
+    ASSERT_TRUE(console.appendLogLine(record(QStringLiteral("hello \u00e9")), out, encoder));
+    EXPECT_EQ(out, QStringLiteral("[Vesquor:WARNING:main:1a2b]A:fn: hello \u00e9").toUtf8());
+    EXPECT_FALSE(console.appendLogLine(record(QStringLiteral("x"), 3, 2), out, encoder));
+    EXPECT_EQ(out, QStringLiteral("[Vesquor:WARNING:main:1a2b]A:fn: hello \u00e9").toUtf8());
+}
+
 TEST(LogLines, TimestampsMadeFromTheCachedSecondMatchTheDateFormatter) {
     // Within one second, across second boundaries and before 1970 (where the second rounds down).
     const qint64 cases[] = {1'700'000'000'000,

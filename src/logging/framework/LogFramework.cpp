@@ -21,6 +21,24 @@ namespace logfw {
 // ---------------------------------------------------------------------------------------------
 // Logger
 
+namespace {
+// Appends the text's UTF-8 bytes to `out` through `encoder`.
+void appendEncoded(QByteArray& out, QStringView text, QStringEncoder& encoder) {
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 3);
+    char* end = encoder.appendToBuffer(out.data() + start, text);
+    out.resize(end - out.constData());
+}
+} // namespace
+
+bool LogFormatter::appendLogLine(const LogMessage& message, QByteArray& out, QStringEncoder& encoder) {
+    const std::optional<QString> line = formatLogMessage(message);
+    if (!line)
+        return false;
+    appendEncoded(out, *line, encoder);
+    return true;
+}
+
 void Logger::setLogFormatter(std::shared_ptr<LogFormatter> formatter) {
     std::lock_guard lock(formatterMutex_);
     formatter_ = std::move(formatter);
@@ -449,18 +467,21 @@ void FileLogger::rollLogFileNow() {
 }
 
 void FileLogger::appendLocked(LogFormatter* formatter, const LogMessage& message) {
-    const std::optional<QString> line = format(formatter, message);
-    if (!line)
-        return;
-    if (!openCurrentLocked())
-        return;
-    // Encoded straight into the pending bytes: no buffer of its own per line.
+    // Written straight into the pending bytes: no buffer of its own per line. A line the file cannot
+    // take (no file could be opened) is taken back.
     const qsizetype start = pending_.size();
-    pending_.resize(start + line->size() * 3 + 1);
-    char* end = encoder_.appendToBuffer(pending_.data() + start, *line);
-    if (end == pending_.data() + start || end[-1] != '\n')
-        *end++ = '\n';
-    pending_.resize(end - pending_.constData());
+    if (formatter) {
+        if (!formatter->appendLogLine(message, pending_, encoder_))
+            return;
+    } else {
+        appendEncoded(pending_, message.text, encoder_);
+    }
+    if (!openCurrentLocked()) {
+        pending_.resize(start);
+        return;
+    }
+    if (pending_.size() == start || pending_.back() != '\n')
+        pending_.append('\n');
     const quint64 max = maxFileSize_.load();
     const quint64 size = written_ + static_cast<quint64>(pending_.size());
     if (max > 0 && size >= max && size >= rollFloor_)

@@ -76,6 +76,11 @@ public:
     virtual ~LogFormatter() = default;
     // The line to write, or nothing when this formatter's logger writes nothing for the record.
     virtual std::optional<QString> formatLogMessage(const LogMessage& message) = 0;
+    // Appends the line's UTF-8 bytes (without a line break) to `out` and returns true, or returns
+    // false and leaves `out` alone when this formatter's logger writes nothing for the record. The
+    // bytes are those of formatLogMessage's line through `encoder` (a stateless UTF-8 encoder);
+    // by default that is how they are made, and a formatter that can write them directly does.
+    virtual bool appendLogLine(const LogMessage& message, QByteArray& out, QStringEncoder& encoder);
     virtual void didAddToLogger() {}
     virtual void willRemoveFromLogger() {}
 };
