@@ -22,7 +22,7 @@ PACKAGES=(
     python3-dateutil python3-icalendar libical-dev python3-caldav
     python3-vobject python3-icu khard python3-phonenumbers
     libebook-contacts1.2-dev
-    xdg-utils xvfb xauth dbus-x11
+    xdg-utils xvfb xauth dbus-x11 xdotool imagemagick
     libqt6svg6 breeze-icon-theme
     qt6-webengine-dev hunspell-en-us qt6-pdf-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio
 )

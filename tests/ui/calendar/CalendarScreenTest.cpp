@@ -1143,22 +1143,35 @@ TEST_F(WeekScreen, TheTabletShowsFiveWorkDaysBesideTheMonthAndTheMonthMovesTheDa
 // The work week's first day changed in the settings while the week is open, then the tablet turned
 // (the window resized) to portrait and back: the pages are made again each time at the selected day.
 TEST_F(WeekScreen, AnotherWorkWeekStartAndATurnOfTheTabletRemakeThePagesAtTheSelectedDay) {
+    // A work week may start on Sunday, Monday or Saturday (1 Sunday ... 7 Saturday): the new start is
+    // one whose five days hold today, and the week opens with another start, so the change shows.
+    const fnd::Date today = startOfDay(0);
+    const int weekday = today.toQDateTime().toLocalTime().date().dayOfWeek() % 7 + 1;
+    int newStart = 0;
+    for (const int start : {1, 7, 2}) {
+        if ((weekday - start + 7) % 7 <= 4) {
+            newStart = start;
+            break;
+        }
+    }
+    ASSERT_NE(newStart, 0);
+    const fnd::Date workWeekStart = startOfDay(-((weekday - newStart + 7) % 7));
+    store.account->setCalendarWorkWeekStartsOnDayValue(newStart == 2 ? 1 : 2);
+    ASSERT_TRUE(store.context->save());
+
     useLook(uitest::kScreenLooks[1]);
     open(CalendarContextWeek);
     ASSERT_NO_FATAL_FAILURE(waitForThePages());
     ASSERT_EQ(strip().numberOfWeekDays(), 5u);
-    const fnd::Date today = startOfDay(0);
     auto firstShown = [&] {
         window->layoutIfNeeded();
         const auto pages = strip().visiblePages();
         return pages.empty() ? std::optional<fnd::Date>() : pages.front()->firstDateOfCell();
     };
-    // The work week starts on today's weekday (1 Sunday ... 7 Saturday): its page starts today.
-    const int weekday = today.toQDateTime().toLocalTime().date().dayOfWeek() % 7 + 1;
-    store.account->setCalendarWorkWeekStartsOnDayValue(weekday);
+    store.account->setCalendarWorkWeekStartsOnDayValue(newStart);
     ASSERT_TRUE(store.context->save());
     fnd::NotificationCenter::defaultCenter().post(u"CalendarWorkWeekStartsOnSettingChanged"_s);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return firstShown() == today; }))
+    ASSERT_TRUE(testsupport::waitUntil([&] { return firstShown() == workWeekStart; }))
         << "first day shown: " << firstShown().value_or(fnd::Date()).toQDateTime().toString().toStdString();
     EXPECT_EQ(strip().numberOfWeekDays(), 5u);
 
@@ -1176,7 +1189,7 @@ TEST_F(WeekScreen, AnotherWorkWeekStartAndATurnOfTheTabletRemakeThePagesAtTheSel
     window->resize(1024, 768);
     QCoreApplication::processEvents();
     ASSERT_TRUE(testsupport::waitUntil([&] { return firstShown() && strip().numberOfWeekDays() == 5u; }));
-    EXPECT_EQ(firstShown(), today);
+    EXPECT_EQ(firstShown(), workWeekStart);
 }
 
 TEST_F(WeekScreen, Screenshots) {
