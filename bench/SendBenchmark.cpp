@@ -41,10 +41,12 @@
 #include <QtCore/QTemporaryDir>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <malloc.h>
 #include <map>
 #include <optional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -134,11 +136,18 @@ Sent sendThroughTheOutbox() {
     return sent;
 }
 
-// The sent message's rows and files go (outside the timing).
+// The sent message's rows and files go (outside the timing). The attachment row removes its copy's
+// file on the global queue after the save: that is waited for here, so that the removal does not
+// run in the next send's timing.
 void discard(const Sent& sent) {
     const auto& context = fixture().context;
     if (!sent.path.isEmpty())
         QFile::remove(sent.path);
+    QStringList copies;
+    if (sent.message) {
+        for (const auto& attachment : sent.message->fileAttachments())
+            copies.append(attachment->absoluteFilePath());
+    }
     if (sent.item) {
         sent.item->setRelativeFilePath(QString());
         context->deleteObject(sent.item);
@@ -146,6 +155,11 @@ void discard(const Sent& sent) {
     if (sent.message)
         context->deleteObject(sent.message);
     (void)context->save();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::any_of(copies.cbegin(), copies.cend(),
+                       [](const QString& path) { return QFile::exists(path); }) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // ---- The writer alone ----

@@ -14,6 +14,7 @@
 #include <QtGui/QImageReader>
 #include <QtGui/QImageWriter>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -137,7 +138,7 @@ private:
             throw Rfc822WriteFailure{
                 fnd::Error::withDescription(kRfc822MessageErrorDomain, Rfc822MessageErrorWriteFailed,
                                             QStringLiteral("The message could not be written to its file."))};
-        buffer_.clear();
+        buffer_.resize(0); // keeps its room: the next piece is made in the same memory
     }
 
     Drain drain_;
@@ -283,14 +284,15 @@ public:
         writeBase64(text, out);
     }
 
-    // The file's bytes in base64 lines of 76 characters, read in chunks; bytes that do not fill a
-    // line wait for the next read, so no padding appears inside the data.
+    // The file's bytes in base64 lines of 76 characters, read in chunks into one buffer; bytes that
+    // do not fill a line wait at its start for the next read, so no padding appears inside the data.
     static void writeBase64EncodedFromFile(QFile& file, Rfc822Output& out) {
-        QByteArray pending;
+        QByteArray buffer(kBase64BytesPerLine + kAttachmentReadChunk, Qt::Uninitialized);
+        qsizetype pending = 0;
         bool lineOpen = false;
         while (true) {
-            const QByteArray chunk = file.read(kAttachmentReadChunk);
-            if (file.error() != QFileDevice::NoError || (chunk.isEmpty() && !file.atEnd())) {
+            const qint64 read = file.read(buffer.data() + pending, kAttachmentReadChunk);
+            if (read < 0 || file.error() != QFileDevice::NoError || (read == 0 && !file.atEnd())) {
                 TVN_LOG(TVNLOG_ERROR,
                         u"Failed to read from input stream - throwing exception. error.domain=%@, "
                         u"error.code=%ld, "
@@ -300,14 +302,15 @@ public:
                 file.close();
                 throw Rfc822WriteFailure{attachmentReadError()};
             }
-            if (chunk.isEmpty())
+            if (read == 0)
                 break;
-            pending += chunk;
-            const qsizetype whole = pending.size() / kBase64BytesPerLine * kBase64BytesPerLine;
-            out.appendBase64Lines(QByteArrayView(pending).first(whole), lineOpen);
-            pending.remove(0, whole);
+            pending += read;
+            const qsizetype whole = pending / kBase64BytesPerLine * kBase64BytesPerLine;
+            out.appendBase64Lines(QByteArrayView(buffer).first(whole), lineOpen);
+            pending -= whole;
+            std::memmove(buffer.data(), buffer.constData() + whole, static_cast<size_t>(pending));
         }
-        out.appendBase64Lines(pending, lineOpen);
+        out.appendBase64Lines(QByteArrayView(buffer).first(pending), lineOpen);
     }
 
     static void writeAttachment(const Rfc822Attachment& attachment, Rfc822Output& out) {

@@ -11,6 +11,7 @@
 #include "mime/Rfc822Message.h"
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/FileSyncBehind.h"
 #include "platform/foundation/Paths.h"
 #include "smime/SMimeCertsManager.h"
 #include "smime/SMimeEngine.h"
@@ -185,7 +186,9 @@ bool SendMailOperation::createRfc2822MessageFileForOutboxItem(OutboxItem& item, 
         return fail(SendMailStatusFileIOError);
     }
     // The text goes to the file as it is made (attachments in chunks), digested on the way when
-    // the installation asks for a digest: it is never held whole.
+    // the installation asks for a digest: it is never held whole. The file is durable before the
+    // caller records its path: the disk takes it while it is written, and the last of it is synced
+    // once the text is complete (a file that cannot be made durable is a failed write).
     QFile file(*path);
     const bool digested = ZulManager::isSharedDevicesInstallation();
     QCryptographicHash digest(QCryptographicHash::Sha256);
@@ -194,6 +197,7 @@ bool SendMailOperation::createRfc2822MessageFileForOutboxItem(OutboxItem& item, 
         TVN_LOG(TVNLOG_WARNING, u"Couldn't get file handle for RFC file at path %@", *path);
         error = fnd::Error(kRfc822MessageErrorDomain, Rfc822MessageErrorWriteFailed);
     } else {
+        fnd::FileSyncBehind durable(file.handle());
         written = rfc.writeToDevice(file, account->allowSMIMESoftCerts(),
                                     static_cast<unsigned>(account->smimeSigningAlgorithm()),
                                     digested ? &digest : nullptr, &error);
@@ -202,6 +206,15 @@ bool SendMailOperation::createRfc2822MessageFileForOutboxItem(OutboxItem& item, 
                     file.errorString());
             error = fnd::Error(kRfc822MessageErrorDomain, Rfc822MessageErrorWriteFailed);
             written = false;
+        }
+        if (written) {
+            const auto synced = durable.finish();
+            if (!synced.ok()) {
+                TVN_LOG(TVNLOG_ERROR, u"Syncing the RFC822 file at path=%@ failed: %@", *path,
+                        synced.error().description());
+                error = fnd::Error(kRfc822MessageErrorDomain, Rfc822MessageErrorWriteFailed);
+                written = false;
+            }
         }
         file.close();
     }

@@ -86,9 +86,9 @@ public:
                                                  QString* relativePath);
     static void deleteOutboxDirectory();
     // Writes the item's message as MIME text into a new file, as the writer makes it (never held
-    // whole: Rfc822Message::writeToDevice): its absolute and relative paths and (on shared-device
-    // installations) its SHA-256, digested as it is written; or the send status of the failure, the
-    // file removed again.
+    // whole: Rfc822Message::writeToDevice), and makes the file durable (fnd::FileSyncBehind) before
+    // it returns: its absolute and relative paths and (on shared-device installations) its SHA-256,
+    // digested as it is written; or the send status of the failure, the file removed again.
     static bool createRfc2822MessageFileForOutboxItem(OutboxItem& item, QString* absolutePath,
                                                       QString* relativePath, qint64* status, QString* sha256);
     static bool validateAttachmentHashValuesForMessage(const MessageItem& message);
