@@ -57,6 +57,8 @@ struct ContextCore {
     ManagedObjectID idOf(const ManagedObject& o) const;
     ManagedObjectPtr registered(const ObjectKey& key) const;
     void registerObject(const ManagedObjectPtr& o);
+    // Drops the registry's entries of objects that are gone (now and then, as it grows).
+    void purgeRegistry();
     void unregister(ManagedObject& o);
     void detach(ManagedObject& o);
     ManagedObjectPtr makeObject(const EntityDescription& entity, qint64 key, bool loaded);
@@ -72,6 +74,9 @@ struct ContextCore {
     const EntityDescription* entityOfRow(Statement& st, const TableLayout& table);
     // Writes a row's values into the object; unsaved changes stay (their saved values are updated).
     void applyRow(ManagedObject& o, Statement& st, bool announce);
+    // Writes a row's values into an object just made, whose slots are all nil (no changes, no
+    // observers).
+    void applyNewRow(ManagedObject& o, Statement& st);
     // Writes one property's value from the statement's column `c` into the object.
     void applyColumn(ManagedObject& o, const PropertyDescription& p, Statement& st, int c, bool announce);
     bool fire(ManagedObject& o);
