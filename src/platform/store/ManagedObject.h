@@ -26,6 +26,7 @@
 #include "platform/store/Model.h"
 #include "platform/store/ObjectID.h"
 #include "platform/store/Predicate.h"
+#include "platform/store/detail/CompactArray.h"
 
 #include <QtCore/QVarLengthArray>
 #include <QtCore/QVariantMap>
@@ -358,17 +359,17 @@ private:
     bool deletionProcessed_ = false;
     bool tracked_ = false; // held in the context's list of changed objects
     bool rowMissing_ = false;
+    bool notifiedInsert_ = false;
 
     quint64 changeStamp_ = 0;
     quint64 willSaveStamp_ = 0;
     quint64 notifiedStamp_ = 0;
-    bool notifiedInsert_ = false;
 
-    std::vector<QVariant> values_;
-    std::vector<detail::ObjectKey> refs_;
+    detail::CompactArray<QVariant> values_;
+    detail::CompactArray<detail::ObjectKey> refs_;
     // The states of the relationships kept as sets, by set slot: made (all slots at once) when the
     // first state is, so that an object that keeps none holds no array for them.
-    std::vector<std::unique_ptr<SetState>> sets_;
+    detail::CompactArray<std::unique_ptr<SetState>> sets_;
     SetState* stateInSlot(int slot) const {
         return static_cast<size_t>(slot) < sets_.size() ? sets_[static_cast<size_t>(slot)].get() : nullptr;
     }
@@ -383,8 +384,8 @@ private:
     static constexpr int kEmptySetSlots = 64;
     quint64 emptySets_ = 0;
     bool isSetKnownEmpty(int slot) const { return slot < kEmptySetSlots && ((emptySets_ >> slot) & 1U) != 0; }
-    std::vector<Committed> committed_;   // changed since the last save (not for inserted objects)
-    std::vector<int> changedSetIndexes_; // relationship sets changed since the last save
+    detail::CompactArray<Committed> committed_;   // changed since the last save (not for inserted objects)
+    detail::CompactArray<int> changedSetIndexes_; // relationship sets changed since the last save
     // A fault's attribute slots read by a batched fetch: its sort keys, one or two, kept in the object
     // (a list's sections read them from thousands of faults in turn, one memory block each).
     class PrefetchedSlots {
@@ -415,7 +416,7 @@ private:
     private:
         std::array<int, 3> inline_{};
         int inlineCount_ = 0;
-        std::vector<int> more_;
+        detail::CompactArray<int> more_;
     };
     PrefetchedSlots prefetched_;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
+#include <vector>
 
 namespace object_registry_tests {
 
@@ -72,6 +73,31 @@ TEST(ObjectRegistry, RandomChangesMatchAStandardMap) {
     registry.clear();
     EXPECT_TRUE(registry.empty());
     EXPECT_EQ(registry.lock(keyFor(1)), nullptr);
+}
+
+// A slot asked for holds no object until it is filled; one asked for again is the same entry, also
+// after the table grew.
+TEST(ObjectRegistry, SlotForMakesOneEntryPerKey) {
+    ObjectRegistry registry;
+    auto first = newObject();
+    registry.slotFor(keyFor(7)) = first;
+    std::weak_ptr<ManagedObject>& empty = registry.slotFor(keyFor(8));
+    EXPECT_TRUE(empty.expired());
+    EXPECT_EQ(registry.size(), 2u);
+    EXPECT_EQ(registry.lock(keyFor(8)), nullptr);
+
+    std::vector<ManagedObjectPtr> more;
+    for (int n = 100; n < 400; ++n) { // grows the table several times
+        more.push_back(newObject());
+        registry.slotFor(keyFor(n)) = more.back();
+    }
+    EXPECT_EQ(registry.slotFor(keyFor(7)).lock(), first);
+    EXPECT_EQ(registry.size(), 302u);
+    auto second = newObject();
+    registry.slotFor(keyFor(8)) = second;
+    EXPECT_EQ(registry.size(), 302u);
+    EXPECT_EQ(registry.lock(keyFor(8)), second);
+    EXPECT_EQ(registry.lock(keyFor(399)), more.back());
 }
 
 } // namespace object_registry_tests

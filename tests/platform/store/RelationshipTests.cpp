@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace relationship_tests {
 
@@ -99,6 +100,62 @@ TEST_F(StoreTest, ToOneAndToManySidesStayInStepBeforeAndAfterSaving) {
     EXPECT_EQ(inbox->messagesSet().count(), 1);
     ASSERT_TRUE(other->save().ok());
     EXPECT_EQ(refetch<Folder>(newContext(), t.inbox)->messagesSet().count(), 1);
+}
+
+// New objects of two contexts made in turn: each save's temporary keys have gaps where the other
+// context's are, and its links between new objects still reach the rows the save gave them.
+TEST_F(StoreTest, LinksBetweenNewObjectsSurviveTemporaryKeysMadeInTurnWithAnotherContext) {
+    auto first = newContext();
+    auto second = newContext();
+    const std::pair<QString, ManagedObjectContextPtr> sides[] = {{QStringLiteral("a"), first},
+                                                                 {QStringLiteral("b"), second}};
+    std::map<QString, std::shared_ptr<Folder>> folders;
+    for (const auto& [name, context] : sides) {
+        auto folder = Folder::insertInManagedObjectContext(context);
+        folder->setFolderId(name);
+        folders[name] = folder;
+    }
+    for (int i = 0; i < 40; ++i) {
+        for (const auto& [name, context] : sides) {
+            auto m = Message::insertInManagedObjectContext(context);
+            m->setSubject(name + QString::number(i));
+            // Every fifth message into a folder made after it (a key made later, in another table).
+            if (i % 5 == 4) {
+                auto later = Folder::insertInManagedObjectContext(context);
+                later->setFolderId(name + QStringLiteral("-later") + QString::number(i));
+                m->setFolder(later);
+            } else {
+                m->setFolder(folders[name]);
+            }
+        }
+    }
+    ASSERT_TRUE(first->save().ok());
+    ASSERT_TRUE(second->save().ok());
+
+    auto reader = newContext();
+    for (const auto& [name, folder] : folders) {
+        QStringList expected;
+        for (int i = 0; i < 40; ++i) {
+            if (i % 5 != 4)
+                expected << name + QString::number(i);
+        }
+        expected.sort();
+        EXPECT_EQ(names(refetch<Folder>(reader, folder)->messages(), &Message::subject), expected)
+            << name.toStdString();
+    }
+    auto request = FetchRequest::withEntityName(QStringLiteral("Message"));
+    auto messages = reader->executeFetchRequest(request);
+    ASSERT_TRUE(messages.ok());
+    ASSERT_EQ(messages->size(), 80u);
+    for (const auto& o : *messages) {
+        const auto m = std::static_pointer_cast<Message>(o);
+        const QString subject = m->subject();
+        ASSERT_TRUE(m->folder()) << subject.toStdString();
+        const int i = subject.mid(1).toInt();
+        const QString folderId =
+            i % 5 == 4 ? subject.left(1) + QStringLiteral("-later") + QString::number(i) : subject.left(1);
+        EXPECT_EQ(m->folder()->folderId(), folderId) << subject.toStdString();
+    }
 }
 
 TEST_F(StoreTest, UnreadToManySidesCountUnsavedChangesWhenFirstRead) {

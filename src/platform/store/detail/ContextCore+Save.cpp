@@ -254,7 +254,7 @@ fnd::Status ContextCore::saveOnce() {
     if (auto status = validate(); !status)
         return status;
 
-    std::unordered_map<qint64, qint64> permanentKeys;
+    PermanentKeys permanentKeys;
     std::vector<ManagedObject*> vanished;
     if (auto status = writeChanges(permanentKeys, vanished); !status)
         return status;
@@ -266,9 +266,10 @@ fnd::Status ContextCore::saveOnce() {
     changes->storeIdentifier = storeIdentifier;
     changes->coordinator = coordinator.get();
     changes->inserted.reserve(permanentKeys.size());
-    std::vector<ManagedObjectPtr> didSave;
-    didSave.reserve(saved.size());
-    for (auto& o : saved) {
+    // Which of the saved objects are told didSave, by their place in `saved` (which holds them).
+    std::vector<bool> toldDidSave(saved.size());
+    for (size_t i = 0; i < saved.size(); ++i) {
+        ManagedObjectPtr& o = saved[i];
         o->tracked_ = false;
         if (o->inserted_ && o->deleted_) {
             unregister(*o);
@@ -285,7 +286,7 @@ fnd::Status ContextCore::saveOnce() {
             changes->deleted.push_back(idOf(*o));
             unregister(*o);
             detach(*o);
-            didSave.push_back(o);
+            toldDidSave[i] = true;
             continue;
         }
         if (o->inserted_) {
@@ -314,7 +315,7 @@ fnd::Status ContextCore::saveOnce() {
                 s->committed.clear();
             }
         }
-        didSave.push_back(o);
+        toldDidSave[i] = true;
     }
     // References to objects that were new now use their permanent keys.
     if (!permanentKeys.empty()) {
@@ -342,8 +343,10 @@ fnd::Status ContextCore::saveOnce() {
         }
     }
     lastSave_ = std::move(changes);
-    for (auto& o : didSave)
-        o->didSave();
+    for (size_t i = 0; i < saved.size(); ++i) {
+        if (toldDidSave[i])
+            saved[i]->didSave();
+    }
     return {};
 }
 
@@ -359,8 +362,7 @@ void ContextCore::postDidSave() {
     fnd::NotificationCenter::defaultCenter().post(notification);
 }
 
-fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& permanentKeys,
-                                      std::vector<ManagedObject*>& vanished) {
+fnd::Status ContextCore::writeChanges(PermanentKeys& permanentKeys, std::vector<ManagedObject*>& vanished) {
     Connection* c = *connection();
     if (auto status = c->exec(QStringLiteral("BEGIN IMMEDIATE")); !status)
         return coreError(kPersistentStoreSaveError,
@@ -401,7 +403,7 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
             last = (*st)->columnInt64(0);
         }
         for (ManagedObject* o : objects)
-            permanentKeys[o->key_] = ++last;
+            permanentKeys.add(o->key_, ++last);
         auto st =
             c->prepare(QStringLiteral("INSERT OR REPLACE INTO _store_sequence (name, value) VALUES (?, ?)"));
         if (!st)
@@ -411,6 +413,7 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
         if (auto status = (*st)->run(QStringLiteral("Writing the key sequence")); !status)
             return fail(status.error());
     }
+    permanentKeys.sort();
     const auto keyValue = [&](const ObjectKey& k) -> QVariant {
         if (k.isNull())
             return QVariant();

@@ -79,10 +79,13 @@ ManagedObjectPtr ContextCore::registered(const ObjectKey& key) const {
 
 void ContextCore::registerObject(const ManagedObjectPtr& o) {
     registry.assign(keyOf(*o), o);
-    if (registry.size() > purgeAt) {
-        registry.removeExpired();
-        purgeAt = std::max<size_t>(4096, registry.size() * 2);
-    }
+    if (registry.size() > purgeAt)
+        purgeRegistry();
+}
+
+void ContextCore::purgeRegistry() {
+    registry.removeExpired();
+    purgeAt = std::max<size_t>(4096, registry.size() * 2);
 }
 
 void ContextCore::unregister(ManagedObject& o) {
@@ -173,7 +176,10 @@ ManagedObjectPtr ContextCore::materialize(Statement& st, const TableLayout& tabl
     if (!entity)
         return nullptr; // a row of an entity this model does not know
     const ObjectKey key{table.root, pk};
-    if (auto existing = registered(key)) {
+    if (registry.size() >= purgeAt)
+        purgeRegistry();
+    std::weak_ptr<ManagedObject>& slot = registry.slotFor(key);
+    if (auto existing = slot.lock()) {
         if (existing->entity_ != entity)
             return existing;
         const bool wasLoaded = existing->loaded_;
@@ -186,9 +192,16 @@ ManagedObjectPtr ContextCore::materialize(Statement& st, const TableLayout& tabl
         }
         return existing;
     }
-    auto o = makeObject(*entity, pk, true);
-    applyRow(*o, st, false);
-    registerObject(o);
+    // Its slots made here, all nil, unless its constructor set values.
+    auto o = makeObject(*entity, pk, false);
+    slot = o;
+    o->loaded_ = true;
+    if (o->values_.empty()) {
+        o->values_.resize(static_cast<size_t>(entity->attributeSlotCount()));
+        applyNewRow(*o, st);
+    } else {
+        applyRow(*o, st, false);
+    }
     o->awakeFromFetch();
     return o;
 }
@@ -199,46 +212,68 @@ void ContextCore::applyRow(ManagedObject& o, Statement& st, bool announce) {
         applyColumn(o, *p, st, column + 2, announce);
 }
 
+namespace {
+
+// The attribute's value from the statement's column `c`, which is not NULL.
+QVariant columnValue(const PropertyDescription& p, Statement& st, int c) {
+    switch (p.attributeType()) {
+    case AttributeType::Integer16:
+    case AttributeType::Integer32:
+    case AttributeType::Integer64:
+        return QVariant(static_cast<qlonglong>(st.columnInt64(c)));
+    case AttributeType::Boolean:
+        return QVariant(st.columnInt64(c) != 0);
+    case AttributeType::Double:
+        return QVariant(st.columnDouble(c));
+    case AttributeType::Float:
+        return QVariant(static_cast<double>(static_cast<float>(st.columnDouble(c))));
+    case AttributeType::String:
+        return QVariant(st.columnText(c));
+    case AttributeType::Date:
+        return QVariant::fromValue(fnd::Date::fromMSecsSinceEpoch(st.columnInt64(c)));
+    case AttributeType::Binary:
+        return QVariant(st.columnBlob(c));
+    case AttributeType::Transformable: {
+        const auto transformer = valueTransformerNamed(p.valueTransformerName());
+        return transformer ? transformer->reverse(st.columnBlob(c)) : QVariant();
+    }
+    }
+    return QVariant();
+}
+
+} // namespace
+
+void ContextCore::applyNewRow(ManagedObject& o, Statement& st) {
+    for (const auto& [column, p] : layout->entity(*o.entity_).columns) {
+        const int c = column + 2;
+        if (p->isAttribute() && p->attributeType() == AttributeType::String) {
+            // A NULL column reads as a null text, which stays nil (no type check for the others).
+            QString text = st.columnText(c);
+            if (!text.isNull())
+                ::new (static_cast<void*>(&o.values_[static_cast<size_t>(p->slot())]))
+                    QVariant(std::move(text));
+            continue;
+        }
+        if (st.columnIsNull(c))
+            continue; // the slot is nil already
+        if (p->isAttribute()) {
+            // Made in the slot, which holds nothing yet (a nil QVariant owns no data).
+            ::new (static_cast<void*>(&o.values_[static_cast<size_t>(p->slot())]))
+                QVariant(columnValue(*p, st, c));
+        } else {
+            o.refs_[static_cast<size_t>(p->slot())] =
+                ObjectKey{&p->destinationEntity()->rootEntity(), st.columnInt64(c)};
+        }
+    }
+}
+
 void ContextCore::applyColumn(ManagedObject& o, const PropertyDescription& p, Statement& st, int c,
                               bool announce) {
     const auto propertyIndex = p.index();
     auto committed = std::find_if(o.committed_.begin(), o.committed_.end(),
                                   [&](const auto& e) { return e.index == propertyIndex; });
     if (p.isAttribute()) {
-        QVariant v;
-        if (!st.columnIsNull(c)) {
-            switch (p.attributeType()) {
-            case AttributeType::Integer16:
-            case AttributeType::Integer32:
-            case AttributeType::Integer64:
-                v = QVariant(static_cast<qlonglong>(st.columnInt64(c)));
-                break;
-            case AttributeType::Boolean:
-                v = QVariant(st.columnInt64(c) != 0);
-                break;
-            case AttributeType::Double:
-                v = QVariant(st.columnDouble(c));
-                break;
-            case AttributeType::Float:
-                v = QVariant(static_cast<double>(static_cast<float>(st.columnDouble(c))));
-                break;
-            case AttributeType::String:
-                v = QVariant(st.columnText(c));
-                break;
-            case AttributeType::Date:
-                v = QVariant::fromValue(fnd::Date::fromMSecsSinceEpoch(st.columnInt64(c)));
-                break;
-            case AttributeType::Binary:
-                v = QVariant(st.columnBlob(c));
-                break;
-            case AttributeType::Transformable: {
-                const auto transformer = valueTransformerNamed(p.valueTransformerName());
-                if (transformer)
-                    v = transformer->reverse(st.columnBlob(c));
-                break;
-            }
-            }
-        }
+        QVariant v = st.columnIsNull(c) ? QVariant() : columnValue(p, st, c);
         if (committed != o.committed_.end()) {
             committed->value = v;
             return;

@@ -9,6 +9,8 @@
 #include "platform/store/detail/Query.h"
 #include "platform/store/detail/Schema.h"
 
+#include <algorithm>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -20,6 +22,50 @@ class Statement;
 struct Access {
     static ObjectInit init(const EntityDescription* entity) { return ObjectInit(entity); }
     static ContextCore& core(ManagedObjectContext& context) { return *context.core_; }
+};
+
+// The permanent keys a save gives its new rows, by their temporary keys: one sorted array (a hash
+// map's node and bucket per new row cost each of them about 40 bytes until the save ended).
+class PermanentKeys {
+public:
+    using Entry = std::pair<qint64, qint64>; // temporary, permanent
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    // Adds a key's pair; sort() before the look-ups.
+    void add(qint64 temporary, qint64 permanent) { entries_.emplace_back(temporary, permanent); }
+    // New objects come in the order they were inserted, whose temporary keys fall: reversed, they
+    // are in order.
+    void sort() {
+        if (std::is_sorted(entries_.rbegin(), entries_.rend()))
+            std::reverse(entries_.begin(), entries_.end());
+        else
+            std::sort(entries_.begin(), entries_.end());
+    }
+
+    const_iterator find(qint64 temporary) const {
+        if (entries_.empty())
+            return entries_.end();
+        // Keys made one after another (the usual case) sit at their distance from the first.
+        const quint64 offset = static_cast<quint64>(temporary) - static_cast<quint64>(entries_.front().first);
+        if (offset < entries_.size() && entries_[static_cast<size_t>(offset)].first == temporary)
+            return entries_.begin() + static_cast<std::ptrdiff_t>(offset);
+        const auto it = std::lower_bound(entries_.begin(), entries_.end(), temporary,
+                                         [](const Entry& e, qint64 key) { return e.first < key; });
+        return it != entries_.end() && it->first == temporary ? it : entries_.end();
+    }
+    const_iterator end() const { return entries_.end(); }
+    qint64 at(qint64 temporary) const {
+        const auto it = find(temporary);
+        if (it == entries_.end())
+            throw std::out_of_range("no permanent key for a temporary key");
+        return it->second;
+    }
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    void clear() { entries_.clear(); }
+
+private:
+    std::vector<Entry> entries_;
 };
 
 struct ContextCore {
@@ -57,6 +103,8 @@ struct ContextCore {
     ManagedObjectID idOf(const ManagedObject& o) const;
     ManagedObjectPtr registered(const ObjectKey& key) const;
     void registerObject(const ManagedObjectPtr& o);
+    // Drops the registry's entries of objects that are gone (now and then, as it grows).
+    void purgeRegistry();
     void unregister(ManagedObject& o);
     void detach(ManagedObject& o);
     ManagedObjectPtr makeObject(const EntityDescription& entity, qint64 key, bool loaded);
@@ -72,6 +120,9 @@ struct ContextCore {
     const EntityDescription* entityOfRow(Statement& st, const TableLayout& table);
     // Writes a row's values into the object; unsaved changes stay (their saved values are updated).
     void applyRow(ManagedObject& o, Statement& st, bool announce);
+    // Writes a row's values into an object just made, whose slots are all nil (no changes, no
+    // observers).
+    void applyNewRow(ManagedObject& o, Statement& st);
     // Writes one property's value from the statement's column `c` into the object.
     void applyColumn(ManagedObject& o, const PropertyDescription& p, Statement& st, int c, bool announce);
     bool fire(ManagedObject& o);
@@ -128,8 +179,7 @@ struct ContextCore {
     fnd::Status saveOnce();
     void postDidSave();
     fnd::Status validate();
-    fnd::Status writeChanges(std::unordered_map<qint64, qint64>& permanentKeys,
-                             std::vector<ManagedObject*>& vanished);
+    fnd::Status writeChanges(PermanentKeys& permanentKeys, std::vector<ManagedObject*>& vanished);
     fnd::Result<qint64> deleteGraphInStore(const std::vector<ManagedObjectID>& roots,
                                            const std::vector<DeletionHook>& hooks);
     void refresh(ManagedObject& o, bool merge);

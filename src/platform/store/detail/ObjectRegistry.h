@@ -62,20 +62,22 @@ public:
     }
 
     // Registers `object` under `key`, in place of what was there.
-    void assign(const ObjectKey& key, const ManagedObjectPtr& object) {
+    void assign(const ObjectKey& key, const ManagedObjectPtr& object) { slotFor(key) = object; }
+
+    // The slot of `key`, made (holding no object) when the key was not registered: one look-up for
+    // a caller that registers an object unless a live one is there. Valid until the registry changes.
+    std::weak_ptr<ManagedObject>& slotFor(const ObjectKey& key) {
         if ((size_ + 1) * 4 > slots_.size() * 3)
             rehash(slots_.empty() ? kMinimumSlots : slots_.size() * 2);
         std::size_t i = home(key);
         while (!slots_[i].key.isNull()) {
-            if (slots_[i].key == key) {
-                slots_[i].object = object;
-                return;
-            }
+            if (slots_[i].key == key)
+                return slots_[i].object;
             i = (i + 1) & mask_;
         }
         slots_[i].key = key;
-        slots_[i].object = object;
         ++size_;
+        return slots_[i].object;
     }
 
     // Removes `key`; false when it was not registered.
