@@ -187,7 +187,7 @@ ManagedObjectPtr ContextCore::materialize(Statement& st, const TableLayout& tabl
         return existing;
     }
     auto o = makeObject(*entity, pk, true);
-    applyRow(*o, st, false);
+    fillNewRow(*o, st);
     registerObject(o);
     o->awakeFromFetch();
     return o;
@@ -199,46 +199,54 @@ void ContextCore::applyRow(ManagedObject& o, Statement& st, bool announce) {
         applyColumn(o, *p, st, column + 2, announce);
 }
 
+QVariant ContextCore::columnValue(const PropertyDescription& p, Statement& st, int c) {
+    if (st.columnIsNull(c))
+        return {};
+    switch (p.attributeType()) {
+    case AttributeType::Integer16:
+    case AttributeType::Integer32:
+    case AttributeType::Integer64:
+        return QVariant(static_cast<qlonglong>(st.columnInt64(c)));
+    case AttributeType::Boolean:
+        return QVariant(st.columnInt64(c) != 0);
+    case AttributeType::Double:
+        return QVariant(st.columnDouble(c));
+    case AttributeType::Float:
+        return QVariant(static_cast<double>(static_cast<float>(st.columnDouble(c))));
+    case AttributeType::String:
+        return QVariant(st.columnText(c));
+    case AttributeType::Date:
+        return QVariant::fromValue(fnd::Date::fromMSecsSinceEpoch(st.columnInt64(c)));
+    case AttributeType::Binary:
+        return QVariant(st.columnBlob(c));
+    case AttributeType::Transformable: {
+        const auto transformer = valueTransformerNamed(p.valueTransformerName());
+        return transformer ? transformer->reverse(st.columnBlob(c)) : QVariant();
+    }
+    }
+    return {};
+}
+
+void ContextCore::fillNewRow(ManagedObject& o, Statement& st) {
+    o.values_.resize(std::max(o.values_.size(), static_cast<size_t>(o.entity_->attributeSlotCount())));
+    for (const auto& [column, p] : layout->entity(*o.entity_).columns) {
+        const int c = column + 2;
+        if (p->isAttribute()) {
+            o.slotForWrite(p->slot()) = columnValue(*p, st, c);
+        } else if (!st.columnIsNull(c)) {
+            o.refs_[static_cast<size_t>(p->slot())] =
+                ObjectKey{&p->destinationEntity()->rootEntity(), st.columnInt64(c)};
+        }
+    }
+}
+
 void ContextCore::applyColumn(ManagedObject& o, const PropertyDescription& p, Statement& st, int c,
                               bool announce) {
     const auto propertyIndex = p.index();
     auto committed = std::find_if(o.committed_.begin(), o.committed_.end(),
                                   [&](const auto& e) { return e.index == propertyIndex; });
     if (p.isAttribute()) {
-        QVariant v;
-        if (!st.columnIsNull(c)) {
-            switch (p.attributeType()) {
-            case AttributeType::Integer16:
-            case AttributeType::Integer32:
-            case AttributeType::Integer64:
-                v = QVariant(static_cast<qlonglong>(st.columnInt64(c)));
-                break;
-            case AttributeType::Boolean:
-                v = QVariant(st.columnInt64(c) != 0);
-                break;
-            case AttributeType::Double:
-                v = QVariant(st.columnDouble(c));
-                break;
-            case AttributeType::Float:
-                v = QVariant(static_cast<double>(static_cast<float>(st.columnDouble(c))));
-                break;
-            case AttributeType::String:
-                v = QVariant(st.columnText(c));
-                break;
-            case AttributeType::Date:
-                v = QVariant::fromValue(fnd::Date::fromMSecsSinceEpoch(st.columnInt64(c)));
-                break;
-            case AttributeType::Binary:
-                v = QVariant(st.columnBlob(c));
-                break;
-            case AttributeType::Transformable: {
-                const auto transformer = valueTransformerNamed(p.valueTransformerName());
-                if (transformer)
-                    v = transformer->reverse(st.columnBlob(c));
-                break;
-            }
-            }
-        }
+        QVariant v = columnValue(p, st, c);
         if (committed != o.committed_.end()) {
             committed->value = v;
             return;
@@ -822,17 +830,28 @@ fnd::Result<std::vector<ManagedObjectPtr>>
 ContextCore::fetchBatched(const FetchRequest& request, Connection& conn, const EntityDescription& entity,
                           const SqlQuery& q, const QString& limit, bool mayCollateHere) {
     const TableLayout& table = layout->table(entity);
-    // The sort keys that are columns of the table, read into every object.
+    // The sort keys that are columns of the table, read into every object, then the other
+    // attributes the faults hold (heldColumns: the sort keys first).
     std::vector<const PropertyDescription*> sortColumns;
+    std::vector<const PropertyDescription*> heldColumns;
     QString select = QStringLiteral("t0._pk, t0._entity");
-    for (const auto& sort : request.sortDescriptors) {
-        const PropertyDescription* p = entity.propertyNamed(sort.key);
+    const auto hold = [&](const QString& name) {
+        const PropertyDescription* p = entity.propertyNamed(name);
         if (!p || !p->isAttribute() || p->isTransient() || !table.columnIndex.contains(p->name()) ||
-            std::find(sortColumns.begin(), sortColumns.end(), p) != sortColumns.end())
-            continue;
-        sortColumns.push_back(p);
+            std::find(heldColumns.begin(), heldColumns.end(), p) != heldColumns.end())
+            return false;
+        heldColumns.push_back(p);
         select += QStringLiteral(", t0.") + quoted(p->name());
-    }
+        return true;
+    };
+    for (const auto& sort : request.sortDescriptors)
+        if (hold(sort.key))
+            sortColumns.push_back(heldColumns.back());
+    for (const QString& name : request.propertiesHeldByFaults)
+        (void)hold(name);
+    size_t heldSlotsEnd = 0;
+    for (const auto* p : heldColumns)
+        heldSlotsEnd = std::max(heldSlotsEnd, size_t(p->slot()) + 1);
     // Every row is read and every sort is a localized comparison of a text column of the table (a
     // list sorted by names): the rows come in key order and are sorted here by collation keys made
     // once per row, in the order SQL gives them with the collation (which SQLite calls for every
@@ -871,16 +890,21 @@ ContextCore::fetchBatched(const FetchRequest& request, Connection& conn, const E
         const ObjectKey key{table.root, pk};
         ManagedObjectPtr o = registered(key);
         if (!o) {
+            // A fault made for the row: it takes the held values as they are.
             o = makeObject(*rowEntity, pk, false);
             registerObject(o);
-        }
-        if (o->entity_ == rowEntity) {
-            // A loaded object takes the sort keys' saved values as a full fetch would give them; a
+            o->values_.resize(std::max(o->values_.size(), heldSlotsEnd));
+            for (size_t i = 0; i < heldColumns.size(); ++i) {
+                o->values_[size_t(heldColumns[i]->slot())] = columnValue(*heldColumns[i], **st, int(i) + 2);
+                o->prefetched_.add(heldColumns[i]->slot());
+            }
+        } else if (o->entity_ == rowEntity) {
+            // A loaded object takes the held values as saved, as a full fetch would give them; a
             // fault holds them until its row is read.
-            for (size_t i = 0; i < sortColumns.size(); ++i) {
-                applyColumn(*o, *sortColumns[i], **st, int(i) + 2, o->loaded_);
-                if (!o->loaded_ && !o->holdsSlot(sortColumns[i]->slot()))
-                    o->prefetched_.add(sortColumns[i]->slot());
+            for (size_t i = 0; i < heldColumns.size(); ++i) {
+                applyColumn(*o, *heldColumns[i], **st, int(i) + 2, o->loaded_);
+                if (!o->loaded_ && !o->holdsSlot(heldColumns[i]->slot()))
+                    o->prefetched_.add(heldColumns[i]->slot());
             }
         }
         if (sortHere) {

@@ -74,6 +74,11 @@ struct ContextCore {
     void applyRow(ManagedObject& o, Statement& st, bool announce);
     // Writes one property's value from the statement's column `c` into the object.
     void applyColumn(ManagedObject& o, const PropertyDescription& p, Statement& st, int c, bool announce);
+    // Writes a row's values into an object just made for it (no values, no unsaved changes, no
+    // observers yet): what applyRow does, without comparing with the values it replaces.
+    void fillNewRow(ManagedObject& o, Statement& st);
+    // The attribute's value in the statement's column `c` (invalid for NULL).
+    QVariant columnValue(const PropertyDescription& p, Statement& st, int c);
     bool fire(ManagedObject& o);
     // Reads the rows of the faults among the objects, up to kKeysPerStatement to a statement.
     void fireFaults(const std::vector<ManagedObjectPtr>& objects);
