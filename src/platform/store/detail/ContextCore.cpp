@@ -894,6 +894,7 @@ ContextCore::fetchBatched(const FetchRequest& request, Connection& conn, const E
             o = makeObject(*rowEntity, pk, false);
             registerObject(o);
             o->values_.resize(std::max(o->values_.size(), heldSlotsEnd));
+            o->prefetched_.reserve(heldColumns.size());
             for (size_t i = 0; i < heldColumns.size(); ++i) {
                 o->values_[size_t(heldColumns[i]->slot())] = columnValue(*heldColumns[i], **st, int(i) + 2);
                 o->prefetched_.add(heldColumns[i]->slot());
