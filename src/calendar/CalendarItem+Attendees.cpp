@@ -175,12 +175,15 @@ CalendarItemPtr CalendarItem::calendarItemWithInstanceIdUidItemId(const QString&
     return items.empty() ? nullptr : items.front();
 }
 
-CalendarItem::Items CalendarItem::findDisplayableCalendarItemsFromToDateAccountNativeCalendarAccounts(
-    fnd::Date from, fnd::Date to, const std::shared_ptr<TKExchangeAccount>& account,
-    const ManagedObjectContextPtr& context,
-    const std::vector<std::shared_ptr<NativeCalendarAccount>>& nativeCalendarAccounts) {
+namespace {
+
+// The events to show in a range (findDisplayableCalendarItemsFromToDateAccountNativeCalendarAccounts).
+std::optional<Predicate>
+displayablePredicate(fnd::Date from, fnd::Date to, const std::shared_ptr<TKExchangeAccount>& account,
+                     const ManagedObjectContextPtr& context,
+                     const std::vector<std::shared_ptr<NativeCalendarAccount>>& nativeCalendarAccounts) {
     if (!context || (!account && nativeCalendarAccounts.empty()))
-        return {};
+        return std::nullopt;
     QVariantList calendars;
     for (const auto& calendar : nativeCalendarAccounts) {
         if (calendar)
@@ -189,12 +192,37 @@ CalendarItem::Items CalendarItem::findDisplayableCalendarItemsFromToDateAccountN
     Predicate owner = key(AttR::nativeCalendarAccount).in(calendars);
     if (account)
         owner = key(AttR::exchangeAccount) == context->objectWithID(account->objectID()) || owner;
-    return fetchAttendeeItems(context,
-                              owner && key(AttR::recurrence).isNil() &&
-                                  key(AttA::isMarkedForDelete) != true && key(AttA::responseType) != 4 &&
-                                  ((key(AttA::start) >= from && key(AttA::start) <= to) ||
-                                   (key(AttA::start) < from && key(AttA::end) > from)),
-                              {SortDescriptor{AttA::start, true}});
+    return owner && key(AttR::recurrence).isNil() && key(AttA::isMarkedForDelete) != true &&
+           key(AttA::responseType) != 4 &&
+           ((key(AttA::start) >= from && key(AttA::start) <= to) ||
+            (key(AttA::start) < from && key(AttA::end) > from));
+}
+
+} // namespace
+
+CalendarItem::Items CalendarItem::findDisplayableCalendarItemsFromToDateAccountNativeCalendarAccounts(
+    fnd::Date from, fnd::Date to, const std::shared_ptr<TKExchangeAccount>& account,
+    const ManagedObjectContextPtr& context,
+    const std::vector<std::shared_ptr<NativeCalendarAccount>>& nativeCalendarAccounts) {
+    const auto predicate = displayablePredicate(from, to, account, context, nativeCalendarAccounts);
+    return predicate ? fetchAttendeeItems(context, *predicate, {SortDescriptor{AttA::start, true}}) : Items{};
+}
+
+CalendarItem::Items CalendarItem::findDisplayableCalendarItemsHoldingTheirMarksFromToDate(
+    fnd::Date from, fnd::Date to, const std::shared_ptr<TKExchangeAccount>& account,
+    const ManagedObjectContextPtr& context,
+    const std::vector<std::shared_ptr<NativeCalendarAccount>>& nativeCalendarAccounts) {
+    const auto predicate = displayablePredicate(from, to, account, context, nativeCalendarAccounts);
+    if (!predicate)
+        return {};
+    auto request = FetchRequest::withEntityName(CalendarItem::entityName());
+    request.predicate = *predicate;
+    request.sortDescriptors = {SortDescriptor{AttA::start, true}};
+    request.fetchBatchSize = 1;
+    request.propertiesHeldByFaults = {
+        AttA::end, AttA::isAllDayEvent, AttA::timeZoneId,    AttA::instanceIdAsDate,
+        AttA::uid, AttA::subject,       AttA::meetingStatus, AttA::responseType};
+    return StoreLog::fetch<CalendarItem>(context, request).value_or(Items{});
 }
 
 CalendarItem::Items CalendarItem::allCalendarItemsWithNonEmptyLocationInManagedObjectContext(

@@ -309,6 +309,14 @@ public:
         fnd::Date from, fnd::Date to, const std::shared_ptr<TKExchangeAccount>& account,
         const store::ManagedObjectContextPtr& context,
         const std::vector<std::shared_ptr<NativeCalendarAccount>>& nativeCalendarAccounts);
+    // The same events as faults (but the first) that hold what a month's tiles and its day lists
+    // read of them: start, end, whether all-day and the time zone, the instance, uid, subject,
+    // meeting status and response; reading anything else reads the item's row (fire the faults of
+    // the items shown in one go: store::ManagedObjectContext::fireFaults).
+    static Items findDisplayableCalendarItemsHoldingTheirMarksFromToDate(
+        fnd::Date from, fnd::Date to, const std::shared_ptr<TKExchangeAccount>& account,
+        const store::ManagedObjectContextPtr& context,
+        const std::vector<std::shared_ptr<NativeCalendarAccount>>& nativeCalendarAccounts);
     // Every item of the context whose location text is not empty.
     static Items
     allCalendarItemsWithNonEmptyLocationInManagedObjectContext(const store::ManagedObjectContextPtr& context);

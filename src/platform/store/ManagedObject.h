@@ -406,6 +406,11 @@ private:
             inlineCount_ = 0;
             more_.clear();
         }
+        // Room for `count` slots in all, taken once.
+        void reserve(size_t count) {
+            if (count > inline_.size())
+                more_.reserve(count - inline_.size());
+        }
         template <typename F> void forEach(F&& visit) const {
             for (int i = 0; i < inlineCount_; ++i)
                 visit(inline_[static_cast<size_t>(i)]);

@@ -231,6 +231,11 @@ struct FetchRequest {
     // FetchedResultsController does a batch at a time). A fetch with unsaved changes of the entity in
     // the context, or with joined key paths, reads every object whole as without a batch size.
     qint64 fetchBatchSize = 0;
+    // With a batch size: further attributes of the entity itself (not transient) that the faults
+    // hold beside the sort keys, read with them and answered without reading the row (a list of
+    // whole objects whose rows only a few of them are read for: a month's events, say). Other names
+    // are left out.
+    std::vector<QString> propertiesHeldByFaults;
 
     static FetchRequest withEntityName(const QString& name) {
         FetchRequest request;

@@ -1,5 +1,7 @@
 #include "platform/ui/Font.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThread>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -68,12 +70,10 @@ double qtPointSize(double points) {
     return points * 72.0 / dpi;
 }
 
-QFont qfontForFace(const QString& name, double pointSize, bool* known) {
+namespace {
+
+QFont makeQFontForFace(const QString& name, double qtSize, bool mapped, const Face& face) {
     QFont font;
-    Face face{QFont::Normal, false};
-    const bool mapped = faceFor(name, &face);
-    if (known)
-        *known = mapped;
     if (mapped) {
         font.setFamilies(sansFamilies());
         font.setWeight(face.weight);
@@ -81,10 +81,53 @@ QFont qfontForFace(const QString& name, double pointSize, bool* known) {
     } else {
         font.setFamilies({name});
     }
-    font.setPointSizeF(qtPointSize(std::max(0.5, pointSize)));
+    font.setPointSizeF(qtSize);
     font.setStyleStrategy(QFont::PreferAntialias);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
+}
+
+// The fonts made on the main thread, by face name and Qt point size. A copy of a kept font shares
+// its font engine, which Qt resolves once per font object (a font made afresh looks its engine up
+// again at its first measurement, the costliest part of a screen's first layout). The application's
+// default font, which a new QFont starts from, is part of what is kept: when it changes, the fonts
+// are made again.
+struct MadeFonts {
+    QFont base;
+    QHash<QPair<QString, double>, QFont> fonts;
+};
+
+MadeFonts& madeFonts() {
+    static auto* made = new MadeFonts; // kept to the end: fonts outlive the application's last screen
+    return *made;
+}
+
+bool onMainThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+QFont qfontForFace(const QString& name, double pointSize, bool* known) {
+    Face face{QFont::Normal, false};
+    const bool mapped = faceFor(name, &face);
+    if (known)
+        *known = mapped;
+    const double qtSize = qtPointSize(std::max(0.5, pointSize));
+    if (!onMainThread())
+        return makeQFontForFace(name, qtSize, mapped, face);
+    MadeFonts& made = madeFonts();
+    const QFont base;
+    if (!(made.base == base) || made.fonts.size() >= 512) {
+        made.fonts.clear();
+        made.base = base;
+    }
+    const QPair<QString, double> key(name, qtSize);
+    auto it = made.fonts.constFind(key);
+    if (it == made.fonts.constEnd())
+        it = made.fonts.insert(key, makeQFontForFace(name, qtSize, mapped, face));
+    return *it;
 }
 
 } // namespace FontFaces

@@ -284,9 +284,11 @@ void CalendarViewController::refreshMonthlyItems() {
     const auto context = services_->mainContext();
     const auto& folder = calendarFolder();
     const auto account = folder ? folder->exchangeAccount() : nullptr;
+    // The month's tiles read a few values of each item: its items come as faults holding them, and
+    // only the selected day's are read whole (refreshSelectedDayItems).
     monthlyItems_ =
         context
-            ? CalendarItem::findDisplayableCalendarItemsFromToDateAccountNativeCalendarAccounts(
+            ? CalendarItem::findDisplayableCalendarItemsHoldingTheirMarksFromToDate(
                   logic().fromDate(), logic().toDate(), account, context,
                   NativeCalendarAccount::findAllEnabledNativeCalendarAccountsInManagedObjectContext(context))
             : CalendarItem::Items{};
@@ -309,6 +311,13 @@ void CalendarViewController::refreshSelectedDayItems() {
                              return aStart < bStart;
                          return a->end().value_or(fnd::Date()) > b->end().value_or(fnd::Date());
                      });
+    // The day's lists read their items whole: their rows in one read rather than one at a time.
+    std::vector<store::ManagedObjectPtr> faults;
+    for (const auto& item : selectedDayCalendarItems_)
+        if (item->isFault())
+            faults.push_back(item);
+    if (const auto context = faults.empty() ? nullptr : faults.front()->managedObjectContext())
+        context->fireFaults(faults);
 }
 
 // ---- The title

@@ -57,6 +57,22 @@ TEST(CompactArray, ResizesBothWaysAndClears) {
     EXPECT_EQ(values.size(), 0u);
 }
 
+TEST(CompactArray, ReservedRoomKeepsTheElementsAndTheirPlaces) {
+    CompactArray<QVariant> values;
+    values.reserve(0);
+    EXPECT_TRUE(values.empty());
+    values.push_back(text(0));
+    values.reserve(8);
+    const QVariant* first = &values[0];
+    for (int i = 1; i < 8; ++i)
+        values.push_back(text(i)); // within the room taken: the elements stay where they are
+    EXPECT_EQ(&values[0], first);
+    values.reserve(2); // less than it holds: nothing changes
+    ASSERT_EQ(values.size(), 8u);
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(values[i], QVariant(text(static_cast<int>(i))));
+}
+
 TEST(CompactArray, HoldsMoveOnlyElements) {
     CompactArray<std::unique_ptr<int>> owned;
     owned.resize(2);

@@ -514,6 +514,81 @@ TEST_F(StoreTest, BatchedFetchGivesEveryRowInOrderAndReadsTheRestABatchAtATime) 
         EXPECT_FALSE(o->isFault());
 }
 
+// A batched fetch whose faults hold named attributes beside the sort keys: each fault answers
+// them as a full fetch gives them without reading its row (names that are no attribute of the
+// entity's table are left out), anything else reads the row; an object already loaded keeps its
+// values; a held value changed by another context is read again when the fault is refreshed.
+TEST_F(StoreTest, FaultsOfABatchedFetchHoldTheNamedAttributes) {
+    auto writer = newContext();
+    auto inbox = Folder::insertInManagedObjectContext(writer);
+    inbox->setFolderId(u"inbox"_s);
+    for (int i = 0; i < 9; ++i) {
+        auto m = addMessage(writer, inbox, i == 4 ? QString() : u"m%1"_s.arg(i), 1000 * (i % 4), i % 3 == 0);
+        if (i % 2 == 0)
+            m->setSizeValue(100 + i);
+    }
+    ASSERT_TRUE(writer->save().ok());
+    auto expected = newContext()->executeFetchRequest(inboxRequest(inbox));
+    ASSERT_TRUE(expected.ok());
+    ASSERT_EQ(expected->size(), 9u);
+    struct Case {
+        std::vector<QString> held;
+        QStringList answered; // without reading the row
+    };
+    const Case cases[] = {
+        {{u"subject"_s}, {u"isRead"_s, u"received"_s, u"subject"_s}},
+        {{u"size"_s, u"subject"_s, u"received"_s}, {u"isRead"_s, u"received"_s, u"subject"_s, u"size"_s}},
+        {{u"folder"_s, u"tags"_s, u"nothing"_s, u"folder.folderId"_s}, {u"isRead"_s, u"received"_s}},
+    };
+    const QStringList every = {u"isRead"_s, u"received"_s, u"subject"_s, u"size"_s, u"score"_s};
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        SCOPED_TRACE(c);
+        auto request = inboxRequest(inbox);
+        request.fetchBatchSize = 2;
+        request.propertiesHeldByFaults = cases[c].held;
+        auto context = newContext();
+        auto got = context->executeFetchRequest(request);
+        ASSERT_TRUE(got.ok());
+        ASSERT_EQ(got->size(), expected->size());
+        for (size_t i = 0; i < got->size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto& o = (*got)[i];
+            EXPECT_EQ(o->objectID(), (*expected)[i]->objectID());
+            EXPECT_EQ(o->isFault(), i >= 2);
+            for (const QString& name : cases[c].answered)
+                EXPECT_EQ(o->valueForKey(name), (*expected)[i]->valueForKey(name)) << name.toStdString();
+            EXPECT_EQ(o->isFault(), i >= 2);
+            for (const QString& name : every)
+                EXPECT_EQ(o->valueForKey(name), (*expected)[i]->valueForKey(name)) << name.toStdString();
+            EXPECT_FALSE(o->isFault());
+        }
+    }
+
+    // An object already read stays whole, with its values; a fault refreshed after another context
+    // changed a held value reads the new one.
+    auto request = inboxRequest(inbox);
+    request.fetchBatchSize = 1;
+    request.propertiesHeldByFaults = {u"subject"_s, u"size"_s};
+    auto context = newContext();
+    const auto loaded = context->objectWithID((*expected)[5]->objectID());
+    loaded->setValueForKey(u"subject", u"edited"_s);
+    ASSERT_TRUE(context->save().ok());
+    auto got = context->executeFetchRequest(request);
+    ASSERT_TRUE(got.ok());
+    ASSERT_EQ(got->size(), 9u);
+    EXPECT_EQ((*got)[5], loaded);
+    EXPECT_FALSE(loaded->isFault());
+    EXPECT_EQ(loaded->valueForKey(u"subject"), QVariant(u"edited"_s));
+    EXPECT_EQ(loaded->valueForKey(u"size"), (*expected)[5]->valueForKey(u"size"));
+    const auto fault = (*got)[7];
+    ASSERT_TRUE(fault->isFault());
+    auto other = newContext();
+    other->objectWithID(fault->objectID())->setValueForKey(u"subject", u"renamed"_s);
+    ASSERT_TRUE(other->save().ok());
+    context->refreshObject(fault, true);
+    EXPECT_EQ(fault->valueForKey(u"subject"), QVariant(u"renamed"_s));
+}
+
 TEST_F(StoreTest, LocalChangesLimitsAndTheNamedCache) {
     auto main = newContext();
     auto inbox = Folder::insertInManagedObjectContext(main);

@@ -787,6 +787,73 @@ TEST_F(MonthScreen, TheTabletShowsEntriesAndADayPopover) {
     EXPECT_FALSE(month().eventsListPopoverNavigationController());
 }
 
+// The month's items are read as faults holding what the tiles and the day's list read (saved in
+// another context, so the screen's context reads them itself): the tiles show them as whole items
+// would, the selected day's items are read whole, and an item renamed and saved elsewhere shows
+// its new name after the refresh.
+TEST_F(MonthScreen, TheTilesShowTheHeldValuesAndTheSelectedDayIsReadWhole) {
+    useLook({ui::UserInterfaceIdiom::Pad, false, false});
+    const fnd::Date first = firstOfMonth(0);
+    const fnd::Date third = *DateDovoAdditions::dateByAddingDaysInLocalCalendar(first, 2);
+    const auto elsewhere = ManagedObjectContextUtils::createContext();
+    const auto add = [&](const QString& subject, fnd::Date start, fnd::Date end, qint32 status) {
+        auto item = CalendarItem::insertInManagedObjectContext(elsewhere);
+        item->setItemId(u"elsewhere-"_s + subject);
+        item->setUid(u"uid-"_s + subject);
+        item->setSubject(subject);
+        item->setLocation(u"Room "_s + subject);
+        item->setStart(start);
+        item->setEnd(end);
+        item->setResponseType(1);
+        item->setMeetingStatus(status);
+        item->setExchangeAccount(
+            std::static_pointer_cast<TKExchangeAccount>(elsewhere->objectWithID(store.account->objectID())));
+        item->setFolder(
+            std::static_pointer_cast<Folder>(elsewhere->objectWithID(store.calendar->objectID())));
+    };
+    add(u"Kick-off"_s, onDay(first, 10), onDay(first, 11), 0);
+    add(u"Cancelled"_s, onDay(third, 9), onDay(third, 10), 5);
+    add(u"Standup"_s, localTime(0, 9), localTime(0, 9, 30), 0);
+    add(u"Review"_s, localTime(0, 15), localTime(0, 16), 0);
+    ASSERT_TRUE(elsewhere->save());
+    open(CalendarContextMonth);
+    const auto entries = [&](fnd::Date day) {
+        QStringList out;
+        if (auto* pad = dynamic_cast<CalendarMonthTileViewiPad*>(tile(day)))
+            for (const auto& entry : pad->eventEntries())
+                out << entry->subjectLabel()->text();
+        return out;
+    };
+    EXPECT_EQ(entries(first).value(0), u"Kick-off"_s);
+    EXPECT_TRUE(tile(third)->isMarked());
+    ASSERT_FALSE(tile(third)->calendarItems().empty());
+    EXPECT_TRUE(tile(third)->calendarItems().front()->meetingCancelled);
+    EXPECT_EQ(tile(third)->calendarItems().front()->uid, u"uid-Cancelled"_s);
+    EXPECT_EQ(listSubjects(), (QStringList{u"Standup"_s, u"Review"_s}));
+    ASSERT_EQ(calendar->selectedDayCalendarItems().size(), 2u);
+    for (const auto& item : calendar->selectedDayCalendarItems()) {
+        EXPECT_FALSE(item->isFault());
+        EXPECT_EQ(item->location(), u"Room "_s + item->subject());
+    }
+    int faults = 0;
+    for (const auto& item : calendar->monthlyItems())
+        faults += item->isFault() ? 1 : 0;
+    EXPECT_GE(faults, 1) << "the days not selected are not read whole";
+
+    // Renamed elsewhere: the refresh shows the new name.
+    const auto kickOff = CalendarItem::findDisplayableCalendarItemsFromToDateAccountNativeCalendarAccounts(
+        first, onDay(first, 23),
+        std::static_pointer_cast<TKExchangeAccount>(elsewhere->objectWithID(store.account->objectID())),
+        elsewhere, {});
+    ASSERT_EQ(kickOff.size(), 1u);
+    kickOff.front()->setSubject(u"Kick-off moved"_s);
+    ASSERT_TRUE(elsewhere->save());
+    fnd::NotificationCenter::defaultCenter().post(
+        QString::fromUtf16(CalendarItem::kRefreshCalendarUINotification));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return entries(first).value(0) == u"Kick-off moved"_s; }))
+        << entries(first).join(u", "_s).toStdString();
+}
+
 TEST_F(MonthScreen, Screenshots) {
     const fnd::Date first = firstOfMonth(0);
     store.addEvent(u"Design review"_s, localTime(0, 10), localTime(0, 12));

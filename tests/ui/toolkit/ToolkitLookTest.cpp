@@ -11,6 +11,7 @@
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/FontUtils.h"
 
+#include <QtGui/QGuiApplication>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -151,6 +152,44 @@ TEST(FontSet, FacesAndOperations) {
                 QFontInfo(a.qfont()).family().contains(u"Nimbus"_qs) ||
                 QFontInfo(a.qfont()).family().contains(u"Liberation"_qs))
         << QFontInfo(a.qfont()).family().toStdString();
+}
+
+// A font made again is a copy of the first one made for the same face and size (it shares the
+// Qt font and so its resolved engine); another size or face is a font of its own; a change of the
+// application's font, which a new font starts from, makes them afresh.
+TEST(FontSet, FontsMadeAgainShareTheirQtFontUntilTheApplicationFontChanges) {
+    const Font body = Font::fontWithName(u"HelveticaNeue"_qs, 16);
+    EXPECT_TRUE(Font::fontWithName(u"HelveticaNeue"_qs, 16).qfont().isCopyOf(body.qfont()));
+    EXPECT_TRUE(Font::systemFontOfSize(16).qfont().isCopyOf(Font::systemFontOfSize(16).qfont()));
+    struct Case {
+        Font font;
+        double pointSize;
+        QFont::Weight weight;
+    };
+    const Case others[] = {
+        {Font::fontWithName(u"HelveticaNeue"_qs, 17), 17, QFont::Normal},
+        {Font::fontWithName(u"HelveticaNeue-Light"_qs, 16), 16, QFont::Light},
+        {Font::fontWithName(u"HelveticaNeue-Bold"_qs, 16), 16, QFont::Bold},
+        {body.withBoldTrait(true), 16, QFont::Bold},
+    };
+    for (const Case& other : others) {
+        SCOPED_TRACE(other.font.fontName().toStdString());
+        EXPECT_FALSE(other.font.qfont().isCopyOf(body.qfont()));
+        EXPECT_DOUBLE_EQ(other.font.qfont().pointSizeF(), FontFaces::qtPointSize(other.pointSize));
+        EXPECT_EQ(other.font.qfont().weight(), other.weight);
+    }
+    EXPECT_EQ(body.qfont().weight(), QFont::Normal);
+    EXPECT_DOUBLE_EQ(body.qfont().pointSizeF(), FontFaces::qtPointSize(16));
+
+    const QFont before = QGuiApplication::font();
+    QFont spaced = before;
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    QGuiApplication::setFont(spaced);
+    const Font afresh = Font::fontWithName(u"HelveticaNeue"_qs, 16);
+    QGuiApplication::setFont(before);
+    EXPECT_FALSE(afresh.qfont().isCopyOf(body.qfont()));
+    EXPECT_EQ(afresh.qfont().letterSpacing(), 2);
+    EXPECT_EQ(Font::fontWithName(u"HelveticaNeue"_qs, 16).qfont().letterSpacing(), before.letterSpacing());
 }
 
 using RescaleNotice = LargeByDefault;

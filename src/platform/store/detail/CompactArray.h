@@ -58,6 +58,12 @@ public:
             changeSize(n);
     }
 
+    // Room for `n` elements in all, taken at once (nothing changes when there is room already).
+    void reserve(std::size_t n) {
+        if (n > capacity())
+            moveInto(allocate(n));
+    }
+
     // Removes every element and gives the block back.
     void clear() {
         if (!block_)

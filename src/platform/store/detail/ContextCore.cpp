@@ -857,17 +857,28 @@ fnd::Result<std::vector<ManagedObjectPtr>>
 ContextCore::fetchBatched(const FetchRequest& request, Connection& conn, const EntityDescription& entity,
                           const SqlQuery& q, const QString& limit, bool mayCollateHere) {
     const TableLayout& table = layout->table(entity);
-    // The sort keys that are columns of the table, read into every object.
+    // The sort keys that are columns of the table, read into every object, then the other
+    // attributes the faults hold (heldColumns: the sort keys first).
     std::vector<const PropertyDescription*> sortColumns;
+    std::vector<const PropertyDescription*> heldColumns;
     QString select = QStringLiteral("t0._pk, t0._entity");
-    for (const auto& sort : request.sortDescriptors) {
-        const PropertyDescription* p = entity.propertyNamed(sort.key);
+    const auto hold = [&](const QString& name) {
+        const PropertyDescription* p = entity.propertyNamed(name);
         if (!p || !p->isAttribute() || p->isTransient() || !table.columnIndex.contains(p->name()) ||
-            std::find(sortColumns.begin(), sortColumns.end(), p) != sortColumns.end())
-            continue;
-        sortColumns.push_back(p);
+            std::find(heldColumns.begin(), heldColumns.end(), p) != heldColumns.end())
+            return false;
+        heldColumns.push_back(p);
         select += QStringLiteral(", t0.") + quoted(p->name());
-    }
+        return true;
+    };
+    for (const auto& sort : request.sortDescriptors)
+        if (hold(sort.key))
+            sortColumns.push_back(heldColumns.back());
+    for (const QString& name : request.propertiesHeldByFaults)
+        (void)hold(name);
+    size_t heldSlotsEnd = 0;
+    for (const auto* p : heldColumns)
+        heldSlotsEnd = std::max(heldSlotsEnd, size_t(p->slot()) + 1);
     // Every row is read and every sort is a localized comparison of a text column of the table (a
     // list sorted by names): the rows come in key order and are sorted here by collation keys made
     // once per row, in the order SQL gives them with the collation (which SQLite calls for every
@@ -906,16 +917,24 @@ ContextCore::fetchBatched(const FetchRequest& request, Connection& conn, const E
         const ObjectKey key{table.root, pk};
         ManagedObjectPtr o = registered(key);
         if (!o) {
+            // A fault made for the row: it takes the held values as they are.
             o = makeObject(*rowEntity, pk, false);
             registerObject(o);
-        }
-        if (o->entity_ == rowEntity) {
-            // A loaded object takes the sort keys' saved values as a full fetch would give them; a
+            o->values_.resize(std::max(o->values_.size(), heldSlotsEnd));
+            o->prefetched_.reserve(heldColumns.size());
+            for (size_t i = 0; i < heldColumns.size(); ++i) {
+                const int c = int(i) + 2;
+                if (!(*st)->columnIsNull(c))
+                    o->values_[size_t(heldColumns[i]->slot())] = columnValue(*heldColumns[i], **st, c);
+                o->prefetched_.add(heldColumns[i]->slot());
+            }
+        } else if (o->entity_ == rowEntity) {
+            // A loaded object takes the held values as saved, as a full fetch would give them; a
             // fault holds them until its row is read.
-            for (size_t i = 0; i < sortColumns.size(); ++i) {
-                applyColumn(*o, *sortColumns[i], **st, int(i) + 2, o->loaded_);
-                if (!o->loaded_ && !o->holdsSlot(sortColumns[i]->slot()))
-                    o->prefetched_.add(sortColumns[i]->slot());
+            for (size_t i = 0; i < heldColumns.size(); ++i) {
+                applyColumn(*o, *heldColumns[i], **st, int(i) + 2, o->loaded_);
+                if (!o->loaded_ && !o->holdsSlot(heldColumns[i]->slot()))
+                    o->prefetched_.add(heldColumns[i]->slot());
             }
         }
         if (sortHere) {
