@@ -252,7 +252,8 @@ void MessageViewController::loadMessage() {
     if (message_) {
         hideTapAnyMessageView(true);
         initializeHeaderFields();
-        attachmentSlot_->setHidden(message_->nonInlineAttachments().empty() || !attachmentTable_);
+        // Without a table the message's parts are not looked at (a newsletter has thousands).
+        attachmentSlot_->setHidden(!attachmentTable_ || message_->nonInlineAttachments().empty());
         // The header made the message's meeting block just now.
         meetingSlot_->setHidden(message_->meetingState() == 0 || !meetingBlock_);
         loadBodyIntoWebView();
