@@ -163,25 +163,32 @@ std::optional<QString> attributeOf(const xmlNode* node, const char* attributeNam
 // address is read as a browser reads it: surrounding blanks and control characters, and tabs and
 // line feeds anywhere, are ignored.
 bool isAllowedLinkUrl(const QString& url) {
-    QString plain;
-    for (const QChar c : url) {
-        if (c != u'\t' && c != u'\n' && c != u'\r')
-            plain += c;
+    QString plain = url;
+    if (plain.contains(u'\t') || plain.contains(u'\n') || plain.contains(u'\r')) {
+        plain.remove(u'\t');
+        plain.remove(u'\n');
+        plain.remove(u'\r');
     }
     qsizetype start = 0;
     while (start < plain.size() && plain[start].unicode() <= 0x20)
         ++start;
-    plain = plain.mid(start);
-    static const QRegularExpression scheme(u"^([a-zA-Z][a-zA-Z0-9+.\\-]*):"_s);
-    const auto match = scheme.match(plain);
-    if (!match.hasMatch())
-        return plain.startsWith(u'#');
+    // The scheme: a letter, then letters, digits, "+", "." or "-", up to a colon.
+    const auto letter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    qsizetype end = start;
+    if (end < plain.size() && letter(plain[end])) {
+        ++end;
+        while (end < plain.size() && (letter(plain[end]) || (plain[end] >= u'0' && plain[end] <= u'9') ||
+                                      plain[end] == u'+' || plain[end] == u'.' || plain[end] == u'-'))
+            ++end;
+    }
+    if (end == start || end == plain.size() || plain[end] != u':')
+        return start < plain.size() && plain[start] == u'#';
     static const QSet<QString> denied = {
         u"javascript"_s, u"vbscript"_s, u"livescript"_s,       u"mocha"_s,    u"data"_s,
         u"file"_s,       u"blob"_s,     u"filesystem"_s,       u"jar"_s,      u"view-source"_s,
         u"about"_s,      u"chrome"_s,   u"chrome-extension"_s, u"devtools"_s, u"ms-its"_s,
         u"mhtml"_s};
-    return !denied.contains(match.captured(1).toLower());
+    return !denied.contains(plain.sliced(start, end - start).toLower());
 }
 
 // Attributes kept on any kept element, with a plain value.
