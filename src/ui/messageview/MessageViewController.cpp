@@ -144,6 +144,8 @@ void MessageViewController::setMessage(const MessageItemPtr& message) {
             return shown && shown->isAlive() &&
                    InlinePictureFacts::forMessage(*shown, contextForGate).mayDownloadInlineParts();
         });
+        // The page asks for the parts once the body is cleaned: they are read meanwhile.
+        parts_->readAhead();
         consent_ = std::make_shared<MessagePicturesConsent>(message_, context_);
         observeMessage();
         setUseSentMailLayout(MessageViewRules::usesSentMailLayout(*message_));
