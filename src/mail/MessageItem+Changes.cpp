@@ -44,6 +44,21 @@ std::vector<std::shared_ptr<FileAttachment>> MessageItem::inlineAttachments() co
 }
 
 qint64 MessageItem::nonDownloadedInlineImageCount() const {
+    // One count in the store (its unsaved changes included) instead of making an object of each of
+    // the message's parts: a newsletter has thousands, and its screen asks on every opening. A
+    // message not saved yet has no row its parts could point to: its parts are looked at instead.
+    const auto context = managedObjectContext();
+    if (context && !objectID().isTemporaryID()) {
+        auto request = FetchRequest::withEntityName(FileAttachment::entityName());
+        request.predicate =
+            key(_FileAttachmentRelationships::inverseMessageItem)
+                .in(QVariantList{detail::predicateValue(objectID())}) &&
+            key(_FileAttachmentAttributes::isInline) == true &&
+            key(_FileAttachmentAttributes::downloadDidCompleteSucessfully) != true &&
+            key(_FileAttachmentAttributes::mimeType).beginsWith(u"image/"_s, kCaseInsensitive);
+        if (const auto counted = StoreLog::count(context, request))
+            return *counted;
+    }
     qint64 count = 0;
     for (const auto& attachment : inlineAttachments()) {
         if (!attachment->downloadDidCompleteSucessfullyValue() &&

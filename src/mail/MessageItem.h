@@ -128,7 +128,8 @@ public:
     // ---- MessageItem(Attachments) ----
     std::vector<std::shared_ptr<FileAttachment>> nonInlineAttachments() const;
     std::vector<std::shared_ptr<FileAttachment>> inlineAttachments() const;
-    // Inline pictures not yet downloaded.
+    // Inline pictures not yet downloaded: one count in the store for a saved message (its unsaved
+    // changes included), its parts looked at for one not saved yet.
     qint64 nonDownloadedInlineImageCount() const;
     std::vector<std::shared_ptr<FileAttachment>> unDownloadedAttachments() const;
     QList<Rfc822Attachment> attachmentsAsRfc822Attachments() const;

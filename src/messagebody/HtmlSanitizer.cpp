@@ -2,6 +2,7 @@
 
 #include "messagebody/StyleSanitizer.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
@@ -11,6 +12,7 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/SAX2.h>
 #include <libxml/tree.h>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -80,29 +82,50 @@ bool isVoid(const xmlNode* node) {
            isElement(node, "wbr") || isElement(node, "col");
 }
 
-bool writesClosingTag(const xmlNode* node) {
-    return actionFor(node) == Action::Keep && !isVoid(node) && !isElement(node, "style");
+// What the writer needs to know of an element, by its name.
+struct ElementKind {
+    Action action = Action::Unwrap;
+    bool isVoid = false;
+    bool isStyle = false;
+    bool isLink = false;
+    bool isPicture = false;
+    bool writesClosingTag() const { return action == Action::Keep && !isVoid && !isStyle; }
+};
+
+ElementKind elementKind(const xmlNode* node) {
+    return {actionFor(node), isVoid(node), isElement(node, "style"), isElement(node, "a"),
+            isElement(node, "img")};
 }
 
+// Appends `text` (NUL-terminated) with its markup characters escaped, the runs between them at once.
 void appendEscaped(QByteArray& out, const char* text, bool attribute) {
-    for (const char* p = text; *p; ++p) {
+    const char* run = text;
+    const char* p = text;
+    for (; *p; ++p) {
+        const char* escaped = nullptr;
         switch (*p) {
         case '&':
-            out += "&amp;";
+            escaped = "&amp;";
             break;
         case '<':
-            out += "&lt;";
+            escaped = "&lt;";
             break;
         case '>':
-            out += "&gt;";
+            escaped = "&gt;";
             break;
         case '"':
-            out += attribute ? "&quot;" : "\"";
+            escaped = attribute ? "&quot;" : nullptr;
             break;
         default:
-            out += *p;
+            break;
         }
+        if (!escaped)
+            continue;
+        out.append(run, p - run);
+        out.append(escaped);
+        run = p + 1;
     }
+    out.append(run, p - run);
 }
 
 QString attributeValue(const xmlAttr* attribute) {
@@ -110,6 +133,22 @@ QString attributeValue(const xmlAttr* attribute) {
     QString text = QString::fromUtf8(value ? reinterpret_cast<const char*>(value) : "");
     xmlFree(value);
     return text;
+}
+
+// Appends an attribute's value, escaped, as attributeValue reads it: the parser's UTF-8 as it is
+// (a value of one text, the parser's usual, without a copy), except that a byte order mark at its
+// start goes, as in the reading into a QString.
+void appendEscapedAttributeValue(QByteArray& out, const xmlAttr* attribute) {
+    const xmlNode* text = attribute->children;
+    const bool single = text && !text->next && text->type == XML_TEXT_NODE && text->content;
+    xmlChar* joined = single ? nullptr : xmlNodeListGetString(attribute->doc, attribute->children, 1);
+    const char* value = single ? reinterpret_cast<const char*>(text->content)
+                               : (joined ? reinterpret_cast<const char*>(joined) : "");
+    if (qstrncmp(value, "\xEF\xBB\xBF", 3) == 0)
+        appendEscaped(out, attributeValue(attribute).toUtf8().constData(), true);
+    else
+        appendEscaped(out, value, true);
+    xmlFree(joined);
 }
 
 std::optional<QString> attributeOf(const xmlNode* node, const char* attributeName) {
@@ -124,25 +163,32 @@ std::optional<QString> attributeOf(const xmlNode* node, const char* attributeNam
 // address is read as a browser reads it: surrounding blanks and control characters, and tabs and
 // line feeds anywhere, are ignored.
 bool isAllowedLinkUrl(const QString& url) {
-    QString plain;
-    for (const QChar c : url) {
-        if (c != u'\t' && c != u'\n' && c != u'\r')
-            plain += c;
+    QString plain = url;
+    if (plain.contains(u'\t') || plain.contains(u'\n') || plain.contains(u'\r')) {
+        plain.remove(u'\t');
+        plain.remove(u'\n');
+        plain.remove(u'\r');
     }
     qsizetype start = 0;
     while (start < plain.size() && plain[start].unicode() <= 0x20)
         ++start;
-    plain = plain.mid(start);
-    static const QRegularExpression scheme(u"^([a-zA-Z][a-zA-Z0-9+.\\-]*):"_s);
-    const auto match = scheme.match(plain);
-    if (!match.hasMatch())
-        return plain.startsWith(u'#');
+    // The scheme: a letter, then letters, digits, "+", "." or "-", up to a colon.
+    const auto letter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    qsizetype end = start;
+    if (end < plain.size() && letter(plain[end])) {
+        ++end;
+        while (end < plain.size() && (letter(plain[end]) || (plain[end] >= u'0' && plain[end] <= u'9') ||
+                                      plain[end] == u'+' || plain[end] == u'.' || plain[end] == u'-'))
+            ++end;
+    }
+    if (end == start || end == plain.size() || plain[end] != u':')
+        return start < plain.size() && plain[start] == u'#';
     static const QSet<QString> denied = {
         u"javascript"_s, u"vbscript"_s, u"livescript"_s,       u"mocha"_s,    u"data"_s,
         u"file"_s,       u"blob"_s,     u"filesystem"_s,       u"jar"_s,      u"view-source"_s,
         u"about"_s,      u"chrome"_s,   u"chrome-extension"_s, u"devtools"_s, u"ms-its"_s,
         u"mhtml"_s};
-    return !denied.contains(match.captured(1).toLower());
+    return !denied.contains(plain.sliced(start, end - start).toLower());
 }
 
 // Attributes kept on any kept element, with a plain value.
@@ -263,6 +309,28 @@ struct HtmlSanitizer::State {
     QString sheetColor;
     qsizetype remoteReferences = 0;
     std::optional<fnd::Error> error;
+    // By the name's pointer (the parser keeps one copy of each name in its dictionary).
+    std::unordered_map<const xmlChar*, ElementKind> kinds;
+    // Style attributes cleaned so far, with their remote references (mail repeats a few often).
+    QHash<QString, std::pair<QString, qsizetype>> cleanedStyles;
+
+    const ElementKind& kindOf(const xmlNode* node) {
+        auto found = kinds.find(node->name);
+        if (found == kinds.end())
+            found = kinds.emplace(node->name, elementKind(node)).first;
+        return found->second;
+    }
+    const std::pair<QString, qsizetype>& cleanedStyle(const QString& declarations) {
+        // A body of many different styles keeps the cache's size bounded.
+        constexpr qsizetype kMostCleanedStyles = 4096;
+        if (const auto found = cleanedStyles.constFind(declarations); found != cleanedStyles.constEnd())
+            return *found;
+        if (cleanedStyles.size() >= kMostCleanedStyles)
+            cleanedStyles.clear();
+        QString cleaned = sanitizeDeclarations(declarations);
+        const qsizetype remote = remoteReferenceCount(cleaned);
+        return *cleanedStyles.insert(declarations, {std::move(cleaned), remote});
+    }
 
     void fail(MessageBodyErrorCode code, const QString& description) {
         error = fnd::Error::withDescription(kMessageBodyErrorDomain, code, description);
@@ -275,7 +343,7 @@ struct HtmlSanitizer::State {
     bool write(const QDeadlineTimer& deadline);
     bool enter(xmlNode* node);
     void leave(xmlNode* node);
-    void writeAttributes(xmlNode* node);
+    void writeAttributes(xmlNode* node, const ElementKind& kind);
     QString backgroundColor() const;
 };
 
@@ -356,39 +424,55 @@ void HtmlSanitizer::State::writeStyleElement(xmlNode* style) {
     out += "</style>";
 }
 
-void HtmlSanitizer::State::writeAttributes(xmlNode* node) {
-    const bool link = isElement(node, "a");
-    const bool picture = isElement(node, "img");
+void HtmlSanitizer::State::writeAttributes(xmlNode* node, const ElementKind& kind) {
     int written = 0;
-    for (const xmlAttr* a = node->properties; a && written < kMaxAttributesPerTag; a = a->next) {
-        const char* rawName = reinterpret_cast<const char*>(a->name);
-        const QByteArray attributeName = QByteArray::fromRawData(rawName, qstrlen(rawName));
-        QString value = attributeValue(a);
-        bool keep = plainAttributes().contains(attributeName);
-        if (attributeName == "style") {
-            value = sanitizeDeclarations(value);
-            keep = !value.isEmpty();
-            remoteReferences += remoteReferenceCount(value);
-        } else if (attributeName == "href") {
-            keep = link && isAllowedLinkUrl(value);
-        } else if (attributeName == "name") {
-            keep = link;
-        } else if (attributeName == "src") {
-            keep = picture && isAllowedResourceUrl(value);
-            remoteReferences += keep && isRemoteResourceUrl(value) ? 1 : 0;
-        } else if (attributeName == "background") {
-            keep = isAllowedResourceUrl(value);
-            remoteReferences += keep && isRemoteResourceUrl(value) ? 1 : 0;
-        } else if (attributeName == "contenteditable") {
-            keep = !options.removeContentEditable;
-        }
-        if (!keep)
-            continue;
+    const auto writeName = [this](const QByteArray& attributeName) {
         out += ' ';
         out += attributeName;
         out += "=\"";
+    };
+    // A value read for a decision is written as read; the others are written from the parser's text.
+    const auto writeValue = [this](const QString& value) {
         appendEscaped(out, value.toUtf8().constData(), true);
         out += '"';
+    };
+    for (const xmlAttr* a = node->properties; a && written < kMaxAttributesPerTag; a = a->next) {
+        const char* rawName = reinterpret_cast<const char*>(a->name);
+        const QByteArray attributeName = QByteArray::fromRawData(rawName, qstrlen(rawName));
+        if (attributeName == "style") {
+            const auto& [cleaned, remote] = cleanedStyle(attributeValue(a));
+            remoteReferences += remote;
+            if (cleaned.isEmpty())
+                continue;
+            writeName(attributeName);
+            writeValue(cleaned);
+        } else if (attributeName == "href") {
+            if (!kind.isLink)
+                continue;
+            const QString value = attributeValue(a);
+            if (!isAllowedLinkUrl(value))
+                continue;
+            writeName(attributeName);
+            writeValue(value);
+        } else if (attributeName == "src" || attributeName == "background") {
+            if (attributeName == "src" && !kind.isPicture)
+                continue;
+            const QString value = attributeValue(a);
+            if (!isAllowedResourceUrl(value))
+                continue;
+            remoteReferences += isRemoteResourceUrl(value) ? 1 : 0;
+            writeName(attributeName);
+            writeValue(value);
+        } else if ((attributeName == "name" && kind.isLink) ||
+                   (attributeName == "contenteditable" && !options.removeContentEditable) ||
+                   (attributeName != "name" && attributeName != "contenteditable" &&
+                    plainAttributes().contains(attributeName))) {
+            writeName(attributeName);
+            appendEscapedAttributeValue(out, a);
+            out += '"';
+        } else {
+            continue;
+        }
         ++written;
     }
 }
@@ -402,7 +486,8 @@ bool HtmlSanitizer::State::enter(xmlNode* node) {
     }
     if (node->type != XML_ELEMENT_NODE)
         return false;
-    switch (actionFor(node)) {
+    const ElementKind& kind = kindOf(node);
+    switch (kind.action) {
     case Action::Drop:
         return false;
     case Action::Unwrap:
@@ -410,19 +495,19 @@ bool HtmlSanitizer::State::enter(xmlNode* node) {
     case Action::Keep:
         break;
     }
-    if (isElement(node, "style")) {
+    if (kind.isStyle) {
         writeStyleElement(node);
         return false;
     }
     out += '<';
     out += name(node);
-    writeAttributes(node);
+    writeAttributes(node, kind);
     out += '>';
-    return !isVoid(node);
+    return !kind.isVoid;
 }
 
 void HtmlSanitizer::State::leave(xmlNode* node) {
-    if (node->type == XML_ELEMENT_NODE && writesClosingTag(node)) {
+    if (node->type == XML_ELEMENT_NODE && kindOf(node).writesClosingTag()) {
         out += "</";
         out += name(node);
         out += '>';

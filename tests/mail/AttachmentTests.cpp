@@ -201,6 +201,78 @@ TEST_F(AttachmentTest, CountsByAccountContentIdAndOfflineState) {
     EXPECT_TRUE(inInbox->unDownloadedAttachments().empty());
 }
 
+// The inline pictures of a message that are not on the device: counted by the store for a saved
+// message, its unsaved changes included, and from its parts for a message not saved yet.
+TEST_F(AttachmentTest, InlinePicturesNotOnTheDeviceAreCountedWithUnsavedChanges) {
+    const auto part = [&](const MessageItemPtr& owner, const QString& mimeType, bool isInline,
+                          std::optional<bool> downloaded) {
+        auto a = FileAttachment::insertInManagedObjectContext(context_);
+        a->setMimeType(mimeType);
+        a->setIsInlineValue(isInline);
+        a->setDownloadDidCompleteSucessfully(downloaded);
+        a->setExchangeAccount(account_);
+        owner->addFileAttachmentsObject(a);
+        return a;
+    };
+    const struct {
+        const char* name;
+        QString mimeType;
+        bool isInline;
+        std::optional<bool> downloaded;
+        qint64 counted;
+    } cases[] = {
+        {"an inline picture not downloaded", u"image/png"_s, true, false, 1},
+        {"one never asked for", u"image/gif"_s, true, std::nullopt, 1},
+        {"its type in capitals", u"IMAGE/JPEG"_s, true, false, 1},
+        {"one on the device", u"image/png"_s, true, true, 0},
+        {"an attachment", u"image/png"_s, false, false, 0},
+        {"not a picture", u"text/plain"_s, true, false, 0},
+        {"a type that only starts alike", u"imagery/png"_s, true, false, 0},
+        {"no type", QString(), true, false, 0},
+    };
+    std::vector<std::pair<MessageItemPtr, qint64>> messages;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each message has this part and, unsaved, is counted from its parts.
+        const auto owner = message(u"case-%1"_s.arg(++n));
+        part(owner, c.mimeType, c.isInline, c.downloaded);
+        EXPECT_EQ(owner->nonDownloadedInlineImageCount(), c.counted);
+        messages.emplace_back(owner, c.counted);
+    }
+    ASSERT_TRUE(context_->save());
+    n = 0;
+    for (const auto& [owner, counted] : messages) {
+        SCOPED_TRACE(cases[n++].name);
+        // Saved, it is counted by the store: its own part only.
+        ASSERT_FALSE(owner->objectID().isTemporaryID());
+        EXPECT_EQ(owner->nonDownloadedInlineImageCount(), counted);
+    }
+
+    // Unsaved changes to a saved message's parts count.
+    const auto shown = message(u"shown"_s);
+    const auto waiting = part(shown, u"image/png"_s, true, false);
+    const auto second = part(shown, u"image/png"_s, true, false);
+    part(shown, u"image/png"_s, true, true);
+    ASSERT_TRUE(context_->save());
+    EXPECT_EQ(shown->nonDownloadedInlineImageCount(), 2);
+    waiting->setDownloadDidCompleteSucessfullyValue(true);
+    EXPECT_EQ(shown->nonDownloadedInlineImageCount(), 1);
+    part(shown, u"image/gif"_s, true, false);
+    EXPECT_EQ(shown->nonDownloadedInlineImageCount(), 2);
+    context_->deleteObject(second);
+    EXPECT_EQ(shown->nonDownloadedInlineImageCount(), 1);
+    // Moved to another message, a part counts there.
+    const auto elsewhere = part(shown, u"image/png"_s, true, false);
+    EXPECT_EQ(shown->nonDownloadedInlineImageCount(), 2);
+    messages.front().first->addFileAttachmentsObject(elsewhere);
+    EXPECT_EQ(shown->nonDownloadedInlineImageCount(), 1);
+    EXPECT_EQ(messages.front().first->nonDownloadedInlineImageCount(), 2);
+    ASSERT_TRUE(context_->save());
+    EXPECT_EQ(shown->nonDownloadedInlineImageCount(), 1);
+    EXPECT_EQ(messages.front().first->nonDownloadedInlineImageCount(), 2);
+}
+
 TEST_F(AttachmentTest, FileNamesFromOutsideStayInsideTheirFolder) {
     // Names with nothing usable left get a fresh unique name.
     const std::pair<QString, QString> names[] = {

@@ -16,6 +16,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -69,18 +72,28 @@ StoredMessageParts::~StoredMessageParts() {
         controller_->cancelAttachmentDownload(operation);
 }
 
-void StoredMessageParts::readStoredParts() {
-    storedParts_.emplace();
+// The read ahead's state, shared with its worker.
+struct StoredMessageParts::ReadAhead {
+    enum class Step { Queued, Running, Done, Abandoned };
+    std::mutex mutex;
+    std::condition_variable ended;
+    Step step = Step::Queued;
+    QHash<QString, StoredPart> parts;
+};
+
+QHash<QString, StoredMessageParts::StoredPart>
+StoredMessageParts::readParts(const store::ManagedObjectID& messageId, const QString& accountId) {
+    QHash<QString, StoredPart> parts;
     const auto context = ManagedObjectContextUtils::createContext();
-    const auto account = TKExchangeAccount::findWithAccountId(accountId_, context);
-    const auto attachments = FileAttachment::attachmentsOfMessage(messageId_, account);
+    const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
+    const auto attachments = FileAttachment::attachmentsOfMessage(messageId, account);
     if (!attachments)
-        return;
+        return parts;
     for (const auto& attachment : *attachments) {
         const QString id = attachment->contentId();
         if (id.isEmpty())
             continue;
-        if (const auto held = storedParts_->find(id); held != storedParts_->end()) {
+        if (const auto held = parts.find(id); held != parts.end()) {
             held->ambiguous = true;
             continue;
         }
@@ -92,8 +105,44 @@ void StoredMessageParts::readStoredParts() {
         // (the path's making looks at the folder, which is worth doing only for the parts shown).
         if (part.onDevice)
             part.relativePath = attachment->clientFilePath();
-        storedParts_->insert(id, std::move(part));
+        parts.insert(id, std::move(part));
     }
+    return parts;
+}
+
+void StoredMessageParts::readAhead() {
+    if (readAhead_ || storedParts_)
+        return;
+    readAhead_ = std::make_shared<ReadAhead>();
+    fnd::DispatchQueue::global(fnd::DispatchQoS::UserInitiated)
+        ->async([state = readAhead_, messageId = messageId_, accountId = accountId_] {
+            {
+                std::lock_guard lock(state->mutex);
+                if (state->step != ReadAhead::Step::Queued)
+                    return;
+                state->step = ReadAhead::Step::Running;
+            }
+            QHash<QString, StoredPart> parts = readParts(messageId, accountId);
+            std::lock_guard lock(state->mutex);
+            state->parts = std::move(parts);
+            state->step = ReadAhead::Step::Done;
+            state->ended.notify_all();
+        });
+}
+
+void StoredMessageParts::readStoredParts() {
+    if (const auto state = std::exchange(readAhead_, nullptr)) {
+        std::unique_lock lock(state->mutex);
+        if (state->step == ReadAhead::Step::Queued) {
+            // Not started (the workers are busy): read here, and the worker reads nothing.
+            state->step = ReadAhead::Step::Abandoned;
+        } else {
+            state->ended.wait(lock, [&] { return state->step == ReadAhead::Step::Done; });
+            storedParts_ = std::move(state->parts);
+            return;
+        }
+    }
+    storedParts_ = readParts(messageId_, accountId_);
 }
 
 std::optional<ui::MessagePart> StoredMessageParts::storedPart(const QString& contentId) {

@@ -2,11 +2,11 @@
 // the parts its body may show, which are this message's own inline attachments and nothing else
 // (a content id of another message of the account is not found).
 //
-// The first part asked for reads what the store has of all the message's parts in one fetch (a
-// newsletter asks for thousands, one after the other, on the main thread): a part that was on the
-// device then is served from its file without asking the store again; any other (not among them, not
-// on the device, its file gone, its content id held by more than one part) is looked up in the store
-// as it is now.
+// What the store has of all the message's parts is read in one fetch, at the first part asked for or
+// before it on a worker (readAhead; a newsletter asks for thousands, one after the other, on the
+// main thread): a part that was on the device then is served from its file without asking the
+// store again; any other (not among them, not on the device, its file gone, its content id held by
+// more than one part) is looked up in the store as it is now.
 //
 // A part already on the device is streamed from its file, a chunk per turn of the main loop from the
 // turn after it was asked for, with its size known at once (so a page past its bound reads none
@@ -42,6 +42,11 @@ public:
     void cancelPart(const QString& contentId) override;
     // Asked before a part is downloaded; none: parts are downloaded when asked for.
     void setDownloadGate(std::function<bool()> gate) { downloadGate_ = std::move(gate); }
+    // Reads the message's parts now, on a worker, for the first request: made when the screen opens,
+    // the read overlaps the body's cleaning. The first request takes what it read (waiting for it
+    // when it has started and not ended; reading itself when it has not started). Call it once,
+    // before the first request.
+    void readAhead();
     // How many parts were read (a file opened or a download started) so far.
     quint64 partsRead() const { return partsRead_; }
 
@@ -62,6 +67,10 @@ private:
         // More than one part has this content id: looked up in the store each time.
         bool ambiguous = false;
     };
+    struct ReadAhead;
+    // What the store has of the message's parts now, by content id as stored; any thread.
+    static QHash<QString, StoredPart> readParts(const store::ManagedObjectID& messageId,
+                                                const QString& accountId);
     void readStoredParts();
     // The part served from what the first request read; nothing: ask the store.
     std::optional<ui::MessagePart> storedPart(const QString& contentId);
@@ -72,6 +81,7 @@ private:
     QHash<QString, std::shared_ptr<fnd::Operation>> downloads_;
     std::function<bool()> downloadGate_;
     quint64 partsRead_ = 0;
-    // By content id as stored; read at the first request.
+    // By content id as stored; read at the first request (or taken from the read ahead then).
     std::optional<QHash<QString, StoredPart>> storedParts_;
+    std::shared_ptr<ReadAhead> readAhead_;
 };

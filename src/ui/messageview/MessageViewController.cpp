@@ -144,6 +144,8 @@ void MessageViewController::setMessage(const MessageItemPtr& message) {
             return shown && shown->isAlive() &&
                    InlinePictureFacts::forMessage(*shown, contextForGate).mayDownloadInlineParts();
         });
+        // The page asks for the parts once the body is cleaned: they are read meanwhile.
+        parts_->readAhead();
         consent_ = std::make_shared<MessagePicturesConsent>(message_, context_);
         observeMessage();
         setUseSentMailLayout(MessageViewRules::usesSentMailLayout(*message_));
@@ -252,7 +254,8 @@ void MessageViewController::loadMessage() {
     if (message_) {
         hideTapAnyMessageView(true);
         initializeHeaderFields();
-        attachmentSlot_->setHidden(message_->nonInlineAttachments().empty() || !attachmentTable_);
+        // Without a table the message's parts are not looked at (a newsletter has thousands).
+        attachmentSlot_->setHidden(!attachmentTable_ || message_->nonInlineAttachments().empty());
         // The header made the message's meeting block just now.
         meetingSlot_->setHidden(message_->meetingState() == 0 || !meetingBlock_);
         loadBodyIntoWebView();

@@ -255,6 +255,56 @@ TEST_F(MessageViewPictures, StoredPartsAreFoundByTheirIdsAndLaterChangesAreSeen)
     EXPECT_EQ(parts.partsRead(), 3u);
 }
 
+// The parts read ahead on a worker when the screen opens: the first request serves what the store
+// has then, whether the worker read before the store changed or while it changed (a part added, a
+// part's file gone, a part come on the device since).
+TEST_F(MessageViewPictures, PartsReadAheadServeWhatTheStoreHasAtTheRequest) {
+    for (const bool readFirst : {true, false}) {
+        SCOPED_TRACE(readFirst ? "the worker has read" : "the store changes at once");
+        auto m = htmlMessage(u"ahead-%1"_s.arg(int(readFirst)), u"<p>Parts</p>"_s);
+        const auto attach = [&](const QString& contentId, bool onDevice) {
+            auto part = FileAttachment::createWithData(bluePicture(), u"part.png"_s, contentId, true,
+                                                       u"image/png"_s, account_, std::nullopt, context_);
+            part->setDownloadDidCompleteSucessfullyValue(onDevice);
+            m->addFileAttachmentsObject(part);
+            return part;
+        };
+        attach(u"<kept@example.test>"_s, true);
+        const auto gone = attach(u"<gone@example.test>"_s, true);
+        const auto arriving = attach(u"<arriving@example.test>"_s, false);
+        ASSERT_TRUE(context_->save());
+
+        StoredMessageParts parts(m->objectID(), account_->accountId(), nullptr);
+        parts.readAhead();
+        if (readFirst)
+            (void)testsupport::waitUntil([] { return false; }, 0.5);
+        attach(u"<later@example.test>"_s, true);
+        arriving->setDownloadDidCompleteSucessfullyValue(true);
+        ASSERT_TRUE(context_->save());
+        ASSERT_TRUE(QFile::remove(gone->absoluteFilePath()));
+
+        const auto served = [&](const QString& id) -> std::optional<QByteArray> {
+            std::optional<ui::MessagePart> part = parts.partForContentId(id);
+            if (!part)
+                return std::nullopt;
+            ui::PartStream* stream = part->content.get();
+            QByteArray data;
+            EXPECT_TRUE(testsupport::waitUntil([&] {
+                data += stream->takeAvailable();
+                return stream->isFinished();
+            })) << id.toStdString();
+            return data + stream->takeAvailable();
+        };
+        for (const auto& [id, expected] :
+             {std::pair{u"kept@example.test"_s, std::optional(bluePicture())},
+              std::pair{u"later@example.test"_s, std::optional(bluePicture())},
+              std::pair{u"arriving@example.test"_s, std::optional(bluePicture())},
+              std::pair{u"gone@example.test"_s, std::optional<QByteArray>()}})
+            EXPECT_EQ(served(id), expected) << id.toStdString();
+        EXPECT_EQ(parts.partsRead(), 3u);
+    }
+}
+
 // A generated mail that shows one inline part of a few megabytes under a hundred spellings of its
 // content id: the part is read from the store once, the page gets it while its bound allows and
 // shows the rest as missing pictures.
