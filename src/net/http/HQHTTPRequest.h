@@ -484,8 +484,8 @@ private:
     QString temporaryUncompressedDataDownloadPath_;
     std::unique_ptr<HQDownloadFile> fileDownloadOutputStream_;
     std::unique_ptr<HQDownloadFile> inflatedFileDownloadOutputStream_;
-    // Written under cancelledLock_ like the rest of the state; atomic so that complete() and
-    // isCancelled(), which the synchronous wait asks on every pass, read them without the lock.
+    // Changed with the rest of the state; atomic so that complete() and isCancelled(), which the
+    // synchronous wait asks on every pass, read them without taking cancelledLock_.
     std::atomic<bool> complete_{false};
     bool finished_ = false;
     // When the request started running, for the exchange time observer.
