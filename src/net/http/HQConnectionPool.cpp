@@ -12,8 +12,7 @@ HQConnectionPool& HQConnectionPool::shared() {
 }
 
 quint32 HQConnectionPool::nextRequestID() {
-    std::lock_guard lock(mutex_);
-    return ++nextRequestID_;
+    return nextRequestID_.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 HQConnectionPool::Choice HQConnectionPool::choose(const std::shared_ptr<HQConnectionEntry>& current,

@@ -11,6 +11,7 @@
 #include "platform/foundation/Date.h"
 
 #include <QtCore/QString>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -88,5 +89,5 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<HQConnectionEntry>> entries_;
     quint32 nextConnectionNumber_ = 0;
-    quint32 nextRequestID_ = 0;
+    std::atomic<quint32> nextRequestID_{0}; // numbered without the lock
 };

@@ -12,6 +12,8 @@ using namespace Qt::StringLiterals;
 
 void HQHTTPRequest::handleNetworkEvent(int event) {
     auto keepAlive = self();
+    bool redirect = false;
+    bool authenticate = false;
     {
         std::lock_guard lock(cancelledLock_);
         if (complete_ || cancelled_)
@@ -39,11 +41,7 @@ void HQHTTPRequest::handleNetworkEvent(int event) {
             break;
         }
         performThrottling();
-    }
-    bool redirect = false;
-    bool authenticate = false;
-    {
-        std::lock_guard lock(cancelledLock_);
+        // What the event leaves to do, read under the same taking of the lock.
         redirect = downloadComplete_ && needsRedirect_;
         authenticate = !redirect && downloadComplete_ && status_.authenticationNeeded != 0;
     }

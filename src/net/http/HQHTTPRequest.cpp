@@ -486,8 +486,7 @@ bool HQHTTPRequest::isFinished() const {
 }
 
 bool HQHTTPRequest::isCancelled() const {
-    std::lock_guard lock(cancelledLock_);
-    return cancelled_;
+    return cancelled_.load(std::memory_order_acquire);
 }
 
 int HQHTTPRequest::responseStatusCode() const {
@@ -573,8 +572,7 @@ std::optional<quint32> HQHTTPRequest::requestID() const {
 }
 
 bool HQHTTPRequest::complete() const {
-    std::lock_guard lock(cancelledLock_);
-    return complete_;
+    return complete_.load(std::memory_order_acquire);
 }
 
 bool HQHTTPRequest::inProgress() const {

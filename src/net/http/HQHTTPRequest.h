@@ -484,11 +484,13 @@ private:
     QString temporaryUncompressedDataDownloadPath_;
     std::unique_ptr<HQDownloadFile> fileDownloadOutputStream_;
     std::unique_ptr<HQDownloadFile> inflatedFileDownloadOutputStream_;
-    bool complete_ = false;
+    // Changed with the rest of the state; atomic so that complete() and isCancelled(), which the
+    // synchronous wait asks on every pass, read them without taking cancelledLock_.
+    std::atomic<bool> complete_{false};
     bool finished_ = false;
     // When the request started running, for the exchange time observer.
     std::optional<std::chrono::steady_clock::time_point> exchangeStart_;
-    bool cancelled_ = false;
+    std::atomic<bool> cancelled_{false};
     std::optional<fnd::Error> error_;
     QByteArray rawResponseData_;
     std::shared_ptr<net::HttpMessage> request_;

@@ -412,7 +412,6 @@ void Operation::didAnnounceChangeForKey(QStringView key) {
 }
 
 void Operation::handleFinished() {
-    const OperationPtr self = weak_from_this().lock(); // null for an operation not held by a shared_ptr
     std::vector<std::weak_ptr<Operation>> dependents;
     std::shared_ptr<detail::OperationQueueCore> queue;
     Block completion;
@@ -421,10 +420,20 @@ void Operation::handleFinished() {
         if (state->finishSeen)
             return;
         state->finishSeen = true;
-        dependents = std::move(state->dependents);
-        queue = std::move(state->queue);
-        completion = std::move(state->completionBlock);
+        // No queue, dependent or completion block (an operation run on its own): nothing to hand
+        // on, so the finish is handled at once, under the same lock.
+        state->finishHandled = !state->queue && state->dependents.empty() && !state->completionBlock;
+        if (!state->finishHandled) {
+            dependents = std::move(state->dependents);
+            queue = std::move(state->queue);
+            completion = std::move(state->completionBlock);
+        }
     }
+    if (!queue && dependents.empty() && !completion) {
+        finishedCv_.notify_all();
+        return;
+    }
+    const OperationPtr self = weak_from_this().lock(); // null for an operation not held by a shared_ptr
     // Dependents become ready before the slot is freed, so that the queue picks among them too.
     for (const auto& weak : dependents) {
         if (auto dependent = weak.lock())

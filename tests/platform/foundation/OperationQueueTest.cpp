@@ -517,6 +517,27 @@ TEST(OperationQueueWait, WaitFunctionsReturnOnlyOnceTheWorkIsDone) {
     async->finish();
     waiter.join();
     EXPECT_TRUE(waited.load());
+
+    // An operation of no queue, with no dependent and no completion block (nothing to hand on when
+    // it finishes), releases its waiters too, and a finish announced twice is handled once.
+    auto alone = std::make_shared<AsyncOperation>();
+    alone->start();
+    std::atomic<int> released{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 3; ++i)
+        waiters.emplace_back([&] {
+            alone->waitUntilFinished();
+            ++released;
+        });
+    MainLoop::runFor(0.05);
+    EXPECT_EQ(released.load(), 0);
+    alone->finish();
+    for (auto& thread : waiters)
+        thread.join();
+    EXPECT_EQ(released.load(), 3);
+    alone->finish();
+    alone->waitUntilFinished();
+    EXPECT_TRUE(alone->isFinished());
 }
 
 // ---------------------------------------------------------------------------------------------
