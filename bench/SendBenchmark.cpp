@@ -2,8 +2,11 @@
 // a plain streamed writer of the same message in the same run: the message's headers, its two text
 // parts and the attachment's part headers written to a new file through stdio, then the attachment's
 // file read in pieces and each piece's base64 (76-character lines) written after them, then the
-// closing boundary. The MIME writer alone (the message made whole in memory, then written; the
-// reference until the streamed one's) is run and printed beside.
+// closing boundary, and the file made durable (fdatasync) before it is closed: the send makes the
+// outbox's file durable before it saves its path (a path saved to a file the disk does not hold yet
+// would be a message lost in a crash), so a reference that leaves its file to the page cache does
+// less than ours. The same writer without the sync, and the MIME writer alone (the message made
+// whole in memory, then written; the reference until the streamed one's), are run and printed beside.
 //
 // Our side takes the steps the send takes with the store and the files: the hand-off's (the body row
 // from the page's HTML, the outgoing message with its recipient, its preview and a copy of the
@@ -14,7 +17,7 @@
 // Both sides' files are read back after the timed loop and checked: the attachment's bytes decoded
 // from each are the attachment's.
 //
-// Reported, not asserted: the time ratio to the streamed writer (aim: at most 1.5) and the peak
+// Reported, not asserted: the time ratio to the durable streamed writer (aim: at most 1.5) and the peak
 // resident memory of each side in a process of its own, above what that process held before the
 // first send (aim: ours within 4 MB of its base).
 //
@@ -47,6 +50,7 @@
 #include <map>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -212,8 +216,10 @@ size_t base64Lines(const unsigned char* in, size_t size, char* out) {
 }
 
 // The same message as the outbox's file holds: its headers and text parts, then the attachment's
-// file streamed through base64 in pieces of 57 KiB, to a new file through stdio.
-QString writeStreamed(const QString& path) {
+// file streamed through base64 in pieces of 57 KiB, to a new file through stdio; made durable
+// (flushed, then fdatasync) before it is closed when `durable`, as the outbox's file is before its
+// path is saved.
+QString writeStreamedFile(const QString& path, bool durable) {
     const Fixture& f = fixture();
     std::FILE* in = std::fopen(QFile::encodeName(f.attachment->absoluteFilePath()).constData(), "rb");
     if (!in)
@@ -255,8 +261,18 @@ QString writeStreamed(const QString& path) {
     ok = ok && !std::ferror(in);
     std::fputs("--mixed-boundary--\r\n", out);
     std::fclose(in);
+    if (durable)
+        ok = ok && std::fflush(out) == 0 && ::fdatasync(::fileno(out)) == 0;
     ok = std::fclose(out) == 0 && ok;
     return ok ? path : QString();
+}
+
+QString writeStreamed(const QString& path) {
+    return writeStreamedFile(path, false);
+}
+
+QString writeStreamedDurable(const QString& path) {
+    return writeStreamedFile(path, true);
 }
 
 // A new file for every message, as the outbox writes one (a file truncated and written again makes
@@ -337,12 +353,22 @@ void BM_StreamedWriter(benchmark::State& state) {
                    "the streamed writer's file does not hold the attachment's bytes");
 }
 
+void BM_StreamedWriterDurable(benchmark::State& state) {
+    timeFileWriter(state, &writeStreamedDurable, "the durable streamed writer's file was not written",
+                   "the durable streamed writer's file does not hold the attachment's bytes");
+}
+
 BENCHMARK(BM_SendToTheOutboxFile)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Iterations(10);
 BENCHMARK(BM_StreamedWriter)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(10);
+BENCHMARK(BM_StreamedWriterDurable)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
@@ -398,26 +424,31 @@ int main(int argc, char** argv) {
     const double ours = figure(times, "BM_SendToTheOutboxFile");
     const double streamed = figure(times, "BM_StreamedWriter");
     const double writer = figure(times, "BM_MimeWriterAlone");
+    const double durable = figure(times, "BM_StreamedWriterDurable");
     const double oursCpu = figure(benchsupport::cpuPerIteration(), "BM_SendToTheOutboxFile");
     const double streamedCpu = figure(benchsupport::cpuPerIteration(), "BM_StreamedWriter");
     const double writerCpu = figure(benchsupport::cpuPerIteration(), "BM_MimeWriterAlone");
+    const double durableCpu = figure(benchsupport::cpuPerIteration(), "BM_StreamedWriterDurable");
     std::printf(
         "\nA new message with a %lld MB attachment (same run). Ours: Send's rows saved, the attachment's "
         "file copied, the outbox item saved, its MIME file written from the rows. The reference: the "
         "same message's headers and text parts, then the attachment's file read in 57 KiB pieces and "
-        "each piece's base64 written, streamed to a new file through stdio (the MIME writer making "
-        "the message whole in memory beside):\n",
+        "each piece's base64 written, streamed to a new file through stdio and made durable (fdatasync) "
+        "before it is closed, as ours is before its path is saved (the same without the sync, and the "
+        "MIME writer making the message whole in memory, beside):\n",
         kAttachmentBytes / (1024 * 1024));
-    if (ours > 0 && streamed > 0 && writer > 0)
+    if (ours > 0 && durable > 0 && streamed > 0 && writer > 0)
         std::printf(
-            "  elapsed:        Send to the outbox file %7.1f ms, streamed writer %7.1f ms, ratio %.2f "
-            "(aim: at most 1.5); the MIME writer alone %7.1f ms, ratio %.2f\n",
-            ours, streamed, ours / streamed, writer, ours / writer);
-    if (oursCpu > 0 && streamedCpu > 0 && writerCpu > 0)
+            "  elapsed:        Send to the outbox file %7.1f ms, streamed writer, durable %7.1f ms, ratio "
+            "%.2f (aim: at most 1.5); without the sync %7.1f ms, ratio %.2f; the MIME writer alone "
+            "%7.1f ms, ratio %.2f\n",
+            ours, durable, ours / durable, streamed, ours / streamed, writer, ours / writer);
+    if (oursCpu > 0 && durableCpu > 0 && streamedCpu > 0 && writerCpu > 0)
         std::printf(
-            "  processor time: Send to the outbox file %7.1f ms, streamed writer %7.1f ms, ratio %.2f; "
-            "the MIME writer alone %7.1f ms, ratio %.2f\n",
-            oursCpu, streamedCpu, oursCpu / streamedCpu, writerCpu, oursCpu / writerCpu);
+            "  processor time: Send to the outbox file %7.1f ms, streamed writer, durable %7.1f ms, ratio "
+            "%.2f; without the sync %7.1f ms, ratio %.2f; the MIME writer alone %7.1f ms, ratio %.2f\n",
+            oursCpu, durableCpu, oursCpu / durableCpu, streamedCpu, oursCpu / streamedCpu, writerCpu,
+            oursCpu / writerCpu);
     const auto oursMemory = benchsupport::memoryOfChild(argv[0], "ours");
     const auto streamedMemory = benchsupport::memoryOfChild(argv[0], "streamed");
     const auto writerMemory = benchsupport::memoryOfChild(argv[0], "writer");
