@@ -41,6 +41,22 @@ QByteArray bluePicture() {
     return png;
 }
 
+// The bytes `parts` serves for the content id once the part's stream has finished (nothing: no
+// part); every part served is a PNG.
+std::optional<QByteArray> servedBytes(StoredMessageParts& parts, const QString& id) {
+    std::optional<ui::MessagePart> part = parts.partForContentId(id);
+    if (!part)
+        return std::nullopt;
+    EXPECT_EQ(part->mimeType, "image/png") << id.toStdString();
+    ui::PartStream* stream = part->content.get();
+    QByteArray data;
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        data += stream->takeAvailable();
+        return stream->isFinished();
+    })) << id.toStdString();
+    return data + stream->takeAvailable();
+}
+
 } // namespace
 
 class MessageViewPictures : public MessageViewFixture {
@@ -213,20 +229,7 @@ TEST_F(MessageViewPictures, StoredPartsAreFoundByTheirIdsAndLaterChangesAreSeen)
     ASSERT_TRUE(context_->save());
 
     StoredMessageParts parts(m->objectID(), account_->accountId(), nullptr);
-    // The part's bytes once its stream has finished (nothing: no part).
-    const auto served = [&](const QString& id) -> std::optional<QByteArray> {
-        std::optional<ui::MessagePart> part = parts.partForContentId(id);
-        if (!part)
-            return std::nullopt;
-        EXPECT_EQ(part->mimeType, "image/png") << id.toStdString();
-        ui::PartStream* stream = part->content.get();
-        QByteArray data;
-        EXPECT_TRUE(testsupport::waitUntil([&] {
-            data += stream->takeAvailable();
-            return stream->isFinished();
-        })) << id.toStdString();
-        return data + stream->takeAvailable();
-    };
+    const auto served = [&](const QString& id) { return servedBytes(parts, id); };
     const QByteArray transparent = [] {
         QImage image(1, 1, QImage::Format_ARGB32);
         image.fill(Qt::transparent);
@@ -283,18 +286,7 @@ TEST_F(MessageViewPictures, PartsReadAheadServeWhatTheStoreHasAtTheRequest) {
         ASSERT_TRUE(context_->save());
         ASSERT_TRUE(QFile::remove(gone->absoluteFilePath()));
 
-        const auto served = [&](const QString& id) -> std::optional<QByteArray> {
-            std::optional<ui::MessagePart> part = parts.partForContentId(id);
-            if (!part)
-                return std::nullopt;
-            ui::PartStream* stream = part->content.get();
-            QByteArray data;
-            EXPECT_TRUE(testsupport::waitUntil([&] {
-                data += stream->takeAvailable();
-                return stream->isFinished();
-            })) << id.toStdString();
-            return data + stream->takeAvailable();
-        };
+        const auto served = [&](const QString& id) { return servedBytes(parts, id); };
         for (const auto& [id, expected] :
              {std::pair{u"kept@example.test"_s, std::optional(bluePicture())},
               std::pair{u"later@example.test"_s, std::optional(bluePicture())},
