@@ -493,28 +493,32 @@ def generate(model_name, version, entities, prefix):
                 t, scalar = TYPES[p.type]
                 if scalar:
                     c.append(f"std::optional<{t}> {X}::{n}() const {{ return optionalNumber<{t}>({k}); }}")
-                    c.append(f"void {X}::set{C}(std::optional<{t}> value) {{ setAttributeValue({k}, numberVariant(value)); }}")
+                    c.append(f"void {X}::set{C}(std::optional<{t}> value) {{ setAttributeSlot({k}, numberSlot(value)); }}")
                     c.append(f"{t} {X}::{n}Value() const {{ return {n}().value_or({t}{{}}); }}")
                     c.append(f"void {X}::set{C}Value({t} value) {{ set{C}(value); }}")
                     c.append(f"{t} {X}::primitive{C}Value() const {{ return primitiveNumber<{t}>({k}); }}")
-                    c.append(f"void {X}::setPrimitive{C}Value({t} value) {{ setPrimitiveAttributeValue({k}, numberVariant(std::optional<{t}>(value))); }}")
+                    c.append(f"void {X}::setPrimitive{C}Value({t} value) {{ setPrimitiveAttributeSlot({k}, numberSlot(std::optional<{t}>(value))); }}")
                     continue
                 arg = t if t.startswith("std::optional") else f"const {t}&"
+                # Texts, bytes and dates go into their slots as they are (a null text or bytes is nil);
+                # a transformable value is any QVariant, made canonical by the store.
+                setter = "AttributeSlot"
                 if p.type == "String":
-                    get, val = "attributeSlotValue({k}).toString()", "value.isNull() ? QVariant() : QVariant(value)"
-                    pget = "attributeSlotValue({k}).toString()"
+                    get, val = "attributeSlot({k}).toString()", "store::detail::Slot(value)"
+                    pget = "attributeSlot({k}).toString()"
                 elif p.type == "Binary":
-                    get, val = "attributeSlotValue({k}).toByteArray()", "value.isNull() ? QVariant() : QVariant(value)"
-                    pget = "attributeSlotValue({k}).toByteArray()"
+                    get, val = "attributeSlot({k}).toByteArray()", "store::detail::Slot(value)"
+                    pget = "attributeSlot({k}).toByteArray()"
                 elif p.type == "Date":
-                    get, val = "dateValue({k})", "dateVariant(value)"
-                    pget = "primitiveAttributeValue({k}).isValid() ? std::optional<fnd::Date>(primitiveAttributeValue({k}).value<fnd::Date>()) : std::nullopt"
+                    get, val = "dateValue({k})", "dateSlot(value)"
+                    pget = "dateValue({k})"
                 else:
                     get, val, pget = "attributeValue({k})", "value", "primitiveAttributeValue({k})"
+                    setter = "AttributeValue"
                 c.append(f"{t} {X}::{n}() const {{ return {get.format(k=k)}; }}")
-                c.append(f"void {X}::set{C}({arg} value) {{ setAttributeValue({k}, {val}); }}")
+                c.append(f"void {X}::set{C}({arg} value) {{ set{setter}({k}, {val}); }}")
                 c.append(f"{t} {X}::primitive{C}() const {{ return {pget.format(k=k)}; }}")
-                c.append(f"void {X}::setPrimitive{C}({arg} value) {{ setPrimitiveAttributeValue({k}, {val}); }}")
+                c.append(f"void {X}::setPrimitive{C}({arg} value) {{ setPrimitive{setter}({k}, {val}); }}")
             elif p.to_many:
                 d = by_name[p.destination].cls
                 c.append(f"std::vector<std::shared_ptr<{d}>> {X}::{n}() const {{ return castObjects<{d}>(toManyValue({k})); }}")

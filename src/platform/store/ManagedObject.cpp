@@ -15,11 +15,13 @@ ManagedObject::ManagedObject(const ObjectInit& init)
 ManagedObject::~ManagedObject() = default;
 
 ManagedObjectID ManagedObject::objectID() const {
+    if (core_)
+        return core_->idOf(*this);
     return ManagedObjectID::make(entity_, key_, key_ < 0 ? QString() : storeIdentifier_);
 }
 
 std::shared_ptr<ManagedObjectContext> ManagedObject::managedObjectContext() const {
-    return core_ ? context_.lock() : nullptr;
+    return core_ ? core_->weakOwner.lock() : nullptr;
 }
 
 bool ManagedObject::isUpdated() const {
@@ -41,10 +43,10 @@ void ManagedObject::didAccessValueForKey(QStringView) const {}
 // By property number
 
 QVariant ManagedObject::attributeValue(int index) const {
-    return attributeSlotValue(index);
+    return attributeSlot(index).toVariant();
 }
 
-const QVariant& ManagedObject::attributeSlotValue(int index) const {
+const detail::Slot& ManagedObject::attributeSlot(int index) const {
     const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
     if (!holdsSlot(p->slot()))
         fireFault();
@@ -62,13 +64,18 @@ template <typename Value> void ManagedObject::assignAttributeValue(int index, Va
     auto canonical = detail::canonicalValue(p->attributeType(), value);
     if (!canonical)
         return;
+    assignAttributeSlot(index, detail::Slot(std::move(*canonical)), announce);
+}
+
+void ManagedObject::assignAttributeSlot(int index, detail::Slot&& value, bool announce) {
+    const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
     if (core_) {
-        core_->setAttribute(*this, *p, std::move(*canonical), announce);
+        core_->setAttribute(*this, *p, std::move(value), announce);
         return;
     }
     if (announce)
         willChangeValueForKey(p->name());
-    slotForWrite(p->slot()) = std::move(*canonical);
+    slotForWrite(p->slot()) = std::move(value);
     if (announce)
         didChangeValueForKey(p->name());
 }
@@ -93,11 +100,16 @@ void ManagedObject::setPrimitiveAttributeValue(int index, QVariant&& value) {
     assignAttributeValue(index, std::move(value), false);
 }
 
+void ManagedObject::setAttributeSlot(int index, detail::Slot&& value) {
+    assignAttributeSlot(index, std::move(value), true);
+}
+
+void ManagedObject::setPrimitiveAttributeSlot(int index, detail::Slot&& value) {
+    assignAttributeSlot(index, std::move(value), false);
+}
+
 std::optional<fnd::Date> ManagedObject::dateValue(int index) const {
-    const QVariant& v = attributeSlotValue(index);
-    if (!v.isValid())
-        return std::nullopt;
-    return v.value<fnd::Date>();
+    return attributeSlot(index).toDate();
 }
 
 ManagedObjectPtr ManagedObject::toOneValue(int index) const {
@@ -300,7 +312,7 @@ QVariantMap ManagedObject::changedValues() const {
         return out;
     const auto add = [&](const PropertyDescription* p) {
         if (p->isAttribute())
-            out.insert(p->name(), valueInSlot(p->slot()));
+            out.insert(p->name(), valueInSlot(p->slot()).toVariant());
         else if (p->storage() == PropertyDescription::Storage::Column) {
             const auto& ref = refs_[static_cast<size_t>(p->slot())];
             out.insert(p->name(), ref.isNull()
@@ -321,7 +333,7 @@ QVariantMap ManagedObject::changedValues() const {
     };
     if (inserted_) {
         for (const auto* p : entity_->properties()) {
-            if (p->isAttribute() ? valueInSlot(p->slot()).isValid() : true)
+            if (p->isAttribute() ? !valueInSlot(p->slot()).isNil() : true)
                 add(p);
         }
         return out;
@@ -342,7 +354,7 @@ QVariantMap ManagedObject::committedValuesForKeys(const QStringList& keys) const
         if (!keys.isEmpty() && !keys.contains(p->name()))
             continue;
         if (p->isAttribute()) {
-            QVariant v = valueInSlot(p->slot());
+            QVariant v = valueInSlot(p->slot()).toVariant();
             for (const auto& c : committed_) {
                 if (c.index == p->index())
                     v = c.value;

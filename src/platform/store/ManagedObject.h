@@ -27,6 +27,7 @@
 #include "platform/store/ObjectID.h"
 #include "platform/store/Predicate.h"
 #include "platform/store/detail/CompactArray.h"
+#include "platform/store/detail/Slot.h"
 
 #include <QtCore/QVarLengthArray>
 #include <QtCore/QVariantMap>
@@ -245,15 +246,19 @@ protected:
 
     // Typed access by property number for generated accessors.
     QVariant attributeValue(int index) const;
-    // The same value as the object holds it, without a copy (the object's values are read first if
-    // it is a fault); valid until the object's values change.
-    const QVariant& attributeSlotValue(int index) const;
+    // The value as the object holds it, without a copy (the object's values are read first if it is
+    // a fault); valid until the object's values change.
+    const detail::Slot& attributeSlot(int index) const;
     void setAttributeValue(int index, const QVariant& value);
     QVariant primitiveAttributeValue(int index) const;
     void setPrimitiveAttributeValue(int index, const QVariant& value);
     // The same with a value made for the call (the generated setters'): moved into the object.
     void setAttributeValue(int index, QVariant&& value);
     void setPrimitiveAttributeValue(int index, QVariant&& value);
+    // The generated setters': a value of the attribute's own type (in its range, a Float's at float
+    // precision), moved into the slot without a QVariant.
+    void setAttributeSlot(int index, detail::Slot&& value);
+    void setPrimitiveAttributeSlot(int index, detail::Slot&& value);
     ManagedObjectPtr toOneValue(int index) const;
     void setToOneValue(int index, const ManagedObjectPtr& object);
     std::vector<ManagedObjectPtr> toManyValue(int index) const;
@@ -263,8 +268,8 @@ protected:
     void setToManyValue(int index, const std::vector<ManagedObjectPtr>& objects);
 
     template <typename T> std::optional<T> optionalNumber(int index) const {
-        const QVariant& v = attributeSlotValue(index);
-        if (!v.isValid())
+        const detail::Slot& v = attributeSlot(index);
+        if (v.isNil())
             return std::nullopt;
         if constexpr (std::is_same_v<T, bool>)
             return v.toBool();
@@ -274,7 +279,7 @@ protected:
             return static_cast<T>(v.toLongLong());
     }
     template <typename T> T primitiveNumber(int index) const {
-        const QVariant& v = attributeSlotValue(index);
+        const detail::Slot& v = attributeSlot(index);
         if constexpr (std::is_same_v<T, bool>)
             return v.toBool();
         else if constexpr (std::is_floating_point_v<T>)
@@ -292,9 +297,22 @@ protected:
         else
             return QVariant(static_cast<qlonglong>(*value));
     }
+    template <typename T> static detail::Slot numberSlot(const std::optional<T>& value) {
+        if (!value)
+            return detail::Slot();
+        if constexpr (std::is_same_v<T, bool>)
+            return detail::Slot::boolean(*value);
+        else if constexpr (std::is_floating_point_v<T>)
+            return detail::Slot::real(static_cast<double>(*value));
+        else
+            return detail::Slot::integer(static_cast<qint64>(*value));
+    }
     std::optional<fnd::Date> dateValue(int index) const;
     static QVariant dateVariant(const std::optional<fnd::Date>& value) {
         return value ? QVariant::fromValue(*value) : QVariant();
+    }
+    static detail::Slot dateSlot(const std::optional<fnd::Date>& value) {
+        return value ? detail::Slot::date(*value) : detail::Slot();
     }
 
     template <typename T>
@@ -336,21 +354,24 @@ private:
     // The value in an attribute slot. A fault's slots are made as they are filled (a batched fetch
     // fills only its sort keys, and a long list holds thousands of faults), so a slot not made yet
     // reads as nil; a loaded object has them all.
-    const QVariant& valueInSlot(int slot) const {
-        static const QVariant nil;
+    const detail::Slot& valueInSlot(int slot) const {
+        static const detail::Slot nil;
         return static_cast<size_t>(slot) < values_.size() ? values_[static_cast<size_t>(slot)] : nil;
     }
     template <typename Value> void assignAttributeValue(int index, Value&& value, bool announce);
-    QVariant& slotForWrite(int slot) {
+    void assignAttributeSlot(int index, detail::Slot&& value, bool announce);
+    detail::Slot& slotForWrite(int slot) {
         if (static_cast<size_t>(slot) >= values_.size())
             values_.resize(static_cast<size_t>(slot) + 1);
         return values_[static_cast<size_t>(slot)];
     }
 
     const EntityDescription* entity_;
-    detail::ContextCore* core_ = nullptr; // the context's state; null when detached
-    std::weak_ptr<ManagedObjectContext> context_;
-    QString storeIdentifier_;
+    // The context's state, null when detached: the context and its store's identifier are read
+    // through it (each object holding its own references to them cost four atomic counts a fetched
+    // object, two when made and two when released).
+    detail::ContextCore* core_ = nullptr;
+    QString storeIdentifier_; // the store's identifier, kept when the object is detached
     qint64 key_ = 0;
 
     bool loaded_ = true;
@@ -365,7 +386,7 @@ private:
     quint64 willSaveStamp_ = 0;
     quint64 notifiedStamp_ = 0;
 
-    detail::CompactArray<QVariant> values_;
+    detail::CompactArray<detail::Slot> values_;
     detail::CompactArray<detail::ObjectKey> refs_;
     // The states of the relationships kept as sets, by set slot: made (all slots at once) when the
     // first state is, so that an object that keeps none holds no array for them.

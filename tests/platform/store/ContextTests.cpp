@@ -1,6 +1,8 @@
 // Contexts: inserting, saving, ids, identity, values of every type, changes and notifications.
 #include "StoreTestSupport.h"
 #include "platform/store/StoreError.h"
+#include "platform/store/detail/ContextCore.h"
+#include "platform/store/detail/Values.h"
 #include "storetest/Account.h"
 #include "storetest/Conversation.h"
 #include "storetest/Folder.h"
@@ -12,6 +14,7 @@
 #include "storetest/_Policy.h"
 #include "storetest/_Tag.h"
 
+#include <functional>
 #include <thread>
 
 namespace context_tests {
@@ -285,6 +288,220 @@ TEST_F(StoreTest, ValuesSetByKeyAreKeptInTheAttributesForm) {
     }
 }
 
+namespace {
+
+// An attribute read through its generated accessor, in its canonical form (nil: invalid).
+QVariant typedRead(const Account& account, const QString& key) {
+    const AttributeType type = account.entity().propertyNamed(key)->attributeType();
+    const auto number = [type](const auto& value) {
+        return value ? detail::canonicalValue(type, QVariant::fromValue(*value)).value() : QVariant();
+    };
+    const auto orNil = [](const auto& value) { return value.isNull() ? QVariant() : QVariant(value); };
+    if (key == u"port")
+        return number(account.port());
+    if (key == u"retries")
+        return number(account.retries());
+    if (key == u"quota")
+        return number(account.quota());
+    if (key == u"ratio")
+        return number(account.ratio());
+    if (key == u"weight")
+        return number(account.weight());
+    if (key == u"enabled")
+        return number(account.enabled());
+    if (key == u"created")
+        return account.created() ? QVariant::fromValue(*account.created()) : QVariant();
+    if (key == u"displayName")
+        return orNil(account.displayName());
+    if (key == u"avatar")
+        return orNil(account.avatar());
+    return account.settings();
+}
+
+// The canonical value `value` (invalid: nil) set through the attribute's generated setter.
+void typedWrite(Account& account, const QString& key, const QVariant& value) {
+    const auto number = [&value](auto type) {
+        return value.isValid() ? std::optional(static_cast<decltype(type)>(value.toDouble())) : std::nullopt;
+    };
+    if (key == u"port")
+        account.setPort(number(qint32()));
+    else if (key == u"retries")
+        account.setRetries(number(qint16()));
+    else if (key == u"quota")
+        account.setQuota(value.isValid() ? std::optional(value.toLongLong()) : std::nullopt);
+    else if (key == u"ratio")
+        account.setRatio(number(double()));
+    else if (key == u"weight")
+        account.setWeight(number(float()));
+    else if (key == u"enabled")
+        account.setEnabled(value.isValid() ? std::optional(value.toBool()) : std::nullopt);
+    else if (key == u"created")
+        account.setCreated(value.isValid() ? std::optional(value.value<fnd::Date>()) : std::nullopt);
+    else if (key == u"displayName")
+        account.setDisplayName(value.toString());
+    else if (key == u"avatar")
+        account.setAvatar(value.toByteArray());
+    else
+        account.setSettings(value);
+}
+
+} // namespace
+
+// Every type of value, set by key in the attribute's own type or one that converts to it, and set
+// through the generated setter, reads the same (value and type, by key and through the generated
+// getter) unsaved, saved, committed, read from the file by another context whole and as a fault
+// holding it, and is in the file as its SQL type. Texts and bytes come in each form they take in memory
+// (their own block, cut from a block, literals), and the empty ones are values, not nil.
+TEST_F(StoreTest, EveryValueReadsTheSameSetSavedAndFetched) {
+    struct Case {
+        const char16_t* key;
+        QVariant set;
+        QVariant kept;                   // invalid: nil
+        std::optional<QVariant> fetched; // when the file gives another form (transformable values)
+        const char* file;                // "typeof|value" of the column; null: not compared
+    };
+    const auto date = [](qint64 ms) { return QVariant::fromValue(fnd::Date::fromMSecsSinceEpoch(ms)); };
+    const QString cut = storetest::cutFromTheFront(QStringLiteral("cut from the front of a longer text"), 13);
+    const Case cases[] = {
+        {u"port", QVariant(-7), QVariant(qlonglong(-7)), {}, "integer|-7"},
+        {u"port", QVariant(0), QVariant(qlonglong(0)), {}, "integer|0"},
+        {u"retries", QVariant::fromValue(short(-32768)), QVariant(qlonglong(-32768)), {}, "integer|-32768"},
+        {u"quota",
+         QVariant(std::numeric_limits<qlonglong>::max()),
+         QVariant(std::numeric_limits<qlonglong>::max()),
+         {},
+         "integer|9223372036854775807"},
+        {u"quota",
+         QVariant(std::numeric_limits<qlonglong>::min()),
+         QVariant(std::numeric_limits<qlonglong>::min()),
+         {},
+         "integer|-9223372036854775808"},
+        {u"quota", QVariant(4000000000u), QVariant(qlonglong(4000000000)), {}, "integer|4000000000"},
+        {u"quota", QVariant(3.0), QVariant(qlonglong(3)), {}, "integer|3"},
+        {u"ratio", QVariant(2), QVariant(2.0), {}, "real|2.0"},
+        {u"ratio", QVariant(-1e300), QVariant(-1e300), {}, "real|-1e+300"},
+        {u"ratio", QVariant(0.1f), QVariant(static_cast<double>(0.1f)), {}, "real|0.10000000149011612"},
+        {u"weight", QVariant(0.1), QVariant(static_cast<double>(0.1f)), {}, "real|0.10000000149011612"},
+        {u"enabled", QVariant(qlonglong(1)), QVariant(true), {}, "integer|1"},
+        {u"enabled", QVariant(false), QVariant(false), {}, "integer|0"},
+        {u"created", date(-86400001), date(-86400001), {}, "integer|-86400001"},
+        {u"created", date(253402300799999), date(253402300799999), {}, "integer|253402300799999"},
+        {u"displayName",
+         QVariant(QString(QLatin1String(""))),
+         QVariant(QString(QLatin1String(""))),
+         {},
+         "text|"},
+        {u"displayName", QVariant(), QVariant(), {}, "null|NULL"},
+        {u"displayName",
+         QVariant(QStringLiteral("a literal")),
+         QVariant(QStringLiteral("a literal")),
+         {},
+         "text|a literal"},
+        {u"displayName",
+         QVariant(cut),
+         QVariant(QStringLiteral("front of a longer text")),
+         {},
+         "text|front of a longer text"},
+        {u"displayName",
+         QVariant(QStringLiteral("\U0001F600 h\u00e9")),
+         QVariant(QStringLiteral("\U0001F600 h\u00e9")),
+         {},
+         "text|\U0001F600 h\u00e9"},
+        {u"avatar",
+         QVariant(QByteArray("\x00\x01\xff", 3)),
+         QVariant(QByteArray("\x00\x01\xff", 3)),
+         {},
+         "blob|0001ff"},
+        {u"avatar", QVariant(QByteArray("")), QVariant(QByteArray("")), {}, "blob|"},
+        {u"avatar",
+         QVariant(QByteArray::fromRawData("raw", 3)),
+         QVariant(QByteArray("raw")),
+         {},
+         "blob|726177"},
+        {u"avatar", QVariant(), QVariant(), {}, "null|NULL"},
+        {u"settings", QVariant(42), QVariant(42), QVariant(qlonglong(42)), nullptr},
+        {u"settings", QVariant(QStringLiteral("text")), QVariant(QStringLiteral("text")), {}, nullptr},
+        {u"settings", QVariant(2.5), QVariant(2.5), {}, nullptr},
+    };
+    const auto expectReads = [](const Account& account, const QString& key, const QVariant& expected) {
+        const QVariant byKey = account.valueForKey(key);
+        EXPECT_EQ(byKey.metaType(), expected.metaType());
+        EXPECT_TRUE(detail::sameValue(byKey, expected)) << byKey.toString().toStdString();
+        EXPECT_TRUE(detail::sameValue(account.primitiveValueForKey(key), expected));
+        EXPECT_TRUE(detail::sameValue(typedRead(account, key), expected));
+    };
+    // Each case's value by key into a "case" row, through the generated setter into a "typed" one.
+    constexpr size_t kCases = std::size(cases);
+    const auto rowName = [](size_t row) {
+        return QStringLiteral("%1%2")
+            .arg(row < kCases ? u"case" : u"typed")
+            .arg(row % kCases, 2, 10, QLatin1Char('0'));
+    };
+    auto context = newContext();
+    std::vector<std::shared_ptr<Account>> accounts;
+    for (size_t row = 0; row < 2 * kCases; ++row) {
+        const Case& test = cases[row % kCases];
+        const QString key = QString::fromUtf16(test.key);
+        SCOPED_TRACE(rowName(row).toStdString() + ": " + key.toStdString());
+        auto account = insertAccount(context, rowName(row));
+        if (row < kCases)
+            ASSERT_TRUE(account->setValueForKey(key, test.set));
+        else
+            typedWrite(*account, key, test.kept);
+        expectReads(*account, key, test.kept);
+        accounts.push_back(std::move(account));
+    }
+    ASSERT_TRUE(context->save().ok());
+
+    auto whole = newContext();
+    auto faults = newContext();
+    FetchRequest request = FetchRequest::withEntityName(Account::entityName());
+    request.sortDescriptors = {SortDescriptor{QStringLiteral("accountId")}};
+    request.fetchBatchSize = 1;
+    for (const Case& test : cases) {
+        const QString key = QString::fromUtf16(test.key);
+        if (std::find(request.propertiesHeldByFaults.begin(), request.propertiesHeldByFaults.end(), key) ==
+            request.propertiesHeldByFaults.end())
+            request.propertiesHeldByFaults.push_back(key);
+    }
+    const auto held = faults->executeFetchRequest(request);
+    ASSERT_TRUE(held.ok());
+    ASSERT_EQ(held->size(), 2 * kCases);
+    for (size_t i = 0; i < 2 * kCases; ++i) {
+        const Case& test = cases[i % kCases];
+        const QString key = QString::fromUtf16(test.key);
+        SCOPED_TRACE(rowName(i).toStdString() + ": " + key.toStdString());
+        const auto& account = *accounts[i];
+        expectReads(account, key, test.kept);
+        EXPECT_TRUE(account.committedValuesForKeys({key}).value(key).metaType() == test.kept.metaType());
+        const QVariant fetched = test.fetched.value_or(test.kept);
+        expectReads(*refetch<Account>(whole, accounts[i]), key, fetched);
+        auto fault = std::dynamic_pointer_cast<Account>((*held)[i]);
+        ASSERT_TRUE(fault);
+        const bool wasFault = fault->isFault();
+        EXPECT_EQ(wasFault, i > 0);
+        expectReads(*fault, key, fetched);
+        EXPECT_EQ(fault->isFault(), wasFault) << "a held value is read without the row";
+        if (test.file) {
+            const auto rows = storetest::queryFile(
+                path_, QStringLiteral("SELECT typeof(%1), %1 FROM Account WHERE accountId = '%2'")
+                           .arg(key, rowName(i)));
+            ASSERT_TRUE(rows);
+            ASSERT_EQ(rows->size(), 1u);
+            EXPECT_EQ(rows->front().join(QLatin1Char('|')), QString::fromUtf8(test.file));
+        }
+    }
+
+    // A change keeps the saved value as committed, in its type, and gives the new one as changed.
+    auto& changed = *accounts[2];
+    ASSERT_TRUE(changed.setValueForKey(u"retries", QVariant(12)));
+    EXPECT_EQ(changed.changedValues(), (QVariantMap{{QStringLiteral("retries"), QVariant(qlonglong(12))}}));
+    const QVariant committed =
+        changed.committedValuesForKeys({QStringLiteral("retries")}).value(QStringLiteral("retries"));
+    EXPECT_EQ(committed.metaType(), QMetaType::fromType<qlonglong>());
+    EXPECT_EQ(committed.toLongLong(), -32768);
+}
+
 TEST_F(StoreTest, TransientAttributesLiveInMemoryOnly) {
     auto context = newContext();
     auto account = insertAccount(context, QStringLiteral("a"));
@@ -386,6 +603,84 @@ TEST_F(StoreTest, KeysAreNeverReusedAfterDeletion) {
     ASSERT_TRUE(context->save().ok());
     EXPECT_GT(second->objectID().key(), oldId.key());
     EXPECT_EQ(newContext()->objectWithID(oldId), nullptr);
+}
+
+// An object reaches its context and its store's identifier through the context while it belongs to
+// it; however it leaves the context, it keeps its id (with the store's identifier) and has no
+// context from then on.
+TEST_F(StoreTest, ObjectsLeavingTheirContextKeepTheirIds) {
+    const std::vector<
+        std::pair<const char*, std::function<void(ManagedObjectContextPtr&, const ManagedObjectPtr&)>>>
+        ways = {
+            {"reset", [](ManagedObjectContextPtr& c, const ManagedObjectPtr&) { c->reset(); }},
+            {"context released", [](ManagedObjectContextPtr& c, const ManagedObjectPtr&) { c.reset(); }},
+            {"deleted and saved",
+             [](ManagedObjectContextPtr& c, const ManagedObjectPtr& o) {
+                 c->deleteObject(o);
+                 ASSERT_TRUE(c->save().ok());
+             }},
+            {"another coordinator",
+             [](ManagedObjectContextPtr& c, const ManagedObjectPtr&) {
+                 c->setPersistentStoreCoordinator(
+                     storetest::openStore(storetest::storePath(QStringLiteral("other.sqlite"))));
+             }},
+        };
+    for (const auto& [what, leave] : ways) {
+        SCOPED_TRACE(what);
+        auto context = newContext();
+        auto account = insertAccount(context, QString::fromLatin1(what));
+        ASSERT_TRUE(context->save().ok());
+        const ManagedObjectID id = account->objectID();
+        EXPECT_EQ(id.persistentStoreIdentifier(), coordinator_->storeIdentifier());
+        EXPECT_EQ(account->managedObjectContext(), context);
+        // Read afresh: the fetched object's id and context are those of the one that read it.
+        auto reader = newContext();
+        auto fetched = reader->objectWithID(id);
+        ASSERT_TRUE(fetched);
+        EXPECT_EQ(fetched->objectID(), id);
+        EXPECT_EQ(fetched->managedObjectContext(), reader);
+
+        leave(context, account);
+        EXPECT_EQ(account->managedObjectContext(), nullptr);
+        EXPECT_EQ(account->objectID(), id);
+        EXPECT_EQ(account->objectID().persistentStoreIdentifier(), coordinator_->storeIdentifier());
+        EXPECT_EQ(fetched->managedObjectContext(), reader);
+    }
+}
+
+// The identity map of a context that reads more rows than its first purge threshold: the entries of
+// the objects the read holds stay (the same objects come back), none is looked at again while the
+// read goes on, and once the objects are released the next read drops their entries.
+TEST_F(StoreTest, ARegistryOfManyFetchedObjectsKeepsTheHeldOnesAndDropsTheGone) {
+    constexpr int kRows = 5000; // above the first threshold (4,096 entries)
+    {
+        auto writer = newContext();
+        for (int i = 0; i < kRows; ++i)
+            Message::insertInManagedObjectContext(writer)->setSubject(QString::number(i));
+        ASSERT_TRUE(writer->save().ok());
+    }
+    auto context = newContext();
+    const auto& registry = detail::Access::core(*context).registry;
+    auto request = FetchRequest::withEntityName(QStringLiteral("Message"));
+    auto first = context->executeFetchRequest(request);
+    ASSERT_TRUE(first.ok());
+    ASSERT_EQ(first->size(), size_t(kRows));
+    EXPECT_EQ(registry.size(), size_t(kRows));
+    for (const auto& o : *first)
+        ASSERT_EQ(context->objectWithID(o->objectID()), o);
+    EXPECT_EQ(context->registeredObjects().size(), size_t(kRows));
+
+    // One object kept, the others released: a read of one row drops the entries of the others.
+    const ManagedObjectPtr kept = (*first)[7];
+    first->clear();
+    auto one = FetchRequest::withEntityName(QStringLiteral("Message"));
+    one.predicate = key(QStringLiteral("subject")) == QStringLiteral("42");
+    auto read = context->executeFetchRequest(one);
+    ASSERT_TRUE(read.ok());
+    ASSERT_EQ(read->size(), 1u);
+    EXPECT_EQ(registry.size(), 2u);
+    EXPECT_EQ(context->objectWithID(kept->objectID()), kept);
+    EXPECT_EQ(context->registeredObjects().size(), 2u);
 }
 
 } // namespace context_tests

@@ -100,4 +100,70 @@ TEST(ObjectRegistry, SlotForMakesOneEntryPerKey) {
     EXPECT_EQ(registry.lock(keyFor(399)), more.back());
 }
 
+// The entries are visited in the order they were registered (a fetch's objects in the order they were
+// made), also after the table grew, after removals (whose holes are packed away) and after a purge.
+TEST(ObjectRegistry, VisitsEntriesInTheOrderTheyWereRegistered) {
+    ObjectRegistry registry;
+    std::vector<ManagedObjectPtr> objects;
+    std::vector<int> expected;
+    for (int n = 0; n < 3000; ++n) {     // grows the table several times
+        const int k = (n * 7919) % 3000; // keys not in their own order
+        objects.push_back(newObject());
+        registry.assign(keyFor(k), objects.back());
+        expected.push_back(k);
+    }
+    const auto visited = [&registry] {
+        std::vector<int> keys;
+        for (const auto& [key, weak] : registry)
+            keys.push_back(static_cast<int>(key.value + 300) * 2 + (key.root == keyFor(1).root ? 1 : 0));
+        return keys;
+    };
+    EXPECT_EQ(visited(), expected);
+
+    // Registered again: the entry keeps its place. Removed: the others keep their order, through the
+    // packing of the holes removals leave.
+    registry.assign(keyFor(expected[10]), objects[10]);
+    std::vector<int> kept;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (i % 3 != 1) // two of three: the holes are packed on the way
+            EXPECT_TRUE(registry.erase(keyFor(expected[i])));
+        else
+            kept.push_back(expected[i]);
+    }
+    EXPECT_EQ(visited(), kept);
+    EXPECT_EQ(registry.size(), kept.size());
+    for (const int k : kept)
+        EXPECT_TRUE(registry.lock(keyFor(k))) << k;
+
+    // Purged: the live ones stay in their order.
+    std::vector<int> live;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (i % 3 != 1)
+            continue;
+        if (i % 2 == 0)
+            objects[i].reset();
+        else
+            live.push_back(expected[i]);
+    }
+    registry.removeExpired();
+    EXPECT_EQ(visited(), live);
+
+    // Registered under another key (a saved object's permanent one): the entry keeps its place, the
+    // old key finds nothing, and no entry is added.
+    const int moved = live[1];
+    const ManagedObjectPtr movedObject = registry.lock(keyFor(moved));
+    ASSERT_TRUE(movedObject);
+    registry.rekey(keyFor(moved), keyFor(5001), movedObject);
+    live[1] = 5001;
+    EXPECT_EQ(visited(), live);
+    EXPECT_EQ(registry.lock(keyFor(moved)), nullptr);
+    EXPECT_EQ(registry.lock(keyFor(5001)), movedObject);
+    EXPECT_EQ(registry.size(), live.size());
+    const int added = 3001;
+    auto last = newObject();
+    registry.assign(keyFor(added), last);
+    live.push_back(added);
+    EXPECT_EQ(visited(), live);
+}
+
 } // namespace object_registry_tests

@@ -41,6 +41,11 @@ std::optional<std::vector<QStringList>> queryFile(const QString& path, const QSt
     return testsupport::querySqliteFile(path, sql);
 }
 
+QString cutFromTheFront(QString text, qsizetype cut) {
+    text.remove(0, cut);
+    return text;
+}
+
 void StoreTest::SetUp() {
     // Localized comparisons of these tests use English collation whatever the machine's locale.
     UErrorCode status = U_ZERO_ERROR;

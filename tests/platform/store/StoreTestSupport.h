@@ -27,6 +27,10 @@ store::PersistentStoreCoordinatorPtr openStore(const QString& path, const store:
 // value as text ("NULL" for NULL). Nothing when python3 fails.
 std::optional<std::vector<QStringList>> queryFile(const QString& path, const QString& sql);
 
+// The text without its first `cut` characters, whose characters then start inside its block, past
+// its first ones (as a text cut from a longer one is held).
+QString cutFromTheFront(QString text, qsizetype cut);
+
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override;

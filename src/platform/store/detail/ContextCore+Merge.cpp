@@ -60,7 +60,7 @@ void ContextCore::refresh(ManagedObject& o, bool merge) {
         o.loaded_ = false;
         o.prefetched_.clear();
         for (auto& v : o.values_)
-            v = QVariant();
+            v = Slot();
         for (auto& r : o.refs_)
             r = ObjectKey{};
         for (auto& s : o.sets_)
@@ -71,7 +71,7 @@ void ContextCore::refresh(ManagedObject& o, bool merge) {
     if (!o.loaded_) {
         // A fault reads its row when next used; the sort keys a batched fetch left in it go, since
         // they may be out of date.
-        o.prefetched_.forEach([&o](int slot) { o.slotForWrite(slot) = QVariant(); });
+        o.prefetched_.forEach([&o](int slot) { o.slotForWrite(slot) = Slot(); });
         o.prefetched_.clear();
         return;
     }
@@ -108,9 +108,13 @@ void ContextCore::rollback() {
 }
 
 void ContextCore::reset() {
+    // One pass, in the order the objects were made: each entry's reference to its object's block is
+    // let go as the object is looked at (a second pass would reach every block again), and the
+    // blocks of objects already released are given back one after another.
     for (auto& [key, weak] : registry) {
         if (auto o = weak.lock())
             detach(*o);
+        weak.reset();
     }
     for (auto& o : tracked)
         detach(*o);

@@ -18,36 +18,36 @@ namespace {
 // limit).
 constexpr size_t kRowsPerInsert = 32;
 
-// Binds an attribute's canonical value as its column holds it, without an intermediate QVariant;
+// Binds an attribute's canonical value as its column holds it, from its slot without a QVariant;
 // false for the kinds left to sqlValueOf (transformable values).
-bool bindAttributeValue(Statement& st, int n, const PropertyDescription& p, const QVariant& value) {
-    if (!value.isValid()) {
+bool bindAttributeValue(Statement& st, int n, const PropertyDescription& p, const Slot& value) {
+    if (value.isNil()) {
         st.bindNull(n);
         return true;
     }
     switch (p.attributeType()) {
     case AttributeType::String:
-        if (value.typeId() != QMetaType::QString)
+        if (value.kind() != Slot::Kind::Text)
             return false;
-        st.bindText(n, *static_cast<const QString*>(value.constData()));
+        st.bindText(n, value.textView());
         return true;
     case AttributeType::Boolean:
         st.bindInt64(n, value.toBool() ? 1 : 0);
         return true;
     case AttributeType::Date:
-        st.bindInt64(n, value.value<fnd::Date>().msecsSinceEpoch());
+        st.bindInt64(n, value.toDate()->msecsSinceEpoch());
         return true;
     case AttributeType::Integer16:
     case AttributeType::Integer32:
     case AttributeType::Integer64:
-        if (value.metaType() != QMetaType::fromType<qlonglong>())
+        if (value.kind() != Slot::Kind::Integer)
             return false;
-        st.bindInt64(n, *static_cast<const qlonglong*>(value.constData()));
+        st.bindInt64(n, value.integerValue());
         return true;
     case AttributeType::Double:
     case AttributeType::Float:
     case AttributeType::Binary:
-        st.bind(n, value);
+        st.bind(n, value.toVariant());
         return true;
     case AttributeType::Transformable:
         return false;
@@ -67,7 +67,7 @@ ManagedObjectPtr ContextCore::insert(const QString& entityName) {
     auto o = makeObject(*entity, nextTemporaryKey(), true);
     o->inserted_ = true;
     for (const auto* p : entity->defaultedAttributes()) // the new object's values are all nil
-        o->slotForWrite(p->slot()) = p->defaultValue();
+        o->slotForWrite(p->slot()) = Slot(p->defaultValue());
     for (const auto* p : entity->setKeptRelationships()) {
         // A new object's sets are empty: their states are made when first changed.
         if (p->slot() < ManagedObject::kEmptySetSlots) {
@@ -186,7 +186,7 @@ fnd::Status ContextCore::validate() {
             continue;
         for (const auto* p : o->entity_->requiredProperties()) {
             const bool missing =
-                p->isAttribute() ? !o->valueInSlot(p->slot()).isValid() : toOneKey(*o, *p).isNull();
+                p->isAttribute() ? o->valueInSlot(p->slot()).isNil() : toOneKey(*o, *p).isNull();
             if (missing) {
                 fnd::Error error =
                     coreError(kValidationMissingMandatoryPropertyError,
@@ -290,12 +290,12 @@ fnd::Status ContextCore::saveOnce() {
             continue;
         }
         if (o->inserted_) {
-            // Registered again under the permanent key.
-            registry.erase(keyOf(*o));
+            // Registered again under the permanent key, in its entry.
+            const ObjectKey temporary = keyOf(*o);
             o->key_ = permanentKeys.at(o->key_);
             o->inserted_ = false;
             o->notifiedInsert_ = false;
-            registry.assign(keyOf(*o), o);
+            registry.rekey(temporary, keyOf(*o), o);
             changes->inserted.push_back(idOf(*o));
         } else {
             QStringList keys;
@@ -426,7 +426,7 @@ fnd::Status ContextCore::writeChanges(PermanentKeys& permanentKeys, std::vector<
                                  fnd::Error* error) -> QVariant {
         if (p.isRelationship())
             return keyValue(o.refs_[static_cast<size_t>(p.slot())]);
-        auto v = sqlValueOf(p, o.valueInSlot(p.slot()));
+        auto v = sqlValueOf(p, o.valueInSlot(p.slot()).toVariant());
         if (!v) {
             *error =
                 coreError(kValidationError, QStringLiteral("%1.%2 cannot be stored by its value transformer")
@@ -510,7 +510,7 @@ fnd::Status ContextCore::writeChanges(PermanentKeys& permanentKeys, std::vector<
                 st.bind(n++, v);
             }
             for (const auto* p : sortKeyed)
-                st.bind(n++, sortKeyValue(o->valueInSlot(p->slot())));
+                st.bind(n++, sortKeyValue(o->valueInSlot(p->slot()).toVariant()));
             return {};
         };
         const auto run = [&](Statement& st, ManagedObject* const* rows, size_t count,
@@ -580,7 +580,7 @@ fnd::Status ContextCore::writeChanges(PermanentKeys& permanentKeys, std::vector<
             (*st)->bind(n++, v);
         }
         for (const auto* p : sortKeyed)
-            (*st)->bind(n++, sortKeyValue(o->valueInSlot(p->slot())));
+            (*st)->bind(n++, sortKeyValue(o->valueInSlot(p->slot()).toVariant()));
         (*st)->bindInt64(n, o->key_);
         if (auto status = (*st)->run(QStringLiteral("Updating a row")); !status)
             return fail(status.error());

@@ -62,7 +62,7 @@ fnd::Result<Connection*> ContextCore::connection() {
 }
 
 ManagedObjectID ContextCore::idOf(const ManagedObject& o) const {
-    return ManagedObjectID::make(o.entity_, o.key_, o.key_ < 0 ? QString() : o.storeIdentifier_);
+    return ManagedObjectID::make(o.entity_, o.key_, o.key_ < 0 ? QString() : storeIdentifier);
 }
 
 std::optional<ObjectKey> ContextCore::keyForID(const ManagedObjectID& id) const {
@@ -77,9 +77,9 @@ ManagedObjectPtr ContextCore::registered(const ObjectKey& key) const {
     return registry.lock(key);
 }
 
-void ContextCore::registerObject(const ManagedObjectPtr& o) {
+void ContextCore::registerObject(const ManagedObjectPtr& o, size_t held) {
     registry.assign(keyOf(*o), o);
-    if (registry.size() > purgeAt)
+    if (registry.size() > purgeAt + held)
         purgeRegistry();
 }
 
@@ -98,8 +98,8 @@ void ContextCore::unregister(ManagedObject& o) {
 }
 
 void ContextCore::detach(ManagedObject& o) {
+    o.storeIdentifier_ = storeIdentifier;
     o.core_ = nullptr;
-    o.context_.reset();
     o.tracked_ = false;
 }
 
@@ -107,8 +107,6 @@ ManagedObjectPtr ContextCore::makeObject(const EntityDescription& entity, qint64
     const ObjectInit init = Access::init(&entity);
     ManagedObjectPtr o = entity.factory() ? entity.factory()(init) : std::make_shared<ManagedObject>(init);
     o->core_ = this;
-    o->context_ = weakOwner;
-    o->storeIdentifier_ = storeIdentifier;
     o->key_ = key;
     o->loaded_ = loaded;
     if (loaded)
@@ -151,7 +149,7 @@ std::vector<ManagedObjectPtr> ContextCore::loadRows(const EntityDescription& roo
         for (size_t i = 0; i < n; ++i)
             (*st)->bindInt64(static_cast<int>(i + 1), keys[start + i]);
         while ((*st)->step() == SQLITE_ROW) {
-            if (auto o = materialize(**st, table))
+            if (auto o = materialize(**st, table, loaded.size()))
                 loaded.push_back(std::move(o));
         }
     }
@@ -170,14 +168,13 @@ const EntityDescription* ContextCore::entityOfRow(Statement& st, const TableLayo
     return entity && &entity->rootEntity() == table.root ? entity : nullptr;
 }
 
-ManagedObjectPtr ContextCore::materialize(Statement& st, const TableLayout& table) {
+ManagedObjectPtr ContextCore::materialize(Statement& st, const TableLayout& table, size_t held) {
     const qint64 pk = st.columnInt64(0);
     const EntityDescription* entity = entityOfRow(st, table);
     if (!entity)
         return nullptr; // a row of an entity this model does not know
     const ObjectKey key{table.root, pk};
-    if (registry.size() >= purgeAt)
-        purgeRegistry();
+    purgeRegistryIfDue(held);
     std::weak_ptr<ManagedObject>& slot = registry.slotFor(key);
     if (auto existing = slot.lock()) {
         if (existing->entity_ != entity)
@@ -215,30 +212,30 @@ void ContextCore::applyRow(ManagedObject& o, Statement& st, bool announce) {
 namespace {
 
 // The attribute's value from the statement's column `c`, which is not NULL.
-QVariant columnValue(const PropertyDescription& p, Statement& st, int c) {
+Slot columnValue(const PropertyDescription& p, Statement& st, int c) {
     switch (p.attributeType()) {
     case AttributeType::Integer16:
     case AttributeType::Integer32:
     case AttributeType::Integer64:
-        return QVariant(static_cast<qlonglong>(st.columnInt64(c)));
+        return Slot::integer(st.columnInt64(c));
     case AttributeType::Boolean:
-        return QVariant(st.columnInt64(c) != 0);
+        return Slot::boolean(st.columnInt64(c) != 0);
     case AttributeType::Double:
-        return QVariant(st.columnDouble(c));
+        return Slot::real(st.columnDouble(c));
     case AttributeType::Float:
-        return QVariant(static_cast<double>(static_cast<float>(st.columnDouble(c))));
+        return Slot::real(static_cast<double>(static_cast<float>(st.columnDouble(c))));
     case AttributeType::String:
-        return QVariant(st.columnText(c));
+        return Slot(st.columnText(c));
     case AttributeType::Date:
-        return QVariant::fromValue(fnd::Date::fromMSecsSinceEpoch(st.columnInt64(c)));
+        return Slot::date(fnd::Date::fromMSecsSinceEpoch(st.columnInt64(c)));
     case AttributeType::Binary:
-        return QVariant(st.columnBlob(c));
+        return Slot(st.columnBlob(c));
     case AttributeType::Transformable: {
         const auto transformer = valueTransformerNamed(p.valueTransformerName());
-        return transformer ? transformer->reverse(st.columnBlob(c)) : QVariant();
+        return transformer ? Slot(transformer->reverse(st.columnBlob(c))) : Slot();
     }
     }
-    return QVariant();
+    return Slot();
 }
 
 } // namespace
@@ -246,20 +243,18 @@ QVariant columnValue(const PropertyDescription& p, Statement& st, int c) {
 void ContextCore::applyNewRow(ManagedObject& o, Statement& st) {
     for (const auto& [column, p] : layout->entity(*o.entity_).columns) {
         const int c = column + 2;
+        // The values are made in their slots, which hold nothing yet (a nil slot owns nothing).
+        void* slot =
+            p->isAttribute() ? static_cast<void*>(&o.values_[static_cast<size_t>(p->slot())]) : nullptr;
         if (p->isAttribute() && p->attributeType() == AttributeType::String) {
-            // A NULL column reads as a null text, which stays nil (no type check for the others).
-            QString text = st.columnText(c);
-            if (!text.isNull())
-                ::new (static_cast<void*>(&o.values_[static_cast<size_t>(p->slot())]))
-                    QVariant(std::move(text));
+            // A NULL column reads as a null text, which is nil (no type check for the others).
+            ::new (slot) Slot(st.columnText(c));
             continue;
         }
         if (st.columnIsNull(c))
             continue; // the slot is nil already
         if (p->isAttribute()) {
-            // Made in the slot, which holds nothing yet (a nil QVariant owns no data).
-            ::new (static_cast<void*>(&o.values_[static_cast<size_t>(p->slot())]))
-                QVariant(columnValue(*p, st, c));
+            ::new (slot) Slot(columnValue(*p, st, c));
         } else {
             o.refs_[static_cast<size_t>(p->slot())] =
                 ObjectKey{&p->destinationEntity()->rootEntity(), st.columnInt64(c)};
@@ -273,13 +268,13 @@ void ContextCore::applyColumn(ManagedObject& o, const PropertyDescription& p, St
     auto committed = std::find_if(o.committed_.begin(), o.committed_.end(),
                                   [&](const auto& e) { return e.index == propertyIndex; });
     if (p.isAttribute()) {
-        QVariant v = st.columnIsNull(c) ? QVariant() : columnValue(p, st, c);
+        Slot v = st.columnIsNull(c) ? Slot() : columnValue(p, st, c);
         if (committed != o.committed_.end()) {
-            committed->value = v;
+            committed->value = v.toVariant();
             return;
         }
-        QVariant& slot = o.slotForWrite(p.slot());
-        if (sameValue(slot, v))
+        Slot& slot = o.slotForWrite(p.slot());
+        if (slot == v)
             return;
         if (announce)
             o.willChangeValueForKey(p.name());
@@ -366,7 +361,7 @@ bool ContextCore::rowExists(const ObjectKey& key) {
 QVariant ContextCore::attributeValue(ManagedObject& o, const PropertyDescription& p) {
     if (!o.holdsSlot(p.slot()))
         fire(o);
-    return o.valueInSlot(p.slot());
+    return o.valueInSlot(p.slot()).toVariant();
 }
 
 void ContextCore::noteCommitted(ManagedObject& o, const PropertyDescription& p) {
@@ -378,7 +373,7 @@ void ContextCore::noteCommitted(ManagedObject& o, const PropertyDescription& p) 
     }
     ManagedObject::Committed c{p.index(), {}, {}};
     if (p.isAttribute())
-        c.value = o.valueInSlot(p.slot());
+        c.value = o.valueInSlot(p.slot()).toVariant();
     else
         c.ref = o.refs_[static_cast<size_t>(p.slot())];
     o.committed_.push_back(std::move(c));
@@ -410,13 +405,14 @@ void ContextCore::assignAttribute(ManagedObject& o, const PropertyDescription& p
     fire(o);
     // Every slot made before one is held: the announcements below may set other values.
     o.values_.resize(std::max(o.values_.size(), static_cast<size_t>(o.entity_->attributeSlotCount())));
-    QVariant& slot = o.values_[static_cast<size_t>(p.slot())];
-    if (sameValue(slot, value))
+    Slot& slot = o.values_[static_cast<size_t>(p.slot())];
+    Slot made(std::forward<Value>(value));
+    if (slot == made)
         return;
     if (announce)
         o.willChangeValueForKey(p.name());
     noteCommitted(o, p);
-    slot = std::forward<Value>(value);
+    slot = std::move(made);
     markChanged(o);
     if (announce)
         o.didChangeValueForKey(p.name());
@@ -429,6 +425,10 @@ void ContextCore::setAttribute(ManagedObject& o, const PropertyDescription& p, c
 
 void ContextCore::setAttribute(ManagedObject& o, const PropertyDescription& p, QVariant&& value,
                                bool announce) {
+    assignAttribute(o, p, std::move(value), announce);
+}
+
+void ContextCore::setAttribute(ManagedObject& o, const PropertyDescription& p, Slot&& value, bool announce) {
     assignAttribute(o, p, std::move(value), announce);
 }
 
@@ -491,7 +491,7 @@ void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p,
             return;
         (*st)->bindInt64(1, o.key_);
         while ((*st)->step() == SQLITE_ROW) {
-            if (auto m = materialize(**st, table))
+            if (auto m = materialize(**st, table, found.size()))
                 found.push_back(std::move(m));
         }
         auto* s = o.stateInSlot(p.slot());
@@ -511,7 +511,7 @@ void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p,
         return;
     (*st)->bindInt64(1, o.key_);
     while ((*st)->step() == SQLITE_ROW) {
-        if (auto m = materialize(**st, table))
+        if (auto m = materialize(**st, table, found.size()))
             found.push_back(std::move(m));
     }
     const ObjectKey self = keyOf(o);
@@ -789,7 +789,7 @@ fnd::Result<std::vector<ManagedObjectPtr>> ContextCore::fetch(const FetchRequest
     std::unordered_set<const ManagedObject*> seen;
     int rc;
     while ((rc = (*st)->step()) == SQLITE_ROW) {
-        auto o = materialize(**st, table);
+        auto o = materialize(**st, table, results.size());
         if (o && (!q.joined || seen.insert(o.get()).second)) // joins through one-to-ones may repeat rows
             results.push_back(std::move(o));
     }
@@ -919,7 +919,7 @@ ContextCore::fetchBatched(const FetchRequest& request, Connection& conn, const E
         if (!o) {
             // A fault made for the row: it takes the held values as they are.
             o = makeObject(*rowEntity, pk, false);
-            registerObject(o);
+            registerObject(o, results.size());
             o->values_.resize(std::max(o->values_.size(), heldSlotsEnd));
             o->prefetched_.reserve(heldColumns.size());
             for (size_t i = 0; i < heldColumns.size(); ++i) {

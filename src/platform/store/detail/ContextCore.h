@@ -102,9 +102,17 @@ struct ContextCore {
     ObjectKey keyOf(const ManagedObject& o) const { return ObjectKey{&o.entity_->rootEntity(), o.key_}; }
     ManagedObjectID idOf(const ManagedObject& o) const;
     ManagedObjectPtr registered(const ObjectKey& key) const;
-    void registerObject(const ManagedObjectPtr& o);
+    // `held`: the objects the read in progress has registered and holds (see purgeRegistryIfDue).
+    void registerObject(const ManagedObjectPtr& o, size_t held = 0);
     // Drops the registry's entries of objects that are gone (now and then, as it grows).
     void purgeRegistry();
+    // Purges once the registry has grown past purgeAt by more than `held` entries: those of the
+    // objects a read in progress holds are alive, and a read of many rows into a new context would
+    // otherwise look at each of them again at every doubling.
+    void purgeRegistryIfDue(size_t held = 0) {
+        if (registry.size() >= purgeAt + held)
+            purgeRegistry();
+    }
     void unregister(ManagedObject& o);
     void detach(ManagedObject& o);
     ManagedObjectPtr makeObject(const EntityDescription& entity, qint64 key, bool loaded);
@@ -114,7 +122,8 @@ struct ContextCore {
     ManagedObjectPtr objectForKey(const ObjectKey& key);
     // Reads the rows with these keys (missing ones are skipped) and returns their objects.
     std::vector<ManagedObjectPtr> loadRows(const EntityDescription& root, const std::vector<qint64>& keys);
-    ManagedObjectPtr materialize(Statement& st, const TableLayout& table);
+    // `held`: the objects of rows the read has made so far and holds.
+    ManagedObjectPtr materialize(Statement& st, const TableLayout& table, size_t held = 0);
     // The entity of the statement's row (its _entity column), or null for one the model does not
     // know or of another table.
     const EntityDescription* entityOfRow(Statement& st, const TableLayout& table);
@@ -135,6 +144,7 @@ struct ContextCore {
     void setAttribute(ManagedObject& o, const PropertyDescription& p, const QVariant& value, bool announce);
     // The same with a value of the caller's own (a generated setter's): moved into the slot.
     void setAttribute(ManagedObject& o, const PropertyDescription& p, QVariant&& value, bool announce);
+    void setAttribute(ManagedObject& o, const PropertyDescription& p, Slot&& value, bool announce);
     template <typename Value>
     void assignAttribute(ManagedObject& o, const PropertyDescription& p, Value&& value, bool announce);
     ObjectKey toOneKey(ManagedObject& o, const PropertyDescription& p);

@@ -125,7 +125,7 @@ void Statement::bindInt64(int index, qint64 value) {
     noteBound(index, false);
 }
 
-void Statement::bindText(int index, const QString& text) {
+void Statement::bindText(int index, QStringView text) {
     // The file keeps its text as UTF-8: encoded here rather than handed over as UTF-16 for SQLite to
     // convert and copy. Short texts go into a buffer of the statement kept per parameter (bound
     // without a copy; it lives until the parameter is bound again or the statement goes); long ones

@@ -41,7 +41,7 @@ public:
     // Parameters count from 1.
     void bind(int index, const QVariant& value);
     void bindInt64(int index, qint64 value);
-    void bindText(int index, const QString& text);
+    void bindText(int index, QStringView text);
     // UTF-8 text bound without a copy: it must stay as it is until the parameter is bound again or
     // the statement is reset.
     void bindUtf8NoCopy(int index, QByteArrayView text);

@@ -1,6 +1,7 @@
 #include "platform/store/detail/Values.h"
 
 #include "platform/foundation/Date.h"
+#include "platform/store/detail/Slot.h"
 
 #include <cmath>
 #include <limits>
@@ -176,6 +177,82 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     if (a.metaType() == QMetaType::fromType<fnd::Date>())
         return a.value<fnd::Date>() == b.value<fnd::Date>();
     return a == b;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Slots
+
+Slot::Slot(const QVariant& value)
+    : Slot(QVariant(value)) {}
+
+Slot::Slot(QVariant&& value) {
+    const QMetaType meta = value.metaType();
+    const void* data = value.constData();
+    if (!meta.isValid())
+        return;
+    if (meta == QMetaType::fromType<qlonglong>()) {
+        *this = integer(*static_cast<const qlonglong*>(data));
+    } else if (meta == QMetaType::fromType<double>()) {
+        *this = real(*static_cast<const double*>(data));
+    } else if (meta == QMetaType::fromType<bool>()) {
+        *this = boolean(*static_cast<const bool*>(data));
+    } else if (meta == QMetaType::fromType<fnd::Date>()) {
+        *this = date(*static_cast<const fnd::Date*>(data));
+    } else if (meta == QMetaType::fromType<QString>() && !static_cast<const QString*>(data)->isNull()) {
+        adopt(std::move(*static_cast<QString*>(value.data())), Kind::Text);
+    } else if (meta == QMetaType::fromType<QByteArray>() && !static_cast<const QByteArray*>(data)->isNull()) {
+        adopt(std::move(*static_cast<QByteArray*>(value.data())), Kind::Bytes);
+    } else {
+        // Any other value, a null text or bytes among them (a valid QVariant, not nil), as it is.
+        word_.pointer = new QVariant(std::move(value));
+        tag_ = static_cast<std::uint32_t>(Kind::Other);
+    }
+}
+
+QVariant Slot::toVariant() const {
+    switch (kind()) {
+    case Kind::Nil:
+        return QVariant();
+    case Kind::Integer:
+        return QVariant(static_cast<qlonglong>(word_.integer));
+    case Kind::Double:
+        return QVariant(word_.real);
+    case Kind::Boolean:
+        return QVariant(word_.integer != 0);
+    case Kind::Date:
+        return QVariant::fromValue(fnd::Date::fromMSecsSinceEpoch(word_.integer));
+    case Kind::Text:
+        return QVariant(array<QString, char16_t>());
+    case Kind::Bytes:
+        return QVariant(array<QByteArray, char>());
+    case Kind::Other:
+        return *static_cast<const QVariant*>(word_.pointer);
+    }
+    return QVariant();
+}
+
+bool Slot::equals(const Slot& other) const {
+    if (kind() == Kind::Other || other.kind() == Kind::Other)
+        return sameValue(toVariant(), other.toVariant());
+    if (kind() != other.kind())
+        return false;
+    switch (kind()) {
+    case Kind::Nil:
+        return true;
+    case Kind::Integer:
+    case Kind::Boolean:
+    case Kind::Date:
+        return word_.integer == other.word_.integer;
+    case Kind::Double:
+        return word_.real == other.word_.real;
+    case Kind::Text:
+        return textView() == other.textView();
+    case Kind::Bytes:
+        return bytesView() == other.bytesView();
+    case Kind::Other:
+        break;
+    }
+    return false;
 }
 
 } // namespace store::detail

@@ -3,6 +3,8 @@
 // In memory an attribute's value is a QVariant of one canonical type per attribute type: qint64 for
 // the integers, double for Double and Float (Float rounded to float precision), bool, QString,
 // fnd::Date, QByteArray, or any QVariant for Transformable; an invalid QVariant is nil.
+// An object holds each value in the compact form of its kind (detail/Slot.h), which gives the
+// canonical QVariant back.
 #pragma once
 
 #include "platform/store/Model.h"
