@@ -7,6 +7,9 @@
 
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -22,8 +25,26 @@ bool isAlreadyNormalised(const QString& text) {
     if (n == 0 || n > kMaxLogTextLength || text.front().isSpace() || text.back().isSpace())
         return false;
     const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
-    for (qsizetype i = 0; i < n; ++i) {
-        if (data[i] == u'\t' || (data[i] == u' ' && i + 1 < n && data[i + 1] == u' '))
+    // The last character is no blank (above): a tab or a run of blanks starts before it.
+    const qsizetype last = n - 1;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight characters at a time, each compared with a tab, and with a space together with the one
+    // after it.
+    const __m128i tab = _mm_set1_epi16(u'\t');
+    const __m128i space = _mm_set1_epi16(u' ');
+    for (; i + 8 <= last; i += 8) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
+        const __m128i found =
+            _mm_or_si128(_mm_cmpeq_epi16(here, tab),
+                         _mm_and_si128(_mm_cmpeq_epi16(here, space), _mm_cmpeq_epi16(next, space)));
+        if (_mm_movemask_epi8(found) != 0)
+            return false;
+    }
+#endif
+    for (; i < last; ++i) {
+        if (data[i] == u'\t' || (data[i] == u' ' && data[i + 1] == u' '))
             return false;
     }
     return true;
@@ -182,7 +203,7 @@ void TvnLoggerWrapper::logMessageWithLiteralFormat(const QString& module, int le
     queueRecord(std::move(record), module, level, file, function, line);
 }
 
-void TvnLoggerWrapper::queueRecord(logfw::LogMessage record, const QString& module, int level,
+void TvnLoggerWrapper::queueRecord(logfw::LogMessage&& record, const QString& module, int level,
                                    const char* file, const char* function, unsigned line) {
     record.level = level;
     record.flag = 0;

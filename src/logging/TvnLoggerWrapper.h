@@ -52,7 +52,7 @@ public:
 
 private:
     // Fills in the rest of a record whose text (or text to be formatted) is set, and queues it.
-    void queueRecord(logfw::LogMessage record, const QString& module, int level, const char* file,
+    void queueRecord(logfw::LogMessage&& record, const QString& module, int level, const char* file,
                      const char* function, unsigned line);
 
     std::mutex mutex_;

@@ -85,6 +85,30 @@ TEST(LogLines, MessageTextIsNormalisedBeforeItIsQueued) {
         EXPECT_EQ(tvnNormalisedLogText(c.in), c.out) << c.in.left(40).toStdString();
 }
 
+TEST(LogLines, ATabOrTwoBlanksAreFoundWhereverTheyStand) {
+    // Texts of up to three blocks of eight characters and more, with a tab, two spaces or one space at
+    // every place but the ends: the first two are replaced wherever they stand (at a block's end too),
+    // the lone space is kept.
+    for (qsizetype length = 3; length <= 27; ++length) {
+        const QString plain(length, QLatin1Char('x'));
+        for (qsizetype at = 1; at + 1 < length; ++at) {
+            QString single = plain;
+            single[at] = QLatin1Char(' ');
+            EXPECT_EQ(tvnNormalisedLogText(single), single) << length << " " << at;
+            QString tab = plain;
+            tab[at] = QLatin1Char('\t');
+            EXPECT_EQ(tvnNormalisedLogText(tab), single) << length << " " << at;
+            if (at + 2 < length) {
+                QString twoBlanks = single;
+                twoBlanks[at + 1] = QLatin1Char(' ');
+                QString collapsed = single;
+                collapsed.remove(at + 1, 1);
+                EXPECT_EQ(tvnNormalisedLogText(twoBlanks), collapsed) << length << " " << at;
+            }
+        }
+    }
+}
+
 TEST(LogLines, LevelNamesAndPerformanceEvents) {
     EXPECT_EQ(TvnLogMessageFormatter::messageClassForLevel(0), QStringLiteral("DEBUG1"));
     EXPECT_EQ(TvnLogMessageFormatter::messageClassForLevel(5), QStringLiteral("DETAIL"));

@@ -15,8 +15,12 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace tvn_log_test {
 
@@ -356,6 +360,27 @@ TEST(TvnLogUrlMasking, QueryValuesUserAndPasswordBecomeStars) {
     EXPECT_FALSE(TvnLogManager::obfuscateQueriesInUrl(std::nullopt));
 }
 
+namespace {
+
+// Keeps the text of every record it is given, in the order given.
+class RecordingLogger : public logfw::Logger {
+public:
+    void logMessage(const logfw::LogMessage& message) override {
+        std::lock_guard lock(mutex);
+        texts.push_back(message.text);
+    }
+    std::vector<QString> taken() {
+        std::lock_guard lock(mutex);
+        return texts;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<QString> texts;
+};
+
+} // namespace
+
 TEST(TvnLogQueue, AFullQueueDropsInsteadOfBlockingTheCaller) {
     // A logger that holds the logging thread until released: the queue fills up behind it.
     class BlockingLogger : public logfw::Logger {
@@ -390,6 +415,87 @@ TEST(TvnLogQueue, AFullQueueDropsInsteadOfBlockingTheCaller) {
     blocker->cv.notify_all();
     framework.flush();
     framework.removeLogger(blocker);
+}
+
+TEST(TvnLogQueue, LinesOfManyThreadsAreWrittenOnceInTheirThreadsOrderWhileOthersFlush) {
+    auto recorder = std::make_shared<RecordingLogger>();
+    auto& framework = logfw::LogFramework::shared();
+    framework.addLogger(recorder);
+    const std::size_t droppedBefore = framework.droppedMessageCount();
+    constexpr int kThreads = 4;
+    constexpr int kLines = 3000;
+    constexpr int kFlushEvery = 500;
+    auto text = [](int thread, int line) { return QStringLiteral("%1 %2").arg(thread).arg(line); };
+    std::atomic<bool> done{false};
+    std::thread flusher([&] {
+        while (!done.load()) {
+            framework.flush();
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    });
+    std::atomic<int> unwrittenAtFlush{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const QString shared = QString::number(t); // a text each of the thread's records holds
+            for (int i = 0; i < kLines; ++i) {
+                logfw::LogMessage message;
+                message.text = text(t, i);
+                message.threadId = shared;
+                framework.log(std::move(message));
+                if (i % kFlushEvery == kFlushEvery - 1) {
+                    // The thread's own flush returns once its lines so far are written.
+                    framework.flush();
+                    const auto texts = recorder->taken();
+                    if (std::find(texts.begin(), texts.end(), text(t, i)) == texts.end())
+                        ++unwrittenAtFlush;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    done = true;
+    flusher.join();
+    framework.flush();
+    framework.removeLogger(recorder);
+
+    EXPECT_EQ(unwrittenAtFlush.load(), 0);
+    EXPECT_EQ(framework.droppedMessageCount(), droppedBefore);
+    std::vector<int> next(kThreads, 0);
+    for (const QString& line : recorder->taken()) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        ASSERT_EQ(parts.size(), 2) << line.toStdString();
+        const int t = parts.at(0).toInt();
+        ASSERT_TRUE(t >= 0 && t < kThreads) << line.toStdString();
+        ASSERT_EQ(parts.at(1).toInt(), next[t]) << "thread " << t; // neither lost, repeated nor reordered
+        ++next[t];
+    }
+    EXPECT_EQ(next, std::vector<int>(kThreads, kLines));
+}
+
+TEST(TvnLogQueue, ALongTextIsReleasedOnceWrittenAndAFlushFromALoggerReturns) {
+    // A logger that flushes from the logging thread (waiting there for its own batch would never end).
+    class FlushingLogger : public logfw::Logger {
+    public:
+        void logMessage(const logfw::LogMessage&) override {
+            logfw::LogFramework::shared().flush();
+            ++calls;
+        }
+        std::atomic<int> calls{0};
+    };
+    auto flushing = std::make_shared<FlushingLogger>();
+    auto& framework = logfw::LogFramework::shared();
+    framework.addLogger(flushing);
+    const QString longText(20000, QLatin1Char('x'));
+    logfw::LogMessage message;
+    message.text = longText;
+    framework.log(std::move(message));
+    framework.flush();
+    framework.removeLogger(flushing);
+    EXPECT_EQ(flushing->calls.load(), 1);
+    // The written record does not keep a long text alive until its slot is taken again.
+    EXPECT_TRUE(longText.isDetached());
 }
 
 } // namespace tvn_log_test

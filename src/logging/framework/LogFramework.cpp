@@ -15,6 +15,7 @@
 #include <syslog.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace logfw {
 
@@ -199,15 +200,20 @@ QString DeferredText::render() const {
     return finish_ ? finish_(text) : text;
 }
 
-bool LogFramework::log(LogMessage message) {
+bool LogFramework::log(LogMessage&& message) {
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
-        if (queue_.size() >= kMaxQueuedMessages) {
+        if (queued_ >= kMaxQueuedMessages) {
             dropped_.fetch_add(1, std::memory_order_relaxed);
             return false;
         }
-        queue_.push_back(std::move(message));
+        // The slot's written record, if any, is released here (see the class comment).
+        if (queued_ < queue_.size())
+            queue_[queued_] = std::move(message);
+        else
+            queue_.push_back(std::move(message));
+        ++queued_;
         ++enqueued_;
         if (!started_) {
             started_ = true;
@@ -216,7 +222,7 @@ bool LogFramework::log(LogMessage message) {
         // Only a sleeping logging thread needs a wake-up, and a gathering one once a batch is ready; a
         // busy one finds the record itself.
         wake = consumerState_ == ConsumerState::Idle ||
-               (consumerState_ == ConsumerState::Gathering && queue_.size() >= kWakeBatch);
+               (consumerState_ == ConsumerState::Gathering && queued_ >= kWakeBatch);
         if (wake)
             consumerState_ = ConsumerState::Busy; // one wake-up is enough until it looks again
     }
@@ -225,49 +231,74 @@ bool LogFramework::log(LogMessage message) {
     return true;
 }
 
+namespace {
+thread_local bool tlsOnLoggingThread = false;
+} // namespace
+
 void LogFramework::run() {
     pthread_setname_np(pthread_self(), "logging");
+    tlsOnLoggingThread = true;
     std::vector<LogMessage> batch;
     std::unique_lock lock(mutex_);
     for (;;) {
         consumerState_ = ConsumerState::Idle;
-        wake_.wait(lock, [&] { return !queue_.empty(); });
-        if (queue_.size() < kWakeBatch && flushWaiters_ == 0) {
+        wake_.wait(lock, [&] { return queued_ > 0; });
+        if (queued_ < kWakeBatch && flushWaiters_ == 0) {
             // More records usually follow the first: write them together (a line waits at most this).
             consumerState_ = ConsumerState::Gathering;
             wake_.wait_for(lock, std::chrono::milliseconds(2),
-                           [&] { return queue_.size() >= kWakeBatch || flushWaiters_ > 0; });
+                           [&] { return queued_ >= kWakeBatch || flushWaiters_ > 0; });
         }
         consumerState_ = ConsumerState::Busy;
         // Take everything queued at once: callers contend for the lock once per batch, not per line.
+        // The callers go on in the batch's old slots.
         batch.swap(queue_);
+        const std::size_t count = std::exchange(queued_, 0);
         const auto loggers = loggers_;
         lock.unlock();
-        for (LogMessage& message : batch) {
+        for (std::size_t i = 0; i < count; ++i) {
+            LogMessage& message = batch[i];
             if (message.deferredText) {
                 message.text = message.deferredText->render();
                 message.deferredText.reset();
             }
         }
         for (const auto& logger : loggers)
-            logger->logMessages(batch.data(), batch.size());
-        const auto count = batch.size();
-        batch.clear();
+            logger->logMessages(batch.data(), count);
+        // The written records stay for the callers to release, but not without bound: the slots past
+        // kKeptRecords and the long texts are released here.
+        if (batch.size() > kKeptRecords)
+            batch.erase(batch.begin() + kKeptRecords, batch.end());
+        for (std::size_t i = 0; i < std::min(count, kKeptRecords); ++i) {
+            if (batch[i].text.capacity() > kKeptTextCapacity)
+                batch[i].text = QString();
+        }
         lock.lock();
         written_ += count;
-        if (queue_.empty() || flushWaiters_ > 0)
+        if (flushWaiters_ > 0) {
+            // Woken outside the lock: a waiter does not wake only to wait for it.
+            lock.unlock();
             drained_.notify_all();
+            lock.lock();
+        }
     }
 }
 
 void LogFramework::flush() {
+    if (tlsOnLoggingThread)
+        return;
     std::vector<std::shared_ptr<Logger>> loggers;
     {
         std::unique_lock lock(mutex_);
         const quint64 target = enqueued_;
         if (written_ < target) {
             ++flushWaiters_;
-            wake_.notify_one(); // a gathering logging thread writes at once
+            // A gathering logging thread writes at once; an idle or busy one needs no wake-up (the last
+            // record woke an idle one).
+            if (consumerState_ == ConsumerState::Gathering) {
+                consumerState_ = ConsumerState::Busy;
+                wake_.notify_one();
+            }
             drained_.wait(lock, [&] { return written_ >= target; });
             --flushWaiters_;
         }

@@ -4,7 +4,10 @@
 // `LogFramework::log` builds nothing itself: the caller hands it a finished record. Records wait in
 // one bounded queue (at most kMaxQueuedMessages); a record that finds the queue full is dropped at
 // once, so callers never wait. One logging thread hands every record to each registered logger in
-// the order the records were queued.
+// the order the records were queued. A written record is released by the caller whose record takes
+// its place in the queue, not by the logging thread: with one thread logging, its texts are freed on
+// the thread that made them (where the allocator reuses their memory), and the counts of the texts it
+// shares with that thread's next records are changed on one processor only.
 #pragma once
 
 #include "platform/foundation/Date.h"
@@ -119,9 +122,11 @@ public:
     std::vector<std::shared_ptr<Logger>> allLoggers() const;
 
     // Queues the record for the loggers; returns false when it was dropped because the queue is full.
-    bool log(LogMessage message);
+    bool log(LogMessage&& message);
     // Waits until every record queued before the call has been written and the loggers flushed.
-    // For tests and for taking a snapshot of the files; never called on the logging path.
+    // For tests and for taking a snapshot of the files; never called on the logging path. Called by a
+    // logger (on the logging thread) it returns at once: the records it would wait for are the ones
+    // that thread is writing.
     void flush();
 
     std::size_t droppedMessageCount() const { return dropped_.load(); }
@@ -133,17 +138,25 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable drained_;
-    std::vector<LogMessage> queue_; // swapped with the logging thread's batch: both keep their capacity
+    // Swapped with the logging thread's batch: both keep their capacity. The first queued_ slots hold
+    // the queued records; the slots after them hold records already written, whose memory the next
+    // records take over (at most kKeptRecords of them, none with a long text).
+    std::vector<LogMessage> queue_;
+    std::size_t queued_ = 0;
+    static constexpr std::size_t kKeptRecords = 1024;
+    static constexpr qsizetype kKeptTextCapacity = 1024;
     std::vector<std::shared_ptr<Logger>> loggers_;
     std::atomic<std::size_t> dropped_{0};
     quint64 enqueued_ = 0;
     quint64 written_ = 0;
     bool started_ = false;
     // The logging thread sleeps until a record comes (Idle), then gathers for a moment (Gathering)
-    // so that a burst of records is written as one batch: callers wake it only from Idle, or once
-    // kWakeBatch records wait, not for every record.
+    // so that a burst of records is written in batches: callers wake it only from Idle, or once
+    // kWakeBatch records wait, not for every record. A batch is small enough that the logging thread
+    // writes the first lines of a burst while the caller is still logging the next ones, rather than
+    // all of them once the caller has finished (or flushes).
     enum class ConsumerState { Busy, Idle, Gathering };
-    static constexpr std::size_t kWakeBatch = 256;
+    static constexpr std::size_t kWakeBatch = 64;
     ConsumerState consumerState_ = ConsumerState::Busy;
     int flushWaiters_ = 0;
 };
