@@ -1,206 +1,54 @@
 #include "messagebody/HtmlSanitizer.h"
 
+#include "messagebody/HtmlCleaning.h"
 #include "messagebody/StyleSanitizer.h"
 
-#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <libxml/HTMLparser.h>
+#include <libxml/HTMLtree.h>
 #include <libxml/SAX2.h>
-#include <libxml/tree.h>
+#include <libxml/parserInternals.h>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace messagebody {
 
+using namespace cleaning;
+
 namespace {
 
-enum class Action { Keep, Unwrap, Drop };
+// How many of the parser's events (elements and runs of text) come between two looks at the clock.
+constexpr int kEventsPerClockCheck = 256;
 
-// libxml2's tree builder drops the prefix of an element's name ("o:p" becomes "p", though the
-// parser treated it as an element of its own); the name is given back so that such an element is
-// unwrapped, as a browser, which does not know it, shows it.
-void startElementKeepingPrefix(void* context, const xmlChar* fullName, const xmlChar** attributes) {
-    xmlSAX2StartElement(context, fullName, attributes);
-    const auto* parser = static_cast<htmlParserCtxtPtr>(context);
-    if (parser->node && xmlStrchr(fullName, ':') && !xmlStrEqual(parser->node->name, fullName))
-        xmlNodeSetName(parser->node, fullName);
+// The bounds libxml2's tree builder sets, which the cleaner keeps as its own (the cleaner follows
+// the parser's events and builds no tree, but reads what the tree would have held): an element
+// more than this many levels deep stops the parse (past it the parser's search of the open
+// elements for each end tag makes parsing quadratic)...
+constexpr size_t kMaxOpenElements = 256;
+// ... and so does a text that grows past XML_MAX_TEXT_LENGTH bytes (a text node of the tree: the
+// parser's pieces of text, one after the other, with no element, comment or style text between).
+constexpr size_t kMaxTextLength = XML_MAX_TEXT_LENGTH;
+
+// An attribute's value as the parser gives it (UTF-8, its references read): an attribute written
+// without a value has none, which a boolean attribute ("nowrap", "checked") reads as its name.
+const char* attributeText(const xmlChar* attributeName, const xmlChar* value) {
+    if (value)
+        return reinterpret_cast<const char*>(value);
+    return htmlIsBooleanAttr(attributeName) ? reinterpret_cast<const char*>(attributeName) : "";
 }
 
-// How many nodes are written between two looks at the clock.
-constexpr int kNodesPerClockCheck = 256;
-
-const char* name(const xmlNode* node) {
-    return reinterpret_cast<const char*>(node->name);
-}
-
-bool isElement(const xmlNode* node, const char* elementName) {
-    return node->type == XML_ELEMENT_NODE && qstrcmp(name(node), elementName) == 0;
-}
-
-Action actionFor(const xmlNode* node) {
-    static const QSet<QByteArray> kept = {
-        "a",      "abbr",       "acronym", "address", "article", "aside",  "b",     "bdi",  "bdo",
-        "big",    "blockquote", "br",      "caption", "center",  "cite",   "code",  "col",  "colgroup",
-        "dd",     "del",        "details", "dfn",     "div",     "dl",     "dt",    "em",   "figcaption",
-        "figure", "font",       "footer",  "h1",      "h2",      "h3",     "h4",    "h5",   "h6",
-        "header", "hr",         "i",       "img",     "ins",     "kbd",    "li",    "main", "mark",
-        "nav",    "ol",         "p",       "pre",     "q",       "rp",     "rt",    "ruby", "s",
-        "samp",   "section",    "small",   "span",    "strike",  "strong", "style", "sub",  "summary",
-        "sup",    "table",      "tbody",   "td",      "tfoot",   "th",     "thead", "time", "tr",
-        "tt",     "u",          "ul",      "var",     "wbr"};
-    static const QSet<QByteArray> dropped = {
-        "script", "noscript", "iframe",   "frame",     "frameset", "noframes", "object", "embed",
-        "applet", "param",    "svg",      "math",      "template", "input",    "select", "textarea",
-        "option", "optgroup", "datalist", "keygen",    "output",   "meta",     "base",   "link",
-        "title",  "head",     "audio",    "video",     "source",   "track",    "canvas", "map",
-        "area",   "xml",      "xmp",      "plaintext", "listing",  "noembed",  "portal", "dialog",
-        "slot",   "marquee",  "bgsound",  "image",     "isindex"};
-    // Elements a browser takes as empty: libxml2 may not know them and make what follows their
-    // children, which a browser shows; so only the tag goes.
-    static const QSet<QByteArray> emptyInBrowsers = {"embed", "param",   "source",  "track",    "input",
-                                                     "meta",  "base",    "link",    "area",     "keygen",
-                                                     "image", "isindex", "bgsound", "basefont", "frame"};
-    // libxml2's HTML parser gives element and attribute names in lower case.
-    const QByteArray elementName = QByteArray::fromRawData(name(node), qstrlen(name(node)));
-    if (emptyInBrowsers.contains(elementName))
-        return Action::Unwrap;
-    if (kept.contains(elementName))
-        return Action::Keep;
-    if (dropped.contains(elementName))
-        return Action::Drop;
-    return Action::Unwrap;
-}
-
-bool isVoid(const xmlNode* node) {
-    return isElement(node, "br") || isElement(node, "hr") || isElement(node, "img") ||
-           isElement(node, "wbr") || isElement(node, "col");
-}
-
-// What the writer needs to know of an element, by its name.
-struct ElementKind {
-    Action action = Action::Unwrap;
-    bool isVoid = false;
-    bool isStyle = false;
-    bool isLink = false;
-    bool isPicture = false;
-    bool writesClosingTag() const { return action == Action::Keep && !isVoid && !isStyle; }
-};
-
-ElementKind elementKind(const xmlNode* node) {
-    return {actionFor(node), isVoid(node), isElement(node, "style"), isElement(node, "a"),
-            isElement(node, "img")};
-}
-
-// Appends `text` (NUL-terminated) with its markup characters escaped, the runs between them at once.
-void appendEscaped(QByteArray& out, const char* text, bool attribute) {
-    const char* run = text;
-    const char* p = text;
-    for (; *p; ++p) {
-        const char* escaped = nullptr;
-        switch (*p) {
-        case '&':
-            escaped = "&amp;";
-            break;
-        case '<':
-            escaped = "&lt;";
-            break;
-        case '>':
-            escaped = "&gt;";
-            break;
-        case '"':
-            escaped = attribute ? "&quot;" : nullptr;
-            break;
-        default:
-            break;
-        }
-        if (!escaped)
-            continue;
-        out.append(run, p - run);
-        out.append(escaped);
-        run = p + 1;
-    }
-    out.append(run, p - run);
-}
-
-QString attributeValue(const xmlAttr* attribute) {
-    xmlChar* value = xmlNodeListGetString(attribute->doc, attribute->children, 1);
-    QString text = QString::fromUtf8(value ? reinterpret_cast<const char*>(value) : "");
-    xmlFree(value);
-    return text;
-}
-
-// Appends an attribute's value, escaped, as attributeValue reads it: the parser's UTF-8 as it is
-// (a value of one text, the parser's usual, without a copy), except that a byte order mark at its
-// start goes, as in the reading into a QString.
-void appendEscapedAttributeValue(QByteArray& out, const xmlAttr* attribute) {
-    const xmlNode* text = attribute->children;
-    const bool single = text && !text->next && text->type == XML_TEXT_NODE && text->content;
-    xmlChar* joined = single ? nullptr : xmlNodeListGetString(attribute->doc, attribute->children, 1);
-    const char* value = single ? reinterpret_cast<const char*>(text->content)
-                               : (joined ? reinterpret_cast<const char*>(joined) : "");
-    if (qstrncmp(value, "\xEF\xBB\xBF", 3) == 0)
-        appendEscaped(out, attributeValue(attribute).toUtf8().constData(), true);
-    else
-        appendEscaped(out, value, true);
-    xmlFree(joined);
-}
-
-std::optional<QString> attributeOf(const xmlNode* node, const char* attributeName) {
-    for (const xmlAttr* a = node->properties; a; a = a->next) {
-        if (qstricmp(reinterpret_cast<const char*>(a->name), attributeName) == 0)
-            return attributeValue(a);
-    }
-    return std::nullopt;
-}
-
-// A link's address may be kept: anything but the schemes that run script or read local data. The
-// address is read as a browser reads it: surrounding blanks and control characters, and tabs and
-// line feeds anywhere, are ignored.
-bool isAllowedLinkUrl(const QString& url) {
-    QString plain = url;
-    if (plain.contains(u'\t') || plain.contains(u'\n') || plain.contains(u'\r')) {
-        plain.remove(u'\t');
-        plain.remove(u'\n');
-        plain.remove(u'\r');
-    }
-    qsizetype start = 0;
-    while (start < plain.size() && plain[start].unicode() <= 0x20)
-        ++start;
-    // The scheme: a letter, then letters, digits, "+", "." or "-", up to a colon.
-    const auto letter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
-    qsizetype end = start;
-    if (end < plain.size() && letter(plain[end])) {
-        ++end;
-        while (end < plain.size() && (letter(plain[end]) || (plain[end] >= u'0' && plain[end] <= u'9') ||
-                                      plain[end] == u'+' || plain[end] == u'.' || plain[end] == u'-'))
-            ++end;
-    }
-    if (end == start || end == plain.size() || plain[end] != u':')
-        return start < plain.size() && plain[start] == u'#';
-    static const QSet<QString> denied = {
-        u"javascript"_s, u"vbscript"_s, u"livescript"_s,       u"mocha"_s,    u"data"_s,
-        u"file"_s,       u"blob"_s,     u"filesystem"_s,       u"jar"_s,      u"view-source"_s,
-        u"about"_s,      u"chrome"_s,   u"chrome-extension"_s, u"devtools"_s, u"ms-its"_s,
-        u"mhtml"_s};
-    return !denied.contains(plain.sliced(start, end - start).toLower());
-}
-
-// Attributes kept on any kept element, with a plain value.
-const QSet<QByteArray>& plainAttributes() {
-    static const QSet<QByteArray> names = {
-        "abbr",        "align",   "alt",      "axis",    "bgcolor", "border", "cellpadding",
-        "cellspacing", "char",    "charoff",  "class",   "clear",   "color",  "cols",
-        "colspan",     "compact", "datetime", "dir",     "face",    "frame",  "headers",
-        "height",      "hspace",  "lang",     "noshade", "nowrap",  "open",   "reversed",
-        "rows",        "rowspan", "rules",    "scope",   "size",    "span",   "start",
-        "summary",     "title",   "type",     "valign",  "value",   "vspace", "width"};
-    return names;
+QString attributeValue(const xmlChar* attributeName, const xmlChar* value) {
+    return QString::fromUtf8(attributeText(attributeName, value));
 }
 
 // How many pieces (tags, references, runs of text) the text fallback writes between two looks at
@@ -294,58 +142,212 @@ bool isFallbackSpecial(QChar c) {
     return c == u'<' || c == u'&' || c == u'>' || c == u'\r' || c == u'\n';
 }
 
+// Runs a piece of work on a thread of its own in turns with the thread that asks for it: while the
+// one runs, the other waits, so the work is done as on the asking thread, in slices that the work
+// ends itself (pause). libxml2's parse of a whole document is one call that cannot be left and
+// taken up again (its push parser, which can, reads HTML otherwise).
+class WorkInTurns {
+public:
+    explicit WorkInTurns(std::function<void()> work)
+        : work_(std::move(work)) {}
+    // Work that has paused is told to end (its pause returns false), and is waited for.
+    ~WorkInTurns() {
+        if (!thread_.joinable())
+            return;
+        {
+            const std::lock_guard lock(mutex_);
+            givenUp_ = true;
+            workersTurn_ = true;
+        }
+        turnChanged_.notify_all();
+        thread_.join();
+    }
+    WorkInTurns(const WorkInTurns&) = delete;
+    WorkInTurns& operator=(const WorkInTurns&) = delete;
+
+    // Lets the work run until it pauses or ends; true once it has ended.
+    bool resume() {
+        std::unique_lock lock(mutex_);
+        if (ended_)
+            return true;
+        workersTurn_ = true;
+        if (thread_.joinable())
+            turnChanged_.notify_all();
+        else
+            thread_ = std::thread([this] { run(); });
+        turnChanged_.wait(lock, [this] { return !workersTurn_; });
+        return ended_;
+    }
+
+    // From the work: gives the turn back and waits for the next; false when the asking side has
+    // given up, and the work is to end.
+    bool pause() {
+        std::unique_lock lock(mutex_);
+        workersTurn_ = false;
+        turnChanged_.notify_all();
+        turnChanged_.wait(lock, [this] { return workersTurn_; });
+        return !givenUp_;
+    }
+
+private:
+    void run() {
+        work_();
+        {
+            const std::lock_guard lock(mutex_);
+            ended_ = true;
+            workersTurn_ = false;
+        }
+        turnChanged_.notify_all();
+    }
+
+    std::function<void()> work_;
+    std::mutex mutex_;
+    std::condition_variable turnChanged_;
+    bool workersTurn_ = false;
+    bool givenUp_ = false;
+    bool ended_ = false;
+    std::thread thread_;
+};
+
 } // namespace
 
+// The cleaning follows libxml2's HTML parser's events in one pass and writes as they come: it keeps
+// no tree, only the elements open at the time (the parser's end of an element closes the last one
+// opened, as the tree builder does) and what the tree would have made of them:
+// - the root is the document's first element; an element opened with none open later (only an
+//   "html", which the parser opens before anything else) is beside the body, wherever libxml2's
+//   tree builder would have put it;
+// - the body is the root's first "body" child, whose content is written; the style sheets of the
+//   root's "head" children are written before it (buffered) when there is a body;
+// - a text is the run of the parser's pieces with no other event between (a text node of the tree):
+//   its length is bounded as the tree builder bounds it.
 struct HtmlSanitizer::State {
-    enum class Phase { Parse, Write, Done };
+    enum class Phase { Parse, Done };
+    // What an open element is to the writing.
+    enum class Role {
+        Root,
+        Head,
+        // The body, or an element in it whose content is written (kept or unwrapped).
+        Written,
+        // A style element of the head or the written content, whose text is gathered.
+        HeadStyle,
+        BodyStyle,
+        // Anything else: nothing in it is written (dropped, in a void element, beside the body).
+        Outside,
+    };
+    struct OpenElement {
+        Role role;
+        // For a kept element, its name for the end tag; null when no end tag is written.
+        const char* closingName;
+    };
+
+    explicit State(SanitizerOptions options)
+        : writer(options) {}
 
     QString html;
-    SanitizerOptions options;
     Phase phase = Phase::Parse;
-    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> document{nullptr, xmlFreeDoc};
-    xmlNode* body = nullptr;
-    xmlNode* cursor = nullptr;
-    QByteArray out;
+    BodyWriter writer;
+    QByteArray& out = writer.out;
+    // The head's cleaned style sheets, which go before the body's content.
+    QByteArray headStyles;
+    qsizetype headRemoteReferences = 0;
+    // The body's colour from the style sheets of the head, and from those in the body (the later).
+    QString headSheetColor;
     QString sheetColor;
-    qsizetype remoteReferences = 0;
+    QString background;
     std::optional<fnd::Error> error;
     // By the name's pointer (the parser keeps one copy of each name in its dictionary).
     std::unordered_map<const xmlChar*, ElementKind> kinds;
-    // Style attributes cleaned so far, with their remote references (mail repeats a few often).
-    QHash<QString, std::pair<QString, qsizetype>> cleanedStyles;
 
-    const ElementKind& kindOf(const xmlNode* node) {
-        auto found = kinds.find(node->name);
+    // The parse, while it runs, and its turns when it runs in slices.
+    htmlParserCtxtPtr parser = nullptr;
+    std::unique_ptr<WorkInTurns> turns;
+    QDeadlineTimer deadline;
+    int sinceClockCheck = 0;
+    bool givenUp = false;
+
+    std::vector<OpenElement> open;
+    bool rootSeen = false;
+    bool bodySeen = false;
+    std::optional<QString> bodyStyle;
+    std::optional<QString> bodyBgcolor;
+    // The text of the style element open, if one is (the gathering ends with it).
+    bool gathering = false;
+    QByteArray styleText;
+    // Whether the last event made a text, and the text's length so far.
+    bool inText = false;
+    size_t textLength = 0;
+
+    const ElementKind& kindOf(const xmlChar* elementName) {
+        auto found = kinds.find(elementName);
         if (found == kinds.end())
-            found = kinds.emplace(node->name, elementKind(node)).first;
+            found = kinds.emplace(elementName, elementKind(reinterpret_cast<const char*>(elementName))).first;
         return found->second;
     }
-    const std::pair<QString, qsizetype>& cleanedStyle(const QString& declarations) {
-        // A body of many different styles keeps the cache's size bounded.
-        constexpr qsizetype kMostCleanedStyles = 4096;
-        if (const auto found = cleanedStyles.constFind(declarations); found != cleanedStyles.constEnd())
-            return *found;
-        if (cleanedStyles.size() >= kMostCleanedStyles)
-            cleanedStyles.clear();
-        QString cleaned = sanitizeDeclarations(declarations);
-        const qsizetype remote = remoteReferenceCount(cleaned);
-        return *cleanedStyles.insert(declarations, {std::move(cleaned), remote});
-    }
-
     void fail(MessageBodyErrorCode code, const QString& description) {
         error = fnd::Error::withDescription(kMessageBodyErrorDomain, code, description);
         phase = Phase::Done;
     }
 
+    bool advance(const QDeadlineTimer& until);
     void parse();
-    void writeHeadStyles(xmlNode* root);
-    void writeStyleElement(xmlNode* style);
-    bool write(const QDeadlineTimer& deadline);
-    bool enter(xmlNode* node);
-    void leave(xmlNode* node);
-    void writeAttributes(xmlNode* node, const ElementKind& kind);
-    QString backgroundColor() const;
+    void finish();
+    bool stopped() const { return !parser || parser->disableSAX; }
+    void lookAtTheClock();
+    Role roleOf(Role parent, const xmlChar* elementName, const xmlChar** attributes,
+                const char*& closingName);
+    void startElement(const xmlChar* elementName, const xmlChar** attributes);
+    void endElement();
+    void characters(const char* text, int length);
+    void styleCharacters(const char* text, int length);
+    void otherNode();
+    void writeAttributes(const xmlChar** attributes, const ElementKind& kind);
+
+    static State& of(void* context) {
+        return *static_cast<State*>(static_cast<htmlParserCtxtPtr>(context)->_private);
+    }
+    static const htmlSAXHandler& handler();
 };
+
+// The parser's events the cleaning follows (the others, and the whitespace the parser finds
+// ignorable, make nothing the cleaning reads, as in libxml2's tree builder for HTML).
+const htmlSAXHandler& HtmlSanitizer::State::handler() {
+    static const htmlSAXHandler handler = [] {
+        htmlSAXHandler h{};
+        h.startElement = [](void* context, const xmlChar* name, const xmlChar** attributes) {
+            of(context).startElement(name, attributes);
+        };
+        h.endElement = [](void* context, const xmlChar*) { of(context).endElement(); };
+        h.characters = [](void* context, const xmlChar* text, int length) {
+            of(context).characters(reinterpret_cast<const char*>(text), length);
+        };
+        // The text of script and style elements.
+        h.cdataBlock = [](void* context, const xmlChar* text, int length) {
+            of(context).styleCharacters(reinterpret_cast<const char*>(text), length);
+        };
+        h.comment = [](void* context, const xmlChar*) { of(context).otherNode(); };
+        h.processingInstruction = [](void* context, const xmlChar*, const xmlChar*) {
+            of(context).otherNode();
+        };
+        h.getEntity = xmlSAX2GetEntity;
+        h.initialized = 1;
+        return h;
+    }();
+    return handler;
+}
+
+bool HtmlSanitizer::State::advance(const QDeadlineTimer& until) {
+    deadline = until;
+    // The whole body in one go runs here; in slices, on the parse's thread in turns with this one.
+    if (!turns && deadline.isForever())
+        parse();
+    else if (!turns)
+        turns = std::make_unique<WorkInTurns>([this] { parse(); });
+    // A parse that has ended gives its thread back at once.
+    if (turns && turns->resume())
+        turns.reset();
+    return phase == Phase::Done;
+}
 
 void HtmlSanitizer::State::parse() {
     const QByteArray utf8 = html.toUtf8();
@@ -356,224 +358,207 @@ void HtmlSanitizer::State::parse() {
                  .arg(kMaxInputBytes));
         return;
     }
-    phase = Phase::Write;
-    if (utf8.trimmed().isEmpty())
+    if (utf8.trimmed().isEmpty()) {
+        phase = Phase::Done;
         return;
+    }
     const QByteArray capped = withAttributesCapped(utf8, kMaxAttributesPerTag);
     constexpr int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                             HTML_PARSE_NONET | HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC;
     std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> context(htmlNewParserCtxt(),
                                                                          htmlFreeParserCtxt);
-    if (context) {
-        context->sax->startElement = startElementKeepingPrefix;
-        document.reset(htmlCtxtReadMemory(context.get(), capped.constData(), int(capped.size()), nullptr,
-                                          "UTF-8", options));
-    }
-    if (!document) {
+    if (!context) {
         fail(MessageBodyErrorUnparsable, u"The message body could not be read as HTML"_s);
         return;
     }
-    // Past its bounds (elements nested more than 256 deep, a text of more than 10 MB) the parser
-    // stops: what it read is only part of the body. Its search of the open elements for each end
-    // tag is what the depth bound keeps linear.
-    if (context->disableSAX) {
-        document.reset();
+    *context->sax = handler();
+    context->_private = this;
+    parser = context.get();
+    open.reserve(kMaxOpenElements + 1);
+    // No document is built: the handler makes none.
+    xmlFreeDoc(htmlCtxtReadMemory(parser, capped.constData(), int(capped.size()), nullptr, "UTF-8", options));
+    const bool halted = parser->disableSAX;
+    parser = nullptr;
+    if (givenUp)
+        return;
+    // Past its bounds (see kMaxOpenElements) the parse stops: what it read is only part of the body.
+    if (halted) {
         fail(MessageBodyErrorUnparsable,
              u"The message body nests its elements too deeply or holds too long a text to be read as HTML"_s);
         return;
     }
-    xmlNode* root = xmlDocGetRootElement(document.get());
-    for (xmlNode* child = root ? root->children : nullptr; child; child = child->next) {
-        if (isElement(child, "body")) {
-            body = child;
-            break;
-        }
-    }
-    if (body)
-        writeHeadStyles(root);
-    cursor = body ? body->children : nullptr;
+    finish();
 }
 
-// Style sheets of the head go before the body's content (mail is mostly styled there), and they
-// may colour the body.
-void HtmlSanitizer::State::writeHeadStyles(xmlNode* root) {
-    for (xmlNode* child = root ? root->children : nullptr; child; child = child->next) {
-        if (!isElement(child, "head"))
-            continue;
-        for (xmlNode* style = child->children; style; style = style->next) {
-            if (isElement(style, "style"))
-                writeStyleElement(style);
-        }
+// The head's style sheets go before the body's content (mail is mostly styled there), and they may
+// colour the body; a document without a body gives nothing.
+void HtmlSanitizer::State::finish() {
+    if (bodySeen) {
+        out.prepend(headStyles);
+        writer.remoteReferences += headRemoteReferences;
+        background = BodyWriter::backgroundColor(
+            bodyStyle, sheetColor.isEmpty() ? headSheetColor : sheetColor, bodyBgcolor);
     }
+    headStyles.clear();
+    phase = Phase::Done;
 }
 
-// A style element with its sheet cleaned (nothing when no rule is left); notes the colour the sheet
-// gives the body.
-void HtmlSanitizer::State::writeStyleElement(xmlNode* style) {
-    xmlChar* text = xmlNodeGetContent(style);
-    const SanitizedStyleSheet sheet =
-        sanitizeStyleSheet(QString::fromUtf8(reinterpret_cast<const char*>(text)));
-    xmlFree(text);
-    if (!sheet.bodyBackgroundColor.isEmpty())
-        sheetColor = sheet.bodyBackgroundColor;
-    if (sheet.text.trimmed().isEmpty())
+// In slices, the parse hands the turn back once the slice's time is up; when the caller has given
+// up (the cleaner is gone), it stops.
+void HtmlSanitizer::State::lookAtTheClock() {
+    if (++sinceClockCheck < kEventsPerClockCheck)
         return;
-    remoteReferences += remoteReferenceCount(sheet.text);
-    out += "<style>";
-    out += sheet.text.toUtf8();
-    out += "</style>";
+    sinceClockCheck = 0;
+    if (!turns || !deadline.hasExpired() || turns->pause())
+        return;
+    givenUp = true;
+    xmlStopParser(parser);
 }
 
-void HtmlSanitizer::State::writeAttributes(xmlNode* node, const ElementKind& kind) {
-    int written = 0;
-    const auto writeName = [this](const QByteArray& attributeName) {
-        out += ' ';
-        out += attributeName;
-        out += "=\"";
-    };
-    // A value read for a decision is written as read; the others are written from the parser's text.
-    const auto writeValue = [this](const QString& value) {
-        appendEscaped(out, value.toUtf8().constData(), true);
-        out += '"';
-    };
-    for (const xmlAttr* a = node->properties; a && written < kMaxAttributesPerTag; a = a->next) {
-        const char* rawName = reinterpret_cast<const char*>(a->name);
-        const QByteArray attributeName = QByteArray::fromRawData(rawName, qstrlen(rawName));
-        if (attributeName == "style") {
-            const auto& [cleaned, remote] = cleanedStyle(attributeValue(a));
-            remoteReferences += remote;
-            if (cleaned.isEmpty())
-                continue;
-            writeName(attributeName);
-            writeValue(cleaned);
-        } else if (attributeName == "href") {
-            if (!kind.isLink)
-                continue;
-            const QString value = attributeValue(a);
-            if (!isAllowedLinkUrl(value))
-                continue;
-            writeName(attributeName);
-            writeValue(value);
-        } else if (attributeName == "src" || attributeName == "background") {
-            if (attributeName == "src" && !kind.isPicture)
-                continue;
-            const QString value = attributeValue(a);
-            if (!isAllowedResourceUrl(value))
-                continue;
-            remoteReferences += isRemoteResourceUrl(value) ? 1 : 0;
-            writeName(attributeName);
-            writeValue(value);
-        } else if ((attributeName == "name" && kind.isLink) ||
-                   (attributeName == "contenteditable" && !options.removeContentEditable) ||
-                   (attributeName != "name" && attributeName != "contenteditable" &&
-                    plainAttributes().contains(attributeName))) {
-            writeName(attributeName);
-            appendEscapedAttributeValue(out, a);
-            out += '"';
-        } else {
-            continue;
+HtmlSanitizer::State::Role HtmlSanitizer::State::roleOf(Role parent, const xmlChar* elementName,
+                                                        const xmlChar** attributes,
+                                                        const char*& closingName) {
+    const char* name = reinterpret_cast<const char*>(elementName);
+    switch (parent) {
+    case Role::Root:
+        if (qstrcmp(name, "head") == 0)
+            return Role::Head;
+        if (qstrcmp(name, "body") != 0 || bodySeen)
+            return Role::Outside;
+        bodySeen = true;
+        for (const xmlChar** a = attributes; a && *a; a += 2) {
+            if (!bodyStyle && qstrcmp(reinterpret_cast<const char*>(a[0]), "style") == 0)
+                bodyStyle = attributeValue(a[0], a[1]);
+            if (!bodyBgcolor && qstrcmp(reinterpret_cast<const char*>(a[0]), "bgcolor") == 0)
+                bodyBgcolor = attributeValue(a[0], a[1]);
         }
-        ++written;
+        return Role::Written;
+    case Role::Head:
+        return qstrcmp(name, "style") == 0 ? Role::HeadStyle : Role::Outside;
+    case Role::Written:
+        break;
+    case Role::HeadStyle:
+    case Role::BodyStyle:
+    case Role::Outside:
+        return Role::Outside;
     }
-}
-
-// Writes the start of a node; true when its children are to be written too.
-bool HtmlSanitizer::State::enter(xmlNode* node) {
-    if (node->type == XML_TEXT_NODE) {
-        if (node->content)
-            appendEscaped(out, reinterpret_cast<const char*>(node->content), false);
-        return false;
-    }
-    if (node->type != XML_ELEMENT_NODE)
-        return false;
-    const ElementKind& kind = kindOf(node);
+    const ElementKind& kind = kindOf(elementName);
     switch (kind.action) {
     case Action::Drop:
-        return false;
+        return Role::Outside;
     case Action::Unwrap:
-        return true;
+        return Role::Written;
     case Action::Keep:
         break;
     }
-    if (kind.isStyle) {
-        writeStyleElement(node);
-        return false;
-    }
+    if (kind.isStyle)
+        return Role::BodyStyle;
     out += '<';
-    out += name(node);
-    writeAttributes(node, kind);
+    out += name;
+    writeAttributes(attributes, kind);
     out += '>';
-    return !kind.isVoid;
+    if (kind.isVoid)
+        return Role::Outside;
+    closingName = name;
+    return Role::Written;
 }
 
-void HtmlSanitizer::State::leave(xmlNode* node) {
-    if (node->type == XML_ELEMENT_NODE && kindOf(node).writesClosingTag()) {
+void HtmlSanitizer::State::startElement(const xmlChar* elementName, const xmlChar** attributes) {
+    if (stopped())
+        return;
+    if (open.size() > kMaxOpenElements) {
+        xmlStopParser(parser);
+        return;
+    }
+    inText = false;
+    const char* closingName = nullptr;
+    Role role = Role::Outside;
+    if (!open.empty()) {
+        role = roleOf(open.back().role, elementName, attributes, closingName);
+    } else if (!rootSeen) {
+        rootSeen = true;
+        role = Role::Root;
+    }
+    if (role == Role::HeadStyle || role == Role::BodyStyle) {
+        gathering = true;
+        styleText.clear();
+    }
+    open.push_back({role, closingName});
+    lookAtTheClock();
+}
+
+void HtmlSanitizer::State::endElement() {
+    if (stopped() || open.empty())
+        return;
+    inText = false;
+    const OpenElement element = open.back();
+    open.pop_back();
+    if (element.closingName) {
         out += "</";
-        out += name(node);
+        out += element.closingName;
         out += '>';
+    } else if (element.role == Role::HeadStyle) {
+        gathering = false;
+        BodyWriter::writeStyleSheet(styleText, headStyles, headSheetColor, headRemoteReferences);
+    } else if (element.role == Role::BodyStyle) {
+        gathering = false;
+        BodyWriter::writeStyleSheet(styleText, out, sheetColor, writer.remoteReferences);
     }
 }
 
-// Walks the body's subtree without recursion (depth is not bounded by the parser), from `cursor`.
-bool HtmlSanitizer::State::write(const QDeadlineTimer& deadline) {
-    int sinceCheck = 0;
-    while (cursor) {
-        if (++sinceCheck == kNodesPerClockCheck) {
-            sinceCheck = 0;
-            if (deadline.hasExpired())
-                return false;
-        }
-        if (enter(cursor)) {
-            if (cursor->children) {
-                cursor = cursor->children;
-                continue;
-            }
-            leave(cursor);
-        }
-        while (cursor != body && !cursor->next) {
-            cursor = cursor->parent;
-            if (cursor != body)
-                leave(cursor);
-        }
-        cursor = cursor == body ? nullptr : cursor->next;
+void HtmlSanitizer::State::characters(const char* text, int length) {
+    if (stopped() || open.empty())
+        return;
+    if (inText && textLength + size_t(length) > kMaxTextLength) {
+        xmlStopParser(parser);
+        return;
     }
-    phase = Phase::Done;
-    return true;
+    textLength = inText ? textLength + size_t(length) : size_t(length);
+    inText = true;
+    // A style element's text is all the text inside it.
+    if (open.back().role == Role::Written)
+        appendEscaped(out, text, text + length, false);
+    else if (gathering)
+        styleText.append(text, length);
+    lookAtTheClock();
 }
 
-QString HtmlSanitizer::State::backgroundColor() const {
-    if (!body)
-        return {};
-    if (const auto style = attributeOf(body, "style")) {
-        const QString colour = backgroundColorOfDeclarations(sanitizeDeclarations(*style));
-        if (!colour.isEmpty())
-            return colour;
+void HtmlSanitizer::State::styleCharacters(const char* text, int length) {
+    if (stopped() || open.empty())
+        return;
+    inText = false;
+    if (gathering)
+        styleText.append(text, length);
+}
+
+// A comment or processing instruction: a node that ends a text.
+void HtmlSanitizer::State::otherNode() {
+    inText = false;
+}
+
+void HtmlSanitizer::State::writeAttributes(const xmlChar** attributes, const ElementKind& kind) {
+    int written = 0;
+    for (const xmlChar** a = attributes; a && *a && written < kMaxAttributesPerTag; a += 2) {
+        const char* name = reinterpret_cast<const char*>(a[0]);
+        const auto value = [a] { return attributeValue(a[0], a[1]); };
+        const auto writeRaw = [this, a] { appendEscapedValue(out, attributeText(a[0], a[1])); };
+        if (writer.writeAttribute(QByteArray::fromRawData(name, qstrlen(name)), kind, value, writeRaw))
+            ++written;
     }
-    if (!sheetColor.isEmpty())
-        return sheetColor;
-    if (const auto bgcolor = attributeOf(body, "bgcolor"); bgcolor && !bgcolor->contains(u';'))
-        return backgroundColorOfDeclarations(
-            sanitizeDeclarations(QString(u"background-color: "_s + *bgcolor)));
-    return {};
 }
 
 HtmlSanitizer::HtmlSanitizer(const QString& html, SanitizerOptions options)
-    : state_(std::make_unique<State>()) {
+    : state_(std::make_unique<State>(options)) {
     state_->html = html;
-    state_->options = options;
 }
 
-HtmlSanitizer::~HtmlSanitizer() = default;
+// A parse in slices that has not ended is stopped first (its thread gives up at its next pause).
+HtmlSanitizer::~HtmlSanitizer() {
+    state_->turns.reset();
+}
 
 bool HtmlSanitizer::advance(const QDeadlineTimer& deadline) {
-    if (state_->phase == State::Phase::Parse) {
-        state_->parse();
-        if (deadline.hasExpired())
-            return state_->phase == State::Phase::Done;
-    }
-    if (state_->phase == State::Phase::Write)
-        state_->write(deadline);
-    return state_->phase == State::Phase::Done;
+    return state_->phase == State::Phase::Done || state_->advance(deadline);
 }
 
 const std::optional<fnd::Error>& HtmlSanitizer::error() const {
@@ -581,7 +566,7 @@ const std::optional<fnd::Error>& HtmlSanitizer::error() const {
 }
 
 SanitizedBody HtmlSanitizer::result() const {
-    return {QString::fromUtf8(state_->out), state_->backgroundColor(), state_->remoteReferences};
+    return {QString::fromUtf8(state_->out), state_->background, state_->writer.remoteReferences};
 }
 
 std::optional<SanitizedBody> HtmlSanitizer::sanitize(const QString& html, SanitizerOptions options,

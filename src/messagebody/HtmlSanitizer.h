@@ -1,9 +1,9 @@
 // Cleaning a message body's HTML before a page shows it or an editor quotes it.
 //
 // The body is parsed by libxml2's HTML parser (no network, no DTD, the document's own encoding hints
-// ignored: the text is already Unicode); the cleaned style sheets of its head (where mail keeps
-// most of its styles), then the children of its body element are written out again from an
-// allow-list:
+// ignored: the text is already Unicode), and cleaned in one pass over the parser's events, with no
+// tree built: the cleaned style sheets of its head (where mail keeps most of its styles), then the
+// children of its body element are written out again from an allow-list:
 // - kept, with their allowed attributes: the text, list, table, quoting, heading and inline
 //   formatting elements of mail (p, div, span, font, b, i, u, a, img, table, ul, blockquote, pre,
 //   center, ...) and style elements, whose style sheet is cleaned (StyleSanitizer.h);
@@ -20,16 +20,18 @@
 // style sheet loads is the page's decision.
 // Comments, processing instructions and CDATA go. Text and attribute values are escaped once.
 //
-// The body's background colour is read from the parsed document as a browser would compute it:
+// The body's background colour is read from the document as a browser would compute it:
 // the body's style attribute, else the last style sheet rule for the body, else its bgcolor
 // attribute.
 //
-// Bounds: input over kMaxInputBytes (UTF-8) fails, and so does input that libxml2 stops reading:
-// elements nested more than 256 deep (beyond that its search of the open elements for each end tag
-// makes parsing quadratic) or a text of more than 10 MB. libxml2 checks attribute names for duplicates
-// with a scan per attribute (quadratic), so before parsing, a start tag with more than
-// kMaxAttributesPerTag attributes is cut to its first ones by a linear scan. The work can be done
-// in slices (advance) so that a caller on the main thread keeps its loop turning and can give up.
+// Bounds: input over kMaxInputBytes (UTF-8) fails, and so does input past the bounds of libxml2's
+// tree builder, which the cleaning keeps: elements nested more than 256 deep (beyond that the
+// parser's search of the open elements for each end tag makes parsing quadratic) or a text of more
+// than 10 MB. libxml2 checks attribute names for duplicates with a scan per attribute (quadratic),
+// so before parsing, a start tag with more than kMaxAttributesPerTag attributes is cut to its first
+// ones by a linear scan. The work can be done in slices (advance) so that a caller on the main
+// thread keeps its loop turning and can give up: the parse then runs on a thread of its own in turns
+// with the caller's (never both at once), and pauses when a slice's time is up.
 // Not thread-safe: one object per thread. The text fallback (textFallback) is a function of its
 // input alone and may run on any thread; it is bounded too: at most kMaxFallbackLength characters
 // of HTML, and it stops at the deadline its caller gives (the loader: kFallbackTimeLimit).
@@ -92,8 +94,8 @@ public:
     HtmlSanitizer& operator=(const HtmlSanitizer&) = delete;
 
     // Works until `deadline` has passed or the body is done; true when it is done (cleaned or
-    // failed). Each call does some work however little time is left: the parse (one step that is
-    // not cut), or a batch of nodes written out.
+    // failed). Each call does some work however little time is left: a batch of the parser's events
+    // cleaned and written out. A first call without a deadline does the whole body on this thread.
     bool advance(const QDeadlineTimer& deadline);
     // After a done advance: the failure, if any.
     const std::optional<fnd::Error>& error() const;

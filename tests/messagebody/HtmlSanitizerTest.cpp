@@ -5,12 +5,15 @@
 #include "PeerProcess.h"
 #include "TestSupport.h"
 #include "messagebody/StyleSanitizer.h"
+#include "reference/TreeHtmlSanitizer.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryFile>
+#include <QtCore/QThread>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace Qt::StringLiterals;
 using messagebody::HtmlSanitizer;
@@ -429,4 +432,319 @@ TEST(HtmlSanitizer, FallbackStopsAtItsLengthAndItsDeadline) {
     EXPECT_TRUE(escaped.cut);
     EXPECT_LE(escaped.html.size(), HtmlSanitizer::kMaxFallbackLength);
     EXPECT_TRUE(escaped.html.endsWith(u"&lt;"_s));
+}
+
+// The cleaner follows the parser's events in one pass; before, it walked the tree libxml2 builds
+// from them (reference/TreeHtmlSanitizer.cpp, kept for these tests). The two must write the same
+// over generated bodies: random mixtures of the markup the cleaner treats (kept, unwrapped and
+// dropped elements, prefixed and unknown names, attributes with references, blanks and byte order
+// marks, boolean and valueless attributes, style sheets and elements, comments, doctypes, html,
+// head and body tags anywhere, stray markup characters), deep nesting about the depth bound, and
+// the fixtures above; in one go and in slices of the least work (a passed deadline).
+namespace {
+
+struct CleanerOutcome {
+    std::optional<messagebody::SanitizedBody> body;
+    qint64 errorCode = 0;
+};
+
+bool operator==(const CleanerOutcome& a, const CleanerOutcome& b) {
+    if (a.errorCode != b.errorCode || a.body.has_value() != b.body.has_value())
+        return false;
+    return !a.body ||
+           (a.body->innerHtml == b.body->innerHtml && a.body->backgroundColor == b.body->backgroundColor &&
+            a.body->remoteReferences == b.body->remoteReferences);
+}
+
+std::string describeOutcome(const CleanerOutcome& outcome) {
+    if (!outcome.body)
+        return "error " + std::to_string(outcome.errorCode);
+    return "background \"" + outcome.body->backgroundColor.toStdString() + "\", remote " +
+           std::to_string(outcome.body->remoteReferences) + ", " + outcome.body->innerHtml.toStdString();
+}
+
+template <typename Cleaner>
+CleanerOutcome cleanedBy(const QString& html, messagebody::SanitizerOptions options, bool inSlices) {
+    Cleaner cleaner(html, options);
+    if (inSlices) {
+        while (!cleaner.advance(QDeadlineTimer(0)))
+            ;
+    } else {
+        cleaner.advance(QDeadlineTimer(QDeadlineTimer::Forever));
+    }
+    if (cleaner.error())
+        return {std::nullopt, cleaner.error()->code()};
+    return {cleaner.result(), 0};
+}
+
+// Compares the two cleaners on `html`; the first few differences are reported in full.
+void expectAsTheTreeCleaner(const QString& html, messagebody::SanitizerOptions options = {},
+                            bool inSlices = false) {
+    static int reported = 0;
+    const CleanerOutcome tree = cleanedBy<treecleaner::TreeHtmlSanitizer>(html, options, false);
+    const CleanerOutcome events = cleanedBy<HtmlSanitizer>(html, options, inSlices);
+    if (tree == events)
+        return;
+    ADD_FAILURE() << (++reported <= 5 ? "input: " + html.left(4000).toStdString() +
+                                            "\ntree:   " + describeOutcome(tree).substr(0, 4000) +
+                                            "\nevents: " + describeOutcome(events).substr(0, 4000)
+                                      : std::string("(more)"));
+}
+
+class BodyGenerator {
+public:
+    explicit BodyGenerator(unsigned seed)
+        : random_(seed) {}
+
+    QString body(int pieces) {
+        QString html;
+        for (int i = 0; i < pieces; ++i)
+            html += piece();
+        return html;
+    }
+
+private:
+    const char* pick(std::initializer_list<const char*> choices) {
+        return choices.begin()[random_() % choices.size()];
+    }
+    bool oneIn(unsigned n) { return random_() % n == 0; }
+
+    QString elementName() {
+        QString name = QString::fromLatin1(pick(
+            {"p",       "div",      "span",     "b",        "i",     "a",         "img",        "br",
+             "hr",      "wbr",      "col",      "table",    "tr",    "td",        "th",         "tbody",
+             "ul",      "li",       "font",     "center",   "h1",    "pre",       "blockquote", "style",
+             "script",  "noscript", "iframe",   "object",   "embed", "param",     "svg",        "math",
+             "input",   "select",   "option",   "textarea", "title", "head",      "body",       "html",
+             "meta",    "link",     "base",     "form",     "label", "o:p",       "v:shape",    "xml:x",
+             "unknown", "frame",    "frameset", "noframes", "xmp",   "plaintext", "image",      "basefont",
+             "caption", "colgroup", "dl",       "dd"}));
+        if (oneIn(20))
+            name = name.toUpper();
+        return name;
+    }
+
+    QString attributeValue() {
+        QString value = QString::fromUtf8(pick({"x",
+                                                "",
+                                                "red",
+                                                "#ffeecc",
+                                                "https://example.test/a?b=1&amp;c=2",
+                                                "cid:part@example",
+                                                "javascript:alert(1)",
+                                                " JaVaScRiPt:x",
+                                                "java&#x09;script:x",
+                                                "&#106;avascript:x",
+                                                "data:image/png;base64,AA==",
+                                                "data:text/html,<script>x</script>",
+                                                "http://x.test/p.gif",
+                                                "mailto:a@b.test",
+                                                "#top",
+                                                "a&quot;b",
+                                                "a\"b",
+                                                "a'b",
+                                                "&lt;b&gt;",
+                                                "&bogus;",
+                                                "&",
+                                                "&amp",
+                                                "&#0;x",
+                                                "&#x1F600;",
+                                                "\xEF\xBB\xBF"
+                                                "bom",
+                                                "color: red",
+                                                "background: url(https://x.test/b.png)",
+                                                "background-color: #123456",
+                                                "width: expression(alert(1))",
+                                                "behavior: url(x.htc); color: blue",
+                                                "a\tb\nc",
+                                                " spaced ",
+                                                "1",
+                                                "100%",
+                                                "true",
+                                                "</style><script>x</script>",
+                                                "caf\xC3\xA9",
+                                                "url(javascript:x)"}));
+        return value;
+    }
+
+    QString attributes() {
+        QString html;
+        const int count = int(random_() % 5);
+        for (int i = 0; i < count; ++i) {
+            html += u' ';
+            html += QString::fromLatin1(
+                pick({"style", "href",    "src",     "background", "name",    "contenteditable",
+                      "class", "title",   "width",   "nowrap",     "checked", "onclick",
+                      "id",    "bgcolor", "align",   "colspan",    "alt",     "lang",
+                      "dir",   "x:y",     "xmlns:o", "STYLE",      "HREF",    "face",
+                      "size",  "compact", "selected"}));
+            switch (random_() % 5) {
+            case 0:
+                break; // no value
+            case 1:
+                html += u"=\""_s + attributeValue().replace(u'"', u"&quot;"_s) + u'"';
+                break;
+            case 2:
+                html += u"='"_s + attributeValue().replace(u'\'', u"&#39;"_s) + u'\'';
+                break;
+            case 3:
+                html += u'=' + attributeValue().remove(u' ').remove(u'>');
+                break;
+            default:
+                html += u" = \""_s + attributeValue() + u'"';
+                break;
+            }
+        }
+        return html;
+    }
+
+    QString piece() {
+        switch (random_() % 12) {
+        case 0:
+        case 1:
+        case 2:
+            return u'<' + elementName() + attributes() + (oneIn(8) ? u"/>"_s : u">"_s);
+        case 3:
+        case 4:
+            return u"</"_s + elementName() + u'>';
+        case 5:
+        case 6:
+            return QString::fromUtf8(
+                pick({"text",  "more words",  " ",      "\n",    "  \t ", "caf\xC3\xA9",
+                      "&amp;", "&lt;",        "&nbsp;", "&#65;", "&#0;",  "&bogus;",
+                      "& ",    "a<b",         "a > b",  "\"q\"", "'",     "\xF0\x9F\x98\x80",
+                      "x&y",   "\xEF\xBB\xBF"}));
+        case 7:
+            return QString::fromLatin1(
+                pick({"<!-- c -->", "<!--", "-->", "<?pi x?>", "<!DOCTYPE html>",
+                      "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">", "<![CDATA[c]]>", "<!x>", "<",
+                      "<>", "</>", "< p>", "=", ">", "</ p>", "<p/>"}));
+        case 8:
+            return QString::fromLatin1(pick({"<style>", "<STYLE type=text/css>", "<script>"})) +
+                   QString::fromLatin1(
+                       pick({"p { color: red }", "body { background: #abcdef }",
+                             "@import url(https://x.test/s.css);", "x</style>y", "a { b: url(javascript:c) }",
+                             "", "<!-- p { margin: 0 } -->", "html body.x { background-color: green }",
+                             "p::after { content: '</p>' }"})) +
+                   QString::fromLatin1(pick({"</style>", "</script>", "</STYLE>", ""}));
+        case 9:
+            return QString::fromLatin1(pick({"<html>", "</html>", "<head>", "</head>", "<body>", "</body>"}));
+        case 10:
+            return u"<body"_s + attributes() + u'>';
+        default:
+            return u"<table><tr><td"_s + attributes() + u'>' + elementName() + u"</td></tr></table>"_s;
+        }
+    }
+
+    std::mt19937 random_;
+};
+
+} // namespace
+
+TEST(HtmlSanitizer, TheOnePassWritesWhatTheTreeWalkWrote) {
+    BodyGenerator generator(20261229);
+    messagebody::SanitizerOptions removing;
+    removing.removeContentEditable = true;
+    for (int i = 0; i < 20000; ++i) {
+        const QString html = generator.body(1 + i % 60);
+        expectAsTheTreeCleaner(html, i % 2 ? removing : messagebody::SanitizerOptions());
+    }
+    // Bodies of many pieces, cut into slices at every look at the clock.
+    for (int i = 0; i < 200; ++i)
+        expectAsTheTreeCleaner(generator.body(200 + i * 10), {}, true);
+    for (const auto& fixture : hostileFixtures()) {
+        SCOPED_TRACE(fixture.name);
+        expectAsTheTreeCleaner(fixture.html);
+        expectAsTheTreeCleaner(fixture.html, removing, true);
+    }
+}
+
+// The bounds the tree builder set and the one pass keeps: elements open at once (the parser opens
+// html and body itself) and the length of a text (its pieces with nothing else between them).
+TEST(HtmlSanitizer, TheOnePassKeepsTheTreeBuildersBounds) {
+    for (const char* element : {"<div>", "<b>", "<span style=\"color: red\">", "<o:p>", "<script>"}) {
+        for (int depth = 250; depth <= 260; ++depth) {
+            SCOPED_TRACE(std::string(element) + " " + std::to_string(depth));
+            expectAsTheTreeCleaner(QString::fromLatin1(element).repeated(depth) + u"text"_s);
+            expectAsTheTreeCleaner(u"<html><body>"_s + QString::fromLatin1(element).repeated(depth) + u"x"_s,
+                                   {}, true);
+        }
+    }
+    const qsizetype most = 10'000'000;
+    const struct {
+        const char* name;
+        QString html;
+        bool read;
+    } texts[] = {
+        {"a text at the bound", u"<p>"_s + QString(most, u'x') + u"</p>"_s, true},
+        {"a text past the bound", u"<p>"_s + QString(most + 1, u'x') + u"</p>"_s, false},
+        {"two texts with a comment between",
+         u"<p>"_s + QString(most / 2 + 10, u'x') + u"<!-- -->"_s + QString(most / 2 + 10, u'x') + u"</p>"_s,
+         true},
+        {"two texts with an element between",
+         u"<p>"_s + QString(most / 2 + 10, u'x') + u"<br>"_s + QString(most / 2 + 10, u'x') + u"</p>"_s,
+         true},
+        {"a text in a dropped element", u"<template>"_s + QString(most + 1, u'x') + u"</template>"_s, false},
+    };
+    for (const auto& c : texts) {
+        SCOPED_TRACE(c.name);
+        fnd::Error error;
+        const auto body = HtmlSanitizer::sanitize(c.html, {}, &error);
+        EXPECT_EQ(body.has_value(), c.read);
+        if (!body)
+            EXPECT_EQ(error.code(), messagebody::MessageBodyErrorUnparsable);
+    }
+}
+
+// What the tree gave and the pass finds on its own: the body is the root's first body (content after
+// it is not shown, a head after it is still read), a style element's text is all its text, an
+// attribute without a value is empty unless it is a boolean one.
+TEST(HtmlSanitizer, TheOnePassFindsTheBodyAndItsStylesAsTheTreeHadThem) {
+    const struct {
+        QString html;
+        QString innerHtml;
+        QString background;
+    } cases[] = {
+        {u"<body bgcolor=red>a</body><body bgcolor=blue>b</body>"_s, u"a"_s, u"red"_s},
+        {u"<p>a</p></body></html><p>after</p><body>b"_s, u"<p>a</p>"_s, QString()},
+        {u"<!DOCTYPE html><p>a</p></html><p>after</p>"_s, u"<p>a</p>"_s, QString()},
+        {u"<body>x</body><head><style>body { background: #010203 } p { color: red }</style></head>"_s,
+         u"<style>body { background: #010203 }\np { color: red }\n</style>x"_s, u"#010203"_s},
+        {u"<head><style>p { color: red }</style></head><frameset></frameset>"_s, QString(), QString()},
+        {u"<head><style>body { background: red }</style></head><body><style>body { background: blue }</style>t"_s,
+         u"<style>body { background: red }\n</style><style>body { background: blue }\n</style>t"_s,
+         u"blue"_s},
+        {u"<table><tr><td nowrap title>x</td></tr></table>"_s,
+         u"<table><tr><td nowrap=\"nowrap\" title=\"\">x</td></tr></table>"_s, QString()},
+        {u"<p>a<wbr>b</p><img src=cid:x>c"_s, u"<p>a<wbr></p><img src=\"cid:x\">c"_s, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.html.toStdString());
+        const auto body = HtmlSanitizer::sanitize(c.html);
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->innerHtml, c.innerHtml);
+        EXPECT_EQ(body->backgroundColor, c.background);
+        expectAsTheTreeCleaner(c.html);
+    }
+}
+
+// A cleaner dropped while its slices are under way ends its parse (the loader drops a pass it
+// replaces); a slice taken up again after a pause goes on where it stopped.
+TEST(HtmlSanitizer, SlicesCanBeLeftAndTakenUpAgain) {
+    const QString html =
+        u"<div><p style=\"color: red\">paragraph <b>bold</b> &amp; <a href=x>link</a></p></div>"_s.repeated(
+            20000);
+    {
+        HtmlSanitizer dropped(html);
+        EXPECT_FALSE(dropped.advance(QDeadlineTimer(0)));
+    }
+    HtmlSanitizer sliced(html);
+    int slices = 0;
+    while (!sliced.advance(QDeadlineTimer(0))) {
+        if (++slices == 10)
+            QThread::msleep(20);
+    }
+    EXPECT_GT(slices, 10);
+    ASSERT_FALSE(sliced.error());
+    EXPECT_EQ(sliced.result().innerHtml, HtmlSanitizer::sanitize(html)->innerHtml);
 }

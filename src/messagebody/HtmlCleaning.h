@@ -1,0 +1,118 @@
+// The message body cleaner's rules for elements and attributes and its writing (HtmlSanitizer.h
+// says what they keep), shared by the cleaner's pass over libxml2's parser events and by the tests'
+// copy of its earlier walk over libxml2's tree, which the tests compare with it.
+#pragma once
+
+#include "messagebody/HtmlSanitizer.h"
+#include "messagebody/StyleSanitizer.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <optional>
+#include <utility>
+
+namespace messagebody::cleaning {
+
+enum class Action { Keep, Unwrap, Drop };
+
+// What the writer needs to know of an element, by its name.
+struct ElementKind {
+    Action action = Action::Unwrap;
+    bool isVoid = false;
+    bool isStyle = false;
+    bool isLink = false;
+    bool isPicture = false;
+};
+
+// By the name as the parser gives it: in lower case, with its prefix ("o:p", which is unwrapped,
+// as a browser, which does not know it, shows it).
+ElementKind elementKind(const char* elementName);
+
+// Appends `text` (up to `end`, or NUL-terminated) with its markup characters escaped.
+void appendEscaped(QByteArray& out, const char* text, const char* end, bool attribute);
+void appendEscaped(QByteArray& out, const char* text, bool attribute);
+// Appends an attribute's value (UTF-8, NUL-terminated) escaped as it reads into a QString: as it
+// is, except that a byte order mark at its start goes.
+void appendEscapedValue(QByteArray& out, const char* value);
+
+// A link's address may be kept: anything but the schemes that run script or read local data.
+bool isAllowedLinkUrl(const QString& url);
+// Attributes kept on any kept element, with a plain value.
+const QSet<QByteArray>& plainAttributes();
+
+// The cleaned body as it is written: its markup, and what it gathers beside.
+class BodyWriter {
+public:
+    explicit BodyWriter(SanitizerOptions options)
+        : options_(options) {}
+
+    QByteArray out;
+    qsizetype remoteReferences = 0;
+
+    // Writes one attribute of a kept element by the rules: `value()` reads its value (a QString),
+    // `writeRaw()` appends it escaped from the parser's text; false when the attribute goes.
+    template <typename Value, typename WriteRaw>
+    bool writeAttribute(const QByteArray& name, const ElementKind& kind, Value value, WriteRaw writeRaw);
+
+    // A style element with its sheet cleaned, to `to` (nothing when no rule is left); `color` takes
+    // the colour the sheet gives the body, `remote` its remote references.
+    static void writeStyleSheet(const QByteArray& text, QByteArray& to, QString& color, qsizetype& remote);
+
+    // The body's background colour as a browser computes it: its style attribute, else the last
+    // style sheet's rule for the body, else its bgcolor attribute.
+    static QString backgroundColor(const std::optional<QString>& style, const QString& sheetColor,
+                                   const std::optional<QString>& bgcolor);
+
+private:
+    void writeName(const QByteArray& name);
+    // A value read for a decision is written as read.
+    void writeValue(const QString& value);
+    // A repeated style attribute is cleaned once (mail repeats a few often).
+    const std::pair<QString, qsizetype>& cleanedStyle(const QString& declarations);
+
+    SanitizerOptions options_;
+    QHash<QString, std::pair<QString, qsizetype>> cleanedStyles_;
+};
+
+template <typename Value, typename WriteRaw>
+bool BodyWriter::writeAttribute(const QByteArray& name, const ElementKind& kind, Value value,
+                                WriteRaw writeRaw) {
+    if (name == "style") {
+        const auto& [cleaned, remote] = cleanedStyle(value());
+        remoteReferences += remote;
+        if (cleaned.isEmpty())
+            return false;
+        writeName(name);
+        writeValue(cleaned);
+    } else if (name == "href") {
+        if (!kind.isLink)
+            return false;
+        const QString address = value();
+        if (!isAllowedLinkUrl(address))
+            return false;
+        writeName(name);
+        writeValue(address);
+    } else if (name == "src" || name == "background") {
+        if (name == "src" && !kind.isPicture)
+            return false;
+        const QString address = value();
+        if (!isAllowedResourceUrl(address))
+            return false;
+        remoteReferences += isRemoteResourceUrl(address) ? 1 : 0;
+        writeName(name);
+        writeValue(address);
+    } else if ((name == "name" && kind.isLink) ||
+               (name == "contenteditable" && !options_.removeContentEditable) ||
+               (name != "name" && name != "contenteditable" && plainAttributes().contains(name))) {
+        writeName(name);
+        writeRaw();
+        out += '"';
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace messagebody::cleaning
