@@ -6,6 +6,7 @@
 #include "store/Settings.h"
 #include "util/DateDovoAdditions.h"
 
+#include <algorithm>
 #include <cmath>
 
 // ---- CalendarMonthTileCollectionView
@@ -80,9 +81,18 @@ bool CalendarMonthTileCollectionView::itemFallsOnDay(const CalendarTileDisplayab
 
 void CalendarMonthTileCollectionView::configureTilesWithCalendarItemsAndLogic(
     const std::vector<CalendarTileSnapshot>& items, const DovoLogic& logic) {
+    // The tiles of the logic's days, in grid order, with each day's bounds (00:00:00 to 23:59:59 in
+    // the local calendar; none when the calendar cannot represent the day).
+    struct Day {
+        CalendarMonthTileView* tile;
+        fnd::Date start;
+        fnd::Date end;
+    };
+    std::vector<Day> days;
+    days.reserve(tiles_.size());
     size_t k = 0;
-    auto assign = [&](const std::vector<DovoDate>& days, bool adjacent) {
-        for (const DovoDate& day : days) {
+    auto assign = [&](const std::vector<DovoDate>& dates, bool adjacent) {
+        for (const DovoDate& day : dates) {
             if (k >= tiles_.size())
                 return;
             CalendarMonthTileView& tile = *tiles_[k++];
@@ -92,26 +102,69 @@ void CalendarMonthTileCollectionView::configureTilesWithCalendarItemsAndLogic(
                          : day.isToday() ? CalendarMonthTileTypeToday
                                          : CalendarMonthTileTypeRegular);
             tile.removeAllCalendarItems();
-            const auto midnight = day.date();
-            if (midnight) {
-                const fnd::Date start =
-                    DateDovoAdditions::dateByMovingBeginningOfDayInLocalCalendar(*midnight).value_or(
-                        *midnight);
-                const fnd::Date end =
-                    DateDovoAdditions::dateByMovingToEndOfDayInLocalCalendar(*midnight).value_or(*midnight);
-                for (const auto& item : items)
-                    if (item && itemFallsOnDay(*item, start, end))
-                        tile.addCalendarItem(item);
-            }
-            tile.setMarked(!tile.calendarItems().empty());
-            // The badge shows the new date even when the state bits ended as they were.
-            tile.dateDayView()->updateOnTileStateChanged();
-            tile.setNeedsLayout();
+            if (const auto midnight = day.date())
+                days.push_back(
+                    {&tile,
+                     DateDovoAdditions::dateByMovingBeginningOfDayInLocalCalendar(*midnight).value_or(
+                         *midnight),
+                     DateDovoAdditions::dateByMovingToEndOfDayInLocalCalendar(*midnight).value_or(
+                         *midnight)});
         }
     };
     assign(logic.daysInFinalWeekOfPreviousMonth(), true);
     assign(logic.daysInSelectedMonth(), false);
     assign(logic.daysInFirstWeekOfFollowingMonth(), true);
+    const size_t assigned = k;
+
+    // Snapshots of an item held more than once are told apart on each tile (the first one stays);
+    // the others are known to be new to every tile they go on.
+    std::vector<size_t> byObject;
+    byObject.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i])
+            byObject.push_back(i);
+    std::sort(byObject.begin(), byObject.end(),
+              [&](size_t a, size_t b) { return items[a]->object.owner_before(items[b]->object); });
+    std::vector<bool> shared(items.size(), false);
+    for (size_t i = 1; i < byObject.size(); ++i)
+        if (items[byObject[i - 1]]->isSameItemAs(*items[byObject[i]]))
+            shared[byObject[i - 1]] = shared[byObject[i]] = true;
+
+    // An item falls only on days that reach its earlier bound and start by its later one; with the
+    // days in order of both their starts and ends, those are one run of days, found by a binary
+    // search. Days out of order (which the logic does not make) are each looked at.
+    bool ordered = true;
+    for (size_t i = 1; i < days.size() && ordered; ++i)
+        ordered = days[i - 1].start <= days[i].start && days[i - 1].end <= days[i].end;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const CalendarTileSnapshot& item = items[i];
+        if (!item || !item->startDate || !item->endDate)
+            continue;
+        const fnd::Date earlier = std::min(*item->startDate, *item->endDate);
+        const fnd::Date later = std::max(*item->startDate, *item->endDate);
+        auto first = days.begin();
+        if (ordered)
+            first = std::lower_bound(days.begin(), days.end(), earlier,
+                                     [](const Day& day, fnd::Date date) { return day.end < date; });
+        for (auto day = first; day != days.end(); ++day) {
+            if (ordered && day->start > later)
+                break;
+            if (!itemFallsOnDay(*item, day->start, day->end))
+                continue;
+            if (shared[i])
+                day->tile->addCalendarItem(item);
+            else
+                day->tile->addCalendarItemNotHeld(item);
+        }
+    }
+
+    for (size_t i = 0; i < assigned; ++i) {
+        CalendarMonthTileView& tile = *tiles_[i];
+        tile.setMarked(!tile.calendarItems().empty());
+        // The badge shows the new date even when the state bits ended as they were.
+        tile.dateDayView()->updateOnTileStateChanged();
+        tile.setNeedsLayout();
+    }
 }
 
 // ---- CalendarMonthGridView
