@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "store/Settings.h"
+#include "ui/toolkit/DynamicTypeViews.h"
 #include "util/DateDovoAdditions.h"
 
 #include <algorithm>
@@ -200,8 +201,9 @@ unsigned CalendarMonthGridView::rowsForLogic(const DovoLogic& logic) {
 }
 
 void CalendarMonthGridView::addCollections() {
-    backMonthTilesCollectionView()->setHidden(true);
-    addSubview(back_);
+    // The back collection is made when the grid first slides (backMonthTilesCollectionView): a
+    // month view that never slides has no need of its 42 tiles.
+    unmadeBack_ = UnmadeBack();
     addSubview(frontMonthTilesCollectionView()->sharedView());
 }
 
@@ -212,8 +214,23 @@ CalendarMonthTileCollectionView* CalendarMonthGridView::frontMonthTilesCollectio
 }
 
 CalendarMonthTileCollectionView* CalendarMonthGridView::backMonthTilesCollectionView() {
-    if (!back_)
+    if (!back_) {
+        // As it would stand had it been made with the front: hidden below it, faded out by a jump,
+        // laid out as the grid lays its collections out, its week numbers set as they were.
         back_ = std::make_shared<CalendarMonthTileCollectionView>(viewStyle_);
+        back_->setHidden(true);
+        back_->setAlpha(unmadeBack_.alpha);
+        insertSubviewBelowSubview(back_, front_.get());
+        if (unmadeBack_.weekNumbersShown)
+            for (const auto& tile : back_->tiles())
+                if (DynamicTypeLabel* label = tile->weekNumberLabel())
+                    label->setHidden(!*unmadeBack_.weekNumbersShown);
+        if (unmadeBack_.laidOut) {
+            back_->setWeekColumnWidth(unmadeBack_.weekColumnWidth);
+            back_->setFrame(unmadeBack_.frame);
+            back_->layoutIfNeeded();
+        }
+    }
     return back_.get();
 }
 
@@ -222,27 +239,48 @@ double CalendarMonthGridView::heightForAvailableWidth(double width) {
     return rowsForLogic(*logic_) * tileWidth_;
 }
 
+double CalendarMonthGridView::weekColumnOffset() const {
+    return viewStyle_ != CalendarMonthViewStyleRegular && Settings::weekNumberEnabled()
+               ? kMonthWeekNumberColumnWidth
+               : 0;
+}
+
+QRectF CalendarMonthGridView::collectionFrame(const QRectF& frame, unsigned weeks) const {
+    // The height follows the rows in use: square tiles in the compact styles, the grid's height
+    // shared by the rows in the regular one.
+    const double height =
+        viewStyle_ == CalendarMonthViewStyleRegular ? bounds().height() : weeks * tileWidth_;
+    return QRectF(0, frame.y(), bounds().width(), height);
+}
+
 void CalendarMonthGridView::layoutSubviews() {
-    const double offset = viewStyle_ != CalendarMonthViewStyleRegular && Settings::weekNumberEnabled()
-                              ? kMonthWeekNumberColumnWidth
-                              : 0;
+    const double offset = weekColumnOffset();
     tileWidth_ = (bounds().width() - offset) / 7;
-    for (auto* collection : {frontMonthTilesCollectionView(), backMonthTilesCollectionView()}) {
-        // The height follows the rows in use: square tiles in the compact styles, the grid's height
-        // shared by the rows in the regular one.
-        const double height = viewStyle_ == CalendarMonthViewStyleRegular
-                                  ? bounds().height()
-                                  : collection->numWeeks() * tileWidth_;
-        collection->setWeekColumnWidth(offset);
-        collection->setFrame(QRectF(0, collection->frame().y(), bounds().width(), height));
-        collection->layoutIfNeeded();
+    CalendarMonthTileCollectionView* front = frontMonthTilesCollectionView();
+    front->setWeekColumnWidth(offset);
+    front->setFrame(collectionFrame(front->frame(), front->numWeeks()));
+    front->layoutIfNeeded();
+    if (back_) {
+        back_->setWeekColumnWidth(offset);
+        back_->setFrame(collectionFrame(back_->frame(), back_->numWeeks()));
+        back_->layoutIfNeeded();
+    } else {
+        // What the back would have been given: the rows of a collection never slid in.
+        unmadeBack_.laidOut = true;
+        unmadeBack_.weekColumnWidth = offset;
+        unmadeBack_.frame =
+            collectionFrame(unmadeBack_.frame, CalendarMonthTileCollectionView::kInitialWeeks);
     }
 }
 
 void CalendarMonthGridView::onWeekNumberSettingChanged() {
-    for (auto* collection : {frontMonthTilesCollectionView(), backMonthTilesCollectionView()})
-        for (const auto& tile : collection->tiles())
+    for (const auto& tile : frontMonthTilesCollectionView()->tiles())
+        tile->setWeekNumber();
+    if (back_)
+        for (const auto& tile : back_->tiles())
             tile->setWeekNumber();
+    else
+        unmadeBack_.weekNumbersShown = Settings::weekNumberEnabled();
     setNeedsLayout();
     layoutIfNeeded();
 }
@@ -308,6 +346,10 @@ void CalendarMonthGridView::handleEffectiveTouch() {
 
 void CalendarMonthGridView::slide(int type) {
     transitioning_ = true;
+    if (type == 0 && !back_) {
+        jumpWithoutBack();
+        return;
+    }
     layoutTileCollectionForSlide();
     bool keep = false;
     if (type == 2)
@@ -358,6 +400,33 @@ void CalendarMonthGridView::swapMonthsAndSlide(int type, bool keepOneRow) {
             backMonthTilesCollectionView()->setHidden(true);
         });
     swapMonthViews();
+    ui::Animation::setAnimationsEnabled(animations);
+}
+
+void CalendarMonthGridView::jumpWithoutBack() {
+    // What a jump does with both collections made (below), the front taking the back's part: the
+    // rows set and laid out where it stands, shown at once; the collection it would have swapped
+    // with ends faded out behind it.
+    CalendarMonthTileCollectionView* front = frontMonthTilesCollectionView();
+    front->setNumWeeks(rowsForLogic(*logic_));
+    front->setNeedsLayout();
+    front->setHidden(false);
+    const QRectF to(front->frame().x(), 0, front->frame().width(), front->frame().height());
+    front->setFrame(to);
+    front->layoutIfNeeded();
+    unmadeBack_.alpha = 0;
+    const bool animations = ui::Animation::areAnimationsEnabled();
+    ui::Animation::setAnimationsEnabled(false);
+    std::weak_ptr<bool> alive = alive_;
+    ui::Animation(0.3).frame(*front, to).alpha(*front, 1).start([this, alive](bool) {
+        if (!alive.lock())
+            return;
+        transitioning_ = false;
+        if (back_)
+            back_->setHidden(true);
+    });
+    bringSubviewToFront(front);
+    currentlySelectedTile_ = nullptr;
     ui::Animation::setAnimationsEnabled(animations);
 }
 
