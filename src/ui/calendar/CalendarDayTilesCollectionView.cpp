@@ -335,9 +335,7 @@ void CalendarDayTilesCollectionView::layoutVerticalSeparatorViews() {
 std::array<QString, 25> CalendarDayTilesCollectionView::hourLabelTexts() {
     std::array<QString, 25> texts;
     const bool twelveHour = localeUsesTwelveHourClock();
-    fnd::DateFormatter formatter;
-    formatter.setLocale(fnd::Locale::current());
-    formatter.setTimeStyle(fnd::DateFormatter::Style::Short);
+    const fnd::DateFormatter& formatter = shortTimeFormatter();
     const fnd::Date today = DateDovoAdditions::dateByMovingBeginningOfDayInLocalCalendar(fnd::Date::now())
                                 .value_or(fnd::Date::now());
     for (size_t hour = 0; hour < 25; ++hour) {

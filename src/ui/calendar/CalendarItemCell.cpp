@@ -68,10 +68,7 @@ QString locationText(const CalendarItem& item) {
 }
 
 QString shortTime(fnd::Date date) {
-    fnd::DateFormatter formatter;
-    formatter.setLocale(fnd::Locale::current());
-    formatter.setTimeStyle(fnd::DateFormatter::Style::Short);
-    return calendarDigits(formatter.stringFromDate(date));
+    return calendarDigits(shortTimeFormatter().stringFromDate(date));
 }
 
 ui::AttributedString struckThrough(const QString& text, const ui::Font& font) {
