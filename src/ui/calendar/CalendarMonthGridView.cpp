@@ -203,7 +203,7 @@ unsigned CalendarMonthGridView::rowsForLogic(const DovoLogic& logic) {
 void CalendarMonthGridView::addCollections() {
     // The back collection is made when the grid first slides (backMonthTilesCollectionView): a
     // month view that never slides has no need of its 42 tiles.
-    unmadeBack_ = UnmadeBack();
+    unmadeBack_ = UnmadeBack{viewStyle_};
     addSubview(frontMonthTilesCollectionView()->sharedView());
 }
 
@@ -217,7 +217,7 @@ CalendarMonthTileCollectionView* CalendarMonthGridView::backMonthTilesCollection
     if (!back_) {
         // As it would stand had it been made with the front: hidden below it, faded out by a jump,
         // laid out as the grid lays its collections out, its week numbers set as they were.
-        back_ = std::make_shared<CalendarMonthTileCollectionView>(viewStyle_);
+        back_ = std::make_shared<CalendarMonthTileCollectionView>(unmadeBack_.style);
         back_->setHidden(true);
         back_->setAlpha(unmadeBack_.alpha);
         insertSubviewBelowSubview(back_, front_.get());

@@ -133,9 +133,10 @@ private:
     std::shared_ptr<CalendarMonthTileCollectionView> front_;
     std::shared_ptr<CalendarMonthTileCollectionView> back_;
     // What the back collection, until it is made, would have been through since the grid made its
-    // collections: faded out by a jump, laid out (its frame and week-number column), its week
-    // numbers shown or hidden.
+    // collections: made in the style of then, faded out by a jump, laid out (its frame and
+    // week-number column), its week numbers shown or hidden.
     struct UnmadeBack {
+        CalendarMonthViewStyle style = CalendarMonthViewStyleCompact;
         double alpha = 1;
         bool laidOut = false;
         double weekColumnWidth = 0;
