@@ -335,21 +335,24 @@ void CalendarDayTilesCollectionView::layoutVerticalSeparatorViews() {
 std::array<QString, 25> CalendarDayTilesCollectionView::hourLabelTexts() {
     std::array<QString, 25> texts;
     const bool twelveHour = localeUsesTwelveHourClock();
-    fnd::DateFormatter formatter;
-    formatter.setLocale(fnd::Locale::current());
-    formatter.setTimeStyle(fnd::DateFormatter::Style::Short);
+    const fnd::DateFormatter& formatter = shortTimeFormatter();
     const fnd::Date today = DateDovoAdditions::dateByMovingBeginningOfDayInLocalCalendar(fnd::Date::now())
                                 .value_or(fnd::Date::now());
+    const fnd::DateComponents day = DateDovoAdditions::componentsForMonthDayAndYearInLocalCalendar(today);
+    std::optional<QString> suffix; // what replaces ":00", looked up at its first use
     for (size_t hour = 0; hour < 25; ++hour) {
-        fnd::DateComponents parts = DateDovoAdditions::componentsForMonthDayAndYearInLocalCalendar(today);
+        fnd::DateComponents parts = day;
         parts.hour = int(hour % 24);
         parts.minute = 0;
         std::optional<fnd::Date> at = CalendarSharedCalendar::sharedCalendar().dateFromComponents(parts);
         if (at && hour == 24)
             at = DateDovoAdditions::dateByAddingDaysInLocalCalendar(*at, 1);
         QString text = at ? formatter.stringFromDate(*at) : QString();
-        if (text.contains(u":00"_s))
-            text.replace(u":00"_s, twelveHour ? fnd::localized(u"TimeSuffixForCJK"_s) : QString());
+        if (text.contains(u":00"_s)) {
+            if (!suffix)
+                suffix = twelveHour ? fnd::localized(u"TimeSuffixForCJK"_s) : QString();
+            text.replace(u":00"_s, *suffix);
+        }
         texts[hour] = text.trimmed();
     }
     return texts;

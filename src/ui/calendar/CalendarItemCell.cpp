@@ -4,6 +4,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/OutsideText.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/TableView.h"
 #include "ui/calendar/CalendarEventDrawing.h"
 #include "ui/calendar/CalendarViewBase.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -66,10 +68,7 @@ QString locationText(const CalendarItem& item) {
 }
 
 QString shortTime(fnd::Date date) {
-    fnd::DateFormatter formatter;
-    formatter.setLocale(fnd::Locale::current());
-    formatter.setTimeStyle(fnd::DateFormatter::Style::Short);
-    return calendarDigits(formatter.stringFromDate(date));
+    return calendarDigits(shortTimeFormatter().stringFromDate(date));
 }
 
 ui::AttributedString struckThrough(const QString& text, const ui::Font& font) {
@@ -80,12 +79,28 @@ ui::AttributedString struckThrough(const QString& text, const ui::Font& font) {
     return ui::AttributedString(text, attributes);
 }
 
-double rowSum() {
+double measuredRowSum() {
     const double m = FontDynamicType::dynamicHeightMargin2();
     const ui::Font caption = FontUtils::helveticaNeueCaption1();
     return float(m + FontUtils::viewHeight(FontUtils::helveticaNeueLightHeadline()) +
                  FontUtils::viewHeight(FontUtils::helveticaNeueBody()) + FontUtils::viewHeight(caption) +
                  (m - caption.descender()));
+}
+
+// The row's lines in the fonts of the text size in use, measured again when the text size or the
+// application's default font (which the fonts start from) changes: a list asks it of every row.
+double rowSum() {
+    struct Kept {
+        QString contentSize;
+        QFont base;
+        double sum = 0;
+    };
+    static std::optional<Kept> kept;
+    const QString contentSize = ui::Application::sharedApplication().preferredContentSizeCategory();
+    const QFont base;
+    if (!kept || kept->contentSize != contentSize || !(kept->base == base))
+        kept = Kept{contentSize, base, measuredRowSum()};
+    return kept->sum;
 }
 
 } // namespace

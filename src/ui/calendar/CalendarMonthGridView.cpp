@@ -4,8 +4,10 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "store/Settings.h"
+#include "ui/toolkit/DynamicTypeViews.h"
 #include "util/DateDovoAdditions.h"
 
+#include <algorithm>
 #include <cmath>
 
 // ---- CalendarMonthTileCollectionView
@@ -80,9 +82,18 @@ bool CalendarMonthTileCollectionView::itemFallsOnDay(const CalendarTileDisplayab
 
 void CalendarMonthTileCollectionView::configureTilesWithCalendarItemsAndLogic(
     const std::vector<CalendarTileSnapshot>& items, const DovoLogic& logic) {
+    // The tiles of the logic's days, in grid order, with each day's bounds (00:00:00 to 23:59:59 in
+    // the local calendar; none when the calendar cannot represent the day).
+    struct Day {
+        CalendarMonthTileView* tile;
+        fnd::Date start;
+        fnd::Date end;
+    };
+    std::vector<Day> days;
+    days.reserve(tiles_.size());
     size_t k = 0;
-    auto assign = [&](const std::vector<DovoDate>& days, bool adjacent) {
-        for (const DovoDate& day : days) {
+    auto assign = [&](const std::vector<DovoDate>& dates, bool adjacent) {
+        for (const DovoDate& day : dates) {
             if (k >= tiles_.size())
                 return;
             CalendarMonthTileView& tile = *tiles_[k++];
@@ -92,26 +103,69 @@ void CalendarMonthTileCollectionView::configureTilesWithCalendarItemsAndLogic(
                          : day.isToday() ? CalendarMonthTileTypeToday
                                          : CalendarMonthTileTypeRegular);
             tile.removeAllCalendarItems();
-            const auto midnight = day.date();
-            if (midnight) {
-                const fnd::Date start =
-                    DateDovoAdditions::dateByMovingBeginningOfDayInLocalCalendar(*midnight).value_or(
-                        *midnight);
-                const fnd::Date end =
-                    DateDovoAdditions::dateByMovingToEndOfDayInLocalCalendar(*midnight).value_or(*midnight);
-                for (const auto& item : items)
-                    if (item && itemFallsOnDay(*item, start, end))
-                        tile.addCalendarItem(item);
-            }
-            tile.setMarked(!tile.calendarItems().empty());
-            // The badge shows the new date even when the state bits ended as they were.
-            tile.dateDayView()->updateOnTileStateChanged();
-            tile.setNeedsLayout();
+            if (const auto midnight = day.date())
+                days.push_back(
+                    {&tile,
+                     DateDovoAdditions::dateByMovingBeginningOfDayInLocalCalendar(*midnight).value_or(
+                         *midnight),
+                     DateDovoAdditions::dateByMovingToEndOfDayInLocalCalendar(*midnight).value_or(
+                         *midnight)});
         }
     };
     assign(logic.daysInFinalWeekOfPreviousMonth(), true);
     assign(logic.daysInSelectedMonth(), false);
     assign(logic.daysInFirstWeekOfFollowingMonth(), true);
+    const size_t assigned = k;
+
+    // Snapshots of an item held more than once are told apart on each tile (the first one stays);
+    // the others are known to be new to every tile they go on.
+    std::vector<size_t> byObject;
+    byObject.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i])
+            byObject.push_back(i);
+    std::sort(byObject.begin(), byObject.end(),
+              [&](size_t a, size_t b) { return items[a]->object.owner_before(items[b]->object); });
+    std::vector<bool> shared(items.size(), false);
+    for (size_t i = 1; i < byObject.size(); ++i)
+        if (items[byObject[i - 1]]->isSameItemAs(*items[byObject[i]]))
+            shared[byObject[i - 1]] = shared[byObject[i]] = true;
+
+    // An item falls only on days that reach its earlier bound and start by its later one; with the
+    // days in order of both their starts and ends, those are one run of days, found by a binary
+    // search. Days out of order (which the logic does not make) are each looked at.
+    bool ordered = true;
+    for (size_t i = 1; i < days.size() && ordered; ++i)
+        ordered = days[i - 1].start <= days[i].start && days[i - 1].end <= days[i].end;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const CalendarTileSnapshot& item = items[i];
+        if (!item || !item->startDate || !item->endDate)
+            continue;
+        const fnd::Date earlier = std::min(*item->startDate, *item->endDate);
+        const fnd::Date later = std::max(*item->startDate, *item->endDate);
+        auto first = days.begin();
+        if (ordered)
+            first = std::lower_bound(days.begin(), days.end(), earlier,
+                                     [](const Day& day, fnd::Date date) { return day.end < date; });
+        for (auto day = first; day != days.end(); ++day) {
+            if (ordered && day->start > later)
+                break;
+            if (!itemFallsOnDay(*item, day->start, day->end))
+                continue;
+            if (shared[i])
+                day->tile->addCalendarItem(item);
+            else
+                day->tile->addCalendarItemNotHeld(item);
+        }
+    }
+
+    for (size_t i = 0; i < assigned; ++i) {
+        CalendarMonthTileView& tile = *tiles_[i];
+        tile.setMarked(!tile.calendarItems().empty());
+        // The badge shows the new date even when the state bits ended as they were.
+        tile.dateDayView()->updateOnTileStateChanged();
+        tile.setNeedsLayout();
+    }
 }
 
 // ---- CalendarMonthGridView
@@ -147,8 +201,9 @@ unsigned CalendarMonthGridView::rowsForLogic(const DovoLogic& logic) {
 }
 
 void CalendarMonthGridView::addCollections() {
-    backMonthTilesCollectionView()->setHidden(true);
-    addSubview(back_);
+    // The back collection is made when the grid first slides (backMonthTilesCollectionView): a
+    // month view that never slides has no need of its 42 tiles.
+    unmadeBack_ = UnmadeBack{viewStyle_};
     addSubview(frontMonthTilesCollectionView()->sharedView());
 }
 
@@ -159,8 +214,23 @@ CalendarMonthTileCollectionView* CalendarMonthGridView::frontMonthTilesCollectio
 }
 
 CalendarMonthTileCollectionView* CalendarMonthGridView::backMonthTilesCollectionView() {
-    if (!back_)
-        back_ = std::make_shared<CalendarMonthTileCollectionView>(viewStyle_);
+    if (!back_) {
+        // As it would stand had it been made with the front: hidden below it, faded out by a jump,
+        // laid out as the grid lays its collections out, its week numbers set as they were.
+        back_ = std::make_shared<CalendarMonthTileCollectionView>(unmadeBack_.style);
+        back_->setHidden(true);
+        back_->setAlpha(unmadeBack_.alpha);
+        insertSubviewBelowSubview(back_, front_.get());
+        if (unmadeBack_.weekNumbersShown)
+            for (const auto& tile : back_->tiles())
+                if (DynamicTypeLabel* label = tile->weekNumberLabel())
+                    label->setHidden(!*unmadeBack_.weekNumbersShown);
+        if (unmadeBack_.laidOut) {
+            back_->setWeekColumnWidth(unmadeBack_.weekColumnWidth);
+            back_->setFrame(unmadeBack_.frame);
+            back_->layoutIfNeeded();
+        }
+    }
     return back_.get();
 }
 
@@ -169,27 +239,48 @@ double CalendarMonthGridView::heightForAvailableWidth(double width) {
     return rowsForLogic(*logic_) * tileWidth_;
 }
 
+double CalendarMonthGridView::weekColumnOffset() const {
+    return viewStyle_ != CalendarMonthViewStyleRegular && Settings::weekNumberEnabled()
+               ? kMonthWeekNumberColumnWidth
+               : 0;
+}
+
+QRectF CalendarMonthGridView::collectionFrame(const QRectF& frame, unsigned weeks) const {
+    // The height follows the rows in use: square tiles in the compact styles, the grid's height
+    // shared by the rows in the regular one.
+    const double height =
+        viewStyle_ == CalendarMonthViewStyleRegular ? bounds().height() : weeks * tileWidth_;
+    return QRectF(0, frame.y(), bounds().width(), height);
+}
+
 void CalendarMonthGridView::layoutSubviews() {
-    const double offset = viewStyle_ != CalendarMonthViewStyleRegular && Settings::weekNumberEnabled()
-                              ? kMonthWeekNumberColumnWidth
-                              : 0;
+    const double offset = weekColumnOffset();
     tileWidth_ = (bounds().width() - offset) / 7;
-    for (auto* collection : {frontMonthTilesCollectionView(), backMonthTilesCollectionView()}) {
-        // The height follows the rows in use: square tiles in the compact styles, the grid's height
-        // shared by the rows in the regular one.
-        const double height = viewStyle_ == CalendarMonthViewStyleRegular
-                                  ? bounds().height()
-                                  : collection->numWeeks() * tileWidth_;
-        collection->setWeekColumnWidth(offset);
-        collection->setFrame(QRectF(0, collection->frame().y(), bounds().width(), height));
-        collection->layoutIfNeeded();
+    CalendarMonthTileCollectionView* front = frontMonthTilesCollectionView();
+    front->setWeekColumnWidth(offset);
+    front->setFrame(collectionFrame(front->frame(), front->numWeeks()));
+    front->layoutIfNeeded();
+    if (back_) {
+        back_->setWeekColumnWidth(offset);
+        back_->setFrame(collectionFrame(back_->frame(), back_->numWeeks()));
+        back_->layoutIfNeeded();
+    } else {
+        // What the back would have been given: the rows of a collection never slid in.
+        unmadeBack_.laidOut = true;
+        unmadeBack_.weekColumnWidth = offset;
+        unmadeBack_.frame =
+            collectionFrame(unmadeBack_.frame, CalendarMonthTileCollectionView::kInitialWeeks);
     }
 }
 
 void CalendarMonthGridView::onWeekNumberSettingChanged() {
-    for (auto* collection : {frontMonthTilesCollectionView(), backMonthTilesCollectionView()})
-        for (const auto& tile : collection->tiles())
+    for (const auto& tile : frontMonthTilesCollectionView()->tiles())
+        tile->setWeekNumber();
+    if (back_)
+        for (const auto& tile : back_->tiles())
             tile->setWeekNumber();
+    else
+        unmadeBack_.weekNumbersShown = Settings::weekNumberEnabled();
     setNeedsLayout();
     layoutIfNeeded();
 }
@@ -255,6 +346,10 @@ void CalendarMonthGridView::handleEffectiveTouch() {
 
 void CalendarMonthGridView::slide(int type) {
     transitioning_ = true;
+    if (type == 0 && !back_) {
+        jumpWithoutBack();
+        return;
+    }
     layoutTileCollectionForSlide();
     bool keep = false;
     if (type == 2)
@@ -305,6 +400,33 @@ void CalendarMonthGridView::swapMonthsAndSlide(int type, bool keepOneRow) {
             backMonthTilesCollectionView()->setHidden(true);
         });
     swapMonthViews();
+    ui::Animation::setAnimationsEnabled(animations);
+}
+
+void CalendarMonthGridView::jumpWithoutBack() {
+    // What a jump does with both collections made (below), the front taking the back's part: the
+    // rows set and laid out where it stands, shown at once; the collection it would have swapped
+    // with ends faded out behind it.
+    CalendarMonthTileCollectionView* front = frontMonthTilesCollectionView();
+    front->setNumWeeks(rowsForLogic(*logic_));
+    front->setNeedsLayout();
+    front->setHidden(false);
+    const QRectF to(front->frame().x(), 0, front->frame().width(), front->frame().height());
+    front->setFrame(to);
+    front->layoutIfNeeded();
+    unmadeBack_.alpha = 0;
+    const bool animations = ui::Animation::areAnimationsEnabled();
+    ui::Animation::setAnimationsEnabled(false);
+    std::weak_ptr<bool> alive = alive_;
+    ui::Animation(0.3).frame(*front, to).alpha(*front, 1).start([this, alive](bool) {
+        if (!alive.lock())
+            return;
+        transitioning_ = false;
+        if (back_)
+            back_->setHidden(true);
+    });
+    bringSubviewToFront(front);
+    currentlySelectedTile_ = nullptr;
     ui::Animation::setAnimationsEnabled(animations);
 }
 

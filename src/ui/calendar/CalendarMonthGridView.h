@@ -1,8 +1,8 @@
 // The month grid: the day tiles of the month view in two collections of 42 tiles (6 rows of 7), a
-// front one showing the current month and a back one hidden but during a slide. When the month
-// changes, the new month is laid into the back collection above or below the front one (sharing a
-// row when the months share a week), both slide over 0.3 s and swap roles: the following month
-// comes in from below, the previous from above.
+// front one showing the current month and a back one hidden but during a slide (made when the grid
+// first slides to another month). When the month changes, the new month is laid into the back
+// collection above or below the front one (sharing a row when the months share a week), both slide
+// over 0.3 s and swap roles: the following month comes in from below, the previous from above.
 //
 // A tap on a tile that has a date is reported to the delegate (didSelectTile); taps whose ends come
 // within 15 ms count as one, the later. The grid never selects by itself: the delegate decides. The
@@ -21,6 +21,7 @@
 #include "ui/calendar/DovoLogic.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // 0 the tablet's regular month, 1 compact (phone portrait, the week view's strip), 2 compact
@@ -46,6 +47,8 @@ inline constexpr double kMonthWeekNumberColumnWidth = 32;
 class CalendarMonthTileCollectionView : public ui::View {
 public:
     static constexpr int kTileCount = 42;
+    // The rows of a new collection, until it is given a month's.
+    static constexpr unsigned kInitialWeeks = 5;
 
     explicit CalendarMonthTileCollectionView(CalendarMonthViewStyle style);
 
@@ -67,7 +70,7 @@ public:
                                fnd::Date dayEnd);
 
 private:
-    unsigned numWeeks_ = 5;
+    unsigned numWeeks_ = kInitialWeeks;
     double weekColumnWidth_ = 0;
     std::vector<std::shared_ptr<CalendarMonthTileView>> tiles_;
 };
@@ -116,6 +119,9 @@ public:
 
 private:
     void handleEffectiveTouch();
+    double weekColumnOffset() const;
+    QRectF collectionFrame(const QRectF& frame, unsigned weeks) const;
+    void jumpWithoutBack();
     void layoutTileCollectionForSlide();
     void swapMonthsAndSlide(int type, bool keepOneRow);
     void swapMonthViews();
@@ -126,6 +132,18 @@ private:
     CalendarMonthViewStyle viewStyle_;
     std::shared_ptr<CalendarMonthTileCollectionView> front_;
     std::shared_ptr<CalendarMonthTileCollectionView> back_;
+    // What the back collection, until it is made, would have been through since the grid made its
+    // collections: made in the style of then, faded out by a jump, laid out (its frame and
+    // week-number column), its week numbers shown or hidden.
+    struct UnmadeBack {
+        CalendarMonthViewStyle style = CalendarMonthViewStyleCompact;
+        double alpha = 1;
+        bool laidOut = false;
+        double weekColumnWidth = 0;
+        QRectF frame;
+        std::optional<bool> weekNumbersShown;
+    };
+    UnmadeBack unmadeBack_;
     CalendarMonthTileView* currentlySelectedTile_ = nullptr;
     double tileWidth_ = 0;
     std::vector<QPointF> pendingTouches_;

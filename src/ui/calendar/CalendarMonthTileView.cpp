@@ -243,8 +243,13 @@ void CalendarMonthTileView::setType(CalendarMonthTileType type) {
 bool CalendarMonthTileView::addCalendarItem(const CalendarTileSnapshot& item) {
     if (!item || findCalendarItemSameAs(item))
         return false;
-    calendarItems_.push_back(item);
+    addCalendarItemNotHeld(item);
     return true;
+}
+
+void CalendarMonthTileView::addCalendarItemNotHeld(const CalendarTileSnapshot& item) {
+    calendarItems_.push_back(item);
+    calendarItemAdded(item);
 }
 
 bool CalendarMonthTileView::removeCalendarItem(const CalendarTileSnapshot& item) {
@@ -334,16 +339,14 @@ CalendarMonthTileViewiPad::CalendarMonthTileViewiPad(bool representsFirstWeekDay
     }
 }
 
-bool CalendarMonthTileViewiPad::addCalendarItem(const CalendarTileSnapshot& item) {
-    const bool added = CalendarMonthTileView::addCalendarItem(item);
-    if (added && eventEntries_.size() < kMaximumEntries && !eventEntryForCalendarItemProperties(item)) {
+void CalendarMonthTileViewiPad::calendarItemAdded(const CalendarTileSnapshot& item) {
+    if (eventEntries_.size() < kMaximumEntries && !eventEntryForCalendarItemProperties(item)) {
         auto entry = std::make_shared<CalendarMonthTileEventEntryView>(item, eventEntryTimeFormatter_);
         entry->setHidden(true);
         eventEntries_.push_back(entry);
         addSubview(entry);
         setNeedsLayout();
     }
-    return added;
 }
 
 bool CalendarMonthTileViewiPad::removeCalendarItem(const CalendarTileSnapshot& item) {

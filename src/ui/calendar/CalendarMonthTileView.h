@@ -108,7 +108,9 @@ public:
     bool belongsToAdjacentMonth() const { return type_ == CalendarMonthTileTypeAdjacent; }
 
     // True and appended when not null and no snapshot of the same item is held.
-    virtual bool addCalendarItem(const CalendarTileSnapshot& item);
+    bool addCalendarItem(const CalendarTileSnapshot& item);
+    // Appends a snapshot (not null) that the caller knows no held snapshot to be of the same item.
+    void addCalendarItemNotHeld(const CalendarTileSnapshot& item);
     // True when a snapshot of the same item was held and is removed.
     virtual bool removeCalendarItem(const CalendarTileSnapshot& item);
     CalendarTileSnapshot findCalendarItemSameAs(const CalendarTileSnapshot& item) const;
@@ -126,6 +128,8 @@ public:
     QRectF dayRect() const;
 
 protected:
+    // After a snapshot was appended to the held ones.
+    virtual void calendarItemAdded(const CalendarTileSnapshot& /*item*/) {}
     void layoutDateDayViewAt(const QPointF& origin);
     void layoutWeekNumberLabelAtX(double x);
 
@@ -157,7 +161,6 @@ public:
 
     CalendarMonthTileViewiPad(bool representsFirstWeekDay, std::shared_ptr<fnd::DateFormatter> formatter);
 
-    bool addCalendarItem(const CalendarTileSnapshot& item) override;
     bool removeCalendarItem(const CalendarTileSnapshot& item) override;
     void removeAllCalendarItems() override;
     CalendarMonthTileEventEntryView*
@@ -170,6 +173,9 @@ public:
     // unless the items fill the room exactly.
     int numberOfEntriesThatCanBeDisplayedWhileTotalCountIs(size_t total) const;
     void layoutSubviews() override;
+
+protected:
+    void calendarItemAdded(const CalendarTileSnapshot& item) override;
 
 private:
     void layoutEventEntries();

@@ -1,6 +1,9 @@
 #include "ui/calendar/CalendarViewBase.h"
 
 #include "logging/TvnLog.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/TimeZone.h"
 #include "util/LocaleUtils.h"
 #include "util/StringArabicNumberSupport.h"
 
@@ -12,10 +15,20 @@ void mustOverride(const char16_t* operation) {
 
 } // namespace
 
+using namespace Qt::StringLiterals;
+
 QString calendarDigits(const QString& text) {
     return LocaleUtils::isArabic()
                ? StringArabicNumberSupport::replaceIndoArabicNumeralsWithEasternArabicNumerals(text)
                : text;
+}
+
+const fnd::DateFormatter& shortTimeFormatter() {
+    // The key names the locale and the zone: a change of either gives a new formatter.
+    return fnd::DateFormatter::threadLocal(
+        u"calendar.shortTime."_s + fnd::Locale::current().identifier() + u' ' +
+            fnd::TimeZone::systemTimeZone().name(),
+        [](fnd::DateFormatter& formatter) { formatter.setTimeStyle(fnd::DateFormatter::Style::Short); });
 }
 
 CalendarBaseViewController::CalendarBaseViewController() = default;

@@ -19,6 +19,10 @@
 #include <optional>
 #include <vector>
 
+namespace fnd {
+class DateFormatter;
+}
+
 class CalendarViewController;
 
 namespace ui {
@@ -47,6 +51,11 @@ inline constexpr auto kCalendarWeekNumberSettingChangedNotification = u"Calendar
 
 // Digits shown in the calendar views: Eastern Arabic when the user's language is Arabic.
 QString calendarDigits(const QString& text);
+
+// This thread's formatter of the short time style ("7:00 AM") in the current locale and the system
+// time zone: one per locale and zone, kept (making an ICU formatter costs as much as a few dozen
+// formats with it). Not to be changed.
+const fnd::DateFormatter& shortTimeFormatter();
 
 // A date the user picked in a view, with the view's context as the trigger.
 class CalendarDateSelectionDelegate {

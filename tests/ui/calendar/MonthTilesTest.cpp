@@ -10,6 +10,7 @@
 #include "ui/calendar/CalendarMonthTileView.h"
 #include "ui/calendar/CalendarViewBase.h"
 #include "ui/toolkit/DynamicTypeViews.h"
+#include "util/DateDovoAdditions.h"
 
 namespace month_tiles_test {
 
@@ -179,6 +180,62 @@ TEST(MonthTiles, ItemsFallOnTheDaysTheyCoverAndAreKeyedByTheirObjects) {
     EXPECT_EQ(tenth->calendarItems()[0]->object.lock(), copy);
     EXPECT_EQ(pad->eventEntries().size(), 1u);
     EXPECT_EQ(pad->eventEntries()[0]->properties()->object.lock(), copy);
+}
+
+TEST(MonthTiles, EachTileHoldsWhatLookingAtEveryItemForItsDayFinds) {
+    // Items spread over the grid's days at once hold, on every tile, the items that fall on its
+    // day in the order given, the same item once: as found by looking at every item for each day.
+    const ScopedLocale locale(u"en_US"_s);
+    CalendarStore store;
+    CalendarItem::Items items;
+    int serial = 0;
+    const auto add = [&](fnd::Date start, fnd::Date end, bool allDay = false) {
+        items.push_back(store.addEvent(u"Item %1"_s.arg(++serial), start, end, allDay));
+    };
+    // Every few hours across the grid of March 2027 (28 February to 10 April) and beyond its ends,
+    // lasting nothing, half an hour, to midnight, a day, several days.
+    const int lengths[] = {0, 30, 24 * 60, 3 * 24 * 60 + 7};
+    for (int d = 0; d < 46; d += 2)
+        for (int hour : {0, 9, 23}) {
+            const fnd::Date start = day(2027, 2, 23, hour).addingTimeInterval(86400.0 * d);
+            add(start, start.addingTimeInterval(60.0 * lengths[(d + hour) % 4]));
+        }
+    add(day(2027, 3, 12, 9), day(2027, 3, 13));      // ends at midnight
+    add(day(2027, 3, 15), day(2027, 3, 18), true);   // all-day, three days
+    add(day(2027, 3, 20), day(2027, 3, 21), true);   // all-day, one day
+    add(day(2027, 3, 25, 10), day(2027, 3, 24, 10)); // ends before it starts
+    add(day(2027, 2, 1), day(2027, 5, 1));           // longer than the grid
+    std::vector<CalendarTileSnapshot> given = snapshots(items);
+    // The same item twice (the later snapshot stays out), and a copy of another object.
+    given.push_back(std::make_shared<const CalendarTileDisplayableProperties>(items[4]));
+    const auto copy = store.addEvent(u"Copy"_s, day(2027, 3, 10, 22), day(2027, 3, 11, 2));
+    copy->setUid(items[0]->uid());
+    given.push_back(std::make_shared<const CalendarTileDisplayableProperties>(copy));
+    given.insert(given.begin() + 7, nullptr);
+    DovoLogic logic(day(2027, 3, 1));
+    auto collection = std::make_shared<CalendarMonthTileCollectionView>(CalendarMonthViewStyleCompact);
+    collection->configureTilesWithCalendarItemsAndLogic(given, logic);
+    size_t days = 0, placed = 0;
+    for (const auto& tile : collection->tiles()) {
+        if (!tile->date())
+            continue;
+        ++days;
+        SCOPED_TRACE(tile->date()->description().toStdString());
+        const fnd::Date midnight = *tile->date()->date();
+        const fnd::Date start = *DateDovoAdditions::dateByMovingBeginningOfDayInLocalCalendar(midnight);
+        const fnd::Date end = *DateDovoAdditions::dateByMovingToEndOfDayInLocalCalendar(midnight);
+        std::vector<CalendarTileSnapshot> expected;
+        for (const auto& item : given)
+            if (item && CalendarMonthTileCollectionView::itemFallsOnDay(*item, start, end) &&
+                std::none_of(expected.begin(), expected.end(),
+                             [&](const CalendarTileSnapshot& held) { return held->isSameItemAs(*item); }))
+                expected.push_back(item);
+        EXPECT_EQ(tile->calendarItems(), expected);
+        EXPECT_EQ(tile->isMarked(), !expected.empty());
+        placed += expected.size();
+    }
+    EXPECT_EQ(days, 35u) << "five weeks";
+    EXPECT_GT(placed, 100u) << "more than one item a day";
 }
 
 TEST(MonthTiles, ATabletTileShowsTheEntriesThatFitAndCountsTheRest) {
