@@ -44,13 +44,15 @@ QString ManagedObjectContact::noDisplayNameString() {
 }
 
 QString ManagedObjectContact::constructDisplayName(const QString& compoundEmail) const {
-    QString result = ContactsNameUtils(*this).join();
-    const auto tryText = [&result](const QString& text) {
+    // The join reads the first, middle and last names only; every other value is read when the
+    // names give nothing (a list's faults hold these three).
+    QString result = ContactsNameUtils(firstName(), middleName(), lastName(), QString()).join();
+    const auto tryText = [&result](auto read) {
         if (result.isEmpty())
-            result = trimmedText(text);
+            result = trimmedText(read());
     };
-    tryText(nickName());
-    tryText(middleName());
+    tryText([this] { return nickName(); });
+    tryText([this] { return middleName(); });
     if (result.isEmpty()) {
         if (!companyName().trimmed().isEmpty()) {
             result = companyName().trimmed();
@@ -79,7 +81,7 @@ QString ManagedObjectContact::constructDisplayName(const QString& compoundEmail)
             }
         }
     }
-    tryText(alias());
+    tryText([this] { return alias(); });
     if (result.isEmpty())
         return noDisplayNameString().trimmed();
     result.remove(u'\n');

@@ -52,6 +52,12 @@ ContactFetchController::ContactFetchController(const QString& cacheName, ItemsVi
     setNeedNewPredicate(true);
 }
 
+void ContactFetchController::holdWhatListRowsShow() {
+    fetchRequest().propertiesHeldByFaults = {ContactKeys::firstName, ContactKeys::middleName,
+                                             ContactKeys::lastName, ContactKeys::jobTitle};
+    fetchedResultsController().setHandsOutFaults(true);
+}
+
 std::optional<std::vector<store::SortDescriptor>> ContactFetchController::sortArray() {
     const QString key = sortKeyForSettings();
     sectionsFirstLast_ = key == ContactKeys::groupSortNameFirstLast;

@@ -35,6 +35,12 @@ public:
 
     static QString sortKeyForSettings();
 
+    // The faults of the fetch hold what a row of the contact list shows (the names the display name
+    // is joined from and the job title under it, read with the sort names) and are handed out as
+    // they are: showing a row reads no contact's row (a contact whose display name needs more, a
+    // company or an address, reads its own). Takes effect at the next fetch.
+    void holdWhatListRowsShow();
+
     // The list's batch: a phone shows about ten contact rows, a tablet's list about fifteen, and each
     // contact is read whole (some seventy values), so a batch is a screen and a half or two rather
     // than the long lists' fifty (a jump by the section index reads one batch).

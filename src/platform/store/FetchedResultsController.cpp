@@ -181,7 +181,7 @@ ManagedObjectPtr FetchedResultsController::objectAtIndexPath(const fnd::IndexPat
     if (indexPath.row < 0 || indexPath.row >= qsizetype(objects.size()))
         return nullptr;
     const ManagedObjectPtr& object = objects[size_t(indexPath.row)];
-    if (object->isFault() && request_.fetchBatchSize > 0 && context_) {
+    if (object->isFault() && request_.fetchBatchSize > 0 && context_ && !handsOutFaults_) {
         // The batch of the section that holds the row is read in one go (the rows a list shows
         // next to it).
         const size_t batch = size_t(request_.fetchBatchSize);

@@ -111,8 +111,14 @@ public:
     std::vector<ManagedObjectPtr> fetchedObjects() const;
     qsizetype count() const { return static_cast<qsizetype>(sorted_.size()); }
     // Null when the path is outside the result. With a batch size in the request, a fault is read
-    // with the rest of its batch (the section's rows from the multiple of the batch size below it).
+    // with the rest of its batch (the section's rows from the multiple of the batch size below it),
+    // unless the controller hands out faults (below).
     ManagedObjectPtr objectAtIndexPath(const fnd::IndexPath& indexPath) const;
+    // Whether objectAtIndexPath hands a fault out as it is, its batch not read: a list whose rows
+    // show only what its faults hold (FetchRequest::propertiesHeldByFaults) reads no row to show
+    // them; anything else asked of such a fault reads that fault's row alone. Off by default.
+    void setHandsOutFaults(bool handsOut) { handsOutFaults_ = handsOut; }
+    bool handsOutFaults() const { return handsOutFaults_; }
     std::optional<fnd::IndexPath> indexPathForObject(const ManagedObjectPtr& object) const;
     std::optional<fnd::IndexPath> indexPathForObject(const ManagedObject* object) const;
 
@@ -133,6 +139,7 @@ private:
     FetchedResultsControllerDelegate* delegate_ = nullptr;
     fnd::ObserverToken observer_;
     bool fetched_ = false;
+    bool handsOutFaults_ = false;
     std::unique_ptr<Compiled> compiled_;
     std::vector<ManagedObjectPtr> sorted_; // in sort order
     std::vector<FetchedResultsSection> sections_;

@@ -291,6 +291,7 @@ struct TextRendering::KeptLayout {
     Font font;
     TextAlignment alignment = TextAlignment::Natural;
     LineBreakMode lineBreakMode = LineBreakMode::TruncateTail;
+    QSizeF maxSize; // the box it was measured in
 };
 
 namespace TextRendering {
@@ -301,6 +302,12 @@ QSizeF boundingSize(const AttributedString& text, const TextStyle& style, const 
         kept.reset();
         return boundingSize(text, style, maxSize);
     }
+    // The same text measured again in the same box and style (a cell lays its labels out once in
+    // the row, then again beside its selector): the kept line is what a new layout would make.
+    if (kept && kept->maxSize == maxSize && kept->font == style.font && kept->alignment == style.alignment &&
+        kept->lineBreakMode == style.lineBreakMode && kept->laid.layout.font() == style.font.qfont() &&
+        kept->text == text)
+        return QSizeF(std::ceil(kept->laid.width), std::ceil(kept->laid.height));
     auto made = std::make_shared<KeptLayout>();
     lay(made->laid, text, style, maxSize);
     const QSizeF size(std::ceil(made->laid.width), std::ceil(made->laid.height));
@@ -312,6 +319,7 @@ QSizeF boundingSize(const AttributedString& text, const TextStyle& style, const 
     made->font = style.font;
     made->alignment = style.alignment;
     made->lineBreakMode = style.lineBreakMode;
+    made->maxSize = maxSize;
     kept = std::move(made);
     return size;
 }

@@ -95,7 +95,8 @@ void drawCentredVertically(QPainter& painter, const AttributedString& text, cons
 // comes out the same in any box at least as wide as the line.
 struct KeptLayout;
 using KeptLayoutPtr = std::shared_ptr<KeptLayout>;
-// As boundingSize; the layout is kept in `kept` when it is such a line, else `kept` is emptied.
+// As boundingSize; the layout is kept in `kept` when it is such a line, else `kept` is emptied. A
+// line kept of the same text, style and box is measured again without a new layout.
 QSizeF boundingSize(const AttributedString& text, const TextStyle& style, const QSizeF& maxSize,
                     KeptLayoutPtr& kept);
 // As drawCentredVertically, drawing the kept layout when it was made of the same text and style and

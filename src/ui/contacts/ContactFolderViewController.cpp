@@ -115,11 +115,16 @@ void ContactFolderViewController::makeRows() {
     const auto folder = contactFolder();
     const auto context = managedObjectContext();
     const QString accountId = accountId_;
-    const auto makeList = [folder, context,
-                           accountId](FetchResultsControllerAndDelegate::ItemsViewPtr itemsView) {
+    // A row shows the contact's name and job title, which the faults hold; picking a VIP also reads
+    // the rows' addresses and VIP marks (willDisplayCell), read a batch at a time.
+    const bool rowsShowHeldValues = !vipSelectionMode_;
+    const auto makeList = [folder, context, accountId,
+                           rowsShowHeldValues](FetchResultsControllerAndDelegate::ItemsViewPtr itemsView) {
         auto list = std::make_unique<ContactFetchController>(
             QString::fromUtf16(kFetchCacheName), std::move(itemsView), folder ? accountId : QString(), folder,
             u"groupBy"_s, context);
+        if (rowsShowHeldValues)
+            list->holdWhatListRowsShow();
         list->setSearchString(QString());
         list->setAccount(TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context));
         return list;

@@ -589,6 +589,49 @@ TEST_F(StoreTest, FaultsOfABatchedFetchHoldTheNamedAttributes) {
     EXPECT_EQ(fault->valueForKey(u"subject"), QVariant(u"renamed"_s));
 }
 
+// A list over a batched fetch whose faults hold what its rows show can hand its faults out as they
+// are: a row asked for reads no batch, the held values answer as a full fetch gives them, and a value
+// not held reads that one fault's row and no other; without it the row's batch is read.
+TEST_F(StoreTest, AListHandingOutFaultsReadsARowOnlyForWhatTheFaultsDoNotHold) {
+    auto writer = newContext();
+    auto inbox = Folder::insertInManagedObjectContext(writer);
+    inbox->setFolderId(u"inbox"_s);
+    for (int i = 0; i < 12; ++i) {
+        auto m = addMessage(writer, inbox, u"m%1"_s.arg(i), 1000 * (i + 1));
+        m->setSizeValue(100 + i);
+    }
+    ASSERT_TRUE(writer->save().ok());
+    auto expected = newContext()->executeFetchRequest(inboxRequest(inbox));
+    ASSERT_TRUE(expected.ok());
+    ASSERT_EQ(expected->size(), 12u);
+    for (const bool handsOut : {false, true}) {
+        SCOPED_TRACE(handsOut);
+        auto request = inboxRequest(inbox);
+        request.fetchBatchSize = 4;
+        request.propertiesHeldByFaults = {u"subject"_s};
+        FetchedResultsController list(request, newContext());
+        list.setHandsOutFaults(handsOut);
+        EXPECT_EQ(list.handsOutFaults(), handsOut);
+        ASSERT_TRUE(list.performFetch().ok());
+        const auto& rows = list.sections().at(0).objects;
+        ASSERT_EQ(rows.size(), 12u);
+        const auto row = list.objectAtIndexPath({0, 5});
+        ASSERT_EQ(row, rows[5]);
+        for (size_t r = 4; r < 12; ++r)
+            EXPECT_EQ(rows[r]->isFault(), handsOut || r >= 8) << r;
+        for (size_t r = 4; r < 8; ++r)
+            EXPECT_EQ(list.objectAtIndexPath({0, qsizetype(r)})->valueForKey(u"subject"),
+                      (*expected)[r]->valueForKey(u"subject"))
+                << r;
+        for (size_t r = 4; r < 8; ++r)
+            EXPECT_EQ(rows[r]->isFault(), handsOut) << "the held values read no row";
+        EXPECT_EQ(row->valueForKey(u"size"), (*expected)[5]->valueForKey(u"size"));
+        EXPECT_FALSE(row->isFault());
+        for (size_t r : {4u, 6u, 7u})
+            EXPECT_EQ(rows[r]->isFault(), handsOut) << r << ": another value read one row";
+    }
+}
+
 TEST_F(StoreTest, LocalChangesLimitsAndTheNamedCache) {
     auto main = newContext();
     auto inbox = Folder::insertInManagedObjectContext(main);

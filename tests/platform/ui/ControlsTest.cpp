@@ -316,6 +316,58 @@ TEST_F(Controls, AMeasuredLabelDrawsWhatAnUnmeasuredOneDoes) {
     }
 }
 
+// A label measured a second time (a cell lays its labels out in the row, then again beside its
+// selector) gives what a label measured once gives, whatever changed between the two measures, and
+// draws the same pixels.
+TEST_F(Controls, ALabelMeasuredAgainMeasuresAndDrawsAsOneMeasuredOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(Label&)> change; // between the two measures
+    };
+    const Case cases[] = {
+        {"nothing", [](Label&) {}},
+        {"text", [](Label& l) { l.setText(u"Bea Jones of Northampton"_qs); }},
+        {"same text again", [](Label& l) { l.setText(u"Anna Smith"_qs); }},
+        {"font", [](Label& l) { l.setFont(Font::systemFontOfSize(22)); }},
+        {"bold font", [](Label& l) { l.setFont(Font::boldSystemFontOfSize(17)); }},
+        {"alignment", [](Label& l) { l.setTextAlignment(TextAlignment::Center); }},
+        {"line break mode", [](Label& l) { l.setLineBreakMode(LineBreakMode::TruncateHead); }},
+        {"right to left text", [](Label& l) { l.setText(u"\u05D0\u05E0\u05D4 \u05DB\u05D4\u05DF"_qs); }},
+        {"attributed text",
+         [](Label& l) {
+             AttributedString text(u"Anna Smith"_qs);
+             text.addAttributes(TextAttributes{.font = Font::boldSystemFontOfSize(20)}, 0, 4);
+             l.setAttributedText(text);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Label> labels[2];
+        for (int i = 0; i < 2; ++i) {
+            labels[i] = std::make_shared<Label>(QRectF(10, 100 + 60 * i, 300, 40));
+            labels[i]->setFont(Font::systemFontOfSize(17));
+            labels[i]->setText(u"Anna Smith"_qs);
+            add(labels[i]);
+        }
+        (void)labels[0]->sizeThatFits(QSizeF(300, 0));
+        for (const auto& label : labels)
+            c.change(*label);
+        const QSizeF again = labels[0]->sizeThatFits(QSizeF(300, 0));
+        const QSizeF once = labels[1]->sizeThatFits(QSizeF(300, 0));
+        EXPECT_EQ(again, once);
+        EXPECT_EQ(labels[0]->sizeThatFits(QSizeF(300, 0)), once) << "a third measure";
+        window->layoutIfNeeded();
+        const QImage shot = window->snapshot();
+        const double ratio = shot.devicePixelRatio();
+        const auto part = [&](const Label& label) {
+            return shot.copy(QRectF(label.frame().topLeft() * ratio, label.frame().size() * ratio).toRect());
+        };
+        EXPECT_EQ(part(*labels[0]), part(*labels[1]));
+        for (const auto& label : labels)
+            label->removeFromSuperview();
+    }
+}
+
 // Titles wider than their segments (a large text size in a control of fixed width) are cut with an
 // ellipsis inside their own segment: next to the line between two segments no title is drawn.
 TEST_F(Controls, SegmentTitlesStayInsideTheirSegments) {

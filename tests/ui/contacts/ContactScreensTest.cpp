@@ -12,6 +12,7 @@
 #include "contacts/ManagedVIPContact.h"
 #include "contacts/VCardGenerator.h"
 #include "contacts/VCardParser.h"
+#include "fetchcontrollers/contacts/ContactFetchController.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Paths.h"
@@ -345,6 +346,81 @@ TEST_F(ContactScreens, TheListsNamesFollowTheTextSizeWhileShown) {
         window->layoutIfNeeded();
         return first() && first()->textLabel()->font().pointSize() == defaultName;
     }));
+}
+
+// The list shows each contact's display name and job title from what its fetch read: a contact
+// whose name is in its first, middle and last names is shown without its row being read (it stays
+// a fault of the list's context); one whose display name needs more (a nickname, a company, an
+// address) reads its own row. Every row shows what the contact read whole gives.
+TEST_F(ContactScreens, TheListsRowsShowTheirNamesReadingOnlyTheRowsTheirNamesNeed) {
+    struct Case {
+        const char* name;
+        QString first, middle, last, nick, company, email, job;
+        bool rowRead; // when shown
+    };
+    // Last in the list, after a first batch of others (the fetch reads its first batch whole).
+    const Case cases[] = {
+        {"first and last", u"Yan"_s, {}, u"Yates"_s, {}, {}, {}, u"Engineer"_s, false},
+        {"middle name", u"Yul"_s, u"J."_s, u"Young"_s, {}, {}, {}, {}, false},
+        {"last name only", {}, {}, u"Zane"_s, {}, {}, {}, u"Chief"_s, false},
+        {"nickname", {}, {}, {}, u"Zee"_s, {}, {}, {}, true},
+        {"company", {}, {}, {}, {}, u"Zeta Ltd"_s, {}, u"Supplier"_s, true},
+        {"address", {}, {}, {}, {}, {}, u"\"Zoe Z\" <zoe@example.test>"_s, {}, true},
+    };
+    for (int i = 0; i < int(ContactFetchController::kContactListFetchBatchSize); ++i)
+        storedContact(u"Al"_s, u"A%1"_s.arg(i, 2, 10, QChar(u'0')));
+    std::vector<std::shared_ptr<ManagedObjectContact>> contacts;
+    for (const Case& c : cases) {
+        auto contact =
+            ManagedObjectContact::createWithAccountId(account_->accountId(), folder_->folderId(), context_);
+        contact->setFirstName(c.first);
+        contact->setMiddleName(c.middle);
+        contact->setLastName(c.last);
+        contact->setNickName(c.nick);
+        contact->setCompanyName(c.company);
+        contact->setEmail1Address(c.email);
+        contact->setJobTitle(c.job);
+        contact->configureSortNames();
+        contacts.push_back(contact);
+    }
+    ASSERT_TRUE(context_->save());
+    std::vector<store::ManagedObjectID> ids;
+    for (const auto& contact : contacts)
+        ids.push_back(contact->objectID()); // the saved rows' ids
+    // The list in a context of its own, which has read none of them.
+    const auto listContext = ManagedObjectContextUtils::createContext();
+    auto services = std::make_shared<ContactScreenServices>(
+        *recording_.withFolderSync(std::make_shared<IdleSync>()));
+    services->mainContext = [listContext] { return listContext; };
+    auto list = std::make_shared<ContactFolderViewController>(account_->accountId(), services);
+    showInNavigation(list);
+    ui::TableView& table = *list->tableView();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return table.numberOfSections() > 0; }));
+    const qsizetype lastSection = table.numberOfSections() - 1;
+    table.scrollToRowAtIndexPath({lastSection, table.numberOfRowsInSection(lastSection) - 1},
+                                 ui::TableViewScrollPosition::Bottom, false);
+    const auto shownCell = [&](const QString& text) -> ui::TableViewCell* {
+        for (ui::TableViewCell* cell : table.visibleCells())
+            if (cell->textLabel()->text() == text)
+                return cell;
+        return nullptr;
+    };
+    const auto whole = ManagedObjectContextUtils::createContext();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto read = std::dynamic_pointer_cast<ManagedObjectContact>(whole->objectWithID(ids[i]));
+        ASSERT_TRUE(read);
+        const QString name = read->orderedDisplayName();
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            window->layoutIfNeeded();
+            return shownCell(name) != nullptr;
+        })) << name.toStdString();
+        ui::TableViewCell* cell = shownCell(name);
+        ASSERT_NE(cell->detailTextLabel(), nullptr);
+        EXPECT_EQ(cell->detailTextLabel()->text(), read->jobTitle());
+        const auto shown = listContext->objectWithID(ids[i]);
+        EXPECT_EQ(shown->isFault(), !cases[i].rowRead);
+    }
 }
 
 // "Add Date" in edit mode: the birthday row appears editing with the date picker docked in the
