@@ -85,6 +85,9 @@ void HQConnectionPool::release(const std::shared_ptr<HQConnectionEntry>& entry, 
     std::lock_guard lock(mutex_);
     entry->request.reset();
     entry->expires = fnd::Date::now().addingTimeInterval(keepAliveSeconds);
+    const std::int64_t expiry = entry->expires->msecsSinceEpoch();
+    if (expiry < earliestExpiryMs_.load(std::memory_order_relaxed))
+        earliestExpiryMs_.store(expiry, std::memory_order_relaxed);
 }
 
 void HQConnectionPool::discard(const std::shared_ptr<HQConnectionEntry>& entry) {
@@ -96,8 +99,12 @@ void HQConnectionPool::discard(const std::shared_ptr<HQConnectionEntry>& entry) 
 }
 
 void HQConnectionPool::expire() {
-    std::lock_guard lock(mutex_);
     const fnd::Date now = fnd::Date::now();
+    // Most calls come from requests starting while every free entry still has time left.
+    if (now.msecsSinceEpoch() < earliestExpiryMs_.load(std::memory_order_relaxed))
+        return;
+    std::lock_guard lock(mutex_);
+    std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
     for (auto it = entries_.begin(); it != entries_.end();) {
         const auto& entry = *it;
         if (!entry->request && (!entry->expires || *entry->expires <= now)) {
@@ -113,9 +120,12 @@ void HQConnectionPool::expire() {
             entry->group->closeConnections();
             it = entries_.erase(it);
         } else {
+            if (!entry->request && entry->expires)
+                earliest = std::min(earliest, entry->expires->msecsSinceEpoch());
             ++it;
         }
     }
+    earliestExpiryMs_.store(earliest, std::memory_order_relaxed);
 }
 
 std::vector<HQConnectionPool::Summary> HQConnectionPool::summaries() const {

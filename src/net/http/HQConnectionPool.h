@@ -12,6 +12,8 @@
 
 #include <QtCore/QString>
 #include <atomic>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -72,7 +74,8 @@ public:
     void release(const std::shared_ptr<HQConnectionEntry>& entry, double keepAliveSeconds);
     // The entry's connection cannot be trusted any more: out of the pool, its connection closed.
     void discard(const std::shared_ptr<HQConnectionEntry>& entry);
-    // Closes the entries no request uses whose time is up (each stream on its loop's thread).
+    // Closes the entries no request uses whose time is up (each stream on its loop's thread). Before
+    // the earliest time one can be up, it returns at once, without the pool's lock.
     void expire();
 
     struct Summary {
@@ -90,4 +93,8 @@ private:
     std::vector<std::shared_ptr<HQConnectionEntry>> entries_;
     quint32 nextConnectionNumber_ = 0;
     std::atomic<quint32> nextRequestID_{0}; // numbered without the lock
+    // No entry's time is up before this (milliseconds since the epoch): at most the earliest expiry
+    // of the entries no request uses. Lowered under the lock by each release, set again by each
+    // whole pass of expire; an entry taken meanwhile leaves it lower than it need be, never higher.
+    std::atomic<std::int64_t> earliestExpiryMs_{std::numeric_limits<std::int64_t>::max()};
 };

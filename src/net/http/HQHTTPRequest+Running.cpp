@@ -291,8 +291,8 @@ void HQHTTPRequest::startRequest() {
     }
     HQConnectionPool::shared().expire();
 
-    const auto management = managementProvider();
-    if (management->isAppManaged() && settings_.zulUseClientCertificateIfPresent) {
+    const auto management = hqSetManagementProvider();
+    if (management && management->isAppManaged() && settings_.zulUseClientCertificateIfPresent) {
         if (auto identity = management->clientCertificateWithFetchFromSource(1, nullptr, nullptr)) {
             HQ_LOG(TVNLOG_INFO, u"Inserting client certificate into request in startRequest");
             clientCertificateIdentity_ = identity;
@@ -401,7 +401,8 @@ void HQHTTPRequest::startRequest() {
             strong->handleNetworkEvent(event);
     });
     bool deferSchedule = false;
-    {
+    // Throttled streams wait for the wake-up time; with none set, no lock nor clock is needed.
+    if (hqState().throttleWakeUpTimeCopy.load(std::memory_order_relaxed) != HQClassState::kNoThrottleDate) {
         std::lock_guard throttle(hqState().bandwidthThrottlingLock);
         deferSchedule = hqState().throttleWakeUpTime && *hqState().throttleWakeUpTime > fnd::Date::now();
     }
@@ -420,7 +421,8 @@ void HQHTTPRequest::startRequest() {
         previousConnectionStream_.reset();
     }
 
-    if (!mainRequest_.lock()) {
+    // The progress resets, for whoever hears of the progress.
+    if (hasProgressReceivers() && !mainRequest_.lock()) {
         if (settings_.shouldResetUploadProgress) {
             incrementUploadSizeBy(settings_.showAccurateProgress ? static_cast<qint64>(status_.postLength)
                                                                  : 1);
@@ -865,9 +867,9 @@ void HQHTTPRequest::markAsFinished() {
 
 void HQHTTPRequest::requestFinished() {
     HQ_LOG(TVNLOG_INFO, u"[STATUS] Request finished: %@", hqDescribe(this));
-    const auto management = managementProvider();
+    const auto management = hqSetManagementProvider();
     std::unique_lock lock(cancelledLock_);
-    if (management->isAppManaged() && settings_.zulUseClientCertificateIfPresent &&
+    if (management && management->isAppManaged() && settings_.zulUseClientCertificateIfPresent &&
         management->shouldRefetchCertForStatusLine(responseStatusMessage_)) {
         bool didFlip = false;
         std::optional<fnd::Error> fetchError;

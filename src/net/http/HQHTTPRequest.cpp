@@ -732,7 +732,14 @@ void HQHTTPRequest::setDefaultCache(std::shared_ptr<HQCacheDelegate> cache) {
 
 void HQHTTPRequest::setManagementProvider(std::shared_ptr<HQManagementProvider> provider) {
     std::lock_guard lock(hqState().classLock);
+    hqState().managementProviderSet.store(provider != nullptr, std::memory_order_release);
     hqState().management = provider ? std::move(provider) : std::make_shared<HQManagementProvider>();
+}
+
+std::shared_ptr<HQManagementProvider> hqSetManagementProvider() {
+    if (!hqState().managementProviderSet.load(std::memory_order_acquire))
+        return nullptr;
+    return HQHTTPRequest::managementProvider();
 }
 
 std::shared_ptr<HQManagementProvider> HQHTTPRequest::managementProvider() {

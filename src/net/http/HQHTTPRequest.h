@@ -363,6 +363,9 @@ private:
     std::shared_ptr<HQReceiveWindow> receiveWindowForPassingOn();
     void readOnAfterWindowReopened();
     void releaseBlocksOnMainThread();
+    // Whether anybody hears of the request's progress (a queue, a progress delegate, a progress or
+    // size block): the notifications and indicator updates are made only then. Under the lock.
+    bool hasProgressReceivers() const;
     void updateProgressIndicators();
     void updateUploadProgress();
     void updateDownloadProgress();
