@@ -75,19 +75,27 @@ void HQConnectionPool::setStream(const std::shared_ptr<HQConnectionEntry>& entry
 void HQConnectionPool::handBack(const std::shared_ptr<HQConnectionEntry>& entry,
                                 const net::HttpReadStream* stream) {
     std::lock_guard lock(mutex_);
+    handBackLocked(entry, stream);
+}
+
+void HQConnectionPool::handBackLocked(const std::shared_ptr<HQConnectionEntry>& entry,
+                                      const net::HttpReadStream* stream) {
     if (entry->request || entry->stream.get() != stream ||
         std::find(entries_.begin(), entries_.end(), entry) == entries_.end())
         return;
     entry->streamHandedBack = true;
 }
 
-void HQConnectionPool::release(const std::shared_ptr<HQConnectionEntry>& entry, double keepAliveSeconds) {
+void HQConnectionPool::release(const std::shared_ptr<HQConnectionEntry>& entry, double keepAliveSeconds,
+                               const net::HttpReadStream* handedBack) {
     std::lock_guard lock(mutex_);
     entry->request.reset();
     entry->expires = fnd::Date::now().addingTimeInterval(keepAliveSeconds);
     const std::int64_t expiry = entry->expires->msecsSinceEpoch();
     if (expiry < earliestExpiryMs_.load(std::memory_order_relaxed))
         earliestExpiryMs_.store(expiry, std::memory_order_relaxed);
+    if (handedBack)
+        handBackLocked(entry, handedBack);
 }
 
 void HQConnectionPool::discard(const std::shared_ptr<HQConnectionEntry>& entry) {

@@ -70,8 +70,11 @@ public:
     // entry may restart it. Nothing when the entry has another stream or is still used (a request
     // let go of its stream in the middle of its transfer), or is out of the pool.
     void handBack(const std::shared_ptr<HQConnectionEntry>& entry, const net::HttpReadStream* stream);
-    // The request is done with the entry: free again, open for `keepAliveSeconds` more.
-    void release(const std::shared_ptr<HQConnectionEntry>& entry, double keepAliveSeconds);
+    // The request is done with the entry: free again, open for `keepAliveSeconds` more. With
+    // `handedBack`, the request also lets go of that stream, as handBack says (under the same
+    // taking of the lock).
+    void release(const std::shared_ptr<HQConnectionEntry>& entry, double keepAliveSeconds,
+                 const net::HttpReadStream* handedBack = nullptr);
     // The entry's connection cannot be trusted any more: out of the pool, its connection closed.
     void discard(const std::shared_ptr<HQConnectionEntry>& entry);
     // Closes the entries no request uses whose time is up (each stream on its loop's thread). Before
@@ -89,6 +92,8 @@ public:
     std::vector<Summary> summaries() const;
 
 private:
+    void handBackLocked(const std::shared_ptr<HQConnectionEntry>& entry, const net::HttpReadStream* stream);
+
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<HQConnectionEntry>> entries_;
     quint32 nextConnectionNumber_ = 0;

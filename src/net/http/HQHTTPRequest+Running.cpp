@@ -343,6 +343,8 @@ void HQHTTPRequest::startRequest() {
             weak);
     }
     const bool persistent = choosePersistentConnection();
+    // The connection's own stream, which the pool already holds as the entry's when it is restarted.
+    const net::HttpReadStream* const connectionStream = previousConnectionStream_.get();
     readStream_ = makeReadStream(body, body ? status_.postLength : 0);
     if (!readStream_) {
         failWithError(fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
@@ -383,7 +385,8 @@ void HQHTTPRequest::startRequest() {
 
     if (persistent) {
         readStream_->setConnectionGroup(connectionInfo_->group);
-        HQConnectionPool::shared().setStream(connectionInfo_, readStream_);
+        if (readStream_.get() != connectionStream)
+            HQConnectionPool::shared().setStream(connectionInfo_, readStream_);
     }
 
     if (settings_.shouldUseVOIPSocket)
@@ -704,7 +707,7 @@ net::HttpMessage& HQHTTPRequest::messageToChange() {
     return *request_;
 }
 
-void HQHTTPRequest::destroyReadStream() {
+void HQHTTPRequest::destroyReadStream(bool handedBack) {
     std::lock_guard lock(cancelledLock_);
     if (!readStream_)
         return;
@@ -718,7 +721,7 @@ void HQHTTPRequest::destroyReadStream() {
     // Let go of on a connection kept open: the next request on it may restart the stream (the pool
     // takes it only from a request done with the connection, and the stream restarts only after a
     // clean end of its transfer).
-    if (status_.connectionCanBeReused && connectionInfo_)
+    if (status_.connectionCanBeReused && connectionInfo_ && !handedBack)
         HQConnectionPool::shared().handBack(connectionInfo_, stream.get());
 }
 

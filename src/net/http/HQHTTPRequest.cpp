@@ -676,13 +676,11 @@ fnd::OperationQueue& HQHTTPRequest::sharedQueue() {
 }
 
 double HQHTTPRequest::defaultTimeOutSeconds() {
-    std::lock_guard lock(hqState().classLock);
-    return hqState().defaultTimeOutSeconds;
+    return hqState().defaultTimeOutSeconds.load(std::memory_order_relaxed);
 }
 
 void HQHTTPRequest::setDefaultTimeOutSeconds(double seconds) {
-    std::lock_guard lock(hqState().classLock);
-    hqState().defaultTimeOutSeconds = seconds;
+    hqState().defaultTimeOutSeconds.store(seconds, std::memory_order_relaxed);
 }
 
 void HQHTTPRequest::setConnectionSecurityLevel(qint64 level) {

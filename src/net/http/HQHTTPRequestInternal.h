@@ -42,7 +42,7 @@ struct HQClassState {
     std::mutex classLock;
 
     fnd::OperationQueue* sharedQueue = nullptr;
-    double defaultTimeOutSeconds = 15.0;
+    std::atomic<double> defaultTimeOutSeconds{15.0}; // read by every new request, without classLock
     qint64 connectionSecurityLevel = ConnectionSecurityLevelTLSv10;
     bool shouldUpdateNetworkActivityIndicator = true;
     int runningRequestCount = 0;

@@ -6,6 +6,8 @@
 #include "platform/net/HttpCookie.h"
 #include "platform/net/RunLoop.h"
 
+#include <array>
+
 namespace http_utilities_test {
 
 using namespace Qt::StringLiterals;
@@ -139,6 +141,68 @@ TEST(HttpUtilities, CredentialStoresAnswerAfterEveryChange) {
     servers.add(ann);
     EXPECT_EQ(servers.findForURL(url, {}, u"ann"_s, {}), ann);
     servers.clear();
+}
+
+// The answer follows the settings on one thread, asked again and again: each replacement of the
+// settings, and each change of the environment's variables once no replacement is in place.
+TEST(HttpUtilities, ProxyAnswersFollowTheSettings) {
+    const std::array<const char*, 9> variables{"http_proxy", "https_proxy", "HTTPS_PROXY",
+                                               "all_proxy",  "ALL_PROXY",   "no_proxy",
+                                               "NO_PROXY",   "auto_proxy",  "AUTO_PROXY"};
+    std::vector<std::optional<QByteArray>> saved;
+    for (const char* name : variables) {
+        saved.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qunsetenv(name);
+    }
+    auto proxyFor = [](const QString& url) {
+        const auto entry = net::ProxyResolver::firstProxyForUrl(makeUrl(url));
+        return entry ? u"%1:%2"_s.arg(entry->host).arg(entry->port) : u"none"_s;
+    };
+    struct Step {
+        std::optional<net::SystemProxyConfiguration> replacement;
+        const char* httpProxy; // the environment's, once no replacement is in place
+        const char* noProxy;
+        QString url;
+        QString expected;
+    };
+    net::SystemProxyConfiguration named;
+    named.httpProxy = u"p.test:3128"_s;
+    net::SystemProxyConfiguration bypassing = named;
+    bypassing.noProxy = u"a.test"_s;
+    const std::vector<Step> steps{
+        {net::SystemProxyConfiguration{}, nullptr, nullptr, u"http://a.test/"_s, u":0"_s},
+        {named, nullptr, nullptr, u"http://a.test/"_s, u"p.test:3128"_s},
+        {named, nullptr, nullptr, u"http://a.test/x"_s, u"p.test:3128"_s},
+        {named, nullptr, nullptr, u"https://a.test/"_s, u":0"_s},
+        {bypassing, nullptr, nullptr, u"http://a.test/"_s, u":0"_s},
+        {bypassing, nullptr, nullptr, u"http://b.test/"_s, u"p.test:3128"_s},
+        {std::nullopt, "e.test:8080", nullptr, u"http://a.test/"_s, u"e.test:8080"_s},
+        {std::nullopt, "f.test:9090", nullptr, u"http://a.test/"_s, u"f.test:9090"_s},
+        {std::nullopt, "f.test:9090", "a.test", u"http://a.test/"_s, u":0"_s},
+        {std::nullopt, nullptr, nullptr, u"http://a.test/"_s, u":0"_s},
+        {named, "f.test:9090", nullptr, u"http://a.test/"_s, u"p.test:3128"_s},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        net::ProxyResolver::setSystemConfigurationForTesting(step.replacement);
+        if (step.httpProxy)
+            qputenv("http_proxy", step.httpProxy);
+        else
+            qunsetenv("http_proxy");
+        if (step.noProxy)
+            qputenv("NO_PROXY", step.noProxy);
+        else
+            qunsetenv("NO_PROXY");
+        EXPECT_EQ(proxyFor(step.url), step.expected) << "step " << i;
+        EXPECT_EQ(proxyFor(step.url), step.expected) << "step " << i << ", asked again";
+    }
+    net::ProxyResolver::setSystemConfigurationForTesting(net::SystemProxyConfiguration{});
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+        if (saved[i])
+            qputenv(variables[i], *saved[i]);
+        else
+            qunsetenv(variables[i]);
+    }
 }
 
 // A free connection is closed by the first expiry after its time is up, whichever other free
