@@ -21,8 +21,10 @@ HQConnectionPool::Choice HQConnectionPool::choose(const std::shared_ptr<HQConnec
                                                   quint32 requestID) {
     std::lock_guard lock(mutex_);
     auto matches = [&](const HQConnectionEntry& entry) {
-        return entry.host == host && entry.scheme == scheme && entry.port == port &&
-               entry.loop.lock() == loop;
+        // The same loop: its address, and the entry's loop not gone (a new loop may have its address).
+        const bool sameLoop =
+            loop ? entry.loopKey == loop.get() && !entry.loop.expired() : entry.loop.expired();
+        return sameLoop && entry.host == host && entry.scheme == scheme && entry.port == port;
     };
     std::shared_ptr<HQConnectionEntry> entry;
     if (current && matches(*current)) {
@@ -57,6 +59,7 @@ HQConnectionPool::Choice HQConnectionPool::choose(const std::shared_ptr<HQConnec
         entry->scheme = scheme;
         entry->group = std::make_shared<net::ConnectionGroup>();
         entry->loop = loop;
+        entry->loopKey = loop.get();
         entries_.push_back(entry);
     }
     entry->request = requestID;

@@ -40,6 +40,8 @@ struct HQConnectionEntry {
     std::optional<fnd::Date> expires;
     std::shared_ptr<net::ConnectionGroup> group;
     std::weak_ptr<net::RunLoop> loop;
+    // The loop's address, compared before `loop` is asked whether it is still there.
+    const net::RunLoop* loopKey = nullptr;
 };
 
 class HQConnectionPool {

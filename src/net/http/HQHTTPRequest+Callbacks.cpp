@@ -355,6 +355,8 @@ void HQHTTPRequest::updateUploadProgress() {
 
 void HQHTTPRequest::incrementUploadSizeBy(qint64 amount) {
     std::lock_guard lock(cancelledLock_);
+    if (!hasProgressReceivers())
+        return; // nobody to tell
     notifyProgress(HQDelegateOperation::RequestIncrementUploadSizeBy, true, amount);
     if (blocks_ && blocks_->uploadSizeIncrementedBlock) {
         auto block = blocks_->uploadSizeIncrementedBlock;
@@ -364,6 +366,8 @@ void HQHTTPRequest::incrementUploadSizeBy(qint64 amount) {
 
 void HQHTTPRequest::incrementDownloadSizeBy(qint64 amount) {
     std::lock_guard lock(cancelledLock_);
+    if (!hasProgressReceivers())
+        return; // nobody to tell
     notifyProgress(HQDelegateOperation::RequestIncrementDownloadSizeBy, false, amount);
     if (blocks_ && blocks_->downloadSizeIncrementedBlock) {
         auto block = blocks_->downloadSizeIncrementedBlock;

@@ -114,12 +114,12 @@ void HQHTTPRequest::readResponseHeaders() {
     if (auto receiver = delegate_.lock();
         receiver && receiver->respondsTo(HQDelegateOperation::RequestFoundCookiesInResponse))
         receiver->requestFoundCookiesInResponse(self(), cookies);
-    responseCookies_ = cookies;
     if (settings_.useCookiePersistence) {
         net::HttpCookieStorage::sharedStorage().setCookies(cookies);
         for (const auto& cookie : cookies)
             addSessionCookie(cookie);
     }
+    responseCookies_ = std::move(cookies);
 
     if (!willRedirect()) {
         auto main = mainRequest_.lock();

@@ -7,6 +7,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <atomic>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -104,8 +105,12 @@ HQHTTPRequest::ExchangeTimeObserver& exchangeObserver() {
     static HQHTTPRequest::ExchangeTimeObserver observer;
     return observer;
 }
+// Whether an observer is set: most runs set none, and their exchanges end without the lock.
+std::atomic<bool> gExchangeObserverSet{false};
 
 void reportExchangeTime(const HQHTTPRequest& request, double seconds) {
+    if (!gExchangeObserverSet.load(std::memory_order_acquire))
+        return;
     HQHTTPRequest::ExchangeTimeObserver observer;
     {
         std::lock_guard lock(exchangeObserverMutex());
@@ -119,6 +124,7 @@ void reportExchangeTime(const HQHTTPRequest& request, double seconds) {
 
 void HQHTTPRequest::setExchangeTimeObserver(ExchangeTimeObserver observer) {
     std::lock_guard lock(exchangeObserverMutex());
+    gExchangeObserverSet.store(static_cast<bool>(observer), std::memory_order_release);
     exchangeObserver() = std::move(observer);
 }
 

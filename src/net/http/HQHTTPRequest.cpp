@@ -799,15 +799,15 @@ fnd::Error HQHTTPRequest::sharedError(int code) {
 // Utilities ---------------------------------------------------------------------------------
 
 QString HQHTTPRequest::defaultUserAgentString() {
-    std::lock_guard lock(hqState().classLock);
-    auto& cached = hqState().defaultUserAgent;
-    if (!cached) {
-        const QString agent = fnd::format(u"TekuMail/%@ %@/%@", fnd::Bundle::mainBundle().shortVersion(),
-                                          fnd::Device::modelName(), fnd::Device::systemVersion());
-        TvnLogManager::addStringToSupportBundle(agent, u"UserAgent_HTTP"_s);
-        cached = agent;
-    }
-    return *cached;
+    // Made once, on first use (the support bundle told of it then), read by every request after and
+    // kept until the very end, as the class's state is.
+    static const QString* const agent = [] {
+        const QString made = fnd::format(u"TekuMail/%@ %@/%@", fnd::Bundle::mainBundle().shortVersion(),
+                                         fnd::Device::modelName(), fnd::Device::systemVersion());
+        TvnLogManager::addStringToSupportBundle(made, u"UserAgent_HTTP"_s);
+        return new QString(made);
+    }();
+    return *agent;
 }
 
 std::optional<QString> HQHTTPRequest::mimeTypeForFileAtPath(const QString& path) {

@@ -87,7 +87,6 @@ struct HQClassState {
     std::shared_ptr<fnd::Reachability> reachability;
     fnd::ObserverToken reachabilityToken;
 
-    std::optional<QString> defaultUserAgent;
     std::shared_ptr<HQManagementProvider> management = std::make_shared<HQManagementProvider>();
     // Whether an owner set `management` (the default one manages nothing): read without classLock.
     std::atomic<bool> managementProviderSet{false};
