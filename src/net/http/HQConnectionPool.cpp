@@ -21,8 +21,10 @@ HQConnectionPool::Choice HQConnectionPool::choose(const std::shared_ptr<HQConnec
                                                   quint32 requestID) {
     std::lock_guard lock(mutex_);
     auto matches = [&](const HQConnectionEntry& entry) {
-        return entry.host == host && entry.scheme == scheme && entry.port == port &&
-               entry.loop.lock() == loop;
+        // The same loop: its address, and the entry's loop not gone (a new loop may have its address).
+        const bool sameLoop =
+            loop ? entry.loopKey == loop.get() && !entry.loop.expired() : entry.loop.expired();
+        return sameLoop && entry.host == host && entry.scheme == scheme && entry.port == port;
     };
     std::shared_ptr<HQConnectionEntry> entry;
     if (current && matches(*current)) {
@@ -57,6 +59,7 @@ HQConnectionPool::Choice HQConnectionPool::choose(const std::shared_ptr<HQConnec
         entry->scheme = scheme;
         entry->group = std::make_shared<net::ConnectionGroup>();
         entry->loop = loop;
+        entry->loopKey = loop.get();
         entries_.push_back(entry);
     }
     entry->request = requestID;
@@ -75,16 +78,27 @@ void HQConnectionPool::setStream(const std::shared_ptr<HQConnectionEntry>& entry
 void HQConnectionPool::handBack(const std::shared_ptr<HQConnectionEntry>& entry,
                                 const net::HttpReadStream* stream) {
     std::lock_guard lock(mutex_);
+    handBackLocked(entry, stream);
+}
+
+void HQConnectionPool::handBackLocked(const std::shared_ptr<HQConnectionEntry>& entry,
+                                      const net::HttpReadStream* stream) {
     if (entry->request || entry->stream.get() != stream ||
         std::find(entries_.begin(), entries_.end(), entry) == entries_.end())
         return;
     entry->streamHandedBack = true;
 }
 
-void HQConnectionPool::release(const std::shared_ptr<HQConnectionEntry>& entry, double keepAliveSeconds) {
+void HQConnectionPool::release(const std::shared_ptr<HQConnectionEntry>& entry, double keepAliveSeconds,
+                               const net::HttpReadStream* handedBack) {
     std::lock_guard lock(mutex_);
     entry->request.reset();
     entry->expires = fnd::Date::now().addingTimeInterval(keepAliveSeconds);
+    const std::int64_t expiry = entry->expires->msecsSinceEpoch();
+    if (expiry < earliestExpiryMs_.load(std::memory_order_relaxed))
+        earliestExpiryMs_.store(expiry, std::memory_order_relaxed);
+    if (handedBack)
+        handBackLocked(entry, handedBack);
 }
 
 void HQConnectionPool::discard(const std::shared_ptr<HQConnectionEntry>& entry) {
@@ -96,8 +110,12 @@ void HQConnectionPool::discard(const std::shared_ptr<HQConnectionEntry>& entry) 
 }
 
 void HQConnectionPool::expire() {
-    std::lock_guard lock(mutex_);
     const fnd::Date now = fnd::Date::now();
+    // Most calls come from requests starting while every free entry still has time left.
+    if (now.msecsSinceEpoch() < earliestExpiryMs_.load(std::memory_order_relaxed))
+        return;
+    std::lock_guard lock(mutex_);
+    std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
     for (auto it = entries_.begin(); it != entries_.end();) {
         const auto& entry = *it;
         if (!entry->request && (!entry->expires || *entry->expires <= now)) {
@@ -113,9 +131,12 @@ void HQConnectionPool::expire() {
             entry->group->closeConnections();
             it = entries_.erase(it);
         } else {
+            if (!entry->request && entry->expires)
+                earliest = std::min(earliest, entry->expires->msecsSinceEpoch());
             ++it;
         }
     }
+    earliestExpiryMs_.store(earliest, std::memory_order_relaxed);
 }
 
 std::vector<HQConnectionPool::Summary> HQConnectionPool::summaries() const {

@@ -12,6 +12,8 @@
 
 #include <QtCore/QString>
 #include <atomic>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +40,8 @@ struct HQConnectionEntry {
     std::optional<fnd::Date> expires;
     std::shared_ptr<net::ConnectionGroup> group;
     std::weak_ptr<net::RunLoop> loop;
+    // The loop's address, compared before `loop` is asked whether it is still there.
+    const net::RunLoop* loopKey = nullptr;
 };
 
 class HQConnectionPool {
@@ -68,11 +72,15 @@ public:
     // entry may restart it. Nothing when the entry has another stream or is still used (a request
     // let go of its stream in the middle of its transfer), or is out of the pool.
     void handBack(const std::shared_ptr<HQConnectionEntry>& entry, const net::HttpReadStream* stream);
-    // The request is done with the entry: free again, open for `keepAliveSeconds` more.
-    void release(const std::shared_ptr<HQConnectionEntry>& entry, double keepAliveSeconds);
+    // The request is done with the entry: free again, open for `keepAliveSeconds` more. With
+    // `handedBack`, the request also lets go of that stream, as handBack says (under the same
+    // taking of the lock).
+    void release(const std::shared_ptr<HQConnectionEntry>& entry, double keepAliveSeconds,
+                 const net::HttpReadStream* handedBack = nullptr);
     // The entry's connection cannot be trusted any more: out of the pool, its connection closed.
     void discard(const std::shared_ptr<HQConnectionEntry>& entry);
-    // Closes the entries no request uses whose time is up (each stream on its loop's thread).
+    // Closes the entries no request uses whose time is up (each stream on its loop's thread). Before
+    // the earliest time one can be up, it returns at once, without the pool's lock.
     void expire();
 
     struct Summary {
@@ -86,8 +94,14 @@ public:
     std::vector<Summary> summaries() const;
 
 private:
+    void handBackLocked(const std::shared_ptr<HQConnectionEntry>& entry, const net::HttpReadStream* stream);
+
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<HQConnectionEntry>> entries_;
     quint32 nextConnectionNumber_ = 0;
     std::atomic<quint32> nextRequestID_{0}; // numbered without the lock
+    // No entry's time is up before this (milliseconds since the epoch): at most the earliest expiry
+    // of the entries no request uses. Lowered under the lock by each release, set again by each
+    // whole pass of expire; an entry taken meanwhile leaves it lower than it need be, never higher.
+    std::atomic<std::int64_t> earliestExpiryMs_{std::numeric_limits<std::int64_t>::max()};
 };

@@ -12,6 +12,8 @@ HQCredentialStore& HQCredentialStore::proxies() {
 
 HQCredentialStore::Entry HQCredentialStore::findForURL(const fnd::Url& url, const QString& realm,
                                                        const QString& user, const QString& password) const {
+    if (count_.load(std::memory_order_relaxed) == 0)
+        return nullptr;
     std::lock_guard lock(mutex_);
     Entry close;
     for (const Entry& entry : entries_) {
@@ -40,6 +42,8 @@ HQCredentialStore::Entry HQCredentialStore::findForURL(const fnd::Url& url, cons
 
 HQCredentialStore::Entry HQCredentialStore::findForProxy(const QString& host, int port,
                                                          const QString& user) const {
+    if (count_.load(std::memory_order_relaxed) == 0)
+        return nullptr;
     std::lock_guard lock(mutex_);
     for (const Entry& entry : entries_) {
         if (entry->host == host && entry->port == port &&
@@ -53,6 +57,7 @@ void HQCredentialStore::add(const Entry& entry) {
     std::lock_guard lock(mutex_);
     std::erase_if(entries_, [&](const Entry& other) { return other->credentials == entry->credentials; });
     entries_.push_back(entry);
+    noteCount();
 }
 
 void HQCredentialStore::addForUserAndURL(const Entry& entry) {
@@ -61,17 +66,20 @@ void HQCredentialStore::addForUserAndURL(const Entry& entry) {
         return other->url == entry->url && other->credentials->username == entry->credentials->username;
     });
     entries_.push_back(entry);
+    noteCount();
 }
 
 void HQCredentialStore::removeCredentials(
     const std::shared_ptr<const net::TransportCredentials>& credentials) {
     std::lock_guard lock(mutex_);
     std::erase_if(entries_, [&](const Entry& entry) { return entry->credentials == credentials; });
+    noteCount();
 }
 
 void HQCredentialStore::remove(const Entry& entry) {
     std::lock_guard lock(mutex_);
     std::erase(entries_, entry);
+    noteCount();
 }
 
 std::vector<HQCredentialStore::Entry> HQCredentialStore::entries() const {
@@ -82,4 +90,5 @@ std::vector<HQCredentialStore::Entry> HQCredentialStore::entries() const {
 void HQCredentialStore::clear() {
     std::lock_guard lock(mutex_);
     entries_.clear();
+    noteCount();
 }

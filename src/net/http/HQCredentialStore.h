@@ -8,6 +8,7 @@
 #include "platform/net/HttpMessage.h"
 
 #include <QtCore/QString>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -52,6 +53,12 @@ public:
     void clear();
 
 private:
+    // After every change, under the lock.
+    void noteCount() { count_.store(entries_.size(), std::memory_order_relaxed); }
+
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
+    // How many entries there are: an empty store (most sessions' proxies, a session before any
+    // challenge) is looked up without its lock.
+    std::atomic<std::size_t> count_{0};
 };

@@ -174,22 +174,27 @@ void HQHTTPRequest::applyCookieHeader() {
     if (settings_.useCookiePersistence) {
         const auto stored = net::HttpCookieStorage::sharedStorage().cookiesForUrl(*url_);
         requestCookies_.insert(requestCookies_.end(), stored.begin(), stored.end());
-        // Session cookies are matched as RFC 6265 says: domain, path, Secure and expiry.
-        for (const net::HttpCookie& cookie : sessionCookies()) {
-            const bool fromStore =
-                std::any_of(stored.begin(), stored.end(), [&](const net::HttpCookie& other) {
-                    return other.name == cookie.name && other.domain == cookie.domain &&
-                           other.path == cookie.path;
-                });
-            if (!fromStore && cookie.matchesUrl(*url_))
-                requestCookies_.push_back(cookie);
+        // Session cookies are matched as RFC 6265 says: domain, path, Secure and expiry. Read where
+        // they are kept, under their lock (taken after the request's, as every class-wide lock).
+        std::lock_guard sessionLock(hqState().sessionCookiesLock);
+        if (const auto& session = hqState().sessionCookies) {
+            for (const net::HttpCookie& cookie : *session) {
+                const bool fromStore =
+                    std::any_of(stored.begin(), stored.end(), [&](const net::HttpCookie& other) {
+                        return other.name == cookie.name && other.domain == cookie.domain &&
+                               other.path == cookie.path;
+                    });
+                if (!fromStore && cookie.matchesUrl(*url_))
+                    requestCookies_.push_back(cookie);
+            }
         }
     }
-    std::vector<net::HttpCookie> cookies = requestCookies_;
-    if (auto main = mainRequest_.lock())
-        cookies = main->requestCookies_;
-    if (cookies.empty())
+    const auto main = mainRequest_.lock();
+    const std::vector<net::HttpCookie>& applied = main ? main->requestCookies_ : requestCookies_;
+    if (applied.empty())
         return;
+    // A copy: the delegate below may change the request.
+    const std::vector<net::HttpCookie> cookies = applied;
     if (auto receiver = delegate_.lock();
         receiver && receiver->respondsTo(HQDelegateOperation::RequestAppliedCookies))
         receiver->requestAppliedCookies(self(), cookies);

@@ -284,6 +284,12 @@ void HQHTTPRequest::setProgressOf(bool upload, quint64 progress, quint64 total) 
     });
 }
 
+bool HQHTTPRequest::hasProgressReceivers() const {
+    return queue_ || !uploadProgressDelegate_.expired() || !downloadProgressDelegate_.expired() ||
+           (blocks_ && (blocks_->bytesReceivedBlock || blocks_->bytesSentBlock ||
+                        blocks_->downloadSizeIncrementedBlock || blocks_->uploadSizeIncrementedBlock));
+}
+
 void HQHTTPRequest::updateProgressIndicators() {
     std::lock_guard lock(cancelledLock_);
     if (mainRequest_.lock())
@@ -307,13 +313,15 @@ void HQHTTPRequest::updateDownloadProgress() {
     } else {
         updatedProgress_ = true;
     }
-    notifyProgress(HQDelegateOperation::RequestDidReceiveBytes, false, amount);
-    setProgressOf(false, status_.totalBytesRead + status_.partialDownloadSize,
-                  status_.contentLength + status_.partialDownloadSize);
-    if (blocks_ && blocks_->bytesReceivedBlock) {
-        auto block = blocks_->bytesReceivedBlock;
-        const quint64 total = status_.contentLength + status_.partialDownloadSize;
-        hqPerformOnMainThread([block, amount, total] { block(static_cast<quint64>(amount), total); });
+    if (hasProgressReceivers()) {
+        notifyProgress(HQDelegateOperation::RequestDidReceiveBytes, false, amount);
+        setProgressOf(false, status_.totalBytesRead + status_.partialDownloadSize,
+                      status_.contentLength + status_.partialDownloadSize);
+        if (blocks_ && blocks_->bytesReceivedBlock) {
+            auto block = blocks_->bytesReceivedBlock;
+            const quint64 total = status_.contentLength + status_.partialDownloadSize;
+            hqPerformOnMainThread([block, amount, total] { block(static_cast<quint64>(amount), total); });
+        }
     }
     lastBytesRead_ = bytesSoFar;
 }
@@ -347,6 +355,8 @@ void HQHTTPRequest::updateUploadProgress() {
 
 void HQHTTPRequest::incrementUploadSizeBy(qint64 amount) {
     std::lock_guard lock(cancelledLock_);
+    if (!hasProgressReceivers())
+        return; // nobody to tell
     notifyProgress(HQDelegateOperation::RequestIncrementUploadSizeBy, true, amount);
     if (blocks_ && blocks_->uploadSizeIncrementedBlock) {
         auto block = blocks_->uploadSizeIncrementedBlock;
@@ -356,6 +366,8 @@ void HQHTTPRequest::incrementUploadSizeBy(qint64 amount) {
 
 void HQHTTPRequest::incrementDownloadSizeBy(qint64 amount) {
     std::lock_guard lock(cancelledLock_);
+    if (!hasProgressReceivers())
+        return; // nobody to tell
     notifyProgress(HQDelegateOperation::RequestIncrementDownloadSizeBy, false, amount);
     if (blocks_ && blocks_->downloadSizeIncrementedBlock) {
         auto block = blocks_->downloadSizeIncrementedBlock;

@@ -194,8 +194,8 @@ void recordBandwidthUsageLocked(HQClassState& state) {
 } // namespace
 
 bool HQHTTPRequest::isBandwidthThrottled() {
-    std::lock_guard lock(hqState().bandwidthThrottlingLock);
-    return throttledLocked(hqState());
+    // Asked for every piece of a body read or sent: the copy kept with every change of the state.
+    return hqState().throttledCopy.load(std::memory_order_relaxed);
 }
 
 quint64 HQHTTPRequest::maxBandwidthPerSecond() {
@@ -208,6 +208,7 @@ void HQHTTPRequest::setMaxBandwidthPerSecond(quint64 bytes) {
     hqState().maxBandwidthPerSecond = bytes;
     if (bytes == 0)
         hqState().throttleWakeUpTime.reset();
+    hqState().noteThrottlingStateLocked();
 }
 
 quint64 HQHTTPRequest::averageBandwidthUsedPerSecond() {
@@ -232,6 +233,7 @@ void measureBandwidthUsageLocked(HQClassState& state) {
             static_cast<double>(state.maxBandwidthPerSecond);
         state.throttleWakeUpTime = state.bandwidthMeasurementDate->addingTimeInterval(over);
     }
+    state.noteThrottlingStateLocked();
 }
 } // namespace
 
@@ -251,6 +253,7 @@ quint64 HQHTTPRequest::maxUploadReadLength() {
     if (allowance == 0 || !state.bandwidthMeasurementDate ||
         *state.bandwidthMeasurementDate < fnd::Date::now())
         state.throttleWakeUpTime = state.bandwidthMeasurementDate;
+    state.noteThrottlingStateLocked();
     if (limit == 0)
         return 16384;
     return static_cast<quint64>(allowance);
@@ -260,6 +263,17 @@ void HQHTTPRequest::performThrottling() {
     std::lock_guard lock(cancelledLock_);
     if (!readStream_)
         return;
+    // No limit, and the current second's usage not yet due to be recorded: nothing to measure and
+    // nothing that holds the stream, as the measure below would find.
+    if (hqState().maxBandwidthPerSecondCopy.load(std::memory_order_relaxed) == 0) {
+        const std::int64_t measuredUntil =
+            hqState().bandwidthMeasurementDateCopy.load(std::memory_order_relaxed);
+        if (measuredUntil != HQClassState::kNoThrottleDate &&
+            fnd::Date::now().msecsSinceEpoch() <= measuredUntil) {
+            scheduleReadStream();
+            return;
+        }
+    }
     std::optional<fnd::Date> wakeUp;
     bool throttled = false;
     {
@@ -290,6 +304,7 @@ void HQHTTPRequest::setShouldThrottleBandwidthForWWAN(bool throttle) {
     hqState().isBandwidthThrottled = false;
     hqState().shouldThrottleBandwidthForWWANOnly = false;
     hqState().throttleWakeUpTime.reset();
+    hqState().noteThrottlingStateLocked();
 }
 
 void HQHTTPRequest::throttleBandwidthForWWANUsingLimit(quint64 limit) {
@@ -298,6 +313,7 @@ void HQHTTPRequest::throttleBandwidthForWWANUsingLimit(quint64 limit) {
         auto& state = hqState();
         state.shouldThrottleBandwidthForWWANOnly = true;
         state.maxBandwidthPerSecond = limit;
+        state.noteThrottlingStateLocked();
         if (!state.reachability) {
             state.reachability = fnd::Reachability::forInternetConnection();
             state.reachability->startNotifier();
@@ -324,4 +340,5 @@ void HQHTTPRequest::reachabilityChanged() {
     const bool wwan = isNetworkReachableViaWWAN();
     std::lock_guard lock(hqState().bandwidthThrottlingLock);
     hqState().isBandwidthThrottled = wwan;
+    hqState().noteThrottlingStateLocked();
 }

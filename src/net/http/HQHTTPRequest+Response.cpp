@@ -114,12 +114,12 @@ void HQHTTPRequest::readResponseHeaders() {
     if (auto receiver = delegate_.lock();
         receiver && receiver->respondsTo(HQDelegateOperation::RequestFoundCookiesInResponse))
         receiver->requestFoundCookiesInResponse(self(), cookies);
-    responseCookies_ = cookies;
     if (settings_.useCookiePersistence) {
         net::HttpCookieStorage::sharedStorage().setCookies(cookies);
         for (const auto& cookie : cookies)
             addSessionCookie(cookie);
     }
+    responseCookies_ = std::move(cookies);
 
     if (!willRedirect()) {
         auto main = mainRequest_.lock();
@@ -563,14 +563,18 @@ void HQHTTPRequest::handleStreamComplete() {
     }
     if (!status_.connectionCanBeReused)
         unscheduleReadStream();
+    const bool done = status_.authenticationNeeded == 0;
+    // A request done with its stream on a connection kept open lets go of it with the release.
+    const bool handBack = done && status_.connectionCanBeReused && readStream_ && connectionInfo_;
     if (connectionInfo_) {
         if (requestID_)
             HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Request #%@ finished using connection #%@", *requestID_,
                    connectionInfo_->id);
-        HQConnectionPool::shared().release(connectionInfo_, settings_.persistentConnectionTimeoutSeconds);
+        HQConnectionPool::shared().release(connectionInfo_, settings_.persistentConnectionTimeoutSeconds,
+                                           handBack ? readStream_.get() : nullptr);
     }
-    if (status_.authenticationNeeded == 0)
-        destroyReadStream();
+    if (done)
+        destroyReadStream(handBack);
     if (!needsRedirect_ && status_.authenticationNeeded == 0) {
         if (fileError)
             failWithError(*fileError);

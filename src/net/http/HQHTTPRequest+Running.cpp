@@ -7,6 +7,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <atomic>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -104,8 +105,12 @@ HQHTTPRequest::ExchangeTimeObserver& exchangeObserver() {
     static HQHTTPRequest::ExchangeTimeObserver observer;
     return observer;
 }
+// Whether an observer is set: most runs set none, and their exchanges end without the lock.
+std::atomic<bool> gExchangeObserverSet{false};
 
 void reportExchangeTime(const HQHTTPRequest& request, double seconds) {
+    if (!gExchangeObserverSet.load(std::memory_order_acquire))
+        return;
     HQHTTPRequest::ExchangeTimeObserver observer;
     {
         std::lock_guard lock(exchangeObserverMutex());
@@ -119,6 +124,7 @@ void reportExchangeTime(const HQHTTPRequest& request, double seconds) {
 
 void HQHTTPRequest::setExchangeTimeObserver(ExchangeTimeObserver observer) {
     std::lock_guard lock(exchangeObserverMutex());
+    gExchangeObserverSet.store(static_cast<bool>(observer), std::memory_order_release);
     exchangeObserver() = std::move(observer);
 }
 
@@ -291,8 +297,8 @@ void HQHTTPRequest::startRequest() {
     }
     HQConnectionPool::shared().expire();
 
-    const auto management = managementProvider();
-    if (management->isAppManaged() && settings_.zulUseClientCertificateIfPresent) {
+    const auto management = hqSetManagementProvider();
+    if (management && management->isAppManaged() && settings_.zulUseClientCertificateIfPresent) {
         if (auto identity = management->clientCertificateWithFetchFromSource(1, nullptr, nullptr)) {
             HQ_LOG(TVNLOG_INFO, u"Inserting client certificate into request in startRequest");
             clientCertificateIdentity_ = identity;
@@ -343,6 +349,8 @@ void HQHTTPRequest::startRequest() {
             weak);
     }
     const bool persistent = choosePersistentConnection();
+    // The connection's own stream, which the pool already holds as the entry's when it is restarted.
+    const net::HttpReadStream* const connectionStream = previousConnectionStream_.get();
     readStream_ = makeReadStream(body, body ? status_.postLength : 0);
     if (!readStream_) {
         failWithError(fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
@@ -383,7 +391,8 @@ void HQHTTPRequest::startRequest() {
 
     if (persistent) {
         readStream_->setConnectionGroup(connectionInfo_->group);
-        HQConnectionPool::shared().setStream(connectionInfo_, readStream_);
+        if (readStream_.get() != connectionStream)
+            HQConnectionPool::shared().setStream(connectionInfo_, readStream_);
     }
 
     if (settings_.shouldUseVOIPSocket)
@@ -401,7 +410,8 @@ void HQHTTPRequest::startRequest() {
             strong->handleNetworkEvent(event);
     });
     bool deferSchedule = false;
-    {
+    // Throttled streams wait for the wake-up time; with none set, no lock nor clock is needed.
+    if (hqState().throttleWakeUpTimeCopy.load(std::memory_order_relaxed) != HQClassState::kNoThrottleDate) {
         std::lock_guard throttle(hqState().bandwidthThrottlingLock);
         deferSchedule = hqState().throttleWakeUpTime && *hqState().throttleWakeUpTime > fnd::Date::now();
     }
@@ -420,7 +430,8 @@ void HQHTTPRequest::startRequest() {
         previousConnectionStream_.reset();
     }
 
-    if (!mainRequest_.lock()) {
+    // The progress resets, for whoever hears of the progress.
+    if (hasProgressReceivers() && !mainRequest_.lock()) {
         if (settings_.shouldResetUploadProgress) {
             incrementUploadSizeBy(settings_.showAccurateProgress ? static_cast<qint64>(status_.postLength)
                                                                  : 1);
@@ -702,7 +713,7 @@ net::HttpMessage& HQHTTPRequest::messageToChange() {
     return *request_;
 }
 
-void HQHTTPRequest::destroyReadStream() {
+void HQHTTPRequest::destroyReadStream(bool handedBack) {
     std::lock_guard lock(cancelledLock_);
     if (!readStream_)
         return;
@@ -716,7 +727,7 @@ void HQHTTPRequest::destroyReadStream() {
     // Let go of on a connection kept open: the next request on it may restart the stream (the pool
     // takes it only from a request done with the connection, and the stream restarts only after a
     // clean end of its transfer).
-    if (status_.connectionCanBeReused && connectionInfo_)
+    if (status_.connectionCanBeReused && connectionInfo_ && !handedBack)
         HQConnectionPool::shared().handBack(connectionInfo_, stream.get());
 }
 
@@ -865,9 +876,9 @@ void HQHTTPRequest::markAsFinished() {
 
 void HQHTTPRequest::requestFinished() {
     HQ_LOG(TVNLOG_INFO, u"[STATUS] Request finished: %@", hqDescribe(this));
-    const auto management = managementProvider();
+    const auto management = hqSetManagementProvider();
     std::unique_lock lock(cancelledLock_);
-    if (management->isAppManaged() && settings_.zulUseClientCertificateIfPresent &&
+    if (management && management->isAppManaged() && settings_.zulUseClientCertificateIfPresent &&
         management->shouldRefetchCertForStatusLine(responseStatusMessage_)) {
         bool didFlip = false;
         std::optional<fnd::Error> fetchError;

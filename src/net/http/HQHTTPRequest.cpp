@@ -676,13 +676,11 @@ fnd::OperationQueue& HQHTTPRequest::sharedQueue() {
 }
 
 double HQHTTPRequest::defaultTimeOutSeconds() {
-    std::lock_guard lock(hqState().classLock);
-    return hqState().defaultTimeOutSeconds;
+    return hqState().defaultTimeOutSeconds.load(std::memory_order_relaxed);
 }
 
 void HQHTTPRequest::setDefaultTimeOutSeconds(double seconds) {
-    std::lock_guard lock(hqState().classLock);
-    hqState().defaultTimeOutSeconds = seconds;
+    hqState().defaultTimeOutSeconds.store(seconds, std::memory_order_relaxed);
 }
 
 void HQHTTPRequest::setConnectionSecurityLevel(qint64 level) {
@@ -732,7 +730,14 @@ void HQHTTPRequest::setDefaultCache(std::shared_ptr<HQCacheDelegate> cache) {
 
 void HQHTTPRequest::setManagementProvider(std::shared_ptr<HQManagementProvider> provider) {
     std::lock_guard lock(hqState().classLock);
+    hqState().managementProviderSet.store(provider != nullptr, std::memory_order_release);
     hqState().management = provider ? std::move(provider) : std::make_shared<HQManagementProvider>();
+}
+
+std::shared_ptr<HQManagementProvider> hqSetManagementProvider() {
+    if (!hqState().managementProviderSet.load(std::memory_order_acquire))
+        return nullptr;
+    return HQHTTPRequest::managementProvider();
 }
 
 std::shared_ptr<HQManagementProvider> HQHTTPRequest::managementProvider() {
@@ -794,15 +799,15 @@ fnd::Error HQHTTPRequest::sharedError(int code) {
 // Utilities ---------------------------------------------------------------------------------
 
 QString HQHTTPRequest::defaultUserAgentString() {
-    std::lock_guard lock(hqState().classLock);
-    auto& cached = hqState().defaultUserAgent;
-    if (!cached) {
-        const QString agent = fnd::format(u"TekuMail/%@ %@/%@", fnd::Bundle::mainBundle().shortVersion(),
-                                          fnd::Device::modelName(), fnd::Device::systemVersion());
-        TvnLogManager::addStringToSupportBundle(agent, u"UserAgent_HTTP"_s);
-        cached = agent;
-    }
-    return *cached;
+    // Made once, on first use (the support bundle told of it then), read by every request after and
+    // kept until the very end, as the class's state is.
+    static const QString* const agent = [] {
+        const QString made = fnd::format(u"TekuMail/%@ %@/%@", fnd::Bundle::mainBundle().shortVersion(),
+                                         fnd::Device::modelName(), fnd::Device::systemVersion());
+        TvnLogManager::addStringToSupportBundle(made, u"UserAgent_HTTP"_s);
+        return new QString(made);
+    }();
+    return *agent;
 }
 
 std::optional<QString> HQHTTPRequest::mimeTypeForFileAtPath(const QString& path) {

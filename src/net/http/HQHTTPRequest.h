@@ -327,7 +327,8 @@ private:
     static void runStatusChecks(HQStatusTicker& ticker);
     void scheduleReadStream();
     void unscheduleReadStream();
-    void destroyReadStream();
+    // `handedBack`: the pool was already told the request lets go of the stream (with its release).
+    void destroyReadStream(bool handedBack = false);
     // The request message, for a change: a copy of its own when a stream still holds the one it was
     // started with (a stream's message does not change under it).
     net::HttpMessage& messageToChange();
@@ -363,6 +364,9 @@ private:
     std::shared_ptr<HQReceiveWindow> receiveWindowForPassingOn();
     void readOnAfterWindowReopened();
     void releaseBlocksOnMainThread();
+    // Whether anybody hears of the request's progress (a queue, a progress delegate, a progress or
+    // size block): the notifications and indicator updates are made only then. Under the lock.
+    bool hasProgressReceivers() const;
     void updateProgressIndicators();
     void updateUploadProgress();
     void updateDownloadProgress();

@@ -17,7 +17,10 @@
 #include "platform/net/RunLoop.h"
 
 #include <QtCore/QByteArray>
+#include <atomic>
+#include <cstdint>
 #include <deque>
+#include <limits>
 
 // The arguments (request descriptions, formatted values) are only built when the line's level lets
 // it through (the logging macros test it first).
@@ -39,7 +42,7 @@ struct HQClassState {
     std::mutex classLock;
 
     fnd::OperationQueue* sharedQueue = nullptr;
-    double defaultTimeOutSeconds = 15.0;
+    std::atomic<double> defaultTimeOutSeconds{15.0}; // read by every new request, without classLock
     qint64 connectionSecurityLevel = ConnectionSecurityLevelTLSv10;
     bool shouldUpdateNetworkActivityIndicator = true;
     int runningRequestCount = 0;
@@ -58,13 +61,35 @@ struct HQClassState {
     std::deque<quint64> bandwidthUsageTracker;
     quint64 averageBandwidthUsedPerSecond = 0;
     std::optional<fnd::Date> throttleWakeUpTime;
+    // Copies of maxBandwidthPerSecond, bandwidthMeasurementDate and throttleWakeUpTime (milliseconds
+    // since the epoch, kNoThrottleDate for none), written with them under bandwidthThrottlingLock
+    // (noteThrottlingStateLocked): a request that nothing throttles reads them without the lock.
+    static constexpr std::int64_t kNoThrottleDate = std::numeric_limits<std::int64_t>::min();
+    std::atomic<quint64> maxBandwidthPerSecondCopy{0};
+    std::atomic<std::int64_t> bandwidthMeasurementDateCopy{kNoThrottleDate};
+    std::atomic<std::int64_t> throttleWakeUpTimeCopy{kNoThrottleDate};
+    // Whether requests are throttled now (isBandwidthThrottled, or a limit for every network).
+    std::atomic<bool> throttledCopy{false};
+    void noteThrottlingStateLocked() {
+        throttledCopy.store(isBandwidthThrottled ||
+                                (!shouldThrottleBandwidthForWWANOnly && maxBandwidthPerSecond > 0),
+                            std::memory_order_relaxed);
+        maxBandwidthPerSecondCopy.store(maxBandwidthPerSecond, std::memory_order_relaxed);
+        bandwidthMeasurementDateCopy.store(
+            bandwidthMeasurementDate ? bandwidthMeasurementDate->msecsSinceEpoch() : kNoThrottleDate,
+            std::memory_order_relaxed);
+        throttleWakeUpTimeCopy.store(throttleWakeUpTime ? throttleWakeUpTime->msecsSinceEpoch()
+                                                        : kNoThrottleDate,
+                                     std::memory_order_relaxed);
+    }
     bool isBandwidthThrottled = false;
     bool shouldThrottleBandwidthForWWANOnly = false;
     std::shared_ptr<fnd::Reachability> reachability;
     fnd::ObserverToken reachabilityToken;
 
-    std::optional<QString> defaultUserAgent;
     std::shared_ptr<HQManagementProvider> management = std::make_shared<HQManagementProvider>();
+    // Whether an owner set `management` (the default one manages nothing): read without classLock.
+    std::atomic<bool> managementProviderSet{false};
     std::shared_ptr<HQCredentialStorage> credentialStorage = std::make_shared<HQCredentialStorage>();
 };
 
@@ -110,5 +135,8 @@ fnd::Error hqResponseTooLargeError(const HQHTTPRequestSettings& settings, bool r
 fnd::Error hqDurationExceededError(const HQHTTPRequestSettings& settings);
 // A value of a header map, the name compared ignoring case.
 std::optional<QString> hqHeaderValue(const HQHeaderMap& headers, QStringView name);
+// The management provider an owner set; null while the default one (which manages nothing) is in
+// place, so that a request asks it nothing and takes no lock for it.
+std::shared_ptr<HQManagementProvider> hqSetManagementProvider();
 // Whether the caller is on the main thread; runs `block` there (inline when it is).
 void hqPerformOnMainThread(std::function<void()> block);

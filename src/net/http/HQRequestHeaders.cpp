@@ -18,8 +18,11 @@ HQRequestHeaders::Fields::const_iterator HQRequestHeaders::find(QStringView name
 }
 
 void HQRequestHeaders::set(const QString& name, const QString& value) {
-    if (fields_.empty())
-        fields_.reserve(4); // a usual request's few fields without growing one by one
+    if (fields_.empty()) {
+        fields_.reserve(4);                // a usual request's few fields without growing one by one
+        fields_.emplace_back(name, value); // nothing to replace, nowhere else to go
+        return;
+    }
     remove(name);
     // Where a map would keep the spelling: after every spelling that sorts before it.
     const auto at = std::lower_bound(fields_.begin(), fields_.end(), name,

@@ -158,9 +158,12 @@ void HttpCookieStorage::setCookies(const std::vector<HttpCookie>& cookies) {
         if (!cookie.isExpired(now))
             cookies_.push_back(cookie);
     }
+    noteCount();
 }
 
 std::vector<HttpCookie> HttpCookieStorage::cookiesForUrl(const fnd::Url& url) const {
+    if (count_.load(std::memory_order_relaxed) == 0)
+        return {};
     std::lock_guard lock(mutex_);
     std::vector<HttpCookie> result;
     const fnd::Date now = fnd::Date::now();
@@ -178,6 +181,7 @@ void HttpCookieStorage::deleteCookie(const HttpCookie& cookie) {
     std::erase_if(cookies_, [&](const HttpCookie& stored) {
         return stored.name == cookie.name && stored.domain == cookie.domain && stored.path == cookie.path;
     });
+    noteCount();
 }
 
 std::vector<HttpCookie> HttpCookieStorage::cookies() const {
@@ -188,6 +192,7 @@ std::vector<HttpCookie> HttpCookieStorage::cookies() const {
 void HttpCookieStorage::removeAllCookies() {
     std::lock_guard lock(mutex_);
     cookies_.clear();
+    noteCount();
 }
 
 } // namespace net

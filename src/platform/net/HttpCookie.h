@@ -12,6 +12,7 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -58,8 +59,14 @@ public:
     void removeAllCookies();
 
 private:
+    // After every change, under the lock.
+    void noteCount() { count_.store(cookies_.size(), std::memory_order_relaxed); }
+
     mutable std::mutex mutex_;
     std::vector<HttpCookie> cookies_;
+    // How many cookies are stored: an empty storage (servers that set none) answers without its
+    // lock or the clock.
+    std::atomic<std::size_t> count_{0};
 };
 
 } // namespace net

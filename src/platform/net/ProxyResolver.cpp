@@ -4,6 +4,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -29,13 +31,52 @@ std::optional<SystemProxyConfiguration>& overrideConfiguration() {
     static auto* value = new std::optional<SystemProxyConfiguration>;
     return *value;
 }
-
-QString env(const char* lower, const char* upper) {
-    QString value = qEnvironmentVariable(lower);
-    if (value.isEmpty() && upper)
-        value = qEnvironmentVariable(upper);
-    return value.trimmed();
+// Which replacement of the environment's settings is in place: 0 none, else a number of its own
+// (each replacement a new one, never used again). Written under configMutex, read without it.
+std::atomic<std::uint64_t>& overrideGeneration() {
+    static std::atomic<std::uint64_t> generation{0};
+    return generation;
 }
+std::uint64_t& overrideCount() {
+    static std::uint64_t count = 0;
+    return count;
+}
+
+// The environment's settings as read: each setting's lower-case variable, and its upper-case one
+// when the lower-case one is empty (HTTP_PROXY never: it is unsafe under CGI).
+struct EnvironmentSettings {
+    struct Variable {
+        const char* lower;
+        const char* upper;
+    };
+    static constexpr std::array<Variable, 5> kVariables{{{"http_proxy", nullptr},
+                                                         {"https_proxy", "HTTPS_PROXY"},
+                                                         {"all_proxy", "ALL_PROXY"},
+                                                         {"no_proxy", "NO_PROXY"},
+                                                         {"auto_proxy", "AUTO_PROXY"}}};
+    std::array<QByteArray, kVariables.size()> values;
+
+    static EnvironmentSettings read() {
+        EnvironmentSettings settings;
+        for (std::size_t i = 0; i < kVariables.size(); ++i) {
+            settings.values[i] = qgetenv(kVariables[i].lower);
+            if (settings.values[i].isEmpty() && kVariables[i].upper)
+                settings.values[i] = qgetenv(kVariables[i].upper);
+        }
+        return settings;
+    }
+    SystemProxyConfiguration configuration() const {
+        auto text = [&](std::size_t i) { return QString::fromLocal8Bit(values[i]).trimmed(); };
+        SystemProxyConfiguration configuration;
+        configuration.httpProxy = text(0);
+        configuration.httpsProxy = text(1);
+        configuration.socksProxy = text(2);
+        configuration.noProxy = text(3);
+        configuration.autoConfigurationUrl = text(4);
+        return configuration;
+    }
+    bool operator==(const EnvironmentSettings&) const = default;
+};
 
 std::optional<ProxyEntry> entryFromSetting(const QString& setting, const QString& type) {
     if (setting.isEmpty())
@@ -174,6 +215,7 @@ std::optional<QByteArray> runHelper(const QByteArray& script, const QByteArray& 
 void ProxyResolver::setSystemConfigurationForTesting(std::optional<SystemProxyConfiguration> configuration) {
     std::lock_guard lock(configMutex());
     overrideConfiguration() = std::move(configuration);
+    overrideGeneration().store(overrideConfiguration() ? ++overrideCount() : 0, std::memory_order_release);
 }
 
 SystemProxyConfiguration ProxyResolver::systemConfiguration() {
@@ -182,13 +224,7 @@ SystemProxyConfiguration ProxyResolver::systemConfiguration() {
         if (overrideConfiguration())
             return *overrideConfiguration();
     }
-    SystemProxyConfiguration configuration;
-    configuration.httpProxy = env("http_proxy", nullptr); // upper-case HTTP_PROXY is unsafe under CGI
-    configuration.httpsProxy = env("https_proxy", "HTTPS_PROXY");
-    configuration.socksProxy = env("all_proxy", "ALL_PROXY");
-    configuration.noProxy = env("no_proxy", "NO_PROXY");
-    configuration.autoConfigurationUrl = env("auto_proxy", "AUTO_PROXY");
-    return configuration;
+    return EnvironmentSettings::read().configuration();
 }
 
 namespace {
@@ -213,25 +249,77 @@ std::vector<ResolvedProxies>& resolved() {
 } // namespace
 
 namespace {
+// The settings an answer was worked out under, as they were read: the replacement in place, else
+// the environment's variables. Equal settings give equal answers.
+struct SettingsRead {
+    std::uint64_t generation = 0;
+    EnvironmentSettings environment; // when no replacement is in place
+    bool operator==(const SettingsRead&) const = default;
+};
+
+// The thread's last answer: a thread's requests mostly go to one server, and are answered from it
+// without the settings' copy and comparison, nor the shared answers' lock.
+struct LastAnswer {
+    bool valid = false;
+    SettingsRead settings;
+    bool https = false;
+    QString host;
+    std::vector<ProxyEntry> entries;
+};
+thread_local LastAnswer tLastAnswer;
+
 // `use` of the answer for `url` under the system settings (worked out and kept when there is none).
 template <typename Use> auto withResolvedProxies(const fnd::Url& url, Use use) {
-    SystemProxyConfiguration configuration = ProxyResolver::systemConfiguration();
     const bool https = sameIgnoringCase(url.scheme().value_or(QString()), u"https");
     QString host = url.host().value_or(QString());
+    LastAnswer& last = tLastAnswer;
+    SettingsRead read;
+    read.generation = overrideGeneration().load(std::memory_order_acquire);
+    if (read.generation == 0)
+        read.environment = EnvironmentSettings::read();
+    if (last.valid && last.https == https && last.settings.generation == read.generation &&
+        (read.generation != 0 || last.settings.environment == read.environment) && last.host == host)
+        return use(last.entries);
+    // The settings read: the environment's, or the replacement's; one replaced meanwhile is read
+    // again and its answer not kept as the thread's.
+    bool keep = true;
+    SystemProxyConfiguration configuration;
+    if (read.generation == 0) {
+        configuration = read.environment.configuration();
+    } else {
+        std::lock_guard lock(configMutex());
+        if (overrideGeneration().load(std::memory_order_relaxed) == read.generation &&
+            overrideConfiguration())
+            configuration = *overrideConfiguration();
+        else
+            keep = false;
+    }
+    if (!keep)
+        configuration = ProxyResolver::systemConfiguration();
+    std::vector<ProxyEntry> entries;
     {
         std::lock_guard lock(resolvedMutex());
         for (const ResolvedProxies& answer : resolved()) {
-            if (answer.https == https && answer.host == host && answer.configuration == configuration)
-                return use(answer.entries);
+            if (answer.https == https && answer.host == host && answer.configuration == configuration) {
+                entries = answer.entries;
+                break;
+            }
         }
     }
-    std::vector<ProxyEntry> entries = ProxyResolver::proxiesForUrl(url, configuration);
-    std::lock_guard lock(resolvedMutex());
-    auto& answers = resolved();
-    if (answers.size() >= kResolvedProxies)
-        answers.erase(answers.begin());
-    answers.push_back({std::move(configuration), https, std::move(host), std::move(entries)});
-    return use(answers.back().entries);
+    if (entries.empty()) {
+        entries = ProxyResolver::proxiesForUrl(url, configuration);
+        std::lock_guard lock(resolvedMutex());
+        auto& answers = resolved();
+        if (answers.size() >= kResolvedProxies)
+            answers.erase(answers.begin());
+        answers.push_back({std::move(configuration), https, host, entries});
+    }
+    last.valid = keep;
+    last.settings = std::move(read);
+    last.https = https;
+    last.host = std::move(host);
+    last.entries = std::move(entries);
+    return use(last.entries);
 }
 } // namespace
 

@@ -1,7 +1,12 @@
 // The class utilities and the cookie rules, without peers.
 #include "HttpTestSupport.h"
+#include "net/http/HQConnectionPool.h"
+#include "net/http/HQCredentialStore.h"
 #include "platform/foundation/Locale.h"
 #include "platform/net/HttpCookie.h"
+#include "platform/net/RunLoop.h"
+
+#include <array>
 
 namespace http_utilities_test {
 
@@ -71,6 +76,177 @@ TEST(HttpUtilities, SessionCookieListKeepsTheLaterOfTwoAndClears) {
     HQHTTPRequest::setSessionCookies(std::nullopt);
     EXPECT_TRUE(
         net::HttpCookieStorage::sharedStorage().cookiesForUrl(makeUrl(u"http://example.com/"_s)).empty());
+}
+
+// The storage answers from what it holds after every kind of change, emptied and filled again.
+TEST(HttpUtilities, CookieStorageAnswersAfterEveryChange) {
+    auto& storage = net::HttpCookieStorage::sharedStorage();
+    storage.removeAllCookies();
+    const auto url = makeUrl(u"http://storage.example.com/"_s);
+    net::HttpCookie a{u"a"_s, u"1"_s, u"storage.example.com"_s, u"/"_s, std::nullopt, false, false, true};
+    net::HttpCookie b = a;
+    b.name = u"b"_s;
+    auto names = [&] {
+        QStringList found;
+        for (const auto& cookie : storage.cookiesForUrl(url))
+            found << cookie.name;
+        found.sort();
+        return found;
+    };
+    EXPECT_TRUE(names().isEmpty());
+    storage.setCookies({a, b});
+    EXPECT_EQ(names(), (QStringList{u"a"_s, u"b"_s}));
+    storage.deleteCookie(a);
+    EXPECT_EQ(names(), QStringList{u"b"_s});
+    storage.deleteCookie(b);
+    EXPECT_TRUE(names().isEmpty());
+    storage.setCookies({a});
+    EXPECT_EQ(names(), QStringList{u"a"_s});
+    storage.removeAllCookies();
+    EXPECT_TRUE(names().isEmpty());
+}
+
+// Each store answers from what it holds after every kind of change, emptied and filled again.
+TEST(HttpUtilities, CredentialStoresAnswerAfterEveryChange) {
+    auto& proxies = HQCredentialStore::proxies();
+    auto& servers = HQCredentialStore::servers();
+    proxies.clear();
+    servers.clear();
+    const auto url = makeUrl(u"http://store.example.com/a"_s);
+    auto entry = [&](const QString& user, const QString& host) {
+        auto made = std::make_shared<HQCredentialEntry>();
+        made->credentials = std::make_shared<const net::TransportCredentials>(
+            net::TransportCredentials{u"Basic"_s, user, u"pw"_s, {}});
+        made->host = host;
+        made->port = 8080;
+        made->url = url;
+        return std::shared_ptr<const HQCredentialEntry>(made);
+    };
+    EXPECT_FALSE(proxies.findForProxy(u"proxy.test"_s, 8080, {}));
+    EXPECT_FALSE(servers.findForURL(url, {}, u"ann"_s, {}));
+    const auto ann = entry(u"ann"_s, u"proxy.test"_s);
+    const auto bob = entry(u"bob"_s, u"other.test"_s);
+    proxies.add(ann);
+    proxies.add(bob);
+    servers.addForUserAndURL(ann);
+    EXPECT_EQ(proxies.findForProxy(u"proxy.test"_s, 8080, {}), ann);
+    EXPECT_EQ(servers.findForURL(url, {}, u"ann"_s, {}), ann);
+    proxies.remove(ann);
+    EXPECT_FALSE(proxies.findForProxy(u"proxy.test"_s, 8080, {}));
+    EXPECT_EQ(proxies.findForProxy(u"other.test"_s, 8080, {}), bob);
+    proxies.removeCredentials(bob->credentials);
+    EXPECT_FALSE(proxies.findForProxy(u"other.test"_s, 8080, {}));
+    servers.clear();
+    EXPECT_FALSE(servers.findForURL(url, {}, u"ann"_s, {}));
+    servers.add(ann);
+    EXPECT_EQ(servers.findForURL(url, {}, u"ann"_s, {}), ann);
+    servers.clear();
+}
+
+// The answer follows the settings on one thread, asked again and again: each replacement of the
+// settings, and each change of the environment's variables once no replacement is in place.
+TEST(HttpUtilities, ProxyAnswersFollowTheSettings) {
+    const std::array<const char*, 9> variables{"http_proxy", "https_proxy", "HTTPS_PROXY",
+                                               "all_proxy",  "ALL_PROXY",   "no_proxy",
+                                               "NO_PROXY",   "auto_proxy",  "AUTO_PROXY"};
+    std::vector<std::optional<QByteArray>> saved;
+    for (const char* name : variables) {
+        saved.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qunsetenv(name);
+    }
+    auto proxyFor = [](const QString& url) {
+        const auto entry = net::ProxyResolver::firstProxyForUrl(makeUrl(url));
+        return entry ? u"%1:%2"_s.arg(entry->host).arg(entry->port) : u"none"_s;
+    };
+    struct Step {
+        std::optional<net::SystemProxyConfiguration> replacement;
+        const char* httpProxy; // the environment's, once no replacement is in place
+        const char* noProxy;
+        QString url;
+        QString expected;
+    };
+    net::SystemProxyConfiguration named;
+    named.httpProxy = u"p.test:3128"_s;
+    net::SystemProxyConfiguration bypassing = named;
+    bypassing.noProxy = u"a.test"_s;
+    const std::vector<Step> steps{
+        {net::SystemProxyConfiguration{}, nullptr, nullptr, u"http://a.test/"_s, u":0"_s},
+        {named, nullptr, nullptr, u"http://a.test/"_s, u"p.test:3128"_s},
+        {named, nullptr, nullptr, u"http://a.test/x"_s, u"p.test:3128"_s},
+        {named, nullptr, nullptr, u"https://a.test/"_s, u":0"_s},
+        {bypassing, nullptr, nullptr, u"http://a.test/"_s, u":0"_s},
+        {bypassing, nullptr, nullptr, u"http://b.test/"_s, u"p.test:3128"_s},
+        {std::nullopt, "e.test:8080", nullptr, u"http://a.test/"_s, u"e.test:8080"_s},
+        {std::nullopt, "f.test:9090", nullptr, u"http://a.test/"_s, u"f.test:9090"_s},
+        {std::nullopt, "f.test:9090", "a.test", u"http://a.test/"_s, u":0"_s},
+        {std::nullopt, nullptr, nullptr, u"http://a.test/"_s, u":0"_s},
+        {named, "f.test:9090", nullptr, u"http://a.test/"_s, u"p.test:3128"_s},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        net::ProxyResolver::setSystemConfigurationForTesting(step.replacement);
+        if (step.httpProxy)
+            qputenv("http_proxy", step.httpProxy);
+        else
+            qunsetenv("http_proxy");
+        if (step.noProxy)
+            qputenv("NO_PROXY", step.noProxy);
+        else
+            qunsetenv("NO_PROXY");
+        EXPECT_EQ(proxyFor(step.url), step.expected) << "step " << i;
+        EXPECT_EQ(proxyFor(step.url), step.expected) << "step " << i << ", asked again";
+    }
+    net::ProxyResolver::setSystemConfigurationForTesting(net::SystemProxyConfiguration{});
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+        if (saved[i])
+            qputenv(variables[i], *saved[i]);
+        else
+            qunsetenv(variables[i]);
+    }
+}
+
+// A free connection is closed by the first expiry after its time is up, whichever other free
+// connections were released before it and however much longer they have; one in use never is.
+TEST(HttpUtilities, PoolClosesFreeConnectionsOnceTheirTimeIsUp) {
+    auto& pool = HQConnectionPool::shared();
+    const auto loop = net::RunLoop::current();
+    auto open = [&](const QString& host) {
+        for (const auto& summary : pool.summaries()) {
+            if (summary.host == host)
+                return true;
+        }
+        return false;
+    };
+    auto take = [&](const std::shared_ptr<HQConnectionEntry>& current, const QString& host) {
+        return pool.choose(current, u"http"_s, host, 80, loop, pool.nextRequestID()).entry;
+    };
+    const QString longHost = u"long.pool.test"_s;
+    const QString shortHost = u"short.pool.test"_s;
+    const auto longLived = take(nullptr, longHost);
+    pool.release(longLived, 3600);
+    pool.expire();
+    EXPECT_TRUE(open(longHost));
+
+    const auto shortLived = take(nullptr, shortHost);
+    pool.release(shortLived, 0);
+    pool.expire();
+    EXPECT_FALSE(open(shortHost));
+    EXPECT_TRUE(open(longHost));
+
+    // Taken again, then released with no time left while another waits with an hour.
+    const auto again = take(nullptr, shortHost);
+    pool.expire();
+    EXPECT_TRUE(open(shortHost)) << "in use";
+    pool.release(again, 0);
+    pool.expire();
+    EXPECT_FALSE(open(shortHost));
+    EXPECT_TRUE(open(longHost));
+
+    // The long-lived one, taken and released at once, is closed too.
+    EXPECT_EQ(take(longLived, longHost), longLived);
+    pool.release(longLived, 0);
+    pool.expire();
+    EXPECT_FALSE(open(longHost));
 }
 
 TEST(HttpUtilities, CopyKeepsSettingsButNoBlocksOrState) {
