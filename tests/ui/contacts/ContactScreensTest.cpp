@@ -12,8 +12,8 @@
 #include "contacts/ManagedVIPContact.h"
 #include "contacts/VCardGenerator.h"
 #include "contacts/VCardParser.h"
-#include "fetchcontrollers/contacts/ContactFetchController.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
+#include "fetchcontrollers/contacts/ContactFetchController.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Paths.h"
 #include "platform/ui/NavigationController.h"
@@ -389,8 +389,8 @@ TEST_F(ContactScreens, TheListsRowsShowTheirNamesReadingOnlyTheRowsTheirNamesNee
         ids.push_back(contact->objectID()); // the saved rows' ids
     // The list in a context of its own, which has read none of them.
     const auto listContext = ManagedObjectContextUtils::createContext();
-    auto services = std::make_shared<ContactScreenServices>(
-        *recording_.withFolderSync(std::make_shared<IdleSync>()));
+    auto services =
+        std::make_shared<ContactScreenServices>(*recording_.withFolderSync(std::make_shared<IdleSync>()));
     services->mainContext = [listContext] { return listContext; };
     auto list = std::make_shared<ContactFolderViewController>(account_->accountId(), services);
     showInNavigation(list);
