@@ -218,6 +218,22 @@ FileAttachment::attachmentsOfMessage(const store::ManagedObjectID& message,
     return StoreLog::fetch<FileAttachment>(account->managedObjectContext(), request);
 }
 
+std::optional<FileAttachment::Attachments> FileAttachment::attachmentsOfMessageHoldingWhatBodiesServe(
+    const store::ManagedObjectID& message, const std::shared_ptr<TKExchangeAccount>& account) {
+    if (!account)
+        return std::nullopt;
+    auto request = FetchRequest::withEntityName(entityName());
+    request.predicate =
+        key(AttachmentR::exchangeAccount) == account &&
+        key(AttachmentR::inverseMessageItem).in(QVariantList{detail::predicateValue(message)});
+    // Every row as a fault holding these values (the first one read whole).
+    request.fetchBatchSize = 1;
+    request.propertiesHeldByFaults = {AttachmentA::contentId, AttachmentA::mimeType, AttachmentA::isInline,
+                                      AttachmentA::downloadDidCompleteSucessfully,
+                                      AttachmentA::clientFilePath};
+    return StoreLog::fetch<FileAttachment>(account->managedObjectContext(), request);
+}
+
 qint64 FileAttachment::attachmentCountForAccount(const std::shared_ptr<TKExchangeAccount>& account) {
     if (!account)
         return 0;

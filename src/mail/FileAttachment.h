@@ -72,6 +72,14 @@ public:
     // The account's attachments of that message, in one fetch; nothing when the fetch fails (logged).
     static std::optional<Attachments> attachmentsOfMessage(const store::ManagedObjectID& message,
                                                            const std::shared_ptr<TKExchangeAccount>& account);
+    // The same attachments as faults holding only what a shown body serves of them (content id, MIME
+    // type, inline, on the device, file path), read in one statement without the rest of their rows
+    // (a newsletter has thousands of parts); any other value read reads the row. Unsaved changes of
+    // attachments in the account's context are honoured as by attachmentsOfMessage (the objects are
+    // then read whole).
+    static std::optional<Attachments>
+    attachmentsOfMessageHoldingWhatBodiesServe(const store::ManagedObjectID& message,
+                                               const std::shared_ptr<TKExchangeAccount>& account);
     // The account's attachments that are not inline and not in the outbox; 0 when the count fails.
     static qint64 attachmentCountForAccount(const std::shared_ptr<TKExchangeAccount>& account);
     static std::optional<Attachments>

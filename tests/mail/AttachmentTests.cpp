@@ -13,6 +13,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace attachment_tests {
 
@@ -271,6 +274,102 @@ TEST_F(AttachmentTest, InlinePicturesNotOnTheDeviceAreCountedWithUnsavedChanges)
     ASSERT_TRUE(context_->save());
     EXPECT_EQ(shown->nonDownloadedInlineImageCount(), 1);
     EXPECT_EQ(messages.front().first->nonDownloadedInlineImageCount(), 2);
+}
+
+// A message's parts read for a shown body as faults holding only what the body serves of them: the
+// same values as the whole objects give, for parts saved and for parts changed, added or deleted in
+// the reading context and not saved; the message's own parts only; and no row read beside them.
+TEST_F(AttachmentTest, PartsHeldForABodyGiveTheWholeObjectsValues) {
+    const auto shown = message(u"shown"_s);
+    const auto other = message(u"other"_s);
+    const struct {
+        QString contentId;
+        QString mimeType;
+        std::optional<bool> isInline;
+        std::optional<bool> onDevice;
+        QString clientFilePath;
+    } cases[] = {
+        {u"<a@example.test>"_s, u"image/png"_s, true, true, u"mailattachments/a"_s},
+        {u"b@example.test"_s, u"image/gif"_s, false, true, u"mailattachments/b"_s},
+        {u"<c@example.test>"_s, u"image/jpeg"_s, true, false, QString()},
+        {u"<d@example.test>"_s, u"image/png"_s, std::nullopt, std::nullopt, QString()},
+        {QString(), u"text/plain"_s, false, true, u"mailattachments/e"_s},
+        {u"<f@example.test>"_s, QString(), true, true, QString()},
+        {u"<a@example.test>"_s, u"image/webp"_s, true, true, u"mailattachments/a2"_s},
+    };
+    for (const auto& c : cases) {
+        auto a = FileAttachment::insertInManagedObjectContext(context_);
+        a->setContentId(c.contentId);
+        a->setMimeType(c.mimeType);
+        a->setIsInline(c.isInline);
+        a->setDownloadDidCompleteSucessfully(c.onDevice);
+        a->setClientFilePath(c.clientFilePath);
+        a->setDisplayName(u"part"_s);
+        a->setThumbNailImageData(QByteArray(4096, 't'));
+        a->setExchangeAccount(account_);
+        shown->addFileAttachmentsObject(a);
+    }
+    auto elsewhere = FileAttachment::insertInManagedObjectContext(context_);
+    elsewhere->setContentId(u"<a@example.test>"_s);
+    elsewhere->setExchangeAccount(account_);
+    other->addFileAttachmentsObject(elsewhere);
+    ASSERT_TRUE(context_->save());
+
+    using Values = std::tuple<QString, QString, std::optional<bool>, std::optional<bool>, QString>;
+    const auto valuesOf = [](const std::optional<FileAttachment::Attachments>& parts) {
+        std::map<QString, Values> values;
+        EXPECT_TRUE(parts);
+        for (const auto& a : parts.value_or(FileAttachment::Attachments{}))
+            // A part inserted and not saved by its content id (its temporary id is the context's own).
+            values[a->objectID().isTemporaryID() ? u"new "_s + a->contentId()
+                                                 : a->objectID().uriRepresentation()] =
+                Values{a->contentId(), a->mimeType(), a->isInline(), a->downloadDidCompleteSucessfully(),
+                       a->clientFilePath()};
+        return values;
+    };
+    // Each read in a context of its own, with the same unsaved changes when asked.
+    const auto read = [&](bool held, bool changed) {
+        const auto context = ManagedObjectContextUtils::createContext();
+        const auto account = TKExchangeAccount::findWithAccountId(account_->accountId(), context);
+        if (changed) {
+            const auto parts = FileAttachment::attachmentsOfMessage(shown->objectID(), account);
+            EXPECT_TRUE(parts && parts->size() == std::size(cases));
+            for (const auto& a : parts.value_or(FileAttachment::Attachments{})) {
+                if (a->contentId() == u"<c@example.test>"_s) {
+                    a->setDownloadDidCompleteSucessfullyValue(true);
+                    a->setClientFilePath(u"mailattachments/c"_s);
+                    a->setMimeType(u"image/avif"_s);
+                } else if (a->contentId() == u"b@example.test"_s) {
+                    a->setIsInlineValue(true);
+                } else if (a->contentId() == u"<f@example.test>"_s) {
+                    context->deleteObject(a);
+                }
+            }
+            auto added = FileAttachment::insertInManagedObjectContext(context);
+            added->setContentId(u"<later@example.test>"_s);
+            added->setIsInlineValue(true);
+            added->setExchangeAccount(account);
+            std::dynamic_pointer_cast<MessageItem>(context->objectWithID(shown->objectID()))
+                ->addFileAttachmentsObject(added);
+        }
+        const auto parts =
+            held ? FileAttachment::attachmentsOfMessageHoldingWhatBodiesServe(shown->objectID(), account)
+                 : FileAttachment::attachmentsOfMessage(shown->objectID(), account);
+        return std::pair{valuesOf(parts), parts.value_or(FileAttachment::Attachments{})};
+    };
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed, not saved" : "saved");
+        const auto [whole, wholeParts] = read(false, changed);
+        const auto [held, heldParts] = read(true, changed);
+        EXPECT_EQ(whole.size(), std::size(cases));
+        EXPECT_EQ(held, whole);
+        if (!changed) {
+            // Only the first is read whole; the others answered from what they hold.
+            const auto faults =
+                std::count_if(heldParts.begin(), heldParts.end(), [](const auto& a) { return a->isFault(); });
+            EXPECT_GE(faults, qsizetype(heldParts.size()) - 1);
+        }
+    }
 }
 
 TEST_F(AttachmentTest, FileNamesFromOutsideStayInsideTheirFolder) {

@@ -86,7 +86,8 @@ StoredMessageParts::readParts(const store::ManagedObjectID& messageId, const QSt
     QHash<QString, StoredPart> parts;
     const auto context = ManagedObjectContextUtils::createContext();
     const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
-    const auto attachments = FileAttachment::attachmentsOfMessage(messageId, account);
+    // Only the values kept below are read of each part, not its whole row.
+    const auto attachments = FileAttachment::attachmentsOfMessageHoldingWhatBodiesServe(messageId, account);
     if (!attachments)
         return parts;
     for (const auto& attachment : *attachments) {
