@@ -206,26 +206,32 @@ FileAttachment::attachmentsWithContentId(const QString& contentId,
     return StoreLog::fetch<FileAttachment>(account->managedObjectContext(), request);
 }
 
+namespace {
+// The account's attachments of one message.
+FetchRequest attachmentsOfMessageRequest(const store::ManagedObjectID& message,
+                                         const std::shared_ptr<TKExchangeAccount>& account) {
+    auto request = FetchRequest::withEntityName(FileAttachment::entityName());
+    request.predicate =
+        key(AttachmentR::exchangeAccount) == account &&
+        key(AttachmentR::inverseMessageItem).in(QVariantList{detail::predicateValue(message)});
+    return request;
+}
+} // namespace
+
 std::optional<FileAttachment::Attachments>
 FileAttachment::attachmentsOfMessage(const store::ManagedObjectID& message,
                                      const std::shared_ptr<TKExchangeAccount>& account) {
     if (!account)
         return std::nullopt;
-    auto request = FetchRequest::withEntityName(entityName());
-    request.predicate =
-        key(AttachmentR::exchangeAccount) == account &&
-        key(AttachmentR::inverseMessageItem).in(QVariantList{detail::predicateValue(message)});
-    return StoreLog::fetch<FileAttachment>(account->managedObjectContext(), request);
+    return StoreLog::fetch<FileAttachment>(account->managedObjectContext(),
+                                           attachmentsOfMessageRequest(message, account));
 }
 
 std::optional<FileAttachment::Attachments> FileAttachment::attachmentsOfMessageHoldingWhatBodiesServe(
     const store::ManagedObjectID& message, const std::shared_ptr<TKExchangeAccount>& account) {
     if (!account)
         return std::nullopt;
-    auto request = FetchRequest::withEntityName(entityName());
-    request.predicate =
-        key(AttachmentR::exchangeAccount) == account &&
-        key(AttachmentR::inverseMessageItem).in(QVariantList{detail::predicateValue(message)});
+    auto request = attachmentsOfMessageRequest(message, account);
     // Every row as a fault holding these values (the first one read whole).
     request.fetchBatchSize = 1;
     request.propertiesHeldByFaults = {AttachmentA::contentId, AttachmentA::mimeType, AttachmentA::isInline,
