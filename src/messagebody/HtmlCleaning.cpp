@@ -46,35 +46,36 @@ ElementKind elementKind(const char* elementName) {
             name == "style", name == "a", name == "img"};
 }
 
-// Appends `text` (up to `end`) with its markup characters escaped, the runs between them at once.
+// Appends `text` (up to `end`) with its markup characters escaped, the runs between them at once
+// (found by a look-up of each byte in the table of those escaped: in text, or in an attribute).
 void appendEscaped(QByteArray& out, const char* text, const char* end, bool attribute) {
+    struct Escapes {
+        // By byte: 0 for a byte written as it is, else 1 + the escape's index in `escapes`.
+        unsigned char inText[256] = {};
+        unsigned char inAttribute[256] = {};
+    };
+    static constexpr const char* escapes[] = {"&amp;", "&lt;", "&gt;", "&quot;"};
+    static constexpr qsizetype lengths[] = {5, 4, 4, 6};
+    static constexpr Escapes table = [] {
+        Escapes t;
+        t.inText['&'] = t.inAttribute['&'] = 1;
+        t.inText['<'] = t.inAttribute['<'] = 2;
+        t.inText['>'] = t.inAttribute['>'] = 3;
+        t.inAttribute['"'] = 4;
+        return t;
+    }();
+    const unsigned char* const which = attribute ? table.inAttribute : table.inText;
     const char* run = text;
     const char* p = text;
     for (; p != end; ++p) {
-        const char* escaped = nullptr;
-        switch (*p) {
-        case '&':
-            escaped = "&amp;";
-            break;
-        case '<':
-            escaped = "&lt;";
-            break;
-        case '>':
-            escaped = "&gt;";
-            break;
-        case '"':
-            escaped = attribute ? "&quot;" : nullptr;
-            break;
-        default:
-            break;
-        }
-        if (!escaped)
+        const unsigned char escape = which[static_cast<unsigned char>(*p)];
+        if (!escape)
             continue;
-        out.append(run, p - run);
-        out.append(escaped);
+        appendBytes(out, run, p - run);
+        appendBytes(out, escapes[escape - 1], lengths[escape - 1]);
         run = p + 1;
     }
-    out.append(run, p - run);
+    appendBytes(out, run, p - run);
 }
 
 void appendEscaped(QByteArray& out, const char* text, bool attribute) {
@@ -133,14 +134,14 @@ const QSet<QByteArray>& plainAttributes() {
 }
 
 void BodyWriter::writeName(const QByteArray& name) {
-    out += ' ';
-    out += name;
-    out += "=\"";
+    appendBytes(out, ' ');
+    appendBytes(out, name);
+    appendBytes(out, "=\"");
 }
 
 void BodyWriter::writeValue(const QString& value) {
     appendEscaped(out, value.toUtf8().constData(), true);
-    out += '"';
+    appendBytes(out, '"');
 }
 
 const std::pair<QString, qsizetype>& BodyWriter::cleanedStyle(const QString& declarations) {

@@ -10,6 +10,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -29,6 +30,25 @@ struct ElementKind {
 // By the name as the parser gives it: in lower case, with its prefix ("o:p", which is unwrapped,
 // as a browser, which does not know it, shows it).
 ElementKind elementKind(const char* elementName);
+
+// Appends bytes at the end of `out`: QByteArray's own appends all go through its insertion at any
+// place, which costs several times as much, and the cleaner appends a few times for every element.
+inline void appendBytes(QByteArray& out, const char* data, qsizetype size) {
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    std::memcpy(out.data() + at, data, size_t(size));
+}
+inline void appendBytes(QByteArray& out, char c) {
+    const qsizetype at = out.size();
+    out.resize(at + 1);
+    out.data()[at] = c;
+}
+template <size_t N> inline void appendBytes(QByteArray& out, const char (&literal)[N]) {
+    appendBytes(out, literal, qsizetype(N - 1));
+}
+inline void appendBytes(QByteArray& out, const QByteArray& bytes) {
+    appendBytes(out, bytes.constData(), bytes.size());
+}
 
 // Appends `text` (up to `end`, or NUL-terminated) with its markup characters escaped.
 void appendEscaped(QByteArray& out, const char* text, const char* end, bool attribute);
@@ -76,42 +96,44 @@ private:
     QHash<QString, std::pair<QString, qsizetype>> cleanedStyles_;
 };
 
+// Whether an attribute's name is `literal` (comparing the lengths first, without a look for the
+// literal's end).
+template <size_t N> inline bool isName(const QByteArray& name, const char (&literal)[N]) {
+    return name.size() == qsizetype(N - 1) && std::memcmp(name.constData(), literal, N - 1) == 0;
+}
+
 template <typename Value, typename WriteRaw>
 bool BodyWriter::writeAttribute(const QByteArray& name, const ElementKind& kind, Value value,
                                 WriteRaw writeRaw) {
-    if (name == "style") {
+    if (isName(name, "style")) {
         const auto& [cleaned, remote] = cleanedStyle(value());
         remoteReferences += remote;
         if (cleaned.isEmpty())
             return false;
         writeName(name);
         writeValue(cleaned);
-    } else if (name == "href") {
-        if (!kind.isLink)
+        return true;
+    }
+    // A kept address is written from the parser's text, as a plain value is: it is the text read for
+    // the decision (writeRaw leaves out a byte order mark at its start, as the reading does).
+    if (isName(name, "href")) {
+        if (!kind.isLink || !isAllowedLinkUrl(value()))
             return false;
-        const QString address = value();
-        if (!isAllowedLinkUrl(address))
-            return false;
-        writeName(name);
-        writeValue(address);
-    } else if (name == "src" || name == "background") {
-        if (name == "src" && !kind.isPicture)
+    } else if (isName(name, "src") || isName(name, "background")) {
+        if (isName(name, "src") && !kind.isPicture)
             return false;
         const QString address = value();
         if (!isAllowedResourceUrl(address))
             return false;
         remoteReferences += isRemoteResourceUrl(address) ? 1 : 0;
-        writeName(name);
-        writeValue(address);
-    } else if ((name == "name" && kind.isLink) ||
-               (name == "contenteditable" && !options_.removeContentEditable) ||
-               (name != "name" && name != "contenteditable" && plainAttributes().contains(name))) {
-        writeName(name);
-        writeRaw();
-        out += '"';
-    } else {
+    } else if (isName(name, "name")              ? !kind.isLink
+               : isName(name, "contenteditable") ? options_.removeContentEditable
+                                                 : !plainAttributes().contains(name)) {
         return false;
     }
+    writeName(name);
+    writeRaw();
+    appendBytes(out, '"');
     return true;
 }
 

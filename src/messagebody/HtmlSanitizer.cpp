@@ -453,10 +453,10 @@ HtmlSanitizer::State::Role HtmlSanitizer::State::roleOf(Role parent, const xmlCh
     }
     if (kind.isStyle)
         return Role::BodyStyle;
-    out += '<';
-    out += name;
+    appendBytes(out, '<');
+    appendBytes(out, name, qsizetype(std::strlen(name)));
     writeAttributes(attributes, kind);
-    out += '>';
+    appendBytes(out, '>');
     if (kind.isVoid)
         return Role::Outside;
     closingName = name;
@@ -494,9 +494,9 @@ void HtmlSanitizer::State::endElement() {
     const OpenElement element = open.back();
     open.pop_back();
     if (element.closingName) {
-        out += "</";
-        out += element.closingName;
-        out += '>';
+        appendBytes(out, "</");
+        appendBytes(out, element.closingName, qsizetype(std::strlen(element.closingName)));
+        appendBytes(out, '>');
     } else if (element.role == Role::HeadStyle) {
         gathering = false;
         BodyWriter::writeStyleSheet(styleText, headStyles, headSheetColor, headRemoteReferences);
@@ -588,7 +588,12 @@ QByteArray HtmlSanitizer::withAttributesCapped(const QByteArray& html, int limit
     QByteArray out;
     qsizetype copiedUpTo = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        if (text[i] != '<' || i + 1 >= n || !std::isalpha(static_cast<unsigned char>(text[i + 1])))
+        // To the next tag at once.
+        const void* tag = std::memchr(text + i, '<', size_t(n - i));
+        if (!tag)
+            break;
+        i = static_cast<const char*>(tag) - text;
+        if (i + 1 >= n || !std::isalpha(static_cast<unsigned char>(text[i + 1])))
             continue;
         qsizetype j = i + 1;
         while (j < n && !isBlank(text[j]) && text[j] != '/' && text[j] != '>')

@@ -2,6 +2,7 @@
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -294,15 +295,57 @@ QString plainLowerUrl(QStringView url) {
     return plain.mid(begin, end - begin).toLower();
 }
 
+// The address as plainLowerUrl reads it, before the lowering, when it is plain ASCII without tabs or
+// line breaks (most are): the blanks around it left out, without a copy. None otherwise (a character
+// past ASCII may lower to an ASCII one, or to more than one).
+std::optional<QStringView> plainAsciiUrl(QStringView url) {
+    for (const QChar c : url) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || u == u'\t' || u == u'\n' || u == u'\r')
+            return std::nullopt;
+    }
+    qsizetype begin = 0;
+    qsizetype end = url.size();
+    while (begin < end && url[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && url[end - 1].unicode() <= 0x20)
+        --end;
+    return url.sliced(begin, end - begin);
+}
+
+// Whether an ASCII address starts with `prefix` (in lower case) as its lower case would.
+bool startsLowered(QStringView ascii, QLatin1StringView prefix) {
+    if (ascii.size() < prefix.size())
+        return false;
+    for (qsizetype k = 0; k < prefix.size(); ++k) {
+        char16_t c = ascii[k].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + (u'a' - u'A'));
+        if (c != char16_t(prefix[k].unicode()))
+            return false;
+    }
+    return true;
+}
+
+bool isRemoteAsciiUrl(QStringView plain) {
+    return startsLowered(plain, "http://"_L1) || startsLowered(plain, "https://"_L1);
+}
+
 } // namespace
 
 bool isAllowedResourceUrl(QStringView url) {
-    const QString lower = plainLowerUrl(url);
     static const QRegularExpression dataPicture(u"^data:image/(png|gif|jpeg|jpg|webp|bmp)[;,]"_s);
+    if (const auto plain = plainAsciiUrl(url)) {
+        return isRemoteAsciiUrl(*plain) || startsLowered(*plain, "cid:"_L1) ||
+               (startsLowered(*plain, "data:"_L1) && dataPicture.match(plainLowerUrl(url)).hasMatch());
+    }
+    const QString lower = plainLowerUrl(url);
     return isRemoteResourceUrl(url) || lower.startsWith(u"cid:"_s) || dataPicture.match(lower).hasMatch();
 }
 
 bool isRemoteResourceUrl(QStringView url) {
+    if (const auto plain = plainAsciiUrl(url))
+        return isRemoteAsciiUrl(*plain);
     const QString lower = plainLowerUrl(url);
     return lower.startsWith(u"http://"_s) || lower.startsWith(u"https://"_s);
 }

@@ -290,6 +290,64 @@ TEST(HtmlSanitizer, RemoteReferencesAreCountedAsKept) {
     }
 }
 
+// A picture's address is read as a browser reads it: tabs and line breaks anywhere and blanks and
+// control characters around it left out, then in lower case (in which a character past ASCII may
+// become more than one, or stay as it is where a case-insensitive comparison would match it).
+TEST(HtmlSanitizer, PictureAddressesAreReadAsABrowserReadsThem) {
+    const auto read = [](const QString& url) {
+        QString plain = url;
+        plain.remove(u'\t').remove(u'\n').remove(u'\r');
+        qsizetype begin = 0;
+        qsizetype end = plain.size();
+        while (begin < end && plain[begin].unicode() <= 0x20)
+            ++begin;
+        while (end > begin && plain[end - 1].unicode() <= 0x20)
+            --end;
+        return plain.mid(begin, end - begin).toLower();
+    };
+    const struct {
+        QString url;
+        bool allowed;
+        bool remote;
+    } cases[] = {
+        {u"https://x.test/a.png"_s, true, true},
+        {u"HtTpS://x.test/a.png"_s, true, true},
+        {u"HTTP://x.test/a.png"_s, true, true},
+        {u" \u0001http://x.test/ \u0002"_s, true, true},
+        {u"ht\ttp://x.test/"_s, true, true},
+        {u"\nhttps://x.test/"_s, true, true},
+        {u"https://caf\u00e9.test/"_s, true, true},
+        {u"http:/x.test/"_s, false, false},
+        {u"https"_s, false, false},
+        {u"\u00a0https://x.test/"_s, false, false},
+        {u"http\u017f://x.test/"_s, false, false},
+        {u"cid:part@example"_s, true, false},
+        {u"CID:part@example"_s, true, false},
+        {u"c\tid:part"_s, true, false},
+        {u"cid"_s, false, false},
+        {u"C\u0130D:part"_s, read(u"C\u0130D:part"_s).startsWith(u"cid:"_s), false},
+        {u"DATA:IMAGE/PNG;base64,AA=="_s, true, false},
+        {u"data:image/gif,x"_s, true, false},
+        {u" data:image/jpeg;x"_s, true, false},
+        {u"data:image/svg+xml,x"_s, false, false},
+        {u"data:text/html,x"_s, false, false},
+        {u"data:"_s, false, false},
+        {u"javascript:alert(1)"_s, false, false},
+        {u"file:///etc/passwd"_s, false, false},
+        {u"//x.test/a.png"_s, false, false},
+        {u""_s, false, false},
+        {u" \t "_s, false, false},
+    };
+    for (const auto& c : cases) {
+        const QString lower = read(c.url);
+        // The table is the rule's: the address read, then its scheme.
+        ASSERT_EQ(c.remote, lower.startsWith(u"http://"_s) || lower.startsWith(u"https://"_s))
+            << c.url.toStdString();
+        EXPECT_EQ(messagebody::isRemoteResourceUrl(c.url), c.remote) << c.url.toStdString();
+        EXPECT_EQ(messagebody::isAllowedResourceUrl(c.url), c.allowed) << c.url.toStdString();
+    }
+}
+
 TEST(HtmlSanitizer, EmptyAndBodilessDocumentsGiveNothingAndOversizeFails) {
     for (const QString& html : {QString(), u"   "_s, u"<html><head><title>t</title></head></html>"_s}) {
         const auto body = HtmlSanitizer::sanitize(html);
