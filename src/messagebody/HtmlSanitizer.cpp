@@ -569,6 +569,16 @@ SanitizedBody HtmlSanitizer::result() const {
     return {QString::fromUtf8(state_->out), state_->background, state_->writer.remoteReferences};
 }
 
+std::optional<CleanedSoFar> HtmlSanitizer::cleanedSoFar() const {
+    const State& s = *state_;
+    if (s.phase == State::Phase::Done || s.error || !s.bodySeen)
+        return std::nullopt;
+    return CleanedSoFar{s.headStyles, s.out,
+                        BodyWriter::backgroundColor(s.bodyStyle,
+                                                    s.sheetColor.isEmpty() ? s.headSheetColor : s.sheetColor,
+                                                    s.bodyBgcolor)};
+}
+
 std::optional<SanitizedBody> HtmlSanitizer::sanitize(const QString& html, SanitizerOptions options,
                                                      fnd::Error* error) {
     HtmlSanitizer sanitizer(html, options);

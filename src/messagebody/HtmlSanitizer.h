@@ -77,6 +77,19 @@ struct SanitizedBody {
     qsizetype remoteReferences = 0;
 };
 
+// What a body cleaned in slices has given so far (HtmlSanitizer::cleanedSoFar): the start of its
+// cleaned inner HTML, as UTF-8, which the rest only follows. Views into the cleaner's output, valid
+// until its next advance.
+struct CleanedSoFar {
+    // The cleaned style sheets of the head, which come first (complete once the body has started).
+    QByteArrayView headStyles;
+    // The body's cleaned content written so far, after them.
+    QByteArrayView body;
+    // The body's background colour as read so far (a later style element of the body may still
+    // change it).
+    QString backgroundColor;
+};
+
 class HtmlSanitizer {
 public:
     static constexpr qsizetype kMaxInputBytes = 32 * 1024 * 1024;
@@ -101,6 +114,11 @@ public:
     const std::optional<fnd::Error>& error() const;
     // After a done advance without error.
     SanitizedBody result() const;
+    // Between two advances of a body that is not done, once its body element has started: what is
+    // written of it. Every byte written is final: the result's inner HTML (as UTF-8) begins with
+    // headStyles then body, unless a later part of the document changes the head's style sheets
+    // (a second head). Nothing before the body has started, after the end or a failure.
+    std::optional<CleanedSoFar> cleanedSoFar() const;
 
     // The whole body in one go.
     static std::optional<SanitizedBody> sanitize(const QString& html, SanitizerOptions options = {},

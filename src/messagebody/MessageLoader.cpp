@@ -55,6 +55,7 @@ struct MessageLoader::Pass {
     std::chrono::milliseconds textLimit;
     BodyLoadedCallback loaded;
     BodyLoadFailedCallback failed;
+    BodyCleanedSoFarCallback cleanedSoFar;
 };
 
 MessageLoader::MessageLoader(unsigned messageLoaderOptions)
@@ -80,6 +81,7 @@ void MessageLoader::startBodyLoadWithHtml(const QString& html, unsigned required
     // Replacing the pass drops the one running: its scheduled slices find it gone.
     pass_ = std::make_shared<Pass>(html, options, requiredDocumentAttributes, timeLimit_, textTimeLimit_,
                                    std::move(bodyLoadedCallback), std::move(bodyLoadFailedCallback));
+    pass_->cleanedSoFar = cleanedSoFar_;
     TVN_LOG(TVNLOG_INFO, u"Starting to clean a message body of %@ characters"_s,
             QString::number(html.size()));
     fnd::DispatchQueue::main()->async([weak = std::weak_ptr<Pass>(pass_)] { runSlice(weak); });
@@ -96,6 +98,10 @@ void MessageLoader::runSlice(const std::weak_ptr<Pass>& weakPass) {
     }
     if (!done && !pass->deadline.hasExpired()) {
         fnd::DispatchQueue::main()->async([weakPass] { runSlice(weakPass); });
+        if (pass->cleanedSoFar) {
+            if (const auto cleaned = pass->sanitizer.cleanedSoFar())
+                pass->cleanedSoFar(*cleaned);
+        }
         return;
     }
     if (!done) {

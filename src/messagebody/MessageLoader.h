@@ -55,6 +55,9 @@ public:
     using BodyLoadedCallback =
         std::function<void(const QString& innerHtml, const std::optional<DocumentAttributes>& attributes)>;
     using BodyLoadFailedCallback = std::function<void(const fnd::Error& error)>;
+    // What a pass has cleaned so far, after each of its slices that did not end it
+    // (HtmlSanitizer::cleanedSoFar: the views hold until the pass's next slice).
+    using BodyCleanedSoFarCallback = std::function<void(const CleanedSoFar& cleaned)>;
 
     static constexpr std::chrono::milliseconds kDefaultTimeLimit{3000};
 
@@ -71,6 +74,10 @@ public:
     // The limit of the text made in place of a cleaned body, for the passes started from now on
     // (HtmlSanitizer::kFallbackTimeLimit unless set).
     void setTextTimeLimit(std::chrono::milliseconds limit) { textTimeLimit_ = limit; }
+    // Called, for the passes started from now on, on the main thread after each slice that did not
+    // end its pass, once the body has started (never after the pass's own blocks, and not for a
+    // pass replaced); none: nothing is told before the end.
+    void setCleanedSoFarCallback(BodyCleanedSoFarCallback callback) { cleanedSoFar_ = std::move(callback); }
 
     // Starts a pass over the HTML of the message's body (`BodyItem::bodyAsHtml`; an absent body
     // or message is the empty string).
@@ -93,6 +100,7 @@ private:
     unsigned documentAttributes_ = 0;
     std::chrono::milliseconds timeLimit_ = kDefaultTimeLimit;
     std::chrono::milliseconds textTimeLimit_ = HtmlSanitizer::kFallbackTimeLimit;
+    BodyCleanedSoFarCallback cleanedSoFar_;
     std::shared_ptr<Pass> pass_;
 };
 

@@ -149,6 +149,67 @@ TEST_F(MessageLoaderTest, ASecondPassReplacesTheFirst) {
     EXPECT_FALSE(first.ended());
 }
 
+// What a pass tells after each slice is the start of its result, growing, and ends before its
+// blocks: for a body that is cleaned, one that fails part way (nested too deeply after a long
+// start), and a pass replaced by another (which tells nothing more).
+TEST_F(MessageLoaderTest, EachSliceTellsTheStartOfTheCleanedBody) {
+    const QString tooDeep = largeBody().replace(u"</body>"_s, u"<div>"_s.repeated(300) + u"</body>"_s);
+    const struct {
+        const char* name;
+        QString html;
+        bool replaced;
+        bool cleaned;
+    } cases[] = {
+        {"cleaned", largeBody(), false, true},
+        {"fails part way", tooDeep, false, false},
+        {"replaced", largeBody(), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageLoader loader;
+        QList<QByteArray> told;
+        QByteArray headStyles;
+        QStringList colours;
+        Outcome outcome;
+        loader.setCleanedSoFarCallback([&](const messagebody::CleanedSoFar& cleaned) {
+            EXPECT_FALSE(outcome.ended());
+            headStyles = cleaned.headStyles.toByteArray();
+            told << cleaned.body.toByteArray();
+            colours << cleaned.backgroundColor;
+        });
+        loader.startMessageLoadWithMessageItem(messageWithHtml(c.html),
+                                               MessageLoader::DocumentAttributeBodyBackgroundColor,
+                                               outcome.loaded(), outcome.failed());
+        Outcome second;
+        if (c.replaced) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !told.isEmpty(); }));
+            loader.setCleanedSoFarCallback({});
+            loader.startMessageLoadWithMessageItem(messageWithHtml(u"<p>second</p>"_s), 0, second.loaded(),
+                                                   second.failed());
+            const qsizetype before = told.size();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return second.ended(); }));
+            for (int i = 0; i < 5; ++i)
+                testsupport::drainMainQueue();
+            EXPECT_EQ(told.size(), before);
+            EXPECT_FALSE(outcome.ended());
+            continue;
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return outcome.ended(); }, 30.0));
+        // A body this large takes several slices, each adding to what the last told.
+        ASSERT_GE(told.size(), 2);
+        for (qsizetype i = 1; i < told.size(); ++i)
+            EXPECT_TRUE(told[i].startsWith(told[i - 1])) << "slice " << i;
+        EXPECT_EQ(colours.back(), u"#abcdef"_s);
+        if (c.cleaned) {
+            EXPECT_EQ(outcome.loadedCalls, 1);
+            EXPECT_TRUE(outcome.innerHtml.toUtf8().startsWith(QByteArray(headStyles + told.back())));
+            EXPECT_LT(told.back().size(), outcome.innerHtml.toUtf8().size());
+        } else {
+            EXPECT_EQ(outcome.failedCalls, 1);
+        }
+    }
+}
+
 TEST_F(MessageLoaderTest, OnTimeOutTheTextOfTheBodyIsDelivered) {
     MessageLoader loader;
     loader.setTimeLimit(std::chrono::milliseconds(0));

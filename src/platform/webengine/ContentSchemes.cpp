@@ -23,6 +23,11 @@ QHash<QString, QByteArray>& memoryContents() {
     return contents;
 }
 
+QHash<QString, std::shared_ptr<StreamedDocument>>& memoryStreams() {
+    static QHash<QString, std::shared_ptr<StreamedDocument>> streams;
+    return streams;
+}
+
 QString contentKey(const QString& url) {
     return QUrl(url).adjusted(QUrl::NormalizePathSegments | QUrl::RemoveFragment).toString();
 }
@@ -169,20 +174,111 @@ std::optional<QString> insideAttachmentFolder(const QString& filePath) {
 
 } // namespace
 
+// One request's view of a streamed document: reads it from where this request is, and waits for the
+// rest while it is written. Read by the engine on its own thread.
+class StreamedDocumentReader : public QIODevice {
+public:
+    StreamedDocumentReader(std::shared_ptr<StreamedDocument> document, QObject* parent)
+        : QIODevice(parent)
+        , document_(std::move(document)) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override {
+        const std::lock_guard lock(document_->mutex_);
+        return document_->data_.size() - offset_;
+    }
+    bool atEnd() const override {
+        const std::lock_guard lock(document_->mutex_);
+        return document_->finished_ && offset_ == document_->data_.size();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const std::lock_guard lock(document_->mutex_);
+        const qint64 count = std::min(maxSize, document_->data_.size() - offset_);
+        if (count == 0)
+            return document_->finished_ ? -1 : 0;
+        std::memcpy(data, document_->data_.constData() + offset_, size_t(count));
+        offset_ += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::shared_ptr<StreamedDocument> document_;
+    qint64 offset_ = 0;
+};
+
+void StreamedDocument::append(QByteArrayView bytes) {
+    if (bytes.isEmpty())
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        if (finished_)
+            return;
+        data_.append(bytes);
+    }
+    for (const QPointer<QIODevice>& reader : std::as_const(readers_)) {
+        if (reader)
+            Q_EMIT reader->readyRead();
+    }
+}
+
+void StreamedDocument::finish() {
+    {
+        const std::lock_guard lock(mutex_);
+        if (finished_)
+            return;
+        finished_ = true;
+    }
+    for (const QPointer<QIODevice>& reader : std::as_const(readers_)) {
+        if (!reader)
+            continue;
+        Q_EMIT reader->readyRead();
+        Q_EMIT reader->readChannelFinished();
+    }
+}
+
+bool StreamedDocument::isFinished() const {
+    const std::lock_guard lock(mutex_);
+    return finished_;
+}
+
+QByteArray StreamedDocument::written() const {
+    const std::lock_guard lock(mutex_);
+    return data_;
+}
+
 void MemoryCachedProtocol::setContent(const QString& url, const QByteArray& content) {
+    memoryStreams().remove(contentKey(url));
     memoryContents().insert(contentKey(url), content);
+}
+
+void MemoryCachedProtocol::setStream(const QString& url, std::shared_ptr<StreamedDocument> document) {
+    memoryContents().remove(contentKey(url));
+    memoryStreams().insert(contentKey(url), std::move(document));
 }
 
 void MemoryCachedProtocol::removeContent(const QString& url) {
     memoryContents().remove(contentKey(url));
+    memoryStreams().remove(contentKey(url));
 }
 
 bool MemoryCachedProtocol::hasContent(const QString& url) {
-    return memoryContents().contains(contentKey(url));
+    return memoryContents().contains(contentKey(url)) || memoryStreams().contains(contentKey(url));
 }
 
 void MemoryCachedProtocol::requestStarted(QWebEngineUrlRequestJob* job) {
-    const std::optional<QByteArray> content = memoryContents().take(contentKey(job->requestUrl().toString()));
+    const QString key = contentKey(job->requestUrl().toString());
+    if (const std::shared_ptr<StreamedDocument> stream = memoryStreams().take(key)) {
+        auto* reader = new StreamedDocumentReader(stream, job);
+        stream->readers_.removeAll(nullptr);
+        stream->readers_.append(reader);
+        job->reply("text/html", reader);
+        return;
+    }
+    const std::optional<QByteArray> content = memoryContents().take(key);
     if (!content) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;

@@ -2,7 +2,8 @@
 // on the view's profile (the schemes are registered by WebEngineView::prepareProcess, before the
 // application object):
 // - MemoryCachedProtocol ("vesquor-content:"): outside documents held in memory, each served once
-//   and then forgotten; a second request for the same URL is not found.
+//   and then forgotten; a second request for the same URL is not found. A document may be served
+//   as it is written (StreamedDocument): the request gets what is there and the rest as it comes.
 // - CIDProtocol ("cid:"): the parts of the message a page shows. Each outside document is served
 //   from a host of its own; a part request is answered only from the part source registered for
 //   the host of the page that asks, so a page never reaches another message's parts. An
@@ -24,16 +25,43 @@
 #include "platform/webengine/OutsideContent.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtWebEngineCore/QWebEngineUrlSchemeHandler>
+#include <memory>
+#include <mutex>
 
 namespace ui {
+
+// An outside document written while the page reads it: appended to on the main thread, read by the
+// engine from its own thread (the bytes are guarded), ended by finish.
+class StreamedDocument {
+public:
+    // Nothing is added after finish.
+    void append(QByteArrayView bytes);
+    void finish();
+    bool isFinished() const;
+    // All that was written so far.
+    QByteArray written() const;
+
+private:
+    friend class StreamedDocumentReader;
+    friend class MemoryCachedProtocol;
+    mutable std::mutex mutex_;
+    QByteArray data_;
+    bool finished_ = false;
+    // The readers of the requests under way (main thread).
+    QList<QPointer<QIODevice>> readers_;
+};
 
 class MemoryCachedProtocol : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
     // Stores `content` to be served once under `url`; an existing entry is replaced.
     static void setContent(const QString& url, const QByteArray& content);
+    // Stores a document to be served once under `url` as it is written; an existing entry is
+    // replaced.
+    static void setStream(const QString& url, std::shared_ptr<StreamedDocument> document);
     static void removeContent(const QString& url);
     static bool hasContent(const QString& url);
     void requestStarted(QWebEngineUrlRequestJob* job) override;

@@ -78,12 +78,24 @@ QString outsideContentSecurityPolicy(bool remoteContentAllowed) {
 }
 
 QString outsideContentEnvelope(const QString& body, bool remoteContentAllowed, const QString& head) {
+    return outsideContentEnvelopeStart(remoteContentAllowed, head) + body + outsideContentEnvelopeEnd();
+}
+
+QString outsideContentEnvelopeStart(bool remoteContentAllowed, const QString& head) {
+    return outsideContentEnvelopeOpening(remoteContentAllowed) + head + QStringLiteral("</head><body>");
+}
+
+QString outsideContentEnvelopeOpening(bool remoteContentAllowed) {
     // The policy is the first element of the document, before anything of the body is parsed.
     return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-                          "<meta http-equiv=\"Content-Security-Policy\" content=\"%1\">"
-                          "<meta name=\"viewport\" content=\"initial-scale=1.0, maximum-scale=10.0\">%2"
-                          "</head><body>%3</body></html>")
-        .arg(outsideContentSecurityPolicy(remoteContentAllowed), head, body);
+                          "<meta http-equiv=\"Content-Security-Policy\" content=\"") +
+           outsideContentSecurityPolicy(remoteContentAllowed) +
+           QStringLiteral("\">"
+                          "<meta name=\"viewport\" content=\"initial-scale=1.0, maximum-scale=10.0\">");
+}
+
+QString outsideContentEnvelopeEnd() {
+    return QStringLiteral("</body></html>");
 }
 
 std::optional<QString> contentIdOf(const QString& url) {

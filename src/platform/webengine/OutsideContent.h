@@ -99,6 +99,11 @@ struct OutsideContent {
 QString outsideContentSecurityPolicy(bool remoteContentAllowed);
 // The whole document: the policy first, the viewport (scale 1 to 10), `head`, then the body.
 QString outsideContentEnvelope(const QString& body, bool remoteContentAllowed, const QString& head = {});
+// The envelope's text before the body and after it (the whole document is the one, the body, the
+// other); the start is its opening (the policy and the viewport), `head`, then "</head><body>".
+QString outsideContentEnvelopeStart(bool remoteContentAllowed, const QString& head = {});
+QString outsideContentEnvelopeOpening(bool remoteContentAllowed);
+QString outsideContentEnvelopeEnd();
 
 // The content id of a "cid:" URL (any case of the scheme; angle brackets dropped); nothing for
 // other URLs.

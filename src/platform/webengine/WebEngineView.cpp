@@ -647,7 +647,18 @@ void WebEngineView::forgetApplicationPage() {
     applicationPageUrl_.clear();
 }
 
+void WebEngineView::endOutsideStream() {
+    if (!stream_)
+        return;
+    // A reader still under way ends with what it has: its page is being replaced.
+    if (stream_->document)
+        stream_->document->finish();
+    stream_.reset();
+}
+
 void WebEngineView::forgetOutsideDocument() {
+    endOutsideStream();
+    streamedDocument_.reset();
     if (outsideDocumentHost_.isEmpty())
         return;
     CIDProtocol::unregisterMessage(outsideDocumentHost_);
@@ -694,12 +705,82 @@ void WebEngineView::loadApplicationPage(const QString& html) {
 
 void WebEngineView::loadOutsideContent(OutsideContent content) {
     outside_ = std::move(content);
+    endOutsideStream();
     reloadOutsideContent();
+}
+
+void WebEngineView::beginOutsideContent(OutsideContent content) {
+    // A sanitising pass reads the whole body: such content waits for its finish.
+    if (content.normalise)
+        return;
+    content.html.clear();
+    content.head.clear();
+    outside_ = std::move(content);
+    endOutsideStream();
+    stream_ = OutsideStream{};
+    reloadOutsideContent();
+}
+
+void WebEngineView::continueOutsideContent(const QString& head, QByteArrayView bodyStart) {
+    if (!stream_ || stream_->insets || !outside_)
+        return;
+    outside_->head = head;
+    stream_->insets = insetsRule();
+    stream_->body = bodyStart.toByteArray();
+    if (stream_->document) {
+        // The opening was served already; what follows it is the same under either policy.
+        const QString start = outsideContentEnvelopeStart(false, *stream_->insets + head);
+        stream_->document->append(
+            QStringView(start).sliced(outsideContentEnvelopeOpening(false).size()).toUtf8());
+        stream_->document->append(stream_->body);
+    }
+}
+
+void WebEngineView::appendOutsideContent(QByteArrayView bodyBytes) {
+    if (!stream_ || !stream_->insets || bodyBytes.isEmpty())
+        return;
+    stream_->body += bodyBytes;
+    if (stream_->document)
+        stream_->document->append(bodyBytes);
+}
+
+void WebEngineView::finishOutsideContent(OutsideContent content) {
+    if (!stream_ || !stream_->document || content.normalise) {
+        loadOutsideContent(std::move(content));
+        return;
+    }
+    const QString insets = stream_->insets.value_or(insetsRule());
+    const QByteArray whole =
+        outsideContentEnvelope(content.html, remoteContentAllowed(), insets + content.head).toUtf8();
+    outside_ = std::move(content);
+    const auto document = stream_->document;
+    const QByteArray streamed = document->written();
+    if (!whole.startsWith(streamed)) {
+        // The head or the body came out otherwise than it started (a later style sheet coloured
+        // the body, say): the whole document, as it is, is loaded.
+        loadOutsideContent(std::move(*outside_));
+        return;
+    }
+    stream_.reset();
+    document->append(QByteArrayView(whole).sliced(streamed.size()));
+    document->finish();
+}
+
+QString WebEngineView::insetsRule() const {
+    const auto [top, bottom] = cssInsets();
+    return QStringLiteral("<style>html { overflow-anchor: none !important; padding-top: %1px "
+                          "!important; padding-bottom: %2px !important; }</style>")
+        .arg(top, 0, 'f', 2)
+        .arg(bottom, 0, 'f', 2);
 }
 
 void WebEngineView::reloadOutsideContent() {
     if (!outside_)
         return;
+    // A document still streaming is made again with what it has so far and streams on.
+    std::optional<OutsideStream> stream;
+    if (stream_)
+        stream = OutsideStream{nullptr, stream_->insets, std::move(stream_->body)};
     forgetOutsideDocument();
     // A host of its own per document: the message parts are served to this document only.
     const QString host = QStringLiteral("m") + QUuid::createUuid().toString(QUuid::Id128);
@@ -709,16 +790,27 @@ void WebEngineView::reloadOutsideContent() {
     if (auto delegate = this->delegate();
         delegate && !delegate->shouldStartLoadWithRequest(*this, reported, WebViewNavigationType::Other))
         return;
-    const QString body = outside_->normalise ? outside_->normalise(outside_->html) : outside_->html;
     // The insets are in the document from its first paint (a rule of the head): set only once the
     // load has finished, they would come after the engine had painted the page under the riders.
-    const auto [top, bottom] = cssInsets();
-    const QString insets = QStringLiteral("<style>html { overflow-anchor: none !important; padding-top: %1px "
-                                          "!important; padding-bottom: %2px !important; }</style>")
-                               .arg(top, 0, 'f', 2)
-                               .arg(bottom, 0, 'f', 2);
-    MemoryCachedProtocol::setContent(
-        url, outsideContentEnvelope(body, remoteContentAllowed(), insets + outside_->head).toUtf8());
+    const QString insets = insetsRule();
+    if (stream) {
+        stream->document = std::make_shared<StreamedDocument>();
+        if (stream->insets) {
+            stream->insets = insets;
+            stream->document->append(
+                outsideContentEnvelopeStart(remoteContentAllowed(), insets + outside_->head).toUtf8());
+            stream->document->append(stream->body);
+        } else {
+            stream->document->append(outsideContentEnvelopeOpening(remoteContentAllowed()).toUtf8());
+        }
+        MemoryCachedProtocol::setStream(url, stream->document);
+        streamedDocument_ = stream->document;
+        stream_ = std::move(stream);
+    } else {
+        const QString body = outside_->normalise ? outside_->normalise(outside_->html) : outside_->html;
+        MemoryCachedProtocol::setContent(
+            url, outsideContentEnvelope(body, remoteContentAllowed(), insets + outside_->head).toUtf8());
+    }
     outsideDocumentHost_ = host;
     if (outside_->parts)
         CIDProtocol::registerMessage(host, outside_->parts);

@@ -55,6 +55,7 @@ class QWebChannel;
 namespace ui {
 
 class ContentBridgeEndpoint;
+class StreamedDocument;
 
 class WebEngineView : public WebView {
 public:
@@ -89,7 +90,23 @@ public:
     // A mail body, quoted body, event note or invitation text in its envelope; see OutsideContent.
     void loadOutsideContent(OutsideContent content);
     // Loads the last outside content again (after the user's consent to remote content changed).
+    // A document still streaming comes again with what it has, and streams on.
     void reloadOutsideContent();
+    // Outside content shown while its body is still being made, as a page streams from the network:
+    // beginOutsideContent starts the page's navigation with the envelope's opening (its policy
+    // first; `content.html` and `content.head` are not read yet), continueOutsideContent gives the
+    // head and the body's start (UTF-8), appendOutsideContent the body's next bytes as they come,
+    // and finishOutsideContent the whole content. When the whole document begins with what was
+    // streamed, the rest is streamed and the document ends; else (a head or body that came out
+    // otherwise) the whole content is loaded again as loadOutsideContent would. Any other load
+    // ends the stream. Content with a sanitising pass (`normalise`) is not streamed: it loads at
+    // the finish.
+    void beginOutsideContent(OutsideContent content);
+    void continueOutsideContent(const QString& head, QByteArrayView bodyStart);
+    void appendOutsideContent(QByteArrayView bodyBytes);
+    void finishOutsideContent(OutsideContent content);
+    // The document of the last streamed outside content (kept until another load), for inspection.
+    std::shared_ptr<const StreamedDocument> streamedDocument() const { return streamedDocument_; }
     // Who decides on remote content; none: never.
     void setRemoteContentConsent(std::shared_ptr<RemoteContentConsent> consent) {
         consent_ = std::move(consent);
@@ -193,9 +210,12 @@ private:
     void scrollPageByWheel(const QWheelEvent& wheel);
     // The top and bottom insets in CSS pixels (points over the zoom).
     std::pair<double, double> cssInsets() const;
+    // The head's rule that sets them in the document.
+    QString insetsRule() const;
     void applyInsets();
     bool remoteContentAllowed() const;
     void forgetOutsideDocument();
+    void endOutsideStream();
     void forgetApplicationPage();
 
     void makePage(QWebEngineProfile* profile);
@@ -223,6 +243,15 @@ private:
     quint64 loadGeneration_ = 0;
     std::optional<OutsideContent> outside_;
     QString outsideDocumentHost_;
+    // The outside document being streamed (beginOutsideContent): the insets' rule of its head
+    // (once given), and the body's bytes so far.
+    struct OutsideStream {
+        std::shared_ptr<StreamedDocument> document;
+        std::optional<QString> insets;
+        QByteArray body;
+    };
+    std::optional<OutsideStream> stream_;
+    std::shared_ptr<const StreamedDocument> streamedDocument_;
     QString applicationPageUrl_;
     std::shared_ptr<RemoteContentConsent> consent_;
     BridgeHandler bridgeHandler_;

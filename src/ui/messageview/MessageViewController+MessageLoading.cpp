@@ -54,6 +54,21 @@ void MessageViewController::loadBodyIntoWebView() {
     }
     std::weak_ptr<MessageViewController> weakSelf =
         std::static_pointer_cast<MessageViewController>(shared_from_this());
+    messageLoader_->setCleanedSoFarCallback([weakSelf, generation](const messagebody::CleanedSoFar& cleaned) {
+        auto self = weakSelf.lock();
+        if (self && self->loadGeneration_ == generation)
+            self->streamBodyPage(cleaned);
+    });
+    // The page's navigation starts with the pass, and the body streams to it as it is cleaned.
+    ui::OutsideContent content;
+    content.messageKey = message_->objectID().uriRepresentation();
+    if (from_)
+        content.senderAddress = from_->emailAddress();
+    content.parts = parts_;
+    streamedGeneration_ = generation;
+    streamedBytes_ = -1;
+    bodyWebView()->setRemoteContentConsent(consent_);
+    bodyWebView()->beginOutsideContent(std::move(content));
     messageLoader_->startMessageLoadWithMessageItem(
         message_,
         MessageLoader::DocumentAttributeBodyBackgroundColor |
@@ -79,6 +94,30 @@ void MessageViewController::loadBodyIntoWebView() {
         });
 }
 
+void MessageViewController::streamBodyPage(const messagebody::CleanedSoFar& cleaned) {
+    if (!message_ || streamedGeneration_ != loadGeneration_)
+        return;
+    if (streamedBytes_ >= 0) {
+        bodyWebView()->appendOutsideContent(
+            cleaned.body.sliced(std::min(streamedBytes_, cleaned.body.size())));
+        streamedBytes_ = cleaned.body.size();
+        return;
+    }
+    // The head's colour as far as it is known; the whole page is loaded again at the end should
+    // a later style sheet of the body change it.
+    std::optional<MessageLoader::DocumentAttributes> attributes;
+    if (!cleaned.backgroundColor.isEmpty())
+        attributes = MessageLoader::DocumentAttributes{
+            {MessageLoader::DocumentAttributeBodyBackgroundColor, cleaned.backgroundColor}};
+    QByteArray start;
+    start.reserve(cleaned.headStyles.size() + cleaned.body.size());
+    start.append(cleaned.headStyles);
+    start.append(cleaned.body);
+    streamedBytes_ = cleaned.body.size();
+    bodyWebView()->continueOutsideContent(
+        MessageBodyPage::headForMessagePage(WebViewUtils::currentTextSizeAdjust(), attributes), start);
+}
+
 void MessageViewController::showBodyPage(const QString& bodyHtml,
                                          const std::optional<MessageLoader::DocumentAttributes>& attributes,
                                          unsigned loadType) {
@@ -95,7 +134,11 @@ void MessageViewController::showBodyPage(const QString& bodyHtml,
     content.parts = parts_;
     content.head = MessageBodyPage::headForMessagePage(WebViewUtils::currentTextSizeAdjust(), attributes);
     bodyWebView()->setRemoteContentConsent(consent_);
-    bodyWebView()->loadOutsideContent(std::move(content));
+    // The cleaned body that streamed to the page ends its document; any other page loads whole.
+    if (loadType == MessageBodyLoadTypeEnvelope && streamedGeneration_ == loadGeneration_)
+        bodyWebView()->finishOutsideContent(std::move(content));
+    else
+        bodyWebView()->loadOutsideContent(std::move(content));
     // The remote references are known now: the prompt may change.
     initializeShowImagesPrompt();
     if (!previewMode_) {

@@ -5,8 +5,10 @@
 // the complete message, and a toolbar (flag, move, trash, reply, compose).
 //
 // The body: every message body is cleaned (MessageLoader, HtmlSanitizer) and shown through
-// WebEngineView::loadOutsideContent with the message view's style sheet as the page's head; no
-// script of the body runs, the message view's own scripts run in the application's world after the
+// WebEngineView's outside content with the message view's style sheet as the page's head: the
+// page's navigation starts with the cleaning, and the cleaned body streams to it slice by slice
+// (beginOutsideContent ... finishOutsideContent), ending as the whole cleaned page; no script of
+// the body runs, the message view's own scripts run in the application's world after the
 // page has loaded. A body that cannot be cleaned is shown as its escaped text in the same page. The
 // header lies in the page's top inset and rides on its scroll (WebEngineView riders), so header and
 // body scroll as one document and the header keeps its size when the body is zoomed.
@@ -281,6 +283,8 @@ private:
     void observeMessage();
     void startSecurityWork();
     void loadBodyIntoWebView();
+    // The body's start, then each slice's new bytes, to the page while the body is cleaned.
+    void streamBodyPage(const messagebody::CleanedSoFar& cleaned);
     void showBodyPage(const QString& bodyHtml,
                       const std::optional<messagebody::MessageLoader::DocumentAttributes>& attributes,
                       unsigned loadType);
@@ -330,6 +334,9 @@ private:
     double headerHeight_ = 0;
     qsizetype remoteReferences_ = 0;
     quint64 loadGeneration_ = 0;
+    // The load whose body streams to the page, and the bytes of its body given so far.
+    quint64 streamedGeneration_ = 0;
+    qsizetype streamedBytes_ = -1;
     bool observeContentSizeOnce_ = false;
 
     std::shared_ptr<ui::WebEngineView> bodyWebView_;

@@ -402,6 +402,107 @@ TEST_F(WebEngineFixture, OutsideContentRunsNoScriptOfItsOwnAndFetchesRemoteConte
     saveScreenshot(u"webengine_outside_content_consented"_qs);
 }
 
+// The head's rule of the view's insets, as the view writes it (zoom 1).
+QString insetsRule(const WebEngineView& view) {
+    return u"<style>html { overflow-anchor: none !important; padding-top: %1px !important; "
+           u"padding-bottom: %2px !important; }</style>"_qs.arg(view.topInset(), 0, 'f', 2)
+               .arg(view.bottomInset(), 0, 'f', 2);
+}
+
+// A body streamed as it is made: the page shows its start before the document ends, a reload in
+// the middle (the consent changed) serves what there is and streams on, and the document ends
+// byte for byte as the whole one (a character split between two pieces included).
+TEST_F(WebEngineFixture, AStreamedBodyShowsBeforeItsEndAndEndsAsTheWholeDocument) {
+    const QString head = u"<style>p { color: rgb(1, 2, 3) }</style>"_qs;
+    const QByteArray pieces[] = {"<p id='a'>first</p>", "<p id='b'>second caf\xc3", "\xa9</p>"};
+    const auto text = [&](const QString& id) {
+        return web->stringByEvaluatingJavaScriptFromString(
+            u"(function(){var e=document.getElementById('%1');return e?e.textContent:'';})()"_qs.arg(id));
+    };
+    web->beginOutsideContent({u"ignored"_qs, u"m1"_qs, {}, nullptr, {}, u"ignored"_qs});
+    web->continueOutsideContent(head, pieces[0]);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return text(u"a"_qs) == u"first"_qs; }, 20.0));
+    EXPECT_FALSE(recorder->ended()) << recorder->calls.join(u", "_qs).toStdString();
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(
+                  u"getComputedStyle(document.getElementById('a')).color"_qs),
+              u"rgb(1, 2, 3)"_qs);
+
+    const QString firstUrl = web->currentUrl()->absoluteString();
+    web->reloadOutsideContent();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return web->currentUrl()->absoluteString() != firstUrl && text(u"a"_qs) == u"first"_qs; },
+        20.0));
+    EXPECT_FALSE(recorder->ended()) << recorder->calls.join(u", "_qs).toStdString();
+
+    web->appendOutsideContent(pieces[1]);
+    web->appendOutsideContent(pieces[2]);
+    const QString whole = QString::fromUtf8(pieces[0] + pieces[1] + pieces[2]);
+    web->finishOutsideContent({whole, u"m1"_qs, {}, nullptr, {}, head});
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(recorder->calls.back(), u"finish"_qs) << recorder->calls.join(u", "_qs).toStdString();
+    EXPECT_EQ(text(u"b"_qs), u"second café"_qs);
+    ASSERT_TRUE(web->streamedDocument());
+    EXPECT_TRUE(web->streamedDocument()->isFinished());
+    EXPECT_EQ(web->streamedDocument()->written(),
+              outsideContentEnvelope(whole, false, insetsRule(*web) + head).toUtf8());
+}
+
+// What does not end as it streamed loads whole as loadOutsideContent would: a body or head that
+// came out otherwise; another load in the middle ends the stream (what comes after is dropped);
+// a body given only at the finish still streams as the whole document.
+TEST_F(WebEngineFixture, AStreamThatDoesNotEndAsItStartedLoadsWhole) {
+    const QString head = u"<style>p { margin: 0 }</style>"_qs;
+    const struct {
+        const char* name;
+        std::optional<QByteArray> start;
+        bool otherLoad;
+        QString finishedBody;
+        QString finishedHead;
+        QString shown;
+        bool streamed;
+    } cases[] = {
+        {"body came out otherwise", QByteArray("<p id='a'>draft</p>"), false, u"<p id='a'>final</p>"_qs, head,
+         u"final"_qs, false},
+        {"head came out otherwise", QByteArray("<p id='a'>same</p>"), false, u"<p id='a'>same</p>"_qs,
+         u"<style>p { margin: 1px }</style>"_qs, u"same"_qs, false},
+        {"another load in the middle", QByteArray("<p id='a'>old</p>"), true, {}, head, u"other"_qs, false},
+        {"body given at the finish", std::nullopt, false, u"<p id='a'>at once</p>"_qs, head, u"at once"_qs,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->calls.clear();
+        web->beginOutsideContent({{}, u"m2"_qs, {}, nullptr, {}, {}});
+        if (c.start)
+            web->continueOutsideContent(head, *c.start);
+        QString body = c.finishedBody;
+        if (c.otherLoad) {
+            web->loadOutsideContent({u"<p id='a'>other</p>"_qs, u"m3"_qs, {}, nullptr, {}, head});
+            web->appendOutsideContent("<p id='late'>late</p>");
+            body = u"<p id='a'>other</p>"_qs;
+        } else {
+            web->finishOutsideContent({body, u"m2"_qs, {}, nullptr, {}, c.finishedHead});
+        }
+        // The page that was streaming may end first: the page is the one shown once nothing loads.
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                return !web->isLoading() &&
+                       web->stringByEvaluatingJavaScriptFromString(
+                           u"(function(){var e=document.getElementById('a');return e?e.textContent:'';})()"_qs) ==
+                           c.shown;
+            },
+            20.0));
+        EXPECT_TRUE(recorder->calls.contains(u"finish"_qs)) << recorder->calls.join(u", "_qs).toStdString();
+        EXPECT_EQ(
+            web->stringByEvaluatingJavaScriptFromString(u"String(!!document.getElementById('late'))"_qs),
+            u"false"_qs);
+        EXPECT_EQ(bool(web->streamedDocument()), c.streamed);
+        if (c.streamed)
+            EXPECT_EQ(web->streamedDocument()->written(),
+                      outsideContentEnvelope(body, false, insetsRule(*web) + c.finishedHead).toUtf8());
+    }
+}
+
 // Message parts: a page gets its own message's parts (streamed as they arrive), never another
 // message's, even one shown in another view at the same time.
 TEST_F(WebEngineFixture, MessagePartsAreServedOnlyToThePageOfTheirMessageAndStreamIn) {

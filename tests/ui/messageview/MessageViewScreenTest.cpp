@@ -5,15 +5,23 @@
 // controls shown isolated in the header.
 #include "BidiCases.h"
 #include "MessageViewFixture.h"
+#include "messagebody/HtmlSanitizer.h"
+#include "messagebody/MessageLoader.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/SplitViewController.h"
+#include "platform/webengine/ContentSchemes.h"
+#include "platform/webengine/WebEngineView.h"
 #include "store/StoreLog.h"
 #include "ui/containers/SplitContainers.h"
 #include "ui/documentpreview/DocumentOverlayStatusView.h"
+#include "ui/messageview/MessageBodyPage.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/DynamicTypeTruncatingLabel.h"
 #include "ui/toolkit/FontDynamicType.h"
+#include "ui/toolkit/WebViewUtils.h"
+
+#include <QtCore/QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -68,6 +76,67 @@ TEST_F(MessageViewScreen, OpeningShowsTheHeaderAndTheCleanedBodyAndMarksTheMessa
     ASSERT_TRUE(rows && rows->size() == 1) << "no stored row";
     EXPECT_EQ(rows->front().at(0), u"1"_s);
     EXPECT_NE(rows->front().at(1), u"1"_s);
+}
+
+// A body that takes the cleaner several slices streams to the page as it is cleaned: the page's
+// document ends byte for byte as the whole cleaned page (made with the insets it started with); a
+// body that fails part way shows its text instead, and a message set while its body streams shows
+// only the new message.
+TEST_F(MessageViewScreen, ALongBodyStreamsToThePageAndEndsAsTheWholeCleanedPage) {
+    const QString paragraphs =
+        u"<p class=\"c\">Paragraph <b>bold</b> <a href=\"https://example.test/\">link</a></p>"_s.repeated(
+            6000);
+    const QString streamed =
+        u"<html><head><style>p.c { color: #123456 }</style></head><body bgcolor=\"#abcdef\">"_s + paragraphs +
+        u"</body></html>"_s;
+    const QString failing = u"<html><body>"_s + paragraphs + u"<div>"_s.repeated(300) + u"</body></html>"_s;
+    auto first = htmlMessage(u"streamed"_s, streamed);
+    auto second = htmlMessage(u"failing"_s, failing);
+    auto third = htmlMessage(u"long"_s, streamed);
+    auto fourth = htmlMessage(u"short"_s, u"<p>Only the new one</p>"_s);
+    ASSERT_TRUE(context_->save());
+    showList({first, second, third, fourth});
+    MessageViewController* screen = open(0);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->bodyLoadType(), MessageViewController::MessageBodyLoadTypeEnvelope);
+    const auto document = screen->bodyWebView()->streamedDocument();
+    ASSERT_TRUE(document);
+    const QByteArray written = document->written();
+    const auto insets = QRegularExpression(u"<style>html \\{ overflow-anchor[^<]*</style>"_s)
+                            .match(QString::fromUtf8(written));
+    ASSERT_TRUE(insets.hasMatch());
+    const auto cleaned = messagebody::HtmlSanitizer::sanitize(streamed);
+    ASSERT_TRUE(cleaned);
+    const messagebody::MessageLoader::DocumentAttributes attributes{
+        {messagebody::MessageLoader::DocumentAttributeBodyBackgroundColor, cleaned->backgroundColor}};
+    EXPECT_EQ(written, ui::outsideContentEnvelope(cleaned->innerHtml, false,
+                                                  insets.captured() +
+                                                      MessageBodyPage::headForMessagePage(
+                                                          WebViewUtils::currentTextSizeAdjust(), attributes))
+                           .toUtf8());
+
+    // Failing part way: the text page, loaded whole.
+    screen->setMessage(second);
+    ASSERT_TRUE(waitForPage(*screen));
+    EXPECT_EQ(screen->bodyLoadType(), MessageViewController::MessageBodyLoadTypeLegacy);
+    EXPECT_TRUE(screen->bodyWebView()->plainText().contains(u"Paragraph bold link"_s));
+    EXPECT_FALSE(screen->bodyWebView()->streamedDocument());
+
+    // Another message while the long one streams.
+    screen->setMessage(third);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const auto streaming = screen->bodyWebView()->streamedDocument();
+        return streaming && streaming->written().contains("Paragraph");
+    }));
+    ASSERT_EQ(screen->bodyLoadType(), MessageViewController::MessageBodyLoadTypeNone);
+    screen->setMessage(fourth);
+    ASSERT_TRUE(waitForPage(*screen));
+    for (int i = 0; i < 5; ++i)
+        testsupport::drainMainQueue();
+    EXPECT_EQ(screen->bodyLoadType(), MessageViewController::MessageBodyLoadTypeEnvelope);
+    EXPECT_TRUE(screen->bodyWebView()->plainText().contains(u"Only the new one"_s));
+    EXPECT_FALSE(screen->bodyWebView()->plainText().contains(u"Paragraph"_s));
+    EXPECT_FALSE(screen->bodyWebView()->isLoading());
 }
 
 TEST_F(MessageViewScreen, TheHeaderCollapsesAndExpandsItsRecipients) {
