@@ -175,17 +175,20 @@ void HQHTTPRequest::applyCookieHeader() {
         const auto stored = net::HttpCookieStorage::sharedStorage().cookiesForUrl(*url_);
         requestCookies_.insert(requestCookies_.end(), stored.begin(), stored.end());
         // Session cookies are matched as RFC 6265 says: domain, path, Secure and expiry. Read where
-        // they are kept, under their lock (taken after the request's, as every class-wide lock).
-        std::lock_guard sessionLock(hqState().sessionCookiesLock);
-        if (const auto& session = hqState().sessionCookies) {
-            for (const net::HttpCookie& cookie : *session) {
-                const bool fromStore =
-                    std::any_of(stored.begin(), stored.end(), [&](const net::HttpCookie& other) {
-                        return other.name == cookie.name && other.domain == cookie.domain &&
-                               other.path == cookie.path;
-                    });
-                if (!fromStore && cookie.matchesUrl(*url_))
-                    requestCookies_.push_back(cookie);
+        // they are kept, under their lock (taken after the request's, as every class-wide lock);
+        // with none kept (servers that set none), without it.
+        if (hqState().sessionCookieCount.load(std::memory_order_relaxed) > 0) {
+            std::lock_guard sessionLock(hqState().sessionCookiesLock);
+            if (const auto& session = hqState().sessionCookies) {
+                for (const net::HttpCookie& cookie : *session) {
+                    const bool fromStore =
+                        std::any_of(stored.begin(), stored.end(), [&](const net::HttpCookie& other) {
+                            return other.name == cookie.name && other.domain == cookie.domain &&
+                                   other.path == cookie.path;
+                        });
+                    if (!fromStore && cookie.matchesUrl(*url_))
+                        requestCookies_.push_back(cookie);
+                }
             }
         }
     }

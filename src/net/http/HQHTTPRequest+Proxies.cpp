@@ -148,6 +148,7 @@ void HQHTTPRequest::setSessionCookies(const std::optional<std::vector<net::HttpC
             net::HttpCookieStorage::sharedStorage().deleteCookie(cookie);
     }
     hqState().sessionCookies = cookies;
+    hqState().noteSessionCookieCountLocked();
 }
 
 void HQHTTPRequest::addSessionCookie(const net::HttpCookie& cookie) {
@@ -161,6 +162,7 @@ void HQHTTPRequest::addSessionCookie(const net::HttpCookie& cookie) {
     if (it != list.end())
         list.erase(it);
     list.push_back(cookie);
+    hqState().noteSessionCookieCountLocked();
 }
 
 // Throttling ------------------------------------------------------------------------------

@@ -161,25 +161,29 @@ void HQHTTPRequest::startSynchronous() {
     // One text of the mode for every synchronous request of the process.
     static const QString kSynchronousMode = QString::fromUtf16(HQHTTPRequestRunLoopMode);
     auto loop = net::RunLoop::current();
-    {
-        std::lock_guard lock(cancelledLock_);
-        isSynchronous_ = true;
-        runLoopMode_ = kSynchronousMode;
-        inProgress_ = true;
-        requestLoop_ = loop;
-    }
+    std::unique_lock requestLock(cancelledLock_);
+    isSynchronous_ = true;
+    runLoopMode_ = kSynchronousMode;
+    inProgress_ = true;
+    requestLoop_ = loop;
     auto keepAlive = self();
     if (!isCancelled() && !complete()) {
-        main();
-        double timeOut = 0;
-        {
-            std::lock_guard lock(cancelledLock_);
-            timeOut = settings_.timeOutSeconds;
-        }
-        fnd::Date deadline = fnd::Date::now().addingTimeInterval(timeOut > 150 ? timeOut + 30 : 150);
+        // main's steps go on under this taking of the lock, and let go of it where they would.
+        runMain(requestLock);
+        if (!requestLock.owns_lock())
+            requestLock.lock();
+        const double timeOut = settings_.timeOutSeconds;
+        requestLock.unlock();
+        const fnd::Date started = fnd::Date::now();
+        fnd::Date deadline = started.addingTimeInterval(timeOut > 150 ? timeOut + 30 : 150);
         HQ_LOG(TVNLOG_DEBUG1, u"startSynchronous on runLoop %p", static_cast<const void*>(loop.get()));
+        // The first pass waits until the deadline from the reading the deadline was set from.
+        bool firstPass = true;
         while (!complete()) {
-            loop->runInMode(runLoopMode_, std::max(deadline.timeIntervalSinceNow(), 0.0), true);
+            const double wait =
+                firstPass ? deadline.timeIntervalSinceDate(started) : deadline.timeIntervalSinceNow();
+            firstPass = false;
+            loop->runInMode(runLoopMode_, std::max(wait, 0.0), true);
             if (complete())
                 break;
             if (fnd::Date::now() > deadline) {
@@ -200,7 +204,8 @@ void HQHTTPRequest::startSynchronous() {
             }
         }
     }
-    std::lock_guard lock(cancelledLock_);
+    if (!requestLock.owns_lock())
+        requestLock.lock();
     inProgress_ = false;
 }
 
@@ -219,6 +224,10 @@ void HQHTTPRequest::handleException(const std::exception& exception) {
 
 void HQHTTPRequest::main() {
     std::unique_lock lock(cancelledLock_);
+    runMain(lock);
+}
+
+void HQHTTPRequest::runMain(std::unique_lock<fnd::RecursiveLock>& lock) {
     if (!exchangeStart_)
         exchangeStart_ = std::chrono::steady_clock::now();
     bool start = false;
@@ -404,20 +413,20 @@ void HQHTTPRequest::startRequest() {
         (blocks_ && blocks_->dataReceivedBlock))
         readStream_->setReceiveBufferSize(kStreamingReceiveBufferBytes);
 
-    std::weak_ptr<HQHTTPRequest> weakSelf = self();
-    readStream_->setClient([weakSelf](int event) {
-        if (auto strong = weakSelf.lock())
-            strong->handleNetworkEvent(event);
-    });
+    // Held weakly: a request gone before its stream's next event does not hear of it.
+    readStream_->setClient<&HQHTTPRequest::handleNetworkEvent>(std::weak_ptr<HQHTTPRequest>(self()));
     bool deferSchedule = false;
     // Throttled streams wait for the wake-up time; with none set, no lock nor clock is needed.
     if (hqState().throttleWakeUpTimeCopy.load(std::memory_order_relaxed) != HQClassState::kNoThrottleDate) {
         std::lock_guard throttle(hqState().bandwidthThrottlingLock);
         deferSchedule = hqState().throttleWakeUpTime && *hqState().throttleWakeUpTime > fnd::Date::now();
     }
+    // Its activity is noted below, once the stream is open: one reading of the clock.
     if (!deferSchedule)
-        scheduleReadStream();
+        scheduleReadStream(false);
     if (!readStream_->open()) {
+        if (!deferSchedule)
+            lastActivityTime_ = fnd::Date::now();
         status_.connectionCanBeReused = false;
         destroyReadStream();
         failWithError(fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
@@ -666,7 +675,7 @@ void scheduleIndicatorHide(double delay) {
 }
 } // namespace
 
-void HQHTTPRequest::scheduleReadStream() {
+void HQHTTPRequest::scheduleReadStream(bool noteActivity) {
     std::lock_guard lock(cancelledLock_);
     if (!readStream_ || readStreamIsScheduled_)
         return;
@@ -676,7 +685,8 @@ void HQHTTPRequest::scheduleReadStream() {
         if (hqState().shouldUpdateNetworkActivityIndicator)
             showNetworkActivityIndicator();
     }
-    lastActivityTime_ = fnd::Date::now();
+    if (noteActivity)
+        lastActivityTime_ = fnd::Date::now();
     readStream_->scheduleInRunLoop(requestLoop_ ? requestLoop_ : net::RunLoop::current(), runLoopMode_);
     readStreamIsScheduled_ = true;
     HQ_LOG(TVNLOG_DEBUG1, u"readStream has been scheduled in run loop %p",

@@ -358,6 +358,8 @@ HQHTTPRequest::~HQHTTPRequest() {
     // Off the loop's thread the stream is only let go: it closes on its own thread.
     if (readStream_ && requestLoop_ && !requestLoop_->isCurrent())
         readStream_.reset();
+    // One taking of the lock for the last two steps, which each take it again (held already then).
+    std::lock_guard lock(cancelledLock_);
     // A ticker still counting the request lets it go at its next tick (the request is gone then).
     cancelLoad();
     releaseBlocksOnMainThread();

@@ -325,7 +325,9 @@ private:
     void startStatusChecks();
     void stopStatusChecks();
     static void runStatusChecks(HQStatusTicker& ticker);
-    void scheduleReadStream();
+    // `noteActivity`: the scheduling is the request's last activity (startRequest notes its own once
+    // the stream is open, under the same taking of the lock).
+    void scheduleReadStream(bool noteActivity = true);
     void unscheduleReadStream();
     // `handedBack`: the pool was already told the request lets go of the stream (with its release).
     void destroyReadStream(bool handedBack = false);
@@ -338,6 +340,9 @@ private:
     bool removeTemporaryCompressedUploadFile();
     void setupPostBody();
     void handleException(const std::exception& exception);
+    // main's steps with the request's lock held by `lock`, which they let go of before the transfer
+    // starts (the early ends keep it): startSynchronous's taking of it serves them too.
+    void runMain(std::unique_lock<fnd::RecursiveLock>& lock);
 
     // The persistent connection a request uses (HQConnectionPool), chosen before its stream is made:
     // false when it uses none. The connection's former stream is previousConnectionStream_, and

@@ -54,6 +54,12 @@ struct HQClassState {
     std::shared_ptr<HQCacheDelegate> defaultCache;
 
     std::optional<std::vector<net::HttpCookie>> sessionCookies;
+    // How many session cookies there are, written with them under sessionCookiesLock: a request
+    // with none to match (servers that set none) reads no list and takes no lock.
+    std::atomic<std::size_t> sessionCookieCount{0};
+    void noteSessionCookieCountLocked() {
+        sessionCookieCount.store(sessionCookies ? sessionCookies->size() : 0, std::memory_order_relaxed);
+    }
 
     quint64 maxBandwidthPerSecond = 0;
     quint64 bandwidthUsedInLastSecond = 0;

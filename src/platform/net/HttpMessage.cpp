@@ -8,6 +8,10 @@
 #include <iterator>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace net {
 
 void HttpMessage::setHeaderFieldValue(const QString& name, const QString& value) {
@@ -148,10 +152,20 @@ void assignLatin1(QString& text, QByteArrayView latin1) {
     text = QLatin1StringView(latin1);
 }
 
+// Where the first space of a status line's part is (-1: none): a walk over its first few units,
+// without the call of a search made for long texts.
+qsizetype firstSpace(QStringView text) {
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] == u' ')
+            return at;
+    }
+    return -1;
+}
+
 // The status code of a status line's rest ("200 OK"): up to three digits before a space or the end;
 // 0 when it is anything else.
 int statusCodeOf(QStringView rest) {
-    const qsizetype end = rest.indexOf(u' ');
+    const qsizetype end = firstSpace(rest);
     const QStringView digits = end < 0 ? rest : rest.left(end);
     const auto digit = [&](qsizetype at) {
         const char16_t c = digits[at].unicode();
@@ -197,13 +211,32 @@ bool sameReceivedName(QByteArrayView a, QByteArrayView b) {
 } // namespace
 
 bool sameFieldNameSlowly(QByteArrayView latin1, QStringView name) {
+#if defined(__SSE2__)
+    // Most names are asked for as servers spell them: eight units at a time tell the same spelling
+    // (the last eight overlapping the ones before), and only a name spelt otherwise is compared unit
+    // by unit, case folded.
+    const qsizetype size = latin1.size();
+    if (size >= 8 && size == name.size()) {
+        const auto sameEight = [&](qsizetype at) {
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(latin1.data() + at));
+            const __m128i units = _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+            const __m128i other = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name.utf16() + at));
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(units, other)) == 0xFFFF;
+        };
+        bool same = sameEight(size - 8);
+        for (qsizetype at = 0; same && at + 8 < size; at += 8)
+            same = sameEight(at);
+        if (same)
+            return true;
+    }
+#endif
     return sameNameByUnits(latin1, name);
 }
 
 std::vector<std::pair<QString, QString>> HttpResponseHead::fields() const {
     std::vector<std::pair<QString, QString>> result;
-    result.reserve(index_.size());
-    for (const Field& field : index_)
+    result.reserve(fieldList().size());
+    for (const Field& field : fieldList())
         result.emplace_back(fieldNameText(nameOf(field)), QString::fromLatin1(valueOf(field)));
     return result;
 }
@@ -215,7 +248,7 @@ std::optional<QString> HttpResponseHead::value(QStringView name) const {
 }
 
 std::optional<QByteArrayView> HttpResponseHead::valueBytes(QStringView name) const {
-    for (const Field& field : index_) {
+    for (const Field& field : fieldList()) {
         if (named(field, name))
             return valueOf(field);
     }
@@ -225,7 +258,7 @@ std::optional<QByteArrayView> HttpResponseHead::valueBytes(QStringView name) con
 std::optional<QByteArrayView> HttpResponseHead::onlyValueBytes(QStringView name, bool* several) const {
     std::optional<QByteArrayView> found;
     *several = false;
-    for (const Field& field : index_) {
+    for (const Field& field : fieldList()) {
         if (!named(field, name))
             continue;
         if (found) {
@@ -239,7 +272,7 @@ std::optional<QByteArrayView> HttpResponseHead::onlyValueBytes(QStringView name,
 
 QStringList HttpResponseHead::values(QStringView name) const {
     QStringList result;
-    for (const Field& field : index_) {
+    for (const Field& field : fieldList()) {
         if (named(field, name))
             result.append(QString::fromLatin1(valueOf(field)));
     }
@@ -249,8 +282,8 @@ QStringList HttpResponseHead::values(QStringView name) const {
 std::vector<std::pair<QString, QString>> HttpResponseHead::mergedFields() const {
     // Each name's first field, and the fields joined into it.
     std::vector<std::pair<const Field*, QString>> merged;
-    merged.reserve(index_.size());
-    for (const Field& field : index_) {
+    merged.reserve(fieldList().size());
+    for (const Field& field : fieldList()) {
         auto it = std::find_if(merged.begin(), merged.end(), [&](const auto& seen) {
             return sameReceivedName(nameOf(*seen.first), nameOf(field));
         });
@@ -268,7 +301,7 @@ std::vector<std::pair<QString, QString>> HttpResponseHead::mergedFields() const 
 
 std::optional<QString> HttpResponseHead::mergedValue(QStringView name) const {
     std::optional<QString> result;
-    for (const Field& field : index_) {
+    for (const Field& field : fieldList()) {
         if (!named(field, name))
             continue;
         if (result)
@@ -280,7 +313,7 @@ std::optional<QString> HttpResponseHead::mergedValue(QStringView name) const {
 }
 
 void HttpResponseHead::startBytes() {
-    index_.clear();
+    clearFields();
     used_ = 0;
     if (bytes_.isDetached() && bytes_.size() > 0) {
         // The last other holder let go on its own thread: its reads of the bytes come before the
@@ -289,6 +322,18 @@ void HttpResponseHead::startBytes() {
         return;
     }
     bytes_ = QByteArray(512, Qt::Uninitialized); // a usual head's names and values without growing
+}
+
+void HttpResponseHead::clearFields() {
+    if (Fields* list = index_.own())
+        list->clear(); // its memory kept for the next head's fields
+    else
+        index_.reset(); // a copy's: left to it
+}
+
+HttpResponseHead::Fields& HttpResponseHead::makeOwnFields() {
+    // None yet (room for a usual head's fields without growing), or a copy's too.
+    return index_.makeOwn(16, index_.get());
 }
 
 void HttpResponseHead::appendBytes(QByteArrayView more) {
@@ -302,13 +347,15 @@ void HttpResponseHead::appendBytes(QByteArrayView more) {
 }
 
 void HttpResponseHead::reuseStorageOf(HttpResponseHead&& old) {
-    if (index_.empty() && (!bytes_.isDetached() || bytes_.isEmpty()) && old.bytes_.isDetached()) {
+    if (fieldCount() == 0 && (!bytes_.isDetached() || bytes_.isEmpty()) && old.bytes_.isDetached()) {
         bytes_.swap(old.bytes_);
         used_ = 0;
     }
-    if (index_.capacity() == 0) {
-        old.index_.clear();
-        index_.swap(old.index_);
+    if (const Fields* list = index_.get(); !list || list->capacity() == 0) {
+        if (Fields* oldList = old.index_.own()) {
+            oldList->clear();
+            index_.swap(old.index_);
+        }
     }
     if (spareStatusLine_.text.isNull())
         spareStatusLine_.text = std::move(old.statusLine);
@@ -317,7 +364,7 @@ void HttpResponseHead::reuseStorageOf(HttpResponseHead&& old) {
     old.httpVersion = QString();
     old.bytes_ = QByteArray();
     old.used_ = 0;
-    old.index_.clear();
+    old.clearFields();
     old.spareStatusLine_.text = QString();
 }
 
@@ -327,7 +374,7 @@ void HttpResponseHead::clearKeepingStorage() {
     statusLine = QString();
     statusCode = 0;
     httpVersion = QString(); // one of the shared texts of the versions, or the status line's
-    index_.clear();
+    clearFields();
 }
 
 bool HttpResponseHead::addLine(QByteArrayView line) {
@@ -340,17 +387,17 @@ bool HttpResponseHead::addLine(QByteArrayView line) {
         if (statusLine.isNull())
             statusLine = std::move(spareStatusLine_.text);
         assignLatin1(statusLine, trimmedLatin1(line));
-        const qsizetype space = statusLine.indexOf(u' ');
+        const qsizetype space = firstSpace(statusLine);
         httpVersion = space < 0 ? statusLine : httpVersionText(QStringView(statusLine).left(space));
         statusCode = space < 0 ? 0 : statusCodeOf(QStringView(statusLine).mid(space + 1));
         return false;
     }
-    if ((line.front() == ' ' || line.front() == '\t') && !index_.empty()) {
+    if ((line.front() == ' ' || line.front() == '\t') && fieldCount() > 0) {
         // A folded line continues the last field's value, which ends the bytes.
         const QByteArrayView more = trimmedLatin1(line);
         appendBytes(" ");
         appendBytes(more);
-        index_.back().valueLength += 1 + more.size();
+        ownFields().back().valueLength += 1 + more.size();
         return false;
     }
     const auto* colonAt =
@@ -360,8 +407,6 @@ bool HttpResponseHead::addLine(QByteArrayView line) {
         return false;
     const QByteArrayView name = trimmedLatin1(line.first(colon));
     const QByteArrayView value = trimmedLatin1(line.sliced(colon + 1));
-    if (index_.empty())
-        index_.reserve(16); // a usual head's fields without growing
     // The name, the colon and the value as they stand in the line: one copy.
     const QByteArrayView kept(name.data(), value.data() + value.size() - name.data());
     Field field;
@@ -370,7 +415,7 @@ bool HttpResponseHead::addLine(QByteArrayView line) {
     field.valueAt = used_ + (value.data() - name.data());
     field.valueLength = value.size();
     appendBytes(kept);
-    index_.push_back(field);
+    ownFields().push_back(field);
     return false;
 }
 

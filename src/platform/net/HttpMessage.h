@@ -13,7 +13,9 @@
 #include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <atomic>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -124,7 +126,7 @@ public:
 
     // Every field in the order received.
     std::vector<std::pair<QString, QString>> fields() const;
-    qsizetype fieldCount() const { return static_cast<qsizetype>(index_.size()); }
+    qsizetype fieldCount() const { return static_cast<qsizetype>(fieldList().size()); }
     // The first value of a field (names compared ignoring case).
     std::optional<QString> value(QStringView name) const;
     // The same as received, without a text made of it: valid until the head changes.
@@ -134,7 +136,7 @@ public:
     std::optional<QByteArrayView> onlyValueBytes(QStringView name, bool* several) const;
     // Whether `test` holds for the bytes of one of the field's values (in order, until it does).
     template <typename Test> bool anyValueBytes(QStringView name, Test test) const {
-        for (const Field& field : index_) {
+        for (const Field& field : fieldList()) {
             if (named(field, name) && test(valueOf(field)))
                 return true;
         }
@@ -167,6 +169,60 @@ private:
         qsizetype valueAt = 0;
         qsizetype valueLength = 0;
     };
+    using Fields = std::vector<Field>;
+    // The fields' list, held by the head and its copies: a copy counts one more holder instead of
+    // copying the list. A holder that lets go releases (its reads of the list come first), and the
+    // one that finds itself alone acquires before it writes (the list's memory is then its own).
+    class SharedFields {
+    public:
+        SharedFields() = default;
+        SharedFields(const SharedFields& other) noexcept
+            : block_(other.block_) {
+            if (block_)
+                block_->holders.fetch_add(1, std::memory_order_relaxed);
+        }
+        SharedFields(SharedFields&& other) noexcept
+            : block_(std::exchange(other.block_, nullptr)) {}
+        SharedFields& operator=(SharedFields other) noexcept {
+            std::swap(block_, other.block_);
+            return *this;
+        }
+        ~SharedFields() { reset(); }
+
+        const Fields* get() const { return block_ ? &block_->list : nullptr; }
+        // The list when this is its only holder, else nothing.
+        Fields* own() {
+            return block_ && block_->holders.load(std::memory_order_acquire) == 1 ? &block_->list : nullptr;
+        }
+        void reset() noexcept {
+            if (block_ && block_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete block_;
+            block_ = nullptr;
+        }
+        // A list of this holder's own: empty with room for `capacity` fields, or a copy of `from`.
+        Fields& makeOwn(std::size_t capacity, const Fields* from) {
+            auto* block = new Block;
+            if (from)
+                block->list = *from;
+            else
+                block->list.reserve(capacity);
+            reset();
+            block_ = block;
+            return block_->list;
+        }
+        void swap(SharedFields& other) noexcept { std::swap(block_, other.block_); }
+
+    private:
+        struct Block {
+            std::atomic<int> holders{1};
+            Fields list;
+        };
+        Block* block_ = nullptr;
+    };
+    std::span<const Field> fieldList() const {
+        const Fields* list = index_.get();
+        return list ? std::span<const Field>(*list) : std::span<const Field>();
+    }
     QByteArrayView nameOf(const Field& field) const {
         return QByteArrayView(bytes_).sliced(field.nameAt, field.nameLength);
     }
@@ -180,11 +236,22 @@ private:
     // Room for a new head's bytes: the array written over where nobody else holds it.
     void startBytes();
     void appendBytes(QByteArrayView more);
+    // No fields, the list's memory kept where nobody else holds it.
+    void clearFields();
+    // The list to write the fields into: this head's own (a copy of a shared one's fields first).
+    Fields& ownFields() {
+        if (Fields* list = index_.own()) [[likely]]
+            return *list;
+        return makeOwnFields();
+    }
+    Fields& makeOwnFields();
 
     // The names and values in bytes_'s first used_ bytes (the array is kept at its full size).
     QByteArray bytes_;
     qsizetype used_ = 0;
-    std::vector<Field> index_;
+    // Shared by a copy of the head, as the bytes are (a copy, the request's, takes no memory of its
+    // own); written where nobody else holds it (ownFields), else first made this head's own.
+    SharedFields index_;
     // An earlier head's status line, to be written over by the next one (never copied with the head:
     // a copy is made to be read, not to parse into).
     struct SpareText {

@@ -517,7 +517,7 @@ void HttpReadStream::close() {
         loop_->removeSource(this);
     releaseHandle();
     scheduled_ = false;
-    client_ = nullptr;
+    clearClient();
 }
 
 void HttpReadStream::releaseHandle() {
@@ -562,7 +562,7 @@ bool HttpReadStream::restart(std::shared_ptr<const HttpMessage> message, std::sh
     // cache); open() adds the handle again for the next one.
     removeFromMulti();
     scheduled_ = false;
-    client_ = nullptr;
+    clearClient();
     message_ = std::move(message);
     body_ = std::move(body);
     bodyLength_ = bodyLength;
@@ -843,10 +843,13 @@ int HttpReadStream::sslContextCallback(void*, void* sslContext, void* data) {
 size_t HttpReadStream::headerCallback(char* data, size_t size, size_t count, void* stream) {
     auto* self = static_cast<HttpReadStream*>(stream);
     const size_t length = size * count;
-    QByteArrayView line(data, static_cast<qsizetype>(length));
-    while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
-        line.chop(1);
-    self->head_.addLine(line);
+    // Without its line end: the usual CR LF told at once, then any other CRs and LFs before it.
+    qsizetype end = static_cast<qsizetype>(length);
+    if (end >= 2 && data[end - 2] == '\r' && data[end - 1] == '\n')
+        end -= 2;
+    while (end > 0 && (data[end - 1] == '\n' || data[end - 1] == '\r'))
+        --end;
+    self->head_.addLine(QByteArrayView(data, end));
     return length;
 }
 
@@ -1002,7 +1005,7 @@ const HttpResponseHead* HttpReadStream::availableResponseHead() const {
 }
 
 bool HttpReadStream::hasPendingEvent() const {
-    if (!scheduled_ || !opened_ || closed_ || !client_)
+    if (!scheduled_ || !opened_ || closed_ || !hasClient())
         return false;
     if (buffered_ > 0)
         return bytesEventArmed_;
@@ -1019,25 +1022,31 @@ void HttpReadStream::deliverPendingEvent() {
         terminalDelivered_ = true;
         event = error_ ? kStreamEventErrorOccurred : kStreamEventEndEncountered;
     }
-    if (event != kStreamEventNone && client_) {
-        // Held while it runs: the client may end the stream (and let go of its client) meanwhile.
-        const std::shared_ptr<const Client> client = client_;
+    if (event != kStreamEventNone && hasClient()) {
         struct Delivering {
             int& depth;
             explicit Delivering(int& counter)
                 : depth(++counter) {}
             ~Delivering() { --depth; }
         } delivering(delivering_);
-        (*client)(event);
+        deliverToClient(event);
         // The last bytes of a finished transfer were read: its end follows in the same pass, not
         // after another round of the loop.
         if (event == kStreamEventHasBytesAvailable && buffered_ == 0 && done_ && !terminalDelivered_ &&
             hasPendingEvent()) {
             terminalDelivered_ = true;
-            const std::shared_ptr<const Client> again = client_;
-            (*again)(error_ ? kStreamEventErrorOccurred : kStreamEventEndEncountered);
+            deliverToClient(error_ ? kStreamEventErrorOccurred : kStreamEventEndEncountered);
         }
     }
+}
+
+void HttpReadStream::deliverToClient(int event) {
+    // Held while it runs: the client may end the stream (and let go of its client) meanwhile.
+    const auto callClient = callClient_;
+    if (!callClient)
+        return;
+    if (const std::shared_ptr<const void> client = client_.lock())
+        callClient(client.get(), event);
 }
 
 void HttpReadStream::transferDone(int result) {

@@ -161,7 +161,24 @@ public:
     bool bodyLimitExceeded() const { return bodyLimitExceeded_; }
 
     void setClient(Client client) {
-        client_ = client ? std::make_shared<const Client>(std::move(client)) : nullptr;
+        if (!client) {
+            clearClient();
+            return;
+        }
+        auto held = std::make_shared<const Client>(std::move(client));
+        client_ = held;
+        heldClient_ = std::move(held);
+        callClient_ = [](const void* function, int event) { (*static_cast<const Client*>(function))(event); };
+    }
+    // The events go to `Handler` of `receiver`, which the stream holds weakly (as a client function
+    // holding a weak reference would, without the function's allocations): the events of a receiver
+    // that is gone are dropped, and it is held for the length of each delivery.
+    template <auto Handler, typename Receiver> void setClient(const std::weak_ptr<Receiver>& receiver) {
+        heldClient_.reset();
+        client_ = receiver;
+        callClient_ = [](const void* object, int event) {
+            (const_cast<Receiver*>(static_cast<const Receiver*>(object))->*Handler)(event);
+        };
     }
     // Schedules on `loop` in `mode`: events flow and the transfer moves. Unscheduling pauses it.
     void scheduleInRunLoop(const std::shared_ptr<RunLoop>& loop, const QString& mode);
@@ -263,8 +280,20 @@ private:
     int receiveBufferSize_ = 0;
     quint64 maximumBodyBytes_ = 0;
     bool bodyLimitExceeded_ = false;
-    // Shared, so that an event's delivery holds it without copying the function.
-    std::shared_ptr<const Client> client_;
+    // Where the events go: the client function (held by the stream in heldClient_) or a receiver
+    // (held by its owners), called through callClient_ with the object client_ refers to. An event's
+    // delivery holds it for the call without copying it.
+    std::weak_ptr<const void> client_;
+    std::shared_ptr<const Client> heldClient_;
+    void (*callClient_)(const void* object, int event) = nullptr;
+    bool hasClient() const { return callClient_ != nullptr; }
+    void clearClient() {
+        client_.reset();
+        heldClient_.reset();
+        callClient_ = nullptr;
+    }
+    // Delivers `event` to the client, if it is still there.
+    void deliverToClient(int event);
 
     std::unique_ptr<ConfiguredHandle> handle_;
     void* easy_ = nullptr;

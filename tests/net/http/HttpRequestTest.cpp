@@ -3,10 +3,12 @@
 #include "HttpTestSupport.h"
 #include "LogCapture.h"
 #include "platform/foundation/Codec.h"
+#include "platform/net/HttpCookie.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QUrl>
+#include <functional>
 
 namespace http_request_test {
 
@@ -463,6 +465,43 @@ TEST_F(HttpTest, CookiesAreStoredAndSentAsRfc6265Says) {
     // A path that merely contains the cookie's path does not match, nor a Secure cookie over http.
     EXPECT_EQ(check(u"/echo/xa"_s), u"plain=1"_s);
     EXPECT_EQ(check(u"/x/echo/a"_s), QString());
+}
+
+// The session cookies the storage does not hold are sent from their own list after every change of
+// it: added one by one, replaced, emptied and cleared.
+TEST_F(HttpTest, SessionCookiesAreSentAfterEveryChangeOfTheirList) {
+    HQHTTPRequest::setSessionCookies(std::nullopt);
+    net::HttpCookieStorage::sharedStorage().removeAllCookies();
+    const QString host = httpUrl(u"/"_s).host().value_or(QString());
+    const auto cookie = [&](const QString& name, const QString& value) {
+        return net::HttpCookie{name, value, host, u"/"_s, std::nullopt, false, false, true};
+    };
+    const auto sent = [&] {
+        auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/echo"_s));
+        request->startSynchronous();
+        return echoOf(request)[u"headers"_s].toObject()[u"Cookie"_s].toString();
+    };
+    const struct {
+        const char* step;
+        std::function<void()> change;
+        QString expected;
+    } steps[] = {
+        {"none yet", [] {}, QString()},
+        {"one added", [&] { HQHTTPRequest::addSessionCookie(cookie(u"a"_s, u"1"_s)); }, u"a=1"_s},
+        {"another added", [&] { HQHTTPRequest::addSessionCookie(cookie(u"b"_s, u"2"_s)); }, u"a=1; b=2"_s},
+        {"replaced", [&] { HQHTTPRequest::setSessionCookies(std::vector{cookie(u"c"_s, u"3"_s)}); },
+         u"c=3"_s},
+        {"emptied", [] { HQHTTPRequest::setSessionCookies(std::vector<net::HttpCookie>{}); }, QString()},
+        {"added after emptied", [&] { HQHTTPRequest::addSessionCookie(cookie(u"d"_s, u"4"_s)); }, u"d=4"_s},
+        {"cleared", [] { HQHTTPRequest::setSessionCookies(std::nullopt); }, QString()},
+        {"read after cleared", [] { (void)HQHTTPRequest::sessionCookies(); }, QString()},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.change();
+        EXPECT_EQ(sent(), s.expected);
+    }
+    net::HttpCookieStorage::sharedStorage().removeAllCookies();
 }
 
 // Keep-alive and connections (python server, HTTP/1.1) ----------------------------------------------

@@ -7,6 +7,7 @@
 #include "platform/net/RunLoop.h"
 
 #include <array>
+#include <functional>
 
 namespace http_utilities_test {
 
@@ -391,6 +392,151 @@ TEST(HttpUtilities, ResponseHeadClearedForTheNextResponseLeavesCopiesAlone) {
                                                         {u"Set-Cookie"_s, u"a=1, b=2"_s},
                                                         {u"X-Folded"_s, u"one two"_s},
                                                         {u"Content-Length"_s, u"6"_s}}));
+}
+
+// A copy of a head shares its fields until one of them changes: whichever is written to (more fields,
+// a folded line, the next head, another head's storage taken) makes them its own first, and the
+// other reads what it had.
+TEST(HttpUtilities, ResponseHeadCopiesShareFieldsUntilEitherChanges) {
+    using Fields = std::vector<std::pair<QString, QString>>;
+    const auto parse = [](net::HttpResponseHead& head, const std::vector<QByteArray>& lines) {
+        for (const QByteArray& line : lines)
+            head.addLine(line);
+    };
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> before;
+        std::function<void(net::HttpResponseHead& parsed, net::HttpResponseHead& copy)> change;
+        Fields parsed;
+        Fields copy;
+    };
+    const Fields ab{{u"A"_s, u"1"_s}, {u"B"_s, u"2"_s}};
+    const std::vector<Case> cases{
+        {"the parsed head gets more fields",
+         {"HTTP/1.1 200 OK", "A: 1", "B: 2"},
+         [&](auto& parsed, auto&) {
+             parse(parsed, {"C: 3", ""});
+         },
+         {{u"A"_s, u"1"_s}, {u"B"_s, u"2"_s}, {u"C"_s, u"3"_s}},
+         ab},
+        {"the parsed head's last field folded",
+         {"HTTP/1.1 200 OK", "A: 1", "B: 2"},
+         [&](auto& parsed, auto&) {
+             parse(parsed, {" more", ""});
+         },
+         {{u"A"_s, u"1"_s}, {u"B"_s, u"2 more"_s}},
+         ab},
+        {"the copy gets more fields",
+         {"HTTP/1.1 200 OK", "A: 1", "B: 2", ""},
+         [&](auto&, auto& copy) {
+             parse(copy, {"C: 3", "\tfolded"});
+         },
+         ab,
+         {{u"A"_s, u"1"_s}, {u"B"_s, u"2"_s}, {u"C"_s, u"3 folded"_s}}},
+        {"the parsed head's next head",
+         {"HTTP/1.1 200 OK", "A: 1", "B: 2", ""},
+         [&](auto& parsed, auto&) {
+             parse(parsed, {"HTTP/1.1 404 Not Found", "D: 4", ""});
+         },
+         {{u"D"_s, u"4"_s}},
+         ab},
+        {"the parsed head cleared for the next response",
+         {"HTTP/1.1 200 OK", "A: 1", "B: 2", ""},
+         [&](auto& parsed, auto&) {
+             parsed.clearKeepingStorage();
+             parse(parsed, {"HTTP/1.1 200 OK", "E: 5", ""});
+         },
+         {{u"E"_s, u"5"_s}},
+         ab},
+        {"another head takes the parsed head's storage",
+         {"HTTP/1.1 200 OK", "A: 1", "B: 2", ""},
+         [&](auto& parsed, auto&) {
+             net::HttpResponseHead taker;
+             taker.reuseStorageOf(std::move(parsed));
+             parse(taker, {"HTTP/1.1 201 Created", "F: 6", ""});
+             EXPECT_EQ(taker.fields(), (Fields{{u"F"_s, u"6"_s}}));
+             parsed = std::move(taker);
+         },
+         {{u"F"_s, u"6"_s}},
+         ab},
+    };
+    for (const Case& c : cases) {
+        net::HttpResponseHead parsed;
+        parse(parsed, c.before);
+        net::HttpResponseHead copy = parsed;
+        const net::HttpResponseHead untouched = copy; // a third holder, never written to
+        c.change(parsed, copy);
+        EXPECT_EQ(parsed.fields(), c.parsed) << c.name;
+        EXPECT_EQ(copy.fields(), c.copy) << c.name;
+        EXPECT_EQ(untouched.fields(), ab) << c.name;
+        EXPECT_EQ(untouched.fieldCount(), 2) << c.name;
+    }
+}
+
+// A status line's version, code and text, whatever follows the version (or nothing does).
+TEST(HttpUtilities, ResponseHeadReadsTheStatusLine) {
+    struct Case {
+        QByteArray line;
+        QString version;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {"HTTP/1.1 200 OK", u"HTTP/1.1"_s, 200},
+        {"HTTP/1.0 404 Not Found", u"HTTP/1.0"_s, 404},
+        {"HTTP/1.1 204", u"HTTP/1.1"_s, 204},
+        {"HTTP/2 301 Moved Permanently", u"HTTP/2"_s, 301},
+        {"HTTP/1.1 2000 Too Long", u"HTTP/1.1"_s, 2000},
+        {"HTTP/1.1 20 Short", u"HTTP/1.1"_s, 20},
+        {"HTTP/1.1 abc Letters", u"HTTP/1.1"_s, 0},
+        {"HTTP/1.1  200 Two spaces", u"HTTP/1.1"_s, 0},
+        {"HTTP/1.1", u"HTTP/1.1"_s, 0},
+        {"  HTTP/1.1 500 Trimmed  ", u"HTTP/1.1"_s, 0},
+    };
+    for (const Case& c : cases) {
+        net::HttpResponseHead head;
+        head.addLine(c.line);
+        if (!c.line.startsWith("HTTP/")) {
+            EXPECT_EQ(head.statusCode, 0) << c.line.constData();
+            EXPECT_TRUE(head.statusLine.isNull()) << c.line.constData();
+            continue;
+        }
+        EXPECT_EQ(head.statusLine, QString::fromLatin1(c.line.trimmed())) << c.line.constData();
+        EXPECT_EQ(head.httpVersion, c.version) << c.line.constData();
+        EXPECT_EQ(head.statusCode, c.status) << c.line.constData();
+    }
+}
+
+// A field is found by a name asked for in any case, and only by its own name: names of every length
+// from one to 24, each asked for as received, with one letter of another case and with one letter
+// (or the trailing one, or a non-ASCII one) otherwise, at every place of the name.
+TEST(HttpUtilities, ResponseHeadFindsFieldNamesInAnyCaseOnly) {
+    const QByteArray kLetters = "X-Abcdefghijklmnopqrstuv";
+    for (qsizetype length = 1; length <= kLetters.size(); ++length) {
+        const QByteArray name = kLetters.left(length);
+        for (const bool latin1Letter : {false, true}) {
+            // The same name with a Latin-1 letter at its end (folded by case as any letter).
+            const QByteArray received = latin1Letter ? QByteArray(name.left(length - 1) + "\xe9") : name;
+            net::HttpResponseHead head;
+            head.addLine("HTTP/1.1 200 OK");
+            head.addLine("Other: x");
+            head.addLine(QByteArray(received + ": v"));
+            const QString asReceived = QString::fromLatin1(received);
+            const auto found = [&](const QString& asked) { return head.valueBytes(asked).has_value(); };
+            const QString context = asReceived + u" asked as "_s;
+            EXPECT_TRUE(found(asReceived)) << qPrintable(context + asReceived);
+            for (qsizetype at = 0; at < length; ++at) {
+                QString otherCase = asReceived;
+                const QChar unit = otherCase[at];
+                otherCase[at] = unit.isUpper() ? unit.toLower() : unit.toUpper();
+                EXPECT_TRUE(found(otherCase)) << qPrintable(context + otherCase);
+                QString otherLetter = asReceived;
+                otherLetter[at] = unit == u'q' ? u'r' : u'q';
+                EXPECT_FALSE(found(otherLetter)) << qPrintable(context + otherLetter);
+            }
+            EXPECT_FALSE(found(asReceived + u'x')) << qPrintable(context + asReceived + u'x');
+            EXPECT_FALSE(found(asReceived.chopped(1))) << qPrintable(context + asReceived.chopped(1));
+        }
+    }
 }
 
 TEST(HttpUtilities, ExpiryFromCacheControlWins) {
