@@ -977,6 +977,11 @@ std::pair<double, double> WebEngineView::cssInsets() const {
 }
 
 void WebEngineView::applyInsets() {
+    // Before the page's first navigation there is no document of ours to set them on (a script
+    // would only reach the blank page, at the cost of a round to the engine): the first document has
+    // them in its head (outside content) or gets them when its load ends, as every document does.
+    if (!navigationsStarted_)
+        return;
     // The page's own style is left alone; the application's world sets the root's top and bottom
     // padding in CSS pixels (points over the zoom). Without scroll anchoring: the engine would
     // otherwise scroll the page by the padding it gains, and the top of a page that loaded before

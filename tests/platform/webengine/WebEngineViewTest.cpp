@@ -696,6 +696,23 @@ TEST_F(WebEngineFixture, TheBridgeIsVisibleOnlyInTheApplicationsWorld) {
     EXPECT_EQ(messages.front().second.value(u"n"_qs).toInt(), 1);
 }
 
+// Insets set before the view's first load reach its first document, of either kind, and a change
+// after the load reaches the shown one.
+TEST_F(WebEngineFixture, InsetsSetBeforeTheFirstLoadReachTheFirstDocument) {
+    const auto padding = [&] {
+        return web->stringByEvaluatingJavaScriptFromString(
+            u"document.documentElement.style.getPropertyValue('padding-top') + ' ' + "
+            "document.documentElement.style.getPropertyValue('padding-bottom')"_qs);
+    };
+    web->setTopInset(40);
+    web->setBottomInset(12);
+    web->loadHTMLString(u"<html><body><p>own page</p></body></html>"_qs);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(padding(), u"40px 12px"_qs);
+    web->setBottomInset(30);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return padding() == u"40px 30px"_qs; }, 10.0));
+}
+
 // A scroll host: size and position followed, a rider moves with the page, the zoom is held in range.
 TEST_F(WebEngineFixture, NativeViewsRideOnThePagesScrollAndTheZoomStaysInRange) {
     int notices = 0;
