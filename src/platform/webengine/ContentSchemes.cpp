@@ -32,18 +32,14 @@ QString contentKey(const QString& url) {
     return QUrl(url).adjusted(QUrl::NormalizePathSegments | QUrl::RemoveFragment).toString();
 }
 
-// One part as a page is served it: the one copy that every request of the page for it reads. The
-// source's stream fills it on the main thread; the engine reads it from its own thread.
+// One part as a page is served it: the one copy that every request of the page for it reads, which
+// the source's stream fills on the main thread.
 struct ServedPart {
     QByteArray mimeType;
     // Its size when the source knew it at the start.
     std::optional<qint64> size;
     std::unique_ptr<PartStream> source;
-    mutable std::mutex mutex;
-    QByteArray data;
-    bool finished = false;
-    // The readers of the requests under way (main thread).
-    QList<QPointer<QIODevice>> readers;
+    std::shared_ptr<StreamedDocument> copy = std::make_shared<StreamedDocument>();
 };
 
 // What one page has of its message's parts.
@@ -73,77 +69,85 @@ QHash<QString, std::shared_ptr<PageParts>>& registeredMessages() {
     return messages;
 }
 
-// One request's view of a served part: reads the shared copy from where this request is, and waits
-// for the rest while the part arrives. Read by the engine on its own thread.
-class PartReader : public QIODevice {
+} // namespace
+
+// One request's view of a streamed document: reads it from where this request is, and waits for the
+// rest while it is written. Read by the engine on its own thread.
+class StreamedDocumentReader : public QIODevice {
 public:
-    // `paid`: the bytes already taken from the page's bound for this request (its known size).
-    PartReader(std::shared_ptr<ServedPart> part, std::shared_ptr<PageParts> page, qint64 paid,
-               QObject* parent)
+    StreamedDocumentReader(std::shared_ptr<StreamedDocument> document, QObject* parent)
         : QIODevice(parent)
-        , part_(std::move(part))
-        , page_(std::move(page))
-        , paid_(paid) {
+        , document_(std::move(document)) {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override {
-        const std::lock_guard lock(part_->mutex);
-        return ended_ ? 0 : part_->data.size() - offset_;
+        const std::lock_guard lock(document_->mutex_);
+        return ended_ ? 0 : document_->data_.size() - offset_;
     }
     bool atEnd() const override {
-        const std::lock_guard lock(part_->mutex);
-        return ended_ || (part_->finished && offset_ == part_->data.size());
+        const std::lock_guard lock(document_->mutex_);
+        return ended_ || (document_->finished_ && offset_ == document_->data_.size());
     }
 
 protected:
+    // Whether `count` more bytes may be read (under the document's lock); false ends this reader
+    // there.
+    virtual bool mayRead(qint64 /*count*/) { return true; }
     qint64 readData(char* data, qint64 maxSize) override {
-        const std::lock_guard lock(part_->mutex);
-        const qint64 available = part_->data.size() - offset_;
+        const std::lock_guard lock(document_->mutex_);
+        const qint64 available = document_->data_.size() - offset_;
         if (ended_ || available == 0)
-            return ended_ || part_->finished ? -1 : 0;
-        qint64 count = std::min(maxSize, available);
-        // Beyond what was paid for at the start, each read takes its bytes from the page's bound;
-        // past the bound the part ends here.
-        const qint64 unpaid = count - std::min(count, paid_);
-        if (unpaid > 0 && !page_->take(unpaid)) {
+            return ended_ || document_->finished_ ? -1 : 0;
+        const qint64 count = std::min(maxSize, available);
+        if (!mayRead(count)) {
             ended_ = true;
             return -1;
         }
-        paid_ -= count - unpaid;
-        std::memcpy(data, part_->data.constData() + offset_, size_t(count));
+        std::memcpy(data, document_->data_.constData() + offset_, size_t(count));
         offset_ += count;
         return count;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    std::shared_ptr<ServedPart> part_;
-    std::shared_ptr<PageParts> page_;
+    std::shared_ptr<StreamedDocument> document_;
     qint64 offset_ = 0;
-    qint64 paid_ = 0;
     bool ended_ = false;
+};
+
+namespace {
+
+// One request's view of a served part, within the page's bound.
+class PartReader : public StreamedDocumentReader {
+public:
+    // `paid`: the bytes already taken from the page's bound for this request (its known size).
+    PartReader(const ServedPart& part, std::shared_ptr<PageParts> page, qint64 paid, QObject* parent)
+        : StreamedDocumentReader(part.copy, parent)
+        , page_(std::move(page))
+        , paid_(paid) {}
+
+protected:
+    // Beyond what was paid for at the start, each read takes its bytes from the page's bound; past
+    // the bound the part ends here.
+    bool mayRead(qint64 count) override {
+        const qint64 unpaid = count - std::min(count, paid_);
+        if (unpaid > 0 && !page_->take(unpaid))
+            return false;
+        paid_ -= count - unpaid;
+        return true;
+    }
+
+private:
+    std::shared_ptr<PageParts> page_;
+    qint64 paid_ = 0;
 };
 
 // Moves what the source's stream has into the shared copy and tells the readers.
 void drainSource(ServedPart& part) {
-    bool finished = false;
-    {
-        const std::lock_guard lock(part.mutex);
-        const QByteArray piece = part.source->takeAvailable();
-        if (part.data.isEmpty())
-            part.data = piece; // the first piece as it came: no copy
-        else
-            part.data += piece;
-        part.finished = finished = part.source->isFinished();
-    }
-    for (const QPointer<QIODevice>& reader : std::as_const(part.readers)) {
-        if (!reader)
-            continue;
-        Q_EMIT reader->readyRead();
-        if (finished)
-            Q_EMIT reader->readChannelFinished();
-    }
+    part.copy->append(part.source->takeAvailable());
+    if (part.source->isFinished())
+        part.copy->finish();
 }
 
 QString& attachmentFolderPath() {
@@ -174,42 +178,6 @@ std::optional<QString> insideAttachmentFolder(const QString& filePath) {
 
 } // namespace
 
-// One request's view of a streamed document: reads it from where this request is, and waits for the
-// rest while it is written. Read by the engine on its own thread.
-class StreamedDocumentReader : public QIODevice {
-public:
-    StreamedDocumentReader(std::shared_ptr<StreamedDocument> document, QObject* parent)
-        : QIODevice(parent)
-        , document_(std::move(document)) {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override {
-        const std::lock_guard lock(document_->mutex_);
-        return document_->data_.size() - offset_;
-    }
-    bool atEnd() const override {
-        const std::lock_guard lock(document_->mutex_);
-        return document_->finished_ && offset_ == document_->data_.size();
-    }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override {
-        const std::lock_guard lock(document_->mutex_);
-        const qint64 count = std::min(maxSize, document_->data_.size() - offset_);
-        if (count == 0)
-            return document_->finished_ ? -1 : 0;
-        std::memcpy(data, document_->data_.constData() + offset_, size_t(count));
-        offset_ += count;
-        return count;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    std::shared_ptr<StreamedDocument> document_;
-    qint64 offset_ = 0;
-};
-
 void StreamedDocument::append(QByteArrayView bytes) {
     if (bytes.isEmpty())
         return;
@@ -219,6 +187,25 @@ void StreamedDocument::append(QByteArrayView bytes) {
             return;
         data_.append(bytes);
     }
+    tellReaders();
+}
+
+void StreamedDocument::append(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        if (finished_)
+            return;
+        if (data_.isEmpty())
+            data_ = bytes; // the first piece as it came: no copy
+        else
+            data_.append(bytes);
+    }
+    tellReaders();
+}
+
+void StreamedDocument::tellReaders() {
     for (const QPointer<QIODevice>& reader : std::as_const(readers_)) {
         if (reader)
             Q_EMIT reader->readyRead();
@@ -250,6 +237,16 @@ QByteArray StreamedDocument::written() const {
     return data_;
 }
 
+void StreamedDocument::addReader(QIODevice* reader) {
+    readers_.removeAll(nullptr);
+    readers_.append(reader);
+}
+
+bool StreamedDocument::hasReaders() {
+    readers_.removeAll(nullptr);
+    return !readers_.isEmpty();
+}
+
 void MemoryCachedProtocol::setContent(const QString& url, const QByteArray& content) {
     memoryStreams().remove(contentKey(url));
     memoryContents().insert(contentKey(url), content);
@@ -273,8 +270,7 @@ void MemoryCachedProtocol::requestStarted(QWebEngineUrlRequestJob* job) {
     const QString key = contentKey(job->requestUrl().toString());
     if (const std::shared_ptr<StreamedDocument> stream = memoryStreams().take(key)) {
         auto* reader = new StreamedDocumentReader(stream, job);
-        stream->readers_.removeAll(nullptr);
-        stream->readers_.append(reader);
+        stream->addReader(reader);
         job->reply("text/html", reader);
         return;
     }
@@ -347,11 +343,8 @@ void CIDProtocol::requestStarted(QWebEngineUrlRequestJob* job) {
     } else {
         // Another spelling (or another request) of a part the page has: its known size counts again.
         std::optional<qint64> size = served->size;
-        if (!size) {
-            const std::lock_guard lock(served->mutex);
-            if (served->finished)
-                size = served->data.size();
-        }
+        if (!size && served->copy->isFinished())
+            size = served->copy->written().size();
         const bool known = size.has_value();
         if (known && !page->take(*size)) {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
@@ -359,8 +352,8 @@ void CIDProtocol::requestStarted(QWebEngineUrlRequestJob* job) {
         }
         paid = size.value_or(0);
     }
-    auto* reader = new PartReader(served, page, paid, job);
-    served->readers.append(reader);
+    auto* reader = new PartReader(*served, page, paid, job);
+    served->copy->addReader(reader);
     // A page that goes away before the part has arrived no longer wants it: once no request reads
     // it (the reader goes with its request), the part is let go and its download may be cancelled.
     QObject::connect(reader, &QObject::destroyed, reader,
@@ -370,8 +363,7 @@ void CIDProtocol::requestStarted(QWebEngineUrlRequestJob* job) {
                          const auto page = weakPage.lock();
                          if (!served || !page)
                              return;
-                         served->readers.removeAll(nullptr);
-                         if (!served->readers.isEmpty() || served->source->isFinished())
+                         if (served->copy->hasReaders() || served->source->isFinished())
                              return;
                          if (auto source = weakSource.lock())
                              source->cancelPart(id);

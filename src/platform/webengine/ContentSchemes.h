@@ -33,20 +33,26 @@
 
 namespace ui {
 
-// An outside document written while the page reads it: appended to on the main thread, read by the
-// engine from its own thread (the bytes are guarded), ended by finish.
+// Bytes written while requests read them (an outside document, a served message part): appended to
+// on the main thread, read by the engine from its own thread (the bytes are guarded), ended by
+// finish. Each request reads all of it from its start, through a reader of its own.
 class StreamedDocument {
 public:
-    // Nothing is added after finish.
+    // Nothing is added after finish; each append tells the readers.
     void append(QByteArrayView bytes);
+    void append(const QByteArray& bytes);
     void finish();
     bool isFinished() const;
     // All that was written so far.
     QByteArray written() const;
+    // A request's reader, told of each append and of the end (main thread).
+    void addReader(QIODevice* reader);
+    // Whether a reader is still there.
+    bool hasReaders();
 
 private:
     friend class StreamedDocumentReader;
-    friend class MemoryCachedProtocol;
+    void tellReaders();
     mutable std::mutex mutex_;
     QByteArray data_;
     bool finished_ = false;
