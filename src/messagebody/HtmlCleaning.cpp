@@ -58,10 +58,11 @@ void appendEscaped(QByteArray& out, const char* text, const char* end, bool attr
     static constexpr qsizetype lengths[] = {5, 4, 4, 6};
     static constexpr Escapes table = [] {
         Escapes t;
-        t.inText['&'] = t.inAttribute['&'] = 1;
-        t.inText['<'] = t.inAttribute['<'] = 2;
-        t.inText['>'] = t.inAttribute['>'] = 3;
-        t.inAttribute['"'] = 4;
+        const auto at = [](char c) { return static_cast<unsigned char>(c); };
+        t.inText[at('&')] = t.inAttribute[at('&')] = 1;
+        t.inText[at('<')] = t.inAttribute[at('<')] = 2;
+        t.inText[at('>')] = t.inAttribute[at('>')] = 3;
+        t.inAttribute[at('"')] = 4;
         return t;
     }();
     const unsigned char* const which = attribute ? table.inAttribute : table.inText;

@@ -277,6 +277,17 @@ SanitizedStyleSheet styleSheetOfPlainText(QStringView plain, int depth) {
 
 namespace {
 
+// The address without the blanks and control characters around it.
+QStringView withoutSurroundingBlanks(QStringView url) {
+    qsizetype begin = 0;
+    qsizetype end = url.size();
+    while (begin < end && url[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && url[end - 1].unicode() <= 0x20)
+        --end;
+    return url.sliced(begin, end - begin);
+}
+
 // A resource address as a browser reads it: tabs and line feeds anywhere and blanks around it
 // ignored, in lower case.
 QString plainLowerUrl(QStringView url) {
@@ -286,13 +297,7 @@ QString plainLowerUrl(QStringView url) {
         if (c != u'\t' && c != u'\n' && c != u'\r')
             plain += c;
     }
-    qsizetype begin = 0;
-    qsizetype end = plain.size();
-    while (begin < end && plain[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && plain[end - 1].unicode() <= 0x20)
-        --end;
-    return plain.mid(begin, end - begin).toLower();
+    return withoutSurroundingBlanks(plain).toString().toLower();
 }
 
 // The address as plainLowerUrl reads it, before the lowering, when it is plain ASCII without tabs or
@@ -304,13 +309,7 @@ std::optional<QStringView> plainAsciiUrl(QStringView url) {
         if (u >= 0x80 || u == u'\t' || u == u'\n' || u == u'\r')
             return std::nullopt;
     }
-    qsizetype begin = 0;
-    qsizetype end = url.size();
-    while (begin < end && url[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && url[end - 1].unicode() <= 0x20)
-        --end;
-    return url.sliced(begin, end - begin);
+    return withoutSurroundingBlanks(url);
 }
 
 // Whether an ASCII address starts with `prefix` (in lower case) as its lower case would.
