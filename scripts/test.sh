@@ -6,8 +6,8 @@
 # Extra arguments go to ctest (for example -L unit) and skip the fuzz run and the benchmarks. On
 # fewer than four cores the benchmarks and the ThreadSanitizer tree are left out (see below).
 # On fewer than four cores the sanitizer tree is built with a lighter set of sanitizers (see below).
-# Prints the sanitizers that ran and the wall and CPU seconds of each phase at the end (docs/CI.md
-# keeps the measured figures).
+# Prints the failed tests' digest (when any failed), the sanitizers that ran and the wall and CPU
+# seconds of each phase at the end (docs/CI.md keeps the measured figures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -50,7 +50,12 @@ phase() { # <name> <command...>
 # children of this shell (whose `times` would count their CPU in whichever phase it reaped them).
 background_builds=("rest of the test tree:build/rest-of-test-tree.cpu" "ThreadSanitizer tree:build/tsan-tree.cpu"
                    "release tree:build/release-tree.cpu")
+# The failure digests of this run (scripts/failure_digest.py), printed again at the very end: a CI
+# log keeps the run's end, where the digest printed after the real server's tests is long gone.
+digest_file=build/failure-digest.txt
+rm -f "$digest_file"
 report() {
+    [ ! -s "$digest_file" ] || cat "$digest_file"
     local tsan="ThreadSanitizer tree left out"
     [ "${VESQUOR_THREAD_SANITIZER:-}" != 1 ] || tsan="ThreadSanitizer tree for the tests of concurrent code"
     echo "== Sanitizers: $sanitizers_ran; $tsan"
@@ -96,7 +101,7 @@ run_tests() { # [--in <test dir>] [--jobs <n>] <ctest arguments...>
     else
         echo "Screenshots of this run: $VESQUOR_SCREENSHOT_DIR"
     fi
-    [ "$rc" -eq 0 ] || scripts/failure_digest.py "$dir" # after ctest's report, where a log's end shows it
+    [ "$rc" -eq 0 ] || { mkdir -p build; scripts/failure_digest.py "$dir" | tee -a "$digest_file"; }
     return "$rc"
 }
 # The trees of the later phases are built while the tests run, at the lowest priority: the tests
