@@ -190,10 +190,11 @@ TEST_F(TriageSogo, DragsAndADoubleTapReachTheServer) {
     uitest::tapAt(*window, pageCentre());
     EXPECT_TRUE(testsupport::waitUntil([&] { return column(flagged, u"isFlagged"_s) == u"1"_s; }));
     EXPECT_GE(rowOf(flagged), 0);
-    // The double tap did not open the message: it is still unread, so no read change goes to the
-    // server. (Checked here, not as the server's \Seen: the other binaries' clients work in the same
-    // inbox at the same time, and under a full parallel run that flag was once found set though this
-    // binary's client had sent no read change for the message.)
+    // The double tap flags and does nothing else: the message is still unread, so no read change
+    // goes to the server. (Checked in the store, where the double tap's change is made, not as the
+    // server's \Seen: the other binaries' clients work in the same inbox at the same time, and under
+    // a full parallel run that flag was once found set though this binary's client had sent no read
+    // change for the message.)
     EXPECT_EQ(column(flagged, u"isRead"_s), u"0"_s);
 
     // The Sync carries the changes to the server.
