@@ -101,7 +101,7 @@ run_tests() { # [--in <test dir>] [--jobs <n>] <ctest arguments...>
     else
         echo "Screenshots of this run: $VESQUOR_SCREENSHOT_DIR"
     fi
-    [ "$rc" -eq 0 ] || { mkdir -p build; scripts/failure_digest.py "$dir" | tee -a "$digest_file"; }
+    [ "$rc" -eq 0 ] || scripts/failure_digest.py "$dir" | tee -a "$digest_file"
     return "$rc"
 }
 # The trees of the later phases are built while the tests run, at the lowest priority: the tests

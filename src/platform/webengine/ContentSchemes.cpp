@@ -179,26 +179,22 @@ std::optional<QString> insideAttachmentFolder(const QString& filePath) {
 } // namespace
 
 void StreamedDocument::append(QByteArrayView bytes) {
-    if (bytes.isEmpty())
-        return;
-    {
-        const std::lock_guard lock(mutex_);
-        if (finished_)
-            return;
-        data_.append(bytes);
-    }
-    tellReaders();
+    write(bytes, nullptr);
 }
 
 void StreamedDocument::append(const QByteArray& bytes) {
+    write(bytes, &bytes);
+}
+
+void StreamedDocument::write(QByteArrayView bytes, const QByteArray* whole) {
     if (bytes.isEmpty())
         return;
     {
         const std::lock_guard lock(mutex_);
         if (finished_)
             return;
-        if (data_.isEmpty())
-            data_ = bytes; // the first piece as it came: no copy
+        if (whole && data_.isEmpty())
+            data_ = *whole; // the first piece as it came: no copy
         else
             data_.append(bytes);
     }

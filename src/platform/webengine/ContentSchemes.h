@@ -52,6 +52,8 @@ public:
 
 private:
     friend class StreamedDocumentReader;
+    // Appends `bytes`; `whole`, when given, holds just them (kept as it is when nothing came before).
+    void write(QByteArrayView bytes, const QByteArray* whole);
     void tellReaders();
     mutable std::mutex mutex_;
     QByteArray data_;
