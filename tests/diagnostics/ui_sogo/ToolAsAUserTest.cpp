@@ -14,6 +14,7 @@
 // in its ASCII form.
 #include "LogCapture.h"
 #include "ManagementTestSupport.h"
+#include "PeerProcess.h"
 #include "PushTestSupport.h"
 #include "SetupTestSupport.h"
 #include "SogoPeer.h"
@@ -40,6 +41,9 @@
 #include "ui/toolkit/SettingsCells.h"
 
 #include <QtCore/QDirIterator>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtWidgets/QLineEdit>
 
 namespace tool_as_a_user_test {
@@ -442,6 +446,35 @@ protected:
         return {};
     }
 
+    // Whether the test mail the last probe did not find is on the server read (\Seen). The probe
+    // looks for the unread test mail, and other binaries' clients work in alice's inbox at the same
+    // time: in a run beside them the server held a run's test mail \Seen though this client had
+    // sent no read change, and the probe rightly missed it.
+    static bool theMissedTestMailWasReadElsewhere() {
+        const auto lines = testsupport::loggedLinesContaining(u"could not be found."_s);
+        if (lines.empty())
+            return false;
+        const QString subject = lines.back()
+                                    .text.section(u"Mail sent with subject "_s, 1)
+                                    .section(u" could not be found."_s, 0, 0);
+        const QString sentOn = subject.section(u" - Sent on "_s, 1);
+        if (sentOn.isEmpty())
+            return false;
+        const auto found = testsupport::runProgram(
+            {u"/usr/bin/python3"_s, QStringLiteral(VESQUOR_CONTROLLER_MAILBOX_SCRIPT), u"state"_s, sentOn},
+            120);
+        EXPECT_TRUE(found && found->exitCode == 0) << (found ? found->errors.toStdString() : "did not run");
+        if (!found || found->exitCode != 0)
+            return false;
+        for (const QJsonValue& message : QJsonDocument::fromJson(found->output).array()) {
+            const QJsonObject held = message.toObject();
+            if (held.value(u"subject"_s).toString() == subject &&
+                held.value(u"flags"_s).toArray().contains(u"\\Seen"_s))
+                return true;
+        }
+        return false;
+    }
+
     mgmttest::ManagementBundle bundle;
 };
 
@@ -467,25 +500,32 @@ TEST_F(ToolAsAUserWithPush, TheOverlayShowsThePushStepsAndTheReportThePassedPush
 }
 
 // A second run with push on replaces the first run's account before its push steps; the test mail
-// goes out through the new account and its probe sync finds it.
+// goes out through the new account and its probe sync finds it. A run whose test mail another
+// client read before the probe (see theMissedTestMailWasReadElsewhere) is made again: each run after
+// the first replaces the account.
 TEST_F(ToolAsAUserWithPush, ASecondRunReplacesTheAccountAndFindsItsTestMail) {
     ASSERT_NO_FATAL_FAILURE(launchTypeAndDiagnose(u"diagnostics-push-kept-typed"_s));
-    QString first;
-    for (int run = 1; run <= 2; ++run) {
+    QString previous;
+    for (int run = 1, attempt = 1; run <= 2; ++attempt) {
         SCOPED_TRACE(run);
-        if (run == 2)
+        ASSERT_LE(attempt, 4) << "every run's test mail was read by another client";
+        if (attempt > 1)
             ASSERT_NO_FATAL_FAILURE(clickDiagnose());
         auto* reportNavigation = waitForThePassedReport(EASTestStageTestMail);
         ASSERT_NE(reportNavigation, nullptr);
-        EXPECT_FALSE(screen->serverTestsPassed().begin()->second->appWarnings &
-                     EASTestWarningTestMailNotFound);
         const QString account = theOneAccount();
         ASSERT_FALSE(account.isEmpty());
-        if (run == 1)
-            first = account;
-        else
-            EXPECT_NE(account, first);
+        if (attempt > 1)
+            EXPECT_NE(account, previous);
+        previous = account;
+        const bool missed =
+            screen->serverTestsPassed().begin()->second->appWarnings & EASTestWarningTestMailNotFound;
+        const bool readElsewhere = missed && theMissedTestMailWasReadElsewhere();
+        EXPECT_FALSE(missed && !readElsewhere)
+            << "the probe missed the run's test mail, which the server holds unread or not at all";
         ASSERT_NO_FATAL_FAILURE(closeTheReport(*reportNavigation));
+        if (!readElsewhere)
+            ++run;
     }
 }
 
