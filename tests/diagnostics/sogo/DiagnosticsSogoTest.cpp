@@ -12,6 +12,7 @@
 #include "SogoAccount.h"
 #include "SogoMailFixture.h"
 #include "SogoPeer.h"
+#include "TestMailOnServer.h"
 #include "diagnostics/engine/ConnectivityProbe.h"
 #include "diagnostics/engine/PushRegistrationSwitch.h"
 #include "diagnostics/engine/TestMailServices.h"
@@ -57,17 +58,6 @@ QStringList peerLogLinesForDevice(const QString& deviceId) {
 
 // Whether alice's mailboxes on the server hold a mail of exactly this subject (read over IMAP, apart
 // from the client).
-bool serverHoldsMailWithSubject(const QString& subject) {
-    const QString sentOn = subject.section(u" - Sent on "_s, 1);
-    const QByteArray found =
-        sogomail::pythonTool(QStringLiteral(VESQUOR_CONTROLLER_MAILBOX_SCRIPT), {u"state"_s, sentOn});
-    for (const QJsonValue& message : QJsonDocument::fromJson(found).array()) {
-        if (message.toObject().value(u"subject"_s).toString() == subject)
-            return true;
-    }
-    return false;
-}
-
 class DiagnosticsSogo : public diagnosticstestsupport::DiagnosticsTest {
 protected:
     void SetUp() override {
@@ -335,7 +325,7 @@ TEST_F(DiagnosticsSogo, WithPushTheTestMailAndTheProbeSyncEndTheTest) {
         queuedSubjects.clear();
         outcome = runTest(httpAddress(), true, 180);
         if (!outcome->result || (manager->appWarnings() & EASTestWarningTestMailNotFound) ||
-            queuedSubjects.size() != 1 || !serverHoldsMailWithSubject(queuedSubjects[0]))
+            queuedSubjects.size() != 1 || diagnosticstestsupport::testMailOnServer(queuedSubjects[0]).empty())
             break;
         ASSERT_NO_FATAL_FAILURE(setuptestsupport::waitForTheServersNextSecond());
     }

@@ -14,16 +14,17 @@
 // in its ASCII form.
 #include "LogCapture.h"
 #include "ManagementTestSupport.h"
-#include "PeerProcess.h"
 #include "PushTestSupport.h"
 #include "SetupTestSupport.h"
 #include "SogoPeer.h"
 #include "SqliteQuery.h"
+#include "TestMailOnServer.h"
 #include "ToolAsAUserFixture.h"
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/services/SendMailService.h"
 #include "app/shell/AppDelegate.h"
 #include "diagnostics/engine/AppSingleton.h"
+#include "diagnostics/engine/EASTestManager.h"
 #include "diagnostics/engine/EASTestResult.h"
 #include "diagnostics/reports/EASTestResultManager.h"
 #include "diagnostics/ui/EASTestReportScreens.h"
@@ -41,9 +42,6 @@
 #include "ui/toolkit/SettingsCells.h"
 
 #include <QtCore/QDirIterator>
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
 #include <QtWidgets/QLineEdit>
 
 namespace tool_as_a_user_test {
@@ -446,30 +444,15 @@ protected:
         return {};
     }
 
-    // Whether the test mail the last probe did not find is on the server read (\Seen). The probe
-    // looks for the unread test mail, and other binaries' clients work in alice's inbox at the same
-    // time: in a run beside them the server held a run's test mail \Seen though this client had
-    // sent no read change, and the probe rightly missed it.
-    static bool theMissedTestMailWasReadElsewhere() {
-        const auto lines = testsupport::loggedLinesContaining(u"could not be found."_s);
-        if (lines.empty())
-            return false;
-        const QString subject = lines.back()
-                                    .text.section(u"Mail sent with subject "_s, 1)
-                                    .section(u" could not be found."_s, 0, 0);
-        const QString sentOn = subject.section(u" - Sent on "_s, 1);
-        if (sentOn.isEmpty())
-            return false;
-        const auto found = testsupport::runProgram(
-            {u"/usr/bin/python3"_s, QStringLiteral(VESQUOR_CONTROLLER_MAILBOX_SCRIPT), u"state"_s, sentOn},
-            120);
-        EXPECT_TRUE(found && found->exitCode == 0) << (found ? found->errors.toStdString() : "did not run");
-        if (!found || found->exitCode != 0)
-            return false;
-        for (const QJsonValue& message : QJsonDocument::fromJson(found->output).array()) {
-            const QJsonObject held = message.toObject();
-            if (held.value(u"subject"_s).toString() == subject &&
-                held.value(u"flags"_s).toArray().contains(u"\\Seen"_s))
+    // Whether the test mail the last probe did not find is in the server's INBOX read (\Seen; its
+    // copy in Sent always is). The probe looks for the unread test mail, and other binaries' clients
+    // work in alice's inbox at the same time: in a run beside them the server held a run's test mail
+    // \Seen though this client had sent no read change, and the probe rightly missed it.
+    bool theMissedTestMailWasReadElsewhere() const {
+        const QString subject = delegate->testManager()->currentRandomTestMailSubjectLine();
+        for (const QJsonObject& copy : diagnosticstestsupport::testMailOnServer(subject)) {
+            if (copy.value(u"mailbox"_s).toString() == u"INBOX"_s &&
+                copy.value(u"flags"_s).toArray().contains(u"\\Seen"_s))
                 return true;
         }
         return false;
