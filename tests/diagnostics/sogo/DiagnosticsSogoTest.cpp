@@ -56,8 +56,6 @@ QStringList peerLogLinesForDevice(const QString& deviceId) {
     return lines;
 }
 
-// Whether alice's mailboxes on the server hold a mail of exactly this subject (read over IMAP, apart
-// from the client).
 class DiagnosticsSogo : public diagnosticstestsupport::DiagnosticsTest {
 protected:
     void SetUp() override {
