@@ -153,13 +153,13 @@ void MessageLoader::deliverTextFallback(const std::weak_ptr<Pass>& weakPass, Pas
         const bool tooLarge = error && error->code() == MessageBodyErrorTooLarge;
         fnd::DispatchQueue::main()->async(
             [weakPass, page = fallbackPage(text, tooLarge), error = std::move(error)] {
-                const auto pass = weakPass.lock();
-                if (!pass)
+                const auto livePass = weakPass.lock();
+                if (!livePass)
                     return;
-                const BodyLoadedCallback loaded = std::move(pass->loaded);
-                const BodyLoadFailedCallback failed = std::move(pass->failed);
-                pass->loaded = nullptr;
-                pass->failed = nullptr;
+                const BodyLoadedCallback loaded = std::move(livePass->loaded);
+                const BodyLoadFailedCallback failed = std::move(livePass->failed);
+                livePass->loaded = nullptr;
+                livePass->failed = nullptr;
                 if (!error) {
                     if (loaded)
                         loaded(page, std::nullopt);

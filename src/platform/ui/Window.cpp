@@ -204,12 +204,12 @@ void Window::updateInputViews() {
         // window as a widget of its own, deleted only when the application ends).
         const std::weak_ptr<View> sliding = host;
         Animation(kInputViewsDuration).frame(*host, gone).start([sliding](bool) {
-            const auto host = sliding.lock();
-            if (!host)
+            const auto slidingHost = sliding.lock();
+            if (!slidingHost)
                 return;
-            for (const auto& view : std::vector<std::shared_ptr<View>>(host->subviews()))
+            for (const auto& view : std::vector<std::shared_ptr<View>>(slidingHost->subviews()))
                 view->removeFromSuperview();
-            host->removeFromSuperview();
+            slidingHost->removeFromSuperview();
         });
         Keyboard::inputViewsDidHide(kInputViewsDuration);
         return;

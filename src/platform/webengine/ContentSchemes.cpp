@@ -355,15 +355,15 @@ void CIDProtocol::requestStarted(QWebEngineUrlRequestJob* job) {
     QObject::connect(reader, &QObject::destroyed, reader,
                      [weakPage = std::weak_ptr(page), weakSource = std::weak_ptr(source),
                       weakServed = std::weak_ptr(served), id = *contentId] {
-                         const auto served = weakServed.lock();
-                         const auto page = weakPage.lock();
-                         if (!served || !page)
+                         const auto liveServed = weakServed.lock();
+                         const auto livePage = weakPage.lock();
+                         if (!liveServed || !livePage)
                              return;
-                         if (served->copy->hasReaders() || served->source->isFinished())
+                         if (liveServed->copy->hasReaders() || liveServed->source->isFinished())
                              return;
-                         if (auto source = weakSource.lock())
-                             source->cancelPart(id);
-                         page->parts.remove(id);
+                         if (auto liveSource = weakSource.lock())
+                             liveSource->cancelPart(id);
+                         livePage->parts.remove(id);
                      });
     job->reply(served->mimeType, reader);
 }

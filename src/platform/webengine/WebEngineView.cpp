@@ -1202,7 +1202,7 @@ double WebEngineView::zoomScale() const {
 }
 
 void WebEngineView::evaluateJavaScript(const QString& script, ScriptCallback callback) {
-    const quint32 world = isOwnPage() ? QWebEngineScript::MainWorld : kApplicationWorld;
+    const quint32 world = isOwnPage() ? quint32(QWebEngineScript::MainWorld) : kApplicationWorld;
     if (!callback) {
         page_->runJavaScript(script, world);
         return;

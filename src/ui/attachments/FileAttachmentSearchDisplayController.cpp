@@ -77,10 +77,10 @@ std::shared_ptr<FileAttachmentSearchDisplayController> FileAttachmentSearchDispl
     search->swipeSections = SwipeLocal;
     if (auto* bar = search->fileAttachmentSearchBar())
         bar->sortButtonClicked = [weak = std::weak_ptr<SearchDisplayAndDelegate>(search)](
-                                     FileAttachmentSearchBar& bar) {
+                                     FileAttachmentSearchBar& tapped) {
             const auto self = std::static_pointer_cast<FileAttachmentSearchDisplayController>(weak.lock());
             if (self && self->sortButtonClicked)
-                self->sortButtonClicked(bar);
+                self->sortButtonClicked(tapped);
         };
     return search;
 }
@@ -182,10 +182,10 @@ void FileAttachmentSearchDisplayController::bindCell(QObject* cell, const store:
             if (!self || !(self->selectedAttachmentID == id) || !self->rowSelectedForObject)
                 return;
             FetchResultsControllerAndDelegate* local = self->existingLocalFetchController();
-            const auto object =
+            const auto current =
                 self->managedObjectContext ? self->managedObjectContext->existingObjectWithID(id) : nullptr;
-            if (local && object && local->indexPathForObject(object))
-                self->rowSelectedForObject(object);
+            if (local && current && local->indexPathForObject(current))
+                self->rowSelectedForObject(current);
         },
         ui::TableViewCellSelectionStyle::Default);
 }

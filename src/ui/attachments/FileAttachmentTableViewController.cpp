@@ -162,7 +162,7 @@ void FileAttachmentTableViewController::install(MailListScreens& screens,
                                                 std::shared_ptr<const AttachmentServices> services) {
     screens.showAttachments = [services](ui::NavigationController& navigation,
                                          const std::weak_ptr<MessageFolderViewController>& list,
-                                         const MailListScreens& screens) {
+                                         const MailListScreens& listScreens) {
         const auto context = services && services->mainContext ? services->mainContext() : nullptr;
         const auto account = TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context);
         if (!account) {
@@ -170,10 +170,10 @@ void FileAttachmentTableViewController::install(MailListScreens& screens,
             return;
         }
         Callbacks callbacks;
-        callbacks.showFolders = [list, screens](FileAttachmentTableViewController& browser) {
-            if (ui::NavigationController* navigation = browser.navigationController())
+        callbacks.showFolders = [list, listScreens](FileAttachmentTableViewController& browser) {
+            if (ui::NavigationController* browserNavigation = browser.navigationController())
                 FolderSelectorViewController::showFolderSelectorViewInNavigationController(
-                    navigation, browser.accountId(), list, screens);
+                    browserNavigation, browser.accountId(), list, listScreens);
         };
         auto browser = std::make_shared<FileAttachmentTableViewController>(account->accountId(), Normal,
                                                                            *services, std::move(callbacks));

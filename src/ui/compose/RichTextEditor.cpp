@@ -692,10 +692,10 @@ void RichTextEditor::saveImagesFromPasteboard() {
                 continue;
             fnd::DispatchQueue::main()->async([weak, saved = std::move(*saved)] {
                 auto self = std::static_pointer_cast<RichTextEditor>(weak.lock());
-                const auto delegate = self ? self->delegate_.lock() : nullptr;
-                if (!delegate)
+                const auto editorDelegate = self ? self->delegate_.lock() : nullptr;
+                if (!editorDelegate)
                     return;
-                delegate->onImagePastedForRichTextEditor(
+                editorDelegate->onImagePastedForRichTextEditor(
                     ImagePastedNotificationPayload(saved.relativePath, saved.absolutePath, saved.sha256,
                                                    saved.size, saved.extension, saved.mimeType),
                     *self);

@@ -236,14 +236,14 @@ void TokenCell::fetchPublicCertficatesForToken(RXToken& token) {
     std::weak_ptr<View> weakCell = weak_from_this();
     // Only the lookup whose number the token still carries may finish it, and only while it waits.
     const auto finish = [weakToken, weakCell, number](const std::optional<QList<QByteArray>>& certificates) {
-        auto token = std::static_pointer_cast<RXToken>(weakToken.lock());
-        if (!token || token->certificateLookupNumber != number ||
-            token->encryptionState() != RXTokenEncryptionStateLookup)
+        auto lookedUp = std::static_pointer_cast<RXToken>(weakToken.lock());
+        if (!lookedUp || lookedUp->certificateLookupNumber != number ||
+            lookedUp->encryptionState() != RXTokenEncryptionStateLookup)
             return;
-        token->exchangePublicCertFetchHandle.reset();
-        token->certs = certificates.value_or(QList<QByteArray>());
-        token->setEncryptionState(token->certs.isEmpty() ? RXTokenEncryptionStateMissing
-                                                         : RXTokenEncryptionStateFound);
+        lookedUp->exchangePublicCertFetchHandle.reset();
+        lookedUp->certs = certificates.value_or(QList<QByteArray>());
+        lookedUp->setEncryptionState(lookedUp->certs.isEmpty() ? RXTokenEncryptionStateMissing
+                                                               : RXTokenEncryptionStateFound);
         if (auto cell = std::static_pointer_cast<TokenCell>(weakCell.lock()))
             cell->tokenFieldEncryptionStateChanged(*cell->tokenField());
     };

@@ -413,8 +413,8 @@ void ContactViewController::showLabelChooserForIndexPath(const ui::IndexPath& in
             popover->dismissPopoverAnimated(true);
             return;
         }
-        if (auto chooser = weakChooser.lock())
-            if (ui::NavigationController* navigation = chooser->navigationController())
+        if (auto shown = weakChooser.lock())
+            if (ui::NavigationController* navigation = shown->navigationController())
                 navigation->dismissViewControllerAnimated(true);
     };
     auto done = std::make_shared<BarButtonItemWithViewController>();
@@ -424,9 +424,9 @@ void ContactViewController::showLabelChooserForIndexPath(const ui::IndexPath& in
         ui::BarButtonSystemItem::Done,
         ui::weakAction(this,
                        [weakChooser, tapped, close](ContactViewController& self, ui::BarButtonItem& item) {
-                           auto chooser = weakChooser.lock();
-                           if (chooser && chooser->selectedIndex().value_or(0) != 0) {
-                               const QVariantList chosen = chooser->valueForSelectedIndex().toList();
+                           auto shown = weakChooser.lock();
+                           if (shown && shown->selectedIndex().value_or(0) != 0) {
+                               const QVariantList chosen = shown->valueForSelectedIndex().toList();
                                if (chosen.size() == 2)
                                    self.moveValue(tapped, {chosen[0].toLongLong(), chosen[1].toLongLong()});
                            }

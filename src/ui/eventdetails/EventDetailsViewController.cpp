@@ -882,15 +882,15 @@ void EventDetailsViewController::handleDeletionOfEvent(const CalendarItemPtr& it
                      std::static_pointer_cast<EventDetailsViewController>(self.shared_from_this())),
                  weakItem, weakPrepared](const std::shared_ptr<MessageItem>& built) {
                     const auto screen = weakScreen.lock();
-                    const auto target = weakItem.lock();
-                    if (!screen || !target)
+                    const auto calendarItem = weakItem.lock();
+                    if (!screen || !calendarItem)
                         return;
                     const auto prepared = weakPrepared.lock();
                     // (Compose removes the prepared one when it closes.)
                     if (built && built != prepared &&
-                        built->managedObjectContext() == target->managedObjectContext())
-                        target->setAssociatedMessageItemForDelete(built);
-                    screen->deleteCommitAndUpdateUIForCalendarItem(target);
+                        built->managedObjectContext() == calendarItem->managedObjectContext())
+                        calendarItem->setAssociatedMessageItemForDelete(built);
+                    screen->deleteCommitAndUpdateUIForCalendarItem(calendarItem);
                 });
         })));
     showSheet(sheet, sender);

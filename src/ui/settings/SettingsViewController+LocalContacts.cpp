@@ -116,8 +116,8 @@ void SettingsViewController::exportToLocalContacts(const std::shared_ptr<StatusV
                             qint64(exported), qint64(total));
                     overlay->removeFromSuperview();
                     Settings::setAutoSyncToLocalContacts(false);
-                    if (const auto self = weak.lock())
-                        self->setLocalContactsSwitch(false);
+                    if (const auto screen = weak.lock())
+                        screen->setLocalContactsSwitch(false);
                     AlertViewUtils::showAlertViewWithTitleMessage(
                         fnd::localized(u"Sync with Local Contacts"),
                         fnd::localized(u"Contacts could not be exported."));

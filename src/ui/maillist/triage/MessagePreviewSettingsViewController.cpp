@@ -193,8 +193,8 @@ void MessagePreviewSwipeSettings::selectMoveDestinationFolder() {
             self.setOperation(MessagePreviewSwipeOperationMove);
             if (self.selected_)
                 self.selected_(MessagePreviewSwipeOperationMove, folderId);
-            if (ui::NavigationController* navigation = self.navigationController())
-                navigation->popViewControllerAnimated(true);
+            if (ui::NavigationController* ownNavigation = self.navigationController())
+                ownNavigation->popViewControllerAnimated(true);
         }));
     navigation->pushViewController(selector, true);
 }
