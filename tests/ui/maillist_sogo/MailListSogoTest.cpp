@@ -115,20 +115,23 @@ protected:
         return row;
     }
     // Swipes the message's row and taps the title in its sheet. Other binaries' mail comes into the
-    // shared Inbox at any moment and moves the rows: when the sheet lacks the title and the row is
-    // no longer where the finger went, the sheet was another message's (or none, when the rows
-    // moved under the finger and ended the swipe), and the swipe is made again (a row that stayed
-    // put without a sheet with the title fails the case).
+    // shared Inbox at any moment and moves the rows: a swipe made while the list changed may have
+    // begun on another message's row (whose sheet may offer the same title: every sheet has Move),
+    // or ended without a sheet, so its sheet is cancelled and the swipe made again. Only a swipe
+    // over which the list kept its rows and the message its place is the message's own; a sheet
+    // of its own without the title fails the case.
     void swipeAndTap(const QString& subject, const QString& title) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        bool own = false;
+        for (int attempt = 0; attempt < 5 && !own; ++attempt) {
             const qsizetype row = shownRow(subject);
             ASSERT_GE(row, 0) << subject.toStdString();
+            const qsizetype rows = table().numberOfRowsInSection(0);
             maillist_driving::swipeRow(*window, table(), row);
-            if (maillist_driving::sheetTitles(*window).contains(title) || rowOf(subject) == row)
-                break;
-            if (maillist_driving::shownSheet(*window))
+            own = rowOf(subject) == row && table().numberOfRowsInSection(0) == rows;
+            if (!own && maillist_driving::shownSheet(*window))
                 maillist_driving::tapSheet(*window, QString());
         }
+        ASSERT_TRUE(own) << "the list changed under every swipe of " << subject.toStdString();
         maillist_driving::tapSheet(*window, title);
     }
     MessageCell* cellOf(const QString& subject) {
@@ -215,11 +218,35 @@ protected:
     }
     // Edit mode: the navigation bar's Edit (and Cancel) and the rows ticked by taps.
     void tapEdit() { uitest::tap(*list->navigationItem().rightBarButtonItem()->barView()); }
+    // A tap made while other binaries' mail moved the rows may tick another message (or untick one
+    // ticked before): that row is tapped again and the message's row tapped once more.
     void tick(const QString& subject) {
-        const qsizetype row = shownRow(subject);
-        ASSERT_GE(row, 0) << subject.toStdString();
-        uitest::tapAt(*window,
-                      table().convertRectToView(table().rectForRowAtIndexPath({0, row}), nullptr).center());
+        const auto tapRow = [&](qsizetype row) {
+            uitest::tapAt(
+                *window,
+                table().convertRectToView(table().rectForRowAtIndexPath({0, row}), nullptr).center());
+        };
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const QStringList before = tickedSubjects();
+            const qsizetype row = shownRow(subject);
+            ASSERT_GE(row, 0) << subject.toStdString();
+            tapRow(row);
+            const QStringList after = tickedSubjects();
+            for (const auto& other : after + before)
+                if (other != subject && before.contains(other) != after.contains(other))
+                    if (const qsizetype wrong = shownRow(other); wrong >= 0)
+                        tapRow(wrong);
+            if (tickedSubjects().contains(subject))
+                return;
+        }
+        ADD_FAILURE() << "the list changed under every tap of " << subject.toStdString();
+    }
+    QStringList tickedSubjects() {
+        QStringList subjects;
+        for (const auto& path : list->multiSelectController()->selectedIndexPaths())
+            if (const auto message = std::dynamic_pointer_cast<MessageItem>(list->objectAtIndexPath(path)))
+                subjects << message->subject();
+        return subjects;
     }
     // The bottom bar's item of edit mode, tapped.
     void tapToolbar(const std::shared_ptr<ui::BarButtonItem>& item) {
