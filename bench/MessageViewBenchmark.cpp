@@ -313,6 +313,14 @@ int main(int argc, char** argv) {
             "bare view with the same cleaned page and pictures %.1f ms, ratio %.2f (aim: at most 1.3)\n",
             benchsupport::oneMegabyteBody().toUtf8().size() / 1e6, benchsupport::newsletterPictureCount(),
             static_cast<unsigned long long>(ourPictures), referencePictures, screen, fair, screen / fair);
+        const auto list = [&](const std::vector<benchsupport::FrameRecord>& passes) {
+            QString text;
+            for (const auto& pass : passes)
+                text += QString::asprintf(" %.1f", pass.firstTextMs);
+            return text.toStdString();
+        };
+        std::printf("The first text of each pass, in turn (ms): message screen%s; bare view%s\n",
+                    list(ourPasses).c_str(), list(referencePasses).c_str());
         const auto events = [](const benchsupport::FrameRecord& r) { return r.eventsBeforeTextMs; };
         const auto drawing = [](const benchsupport::FrameRecord& r) { return r.drawingBeforeTextMs; };
         std::printf(
