@@ -454,10 +454,14 @@ TEST_F(CalendarModelTest, QueuedDeviceCalendarFetchesAndTheAccessRequest) {
                 std::lock_guard lock(mutex);
                 answers[size_t(i)] = fetched ? 1 : 0;
             });
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        std::lock_guard lock(mutex);
-        return std::none_of(answers.begin(), answers.end(), [](int a) { return a < 0; });
-    }));
+    // The last fetch's copy is saved on the queue's worker: under a loaded run of the whole tree that
+    // took more than five seconds once, so it waits as the other store effects do.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return std::none_of(answers.begin(), answers.end(), [](int a) { return a < 0; });
+        },
+        30));
     EXPECT_EQ(answers[1], 0);
     EXPECT_EQ(answers[2], 1);
     const auto calendars =
