@@ -51,8 +51,8 @@ public:
     QString pathForResource(const QString& name, const QString& extension) const;
 
     // The text for `key` in `table` ("Localizable" when empty) of the preferred localizations, or of
-    // `localization` alone when that is given. A key without entry gives the key itself, an empty
-    // key gives `value`.
+    // `localization` alone when that is given. A key without entry gives `value`, or the key itself
+    // when `value` is empty; an empty key gives `value`.
     QString localizedString(const QString& key, const QString& value = {}, const QString& table = {},
                             const QString& localization = {}) const;
 

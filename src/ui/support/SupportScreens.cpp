@@ -9,6 +9,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/StringFormat.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -27,10 +29,6 @@
 
 namespace {
 
-QString megabytes(std::uint64_t bytes) {
-    return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
-}
-
 constexpr double kFeedbackRowHeight = 240;
 constexpr auto kFeedbackSubject = u"Feedback for Tovrin Teku Mail for iOS";
 constexpr auto kPrivacyPolicyAddressKey = u"https://www.tovrin.com/about/legal/privacy/plain.html";
@@ -42,21 +40,30 @@ namespace SettingsFeedback {
 
 QString getCoreFeedbackMailBodyText() {
     const fnd::Bundle& bundle = fnd::Bundle::mainBundle();
-    const auto english = [&](const char16_t* key) {
-        return bundle.localizedString(QString::fromUtf16(key), QString(), QString(), QStringLiteral("en"));
+    const auto info = [&](const char16_t* key) {
+        return bundle.objectForInfoDictionaryKey(QString::fromUtf16(key)).toString();
+    };
+    const auto memory = [](std::uint64_t bytes) {
+        return fnd::ByteCountFormatter::stringFromByteCount(static_cast<qint64>(bytes),
+                                                            fnd::ByteCountFormatter::CountStyle::Memory);
+    };
+    // One line per fact, each text with one %@ for its value.
+    const std::pair<const char16_t*, QString> lines[] = {
+        {u"EmailBodyDeviceModel", fnd::Device::modelName()},
+        {u"EmailBodyOSVersion", fnd::Device::systemVersion()},
+        {u"EmailBodyApplicationVersion", info(fnd::kBundleShortVersionKey)},
+        {u"EmailBodyApplicationBuild", info(fnd::kBundleVersionKey)},
+        {u"EmailBodyApplicationMemory", memory(fnd::Device::applicationMemory())},
+        {u"EmailBodyFreeMemory", memory(fnd::Device::availableMemory())},
+        {u"EmailBodyTotalMemory", memory(fnd::Device::physicalMemory())},
     };
     QString text;
-    text += english(u"Device Model: ") + fnd::Device::modelName() + u'\n';
-    text +=
-        english(u"OS Version: ") + fnd::Device::systemName() + u' ' + fnd::Device::systemVersion() + u'\n';
-    text += english(u"App Version: ") +
-            bundle.objectForInfoDictionaryKey(QString::fromUtf16(fnd::kBundleShortVersionKey)).toString() +
-            u'\n';
-    text += english(u"App Build: ") +
-            bundle.objectForInfoDictionaryKey(QString::fromUtf16(fnd::kBundleVersionKey)).toString() + u'\n';
-    text += english(u"Memory Used: ") + megabytes(fnd::Device::applicationMemory()) + u'\n';
-    text += english(u"Memory Free: ") + megabytes(fnd::Device::availableMemory()) + u'\n';
-    text += english(u"Memory Total: ") + megabytes(fnd::Device::physicalMemory()) + u'\n';
+    for (const auto& line : lines) {
+        // In English whatever the desktop's language: the help desk reads these.
+        const QString format = bundle.localizedString(QString::fromUtf16(line.first), QString(), QString(),
+                                                      QStringLiteral("en"));
+        text += fnd::format(format, line.second) + u'\n';
+    }
     return text;
 }
 

@@ -22,6 +22,9 @@
 #include "app/composition/ApplicationComposition.h"
 #include "app/shell/AppDelegate.h"
 #include "mail/AllowedInlineSender.h"
+#include "mail/BodyItem.h"
+#include "mail/FileAttachment.h"
+#include "mail/MessageItem.h"
 #include "management/features/FeatureManager.h"
 #include "management/features/LaunchDarklyFeatureManager.h"
 #include "management_screens/DisabledFeaturesViewController.h"
@@ -41,6 +44,8 @@
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "ui/calendar/PersonalCalendarOverlaySettingsViewController.h"
+#include "ui/compose/NewMessageViewController.h"
+#include "ui/compose/RichTextEditor.h"
 #include "ui/home/MailPanes.h"
 #include "ui/maillist/FolderSelectorViewController.h"
 #include "ui/settings/SettingsExportImportManager.h"
@@ -52,6 +57,7 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -333,6 +339,60 @@ TEST_F(SettingsRowsSogo, TheExportChosenInItsSheetMailsTheSettingsFileToTheOwnAd
     const QJsonObject file = mail.value(u"settings"_s).toObject();
     EXPECT_EQ(file.value(u"signature"_s).toString(), u"Alice, "_s + tag);
     EXPECT_EQ(file.value(u"TekuSettingHeader"_s).toObject().value(u"urlscheme"_s).toString(), u"tvnmail"_s);
+}
+
+// Request Help via Email: the application's compose screen over the settings, with the zipped logs
+// attached, no recipient, and a body of text, not keys: the request's words and the seven lines that
+// describe the device in English, each with its value (memory in the memory style: "1.5 GB").
+TEST_F(SettingsRowsSogo, RequestHelpOpensComposeWithTheLogsAndTheDevicesDescription) {
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(tapRow(S::Support, R::RequestMailHelp));
+    NewMessageViewController* compose = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            auto* sheet = dynamic_cast<ui::NavigationController*>(navigation().presentedViewController());
+            compose = sheet ? dynamic_cast<NewMessageViewController*>(sheet->topViewController()) : nullptr;
+            return compose && compose->richTextEditor() && compose->richTextEditor()->isPageLoaded() &&
+                   ui::Animation::runningCount() == 0;
+        },
+        60))
+        << "no compose screen";
+    const auto message = compose->message();
+    ASSERT_TRUE(message && message->itemBody());
+    EXPECT_TRUE(message->toRecipients().empty());
+    ASSERT_EQ(message->fileAttachments().size(), 1u);
+    EXPECT_EQ((*message->fileAttachments().begin())->displayName(), u"TekuMail_Logs.zip"_s);
+
+    const QString body = message->itemBody()->body();
+    EXPECT_FALSE(body.contains(u"RequestHelpFromSupportMailBodyTemplate"_s)) << body.toStdString();
+    EXPECT_FALSE(body.contains(u"%@"_s)) << body.toStdString();
+    const QStringList lines = body.split(u'\n');
+    const QString size = uR"([\d.,]+ (bytes|KB|MB|GB|TB))"_s;
+    const fnd::Bundle& bundle = fnd::Bundle::mainBundle();
+    const QString device[] = {
+        u"Device Model: .+"_s,
+        u"OS Version: "_s + QRegularExpression::escape(fnd::Device::systemVersion()),
+        u"App Version: "_s + QRegularExpression::escape(bundle.shortVersion()),
+        u"App Build: "_s + QRegularExpression::escape(bundle.buildNumber()),
+        u"Memory Used: "_s + size,
+        u"Memory Free: "_s + size,
+        u"Memory Total: "_s + size,
+    };
+    // The seven lines close the body, each ending with a line break.
+    ASSERT_GE(lines.size(), 9) << body.toStdString();
+    EXPECT_TRUE(lines.back().isEmpty()) << body.toStdString();
+    for (qsizetype n = 0; n < 7; ++n)
+        EXPECT_TRUE(
+            QRegularExpression(u"^"_s + device[n] + u"$"_s).match(lines[lines.size() - 8 + n]).hasMatch())
+            << lines[lines.size() - 8 + n].toStdString() << " is not " << device[n].toStdString();
+    EXPECT_FALSE(lines.front().isEmpty()) << "the request's words come first";
+    // What the screen shows is that text.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return compose->richTextEditor()->editorContentAsPlainText().contains(u"Memory Total: "_s);
+    })) << compose->richTextEditor()->editorContentAsPlainText().toStdString();
+    EXPECT_TRUE(compose->richTextEditor()->editorContentAsPlainText().contains(lines.front()));
+    EXPECT_TRUE(uitest::waitForPaintedText(*window, 260, 30)) << "the body is drawn below the attachment";
+    saveScreenshot(u"settings-rows-request-help"_s);
 }
 
 TEST_F(SettingsRowsSogo, ShowPicturesOnForgetsTheAllowedSendersAndCheckSpellingIsPosted) {
