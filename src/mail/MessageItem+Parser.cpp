@@ -231,22 +231,53 @@ void MessageItem::applyAttachments(const AirSyncParser& airSync,
                                    const std::vector<std::shared_ptr<FileAttachment>>& fromMime) {
     const auto context = managedObjectContext();
     QSet<QString> known;
-    for (const auto& attachment : fileAttachments())
+    QSet<QString> listed;
+    for (const auto& parsed : airSync.attachments)
+        if (parsed)
+            listed.insert(parsed->fileReference);
+    // Stored attachments the server no longer names by their reference. A message moved to another
+    // folder comes back (as an Add in that folder) with the same attachments under references of
+    // its new place: those take the new reference and keep what was downloaded, rather than being
+    // stored a second time.
+    std::vector<std::shared_ptr<FileAttachment>> renamed;
+    for (const auto& attachment : fileAttachments()) {
         known.insert(attachment->fileReference());
+        if (!attachment->fileReference().isEmpty() && !listed.contains(attachment->fileReference()))
+            renamed.push_back(attachment);
+    }
     std::vector<std::shared_ptr<FileAttachment>> unmatched = fromMime;
     const auto sender = from();
+    const auto sameAttachment = [](const FileAttachment& attachment, const AirSyncAttachmentParser& parsed) {
+        return attachment.displayName() == parsed.displayName &&
+               (parsed.contentId.isEmpty() || attachment.contentId() == parsed.contentId);
+    };
+    const auto takeReference = [](FileAttachment& attachment, const AirSyncAttachmentParser& parsed) {
+        attachment.setFileReference(parsed.fileReference);
+        if (parsed.method)
+            attachment.setMethodValue(static_cast<qint32>(*parsed.method));
+    };
     for (const auto& parsed : airSync.attachments) {
         if (!parsed || known.contains(parsed->fileReference))
             continue;
         const auto same = std::find_if(unmatched.begin(), unmatched.end(), [&](const auto& attachment) {
-            return attachment->displayName() == parsed->displayName &&
-                   (parsed->contentId.isEmpty() || attachment->contentId() == parsed->contentId);
+            return sameAttachment(*attachment, *parsed);
         });
         if (same != unmatched.end()) {
-            (*same)->setFileReference(parsed->fileReference);
-            if (parsed->method)
-                (*same)->setMethodValue(static_cast<qint32>(*parsed->method));
+            takeReference(**same, *parsed);
             unmatched.erase(same);
+            known.insert(parsed->fileReference);
+            continue;
+        }
+        const auto moved = std::find_if(renamed.begin(), renamed.end(), [&](const auto& attachment) {
+            return sameAttachment(*attachment, *parsed) &&
+                   (!parsed->estimatedDataSize ||
+                    attachment->estimatedDataSizeValue() == *parsed->estimatedDataSize);
+        });
+        if (moved != renamed.end()) {
+            TVN_LOG(TVNLOG_INFO, u"Attachment %@ of message %@ is now at reference %@",
+                    (*moved)->fileReference(), itemId(), parsed->fileReference);
+            takeReference(**moved, *parsed);
+            renamed.erase(moved);
             known.insert(parsed->fileReference);
             continue;
         }

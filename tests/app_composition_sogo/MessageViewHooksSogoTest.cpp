@@ -31,6 +31,7 @@
 #include "app/composition/ApplicationComposition.h"
 #include "app/shell/ShellServices.h"
 #include "contacts/ManagedObjectContact.h"
+#include "mail/FileAttachment.h"
 #include "mail/MessageItem.h"
 #include "mail/OutboxItem.h"
 #include "platform/store/Predicate.h"
@@ -46,6 +47,8 @@
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
+#include "ui/attachments/FileAttachmentTableCell.h"
+#include "ui/attachments/FileAttachmentTableViewController.h"
 #include "ui/contacts/ContactViewController.h"
 #include "ui/eventdetails/EventDetailsViewController.h"
 #include "ui/home/MailInterface.h"
@@ -314,6 +317,132 @@ TEST_F(MessageViewHooksSogo, MoveChoosesAFolderInTheMailListsChooserAndTheServer
     pushClientChanges();
     ASSERT_TRUE(testsupport::waitUntil([&] { return mailboxesOnServer() == QStringList{tag}; }, 30))
         << mailboxesOnServer().join(u", "_s).toStdString();
+}
+
+// A mail with a file, moved with the message screen's Move to the case's folder: once the move is
+// on the server and that folder synced, the store holds the file once, under the moved mail, and
+// Mailboxes -> Attachments (the list's folder button, then the Attachments row, tapped) lists it
+// once.
+TEST_F(MessageViewHooksSogo, AMovedMailsFileIsStoredAndListedOnce) {
+    ASSERT_NO_FATAL_FAILURE(makeCaseFolder());
+    subject = tag + u" with a file"_s;
+    ASSERT_NO_FATAL_FAILURE(startWithInbox(uitest::kScreenLooks[0], [&] {
+        sogomail::mailboxTool({u"attach"_s, subject, u"Moved figures. "_s + tag});
+    }));
+    // Read from the store afresh each time (the context lives until the next read).
+    store::ManagedObjectContextPtr reader;
+    const auto caseFiles = [&] {
+        reader = ManagedObjectContextUtils::createContext();
+        auto request = store::FetchRequest::withEntityName(FileAttachment::entityName());
+        request.predicate = store::key(_FileAttachmentAttributes::displayName) == u"note.txt"_s &&
+                            store::key(_FileAttachmentAttributes::subject) == subject;
+        return StoreLog::fetch<FileAttachment>(reader, request)
+            .value_or(std::vector<std::shared_ptr<FileAttachment>>());
+    };
+    ASSERT_EQ(caseFiles().size(), 1u) << "the Inbox's sync stored the file";
+    // The case's folder synced as a folder the user had opened before (its first Syncs).
+    const QString caseFolderId = [&] {
+        const auto context = stack()->managedObjectContext();
+        for (const auto& folder : Folder::allMailFoldersForAccount(
+                 TKExchangeAccount::findWithAccountId(accountId, context), context))
+            if (folder->displayName() == tag)
+                return folder->folderId();
+        return QString();
+    }();
+    ASSERT_FALSE(caseFolderId.isEmpty());
+    for (int round = 0; round < 2; ++round) {
+        fnd::Error error;
+        testsupport::runOffMainThread(
+            [&] { setuptestsupport::syncFolderContent(accountId, {caseFolderId}, nullptr, &error); });
+    }
+    MessageViewController* screen = openMessage();
+    ASSERT_TRUE(screen);
+
+    ASSERT_TRUE(uitest::activate(*window, u"kMoveMessageButtonIdentifier"_s));
+    FolderSelectorViewController* chooser = waitForChooser();
+    ASSERT_TRUE(chooser) << "Move presents the folder chooser";
+    const auto& folders = chooser->folders();
+    const auto target = std::find_if(folders.begin(), folders.end(),
+                                     [&](const auto& folder) { return folder->displayName() == tag; });
+    ASSERT_NE(target, folders.end()) << "the chooser lists the case's folder";
+    const QString targetId = (*target)->folderId();
+    chooser->tableView()->scrollToRowAtIndexPath({0, qsizetype(target - folders.begin())},
+                                                 ui::TableViewScrollPosition::Middle, false);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(uitest::activate(*window, tag));
+    ASSERT_TRUE(chooserGone());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settled() && rowOf(subject) < 0; }));
+
+    // The move goes to the server; the case's folder syncs (and the Inbox, which the server tells
+    // of the message gone) until the moved mail is there under its new server id.
+    pushClientChanges();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return mailboxesOnServer() == QStringList{tag}; }, 30))
+        << mailboxesOnServer().join(u", "_s).toStdString();
+    const auto movedMessage = [&] {
+        reader = ManagedObjectContextUtils::createContext();
+        auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+        request.predicate = store::key(_MessageItemAttributes::subject) == subject;
+        return StoreLog::fetch<MessageItem>(reader, request)
+            .value_or(std::vector<std::shared_ptr<MessageItem>>());
+    };
+    // (The first Sync of a folder made on the server may be refused with an invalid sync key, which
+    // starts the folder again from nothing: the next rounds bring its mail.)
+    QString failure;
+    int synced = 0;
+    for (int round = 0; round < 8 && synced < 2; ++round) {
+        fnd::Error error;
+        bool ok = false;
+        testsupport::runOffMainThread([&] {
+            ok = setuptestsupport::syncFolderContent(accountId, {targetId, inboxId}, nullptr, &error);
+        });
+        failure = ok ? QString() : error.description();
+        testsupport::drainMainQueue();
+        const auto found = movedMessage();
+        if (ok && found.size() == 1 && found.front()->parentFolder() &&
+            found.front()->parentFolder()->folderId() == targetId &&
+            !found.front()->fileAttachments().empty())
+            ++synced; // and once more after the mail came in
+    }
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    testsupport::drainMainQueue();
+    const auto messages = movedMessage();
+    ASSERT_EQ(messages.size(), 1u) << "the moved mail is stored once";
+    ASSERT_TRUE(messages.front()->parentFolder());
+    EXPECT_EQ(messages.front()->parentFolder()->folderId(), targetId);
+    const auto messageId = messages.front()->objectID();
+    const auto files = caseFiles();
+    EXPECT_EQ(files.size(), 1u) << "the store holds the file once";
+    for (const auto& file : files)
+        EXPECT_TRUE(file->inverseMessageItem() && file->inverseMessageItem()->objectID() == messageId)
+            << "under the moved mail";
+
+    // Mailboxes -> Attachments, as a person goes there from the list.
+    ASSERT_TRUE(uitest::activate(*window, u"NavigationBarBackButton"_s));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return navigation->topViewController() == list.get() && settled(); }));
+    ASSERT_TRUE(uitest::activate(*window, u"folderButtonIdentifier"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return dynamic_cast<FolderSelectorViewController*>(navigation->topViewController()) && settled();
+    })) << "no Mailboxes";
+    ASSERT_TRUE(uitest::activate(*window, u"attachmentFolderCellIdentifier"_s));
+    FileAttachmentTableViewController* browser = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        browser = dynamic_cast<FileAttachmentTableViewController*>(navigation->topViewController());
+        return browser && settled();
+    })) << "no attachments browser";
+    ui::TableView& rows = *browser->tableView();
+    int listed = 0;
+    for (qsizetype row = 0; row < rows.numberOfRowsInSection(0); ++row) {
+        rows.scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Middle, false);
+        window->layoutIfNeeded();
+        auto* cell = dynamic_cast<FileAttachmentTableCell*>(rows.cellForRowAtIndexPath({0, row}));
+        if (cell && cell->fileNameLabel()->text() == u"note.txt"_s &&
+            cell->subjectLabel()->text() == subject) {
+            ++listed;
+            uitest::saveScreenshot(*window, u"message_view_moved_file_in_attachments"_s);
+        }
+    }
+    EXPECT_EQ(listed, 1) << "the browser lists the moved mail's file once";
 }
 
 // The real server cannot keep a reply waiting in the outbox for a chosen time: the queued reply is

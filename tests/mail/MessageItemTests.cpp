@@ -131,6 +131,93 @@ TEST_F(MessageItemTest, APopulatedMessageTakesWhatTheElementsCarry) {
     EXPECT_EQ(countRows(u"ManagedObjectCategory"_s), 1);
 }
 
+// The server names a message's attachments by references of the message's place: a message moved
+// to another folder comes back there (an Add of its new server id, which finds the stored message)
+// with its attachments under new references. A stored attachment the new list no longer names takes
+// the new reference of the same attachment (its name, content id and size), keeping its downloaded
+// file; any other attachment of the list is added.
+TEST_F(MessageItemTest, AnAddOfAMovedMessageGivesItsAttachmentsTheirNewReferences) {
+    struct Listed {
+        const char16_t* reference;
+        const char16_t* name;
+        qint64 size;
+        const char16_t* contentId = u"";
+    };
+    const struct {
+        const char* label;
+        std::vector<Listed> stored; // the attachments before the move
+        std::vector<Listed> again;  // the list the Add in the new folder brings
+        QStringList references;     // the references stored afterwards, sorted
+    } cases[] = {
+        {"the same file under a new reference",
+         {{u"INBOX/336/2", u"note.txt", 120}},
+         {{u"case/1/2", u"note.txt", 120}},
+         {u"case/1/2"_s}},
+        {"two files of one name, each by its size",
+         {{u"INBOX/336/2", u"note.txt", 120}, {u"INBOX/336/3", u"note.txt", 80}},
+         {{u"case/1/3", u"note.txt", 80}, {u"case/1/2", u"note.txt", 120}},
+         {u"case/1/2"_s, u"case/1/3"_s}},
+        {"an inline picture by its content id",
+         {{u"INBOX/336/2", u"image.png", 50, u"a@x"}, {u"INBOX/336/3", u"image.png", 50, u"b@x"}},
+         {{u"case/1/3", u"image.png", 50, u"b@x"}, {u"case/1/2", u"image.png", 50, u"a@x"}},
+         {u"case/1/2"_s, u"case/1/3"_s}},
+        {"an old reference still listed stays, a new file beside it is added",
+         {{u"INBOX/336/2", u"note.txt", 120}},
+         {{u"INBOX/336/2", u"note.txt", 120}, {u"case/1/3", u"note.txt", 120}},
+         {u"INBOX/336/2"_s, u"case/1/3"_s}},
+        {"another name or another size is another file",
+         {{u"INBOX/336/2", u"note.txt", 120}},
+         {{u"case/1/2", u"other.txt", 120}, {u"case/1/3", u"note.txt", 999}},
+         {u"INBOX/336/2"_s, u"case/1/2"_s, u"case/1/3"_s}},
+    };
+    const auto attachmentsElement = [](const std::vector<Listed>& listed) {
+        auto airSync = std::make_shared<AirSyncParser>();
+        for (const Listed& each : listed) {
+            auto attachment = std::make_shared<AirSyncAttachmentParser>();
+            attachment->fileReference = QString::fromUtf16(each.reference);
+            attachment->displayName = QString::fromUtf16(each.name);
+            attachment->estimatedDataSize = each.size;
+            attachment->contentId = QString::fromUtf16(each.contentId);
+            attachment->method = 1;
+            airSync->attachments.append(attachment);
+        }
+        return airSync;
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SyncCommandAdd add;
+        add.serverId = u"336:"_s + QString::number(++n);
+        add.applicationData = std::make_shared<SyncApplicationData>();
+        add.applicationData->email = email(u"bob@example.test"_s, u"me@example.test"_s, u"With files"_s);
+        add.applicationData->airSync = attachmentsElement(c.stored);
+        const auto message = MessageItem::createMessageFromActiveSyncAddCommand(add, inbox_);
+        ASSERT_TRUE(message);
+        // The first file was downloaded before the move.
+        std::shared_ptr<FileAttachment> downloaded;
+        for (const auto& attachment : message->fileAttachments())
+            if (attachment->fileReference() == QString::fromUtf16(c.stored.front().reference))
+                downloaded = attachment;
+        ASSERT_TRUE(downloaded);
+        downloaded->setClientFilePath(u"Attachments/downloaded.txt"_s);
+        downloaded->setDownloadDidCompleteSucessfullyValue(true);
+        // Moved, the server's answer gives the new server id, and the new folder's Sync adds it.
+        message->moveToFolderWithoutMoveRecord(archive_);
+        message->setItemId(u"1:"_s + QString::number(n));
+        message->populateWithEmailParser(nullptr, nullptr, attachmentsElement(c.again), nullptr);
+        ASSERT_TRUE(context_->save());
+
+        QStringList references;
+        for (const auto& attachment : message->fileAttachments())
+            references << attachment->fileReference();
+        references.sort();
+        EXPECT_EQ(references, c.references);
+        EXPECT_FALSE(downloaded->isDeleted());
+        EXPECT_EQ(downloaded->clientFilePath(), u"Attachments/downloaded.txt"_s) << "the download is kept";
+        EXPECT_EQ(downloaded->inverseMessageItem(), message);
+    }
+}
+
 TEST_F(MessageItemTest, AMimeBodyIsReadIntoHtmlAndStoredAttachments) {
     Rfc822Message written(kBase, u"With a picture"_s, Address(u"alice@example.test"_s, u"Alice"_s),
                           {Address(u"me@example.test"_s, QString())}, {}, {},
