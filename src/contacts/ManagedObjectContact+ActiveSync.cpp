@@ -105,24 +105,38 @@ void ManagedObjectContact::setContactPropertiesWithContactData(const ContactsPar
 }
 
 void ManagedObjectContact::setContactPropertiesWithGalSearchResult(const GalSearchResult& result) {
-    const QString name = trimmedValue(result.displayName);
+    QString name = trimmedValue(result.displayName);
     const QString address = trimmedValue(result.emailAddress);
-    setDisplayName(name);
+    const QString first = trimmedValue(result.firstName);
+    const QString last = trimmedValue(result.lastName);
+    // An entry that names nobody (no first or last name, and a display name that is blank or only
+    // the address, as some directories hold for an address without a person) leaves the names the
+    // contact has: taking its emptiness would show the address as the name, and a save would store a
+    // contact without one.
+    const bool namesSomeone = !first.isEmpty() || !last.isEmpty() ||
+                              (!name.isEmpty() && name.compare(address, Qt::CaseInsensitive) != 0);
+    if (namesSomeone) {
+        setDisplayName(name);
+        setFirstName(first);
+        setLastName(last);
+    } else {
+        name = trimmedValue(displayName());
+    }
     setBusinessPhoneNumber(trimmedValue(result.phone));
     setOfficeLocation(trimmedValue(result.office));
     setJobTitle(trimmedValue(result.title));
     setCompanyName(trimmedValue(result.company));
     setAlias(trimmedValue(result.alias));
-    setFirstName(trimmedValue(result.firstName));
-    setLastName(trimmedValue(result.lastName));
     setHomePhoneNumber(trimmedValue(result.homePhone));
     setMobilePhoneNumber(trimmedValue(result.mobilePhone));
     setPictureReferenceWithData(result.galPicture ? result.galPicture->data : QByteArray());
     setEmail1Address(compoundEmailWithDisplayName(name, address));
-    if (firstName().isNull()) {
-        const QStringList pieces = name.split(u' ');
-        setFirstName(pieces.first());
-        if (lastName().isNull() && pieces.size() >= 2)
+    // No first name in the entry (none, or an empty one): the display name's first word, and its
+    // last word when there is no last name either.
+    if (namesSomeone && first.isEmpty()) {
+        const QStringList pieces = name.split(u' ', Qt::SkipEmptyParts);
+        setFirstName(pieces.value(0));
+        if (last.isEmpty() && pieces.size() >= 2)
             setLastName(pieces.last());
     }
 }

@@ -539,6 +539,37 @@ TEST_F(MessageViewHooksSogo, TheContactScreensCancelAndSaveGoBackToTheMessage) {
     EXPECT_EQ(shownScreen(), screen);
 }
 
+// A sender the store has no contact of: a tap on the name opens the contact screen with the mail's
+// name, and the server's directory entry for the address (which holds the address and no name)
+// completes it without emptying the name: the screen still shows "Newcomer Sender" once the
+// directory has answered, and the contact's address line carries that name.
+TEST_F(MessageViewHooksSogo, TheSendersContactScreenKeepsTheNameTheDirectoryEntryLacks) {
+    ASSERT_NO_FATAL_FAILURE(startWithInbox(uitest::kScreenLooks[0], [&] {
+        sogomail::mailboxTool(
+            {u"deliver"_s, tag, u"1"_s, u"--from"_s, u"Newcomer Sender <bob@example.test>"_s});
+    }));
+    MessageViewController* screen = openMessage();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(uitest::activate(*window, u"kMessageFromButtonIdentifier"_s));
+    ContactViewController* contact = waitForContactScreen(*screen);
+    ASSERT_TRUE(contact) << "a tap on the sender opens the contact screen";
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return contact->contactServerFetchState() == ContactViewController::FetchAnswered && settled();
+        },
+        60))
+        << "the directory did not answer: state " << contact->contactServerFetchState();
+    const auto shownContact = contact->contact();
+    ASSERT_TRUE(shownContact);
+    EXPECT_EQ(shownContact->email1Address(), u"\"Newcomer Sender\" <bob@example.test>"_s)
+        << "the directory's entry was applied";
+    EXPECT_EQ(shownContact->displayName(), u"Newcomer Sender"_s);
+    EXPECT_EQ(shownContact->firstName(), u"Newcomer"_s);
+    EXPECT_EQ(shownContact->lastName(), u"Sender"_s);
+    EXPECT_TRUE(contactShows(*contact, u"Newcomer Sender"_s)) << "the screen shows the name";
+    uitest::saveScreenshot(*window, u"message_view_sender_contact_from_directory"_s);
+}
+
 class MessageViewHooksSogoLooks : public MessageViewHooksSogo,
                                   public ::testing::WithParamInterface<uitest::Look> {};
 

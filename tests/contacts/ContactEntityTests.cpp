@@ -348,6 +348,53 @@ TEST_F(ContactEntityTest, DirectoryResultsFillNamesAndImportAsClientContacts) {
     EXPECT_TRUE(imported->isSameContact(*imported));
 }
 
+// A directory entry over a contact that already has a name (the one a mail gave it): an entry that
+// names the person replaces the names; one that names nobody (blank names, or a display name that
+// is only the address) leaves them, and its address line carries the name kept. The other fields
+// come from the entry either way.
+TEST_F(ContactEntityTest, ADirectoryEntryWithoutNamesLeavesTheNamesThere) {
+    const struct {
+        const char* label;
+        const char16_t* displayName;
+        const char16_t* firstName;
+        const char16_t* lastName;
+        const char16_t* expectedFirst;
+        const char16_t* expectedLast;
+        const char16_t* addressName; // the name in the address line
+    } cases[] = {
+        {"only the address", u"bob@example.test", nullptr, nullptr, u"Newcomer", u"Sender",
+         u"Newcomer Sender"},
+        {"the address in other letters, empty names", u"Bob@Example.test", u"", u"", u"Newcomer", u"Sender",
+         u"Newcomer Sender"},
+        {"nothing but blanks", u"  ", u" ", nullptr, u"Newcomer", u"Sender", u"Newcomer Sender"},
+        {"a display name of three words", u"Robert Q Builder", nullptr, nullptr, u"Robert", u"Builder",
+         u"Robert Q Builder"},
+        {"a display name and empty first and last names", u"Robert Builder", u"", u"", u"Robert", u"Builder",
+         u"Robert Builder"},
+        {"first and last names", u"R. Builder", u"Robert", u"Builder", u"Robert", u"Builder", u"R. Builder"},
+    };
+    const auto text = [](const char16_t* value) { return value ? QString::fromUtf16(value) : QString(); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto shown = contact(u"Newcomer"_s, u"Sender"_s);
+        shown->setEmail1Address(u"bob@example.test"_s);
+        ASSERT_EQ(shown->displayName(), u"Newcomer Sender"_s);
+        GalSearchResult entry;
+        entry.displayName = text(c.displayName);
+        entry.firstName = text(c.firstName);
+        entry.lastName = text(c.lastName);
+        entry.emailAddress = u"bob@example.test"_s;
+        entry.phone = u"+1 555 0100"_s;
+        shown->setContactPropertiesWithGalSearchResult(entry);
+        EXPECT_EQ(shown->firstName(), text(c.expectedFirst));
+        EXPECT_EQ(shown->lastName(), text(c.expectedLast));
+        EXPECT_EQ(shown->displayName(), text(c.expectedFirst) + u' ' + text(c.expectedLast));
+        EXPECT_EQ(shown->email1Address(), u"\"%1\" <bob@example.test>"_s.arg(text(c.addressName)));
+        EXPECT_EQ(shown->businessPhoneNumber(), u"+1 555 0100"_s);
+    }
+    context_->rollback();
+}
+
 TEST_F(ContactEntityTest, AddressesAreStructuredAndShownInTheLanguagesOrder) {
     auto c = contact(u"A"_s, u"B"_s);
     c->setBusinessAddressStreet(u"1 Main"_s);
