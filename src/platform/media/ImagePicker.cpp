@@ -129,7 +129,7 @@ public:
     }
 
     void pickImage(ui::ViewController& presenter, ImagePickerSourceType source, Done done) override {
-        if (!isSourceTypeAvailable(source)) {
+        if (source == ImagePickerSourceType::Camera && !isSourceTypeAvailable(source)) {
             done(std::nullopt);
             return;
         }
@@ -143,7 +143,7 @@ public:
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setDirectory(libraryFolder());
+        dialog->setDirectory(dialogFolder());
         QStringList patterns;
         for (const QString& suffix : kPictureSuffixes)
             patterns << QStringLiteral("*.") + suffix;
@@ -157,10 +157,10 @@ public:
                 return;
             }
             ui::ImagePickerInfo info = infoForFile(chosen.first());
-            if (info.originalImage.isNull())
-                done(std::nullopt);
-            else
-                done(std::move(info));
+            if (info.originalImage.isNull()) // chosen, but no picture: named, without an image
+                info.referenceUrl =
+                    QUrl::fromLocalFile(QFileInfo(chosen.first()).absoluteFilePath()).toString();
+            done(std::move(info));
         });
         dialog->open();
     }
@@ -196,6 +196,12 @@ public:
     }
 
 private:
+    // Where the dialog opens: the library's folder, else the home folder (a desktop without a
+    // Pictures folder still has pictures to pick, elsewhere).
+    QString dialogFolder() const {
+        const QString library = libraryFolder();
+        return QDir(library).exists() ? library : QDir::homePath();
+    }
     QString libraryFolder() const {
         if (!folder_.isEmpty())
             return folder_;

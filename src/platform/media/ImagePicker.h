@@ -1,9 +1,12 @@
 // Picking a picture for a message or a contact: from the picture library or from a camera.
 //
 // ImagePicker is the interface screens are given (tests give a fake). desktop() is the desktop's:
-// - the library is the user's Pictures folder (or the folder given), offered in Qt's own file dialog
-//   (not the desktop's native one, so that tests can drive it with real key events), window-modal
-//   over the presenting screen, showing the pictures it can read (PNG, JPEG, GIF, TIFF, BMP);
+// - the library is the user's Pictures folder (the XDG user directory, else ~/Pictures; or the
+//   folder given), offered in Qt's own file dialog (not the desktop's native one, so that tests can
+//   drive it with real key events), window-modal over the presenting screen, showing the pictures
+//   it can read (PNG, JPEG, GIF, TIFF, BMP). Without that folder the dialog opens on the home
+//   folder: picking from the library is always offered, while the library counts as available
+//   (isSourceTypeAvailable) only when its folder exists;
 // - the library's newest picture (by the time the file was last written: a photo keeps the time it
 //   was taken when it is copied in) stands for the last photo taken; a PNG whose name starts with
 //   "Screenshot", or that lies in a "Screenshots" folder, counts as a screenshot;
@@ -40,12 +43,13 @@ struct LibraryPicture {
 
 class ImagePicker {
 public:
-    // The picked picture, or nothing when the user cancelled (or the file could not be read).
+    // The picked picture, or nothing when the user cancelled. A chosen file that is not a picture
+    // the application can read comes with a null image (and the file's URL as its reference).
     using Done = std::function<void(std::optional<ui::ImagePickerInfo> picked)>;
 
     virtual ~ImagePicker() = default;
     virtual bool isSourceTypeAvailable(ImagePickerSourceType source) = 0;
-    // Lets the user pick over `presenter`; `done` runs once on the main thread. A source that is not
+    // Lets the user pick over `presenter`; `done` runs once on the main thread. A camera that is not
     // available answers nothing at once.
     virtual void pickImage(ui::ViewController& presenter, ImagePickerSourceType source, Done done) = 0;
     // Nothing for an empty library (or none at all).

@@ -130,6 +130,13 @@ void presentImagePickerForSourceType(NewMessageViewController& screen, int sourc
     picker->pickImage(*presenter, source, [weak](std::optional<ui::ImagePickerInfo> picked) {
         if (!picked)
             return;
+        if (picked->originalImage.isNull()) {
+            TVN_LOG(TVNLOG_WARNING, u"The chosen file %@ is not a picture that can be attached",
+                    picked->referenceUrl.value_or(QString()));
+            if (auto self = lock(weak))
+                showFailedToInsertImageError(*self);
+            return;
+        }
         // Decoded and encoded off the main thread; listed on it.
         fnd::DispatchQueue::global()->async([weak, info = std::move(*picked)] {
             int format = PickedImageFormatJPEG;

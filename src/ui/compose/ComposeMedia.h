@@ -11,8 +11,8 @@
 // "Image1.jpg", "Image2.png" and so on (one counter for both formats), carries a 44 × 44 PNG
 // thumbnail and, on a shared-device installation, its SHA-256. It is encoded and written on a
 // background queue; the attachment is made and listed on the main queue, where a screen closed in
-// the meantime gets nothing (the file is removed again). A picture that cannot be stored, or a
-// library without pictures, ends with "Couldn't Attach Image".
+// the meantime gets nothing (the file is removed again). A picture that cannot be stored, a chosen
+// file that is not a picture, or a library without pictures ends with "Couldn't Attach Image".
 #pragma once
 
 #include <QtCore/QByteArray>

@@ -16,8 +16,10 @@
 // looks.
 #include "ManagementTestSupport.h"
 #include "PeerProcess.h"
+#include "ScopedEnvironment.h"
 #include "ScreenHarness.h"
 #include "SetupTestSupport.h"
+#include "SheetDriving.h"
 #include "SogoMailFixture.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
@@ -29,6 +31,7 @@
 #include "management/bridge/ZulManager.h"
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/media/ImagePicker.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/BarItems.h"
@@ -55,6 +58,8 @@
 #include "ui/toolkit/RXTokenField.h"
 #include "ui/toolkit/SettingsCells.h"
 
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -62,8 +67,11 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
 #include <QtWebEngineWidgets/QWebEngineView>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
@@ -430,6 +438,86 @@ TEST_F(ComposeCompositionSogo, AttachmentsOpenTheirPreviewAndContactScreenInEver
         root->dismissViewControllerAnimated(false);
         QCoreApplication::sendPostedEvents();
     }
+}
+
+// Attach Existing Photo from the attachment button's sheet opens the file dialog on the user's
+// pictures folder (the XDG one), and on the home folder when there is none. A file chosen there that
+// is not a picture is refused with "Couldn't Attach Image"; a picture becomes the message's
+// attachment. The dialog is driven with real keys, the sheet and the alert with real taps.
+TEST_F(ComposeCompositionSogo, AttachExistingPhotoOpensTheDialogWithOrWithoutAPicturesFolder) {
+    NewMessageViewController* screen = openNewMessage();
+    ASSERT_TRUE(screen);
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    testsupport::ScopedEnvironment environment({"HOME", "XDG_CONFIG_HOME"});
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(u".config"_s).toUtf8());
+    ASSERT_TRUE(QDir().mkpath(home.filePath(u".config"_s)));
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(bytes);
+    };
+    QByteArray png;
+    {
+        QImage image(24, 16, QImage::Format_RGB32);
+        image.fill(QColor(0xE0, 0x8A, 0x20));
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "PNG"));
+    }
+    const auto chooseInDialog = [&](const QString& folder, const QString& name, const QString& screenshot) {
+        uitest::tap(*screen->attachmentButton());
+        ASSERT_TRUE(uitest::tapSheetRow(*window, u"Attach Existing Photo"_s));
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == QString::fromUtf16(media::kImagePickerLibraryObjectName) &&
+                    widget->isVisible())
+                    dialog = qobject_cast<QFileDialog*>(widget);
+            return dialog != nullptr;
+        })) << "no file dialog";
+        EXPECT_EQ(dialog->directory().absolutePath(), QDir(folder).absolutePath());
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            auto* files = dialog->findChild<QAbstractItemView*>(u"treeView"_s);
+            return files && files->model()->rowCount(files->rootIndex()) > 0;
+        })) << "the folder's files are listed";
+        uitest::saveScreenshot(dialog->grab(), screenshot);
+        auto* field = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+        ASSERT_NE(field, nullptr);
+        uitest::typeText(field, name);
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+    };
+
+    // No pictures folder: the home folder, where a text named like a picture is refused.
+    write(home.filePath(u"notes.png"_s), "These are notes, not a picture.\n");
+    ASSERT_NO_FATAL_FAILURE(chooseInDialog(home.path(), u"notes.png"_s, u"compose-photo-dialog-home"_s));
+    ui::AlertController* alert = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        alert = dynamic_cast<ui::AlertController*>(topmost(*root));
+        return alert && ui::Animation::runningCount() == 0;
+    })) << "no alert";
+    EXPECT_EQ(alert->title(), u"Couldn't Attach Image"_s);
+    window->layoutIfNeeded();
+    uitest::saveScreenshot(*window, u"compose-photo-not-a-picture"_s);
+    ASSERT_TRUE(uitest::activate(*window, u"AlertAction:Close"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return !dynamic_cast<ui::AlertController*>(topmost(*root)) && ui::Animation::runningCount() == 0;
+    }));
+    EXPECT_TRUE(screen->localMessageAttachments().empty());
+
+    // The desktop's pictures folder, named in the user directories: the dialog opens there, and the
+    // picture chosen is attached.
+    ASSERT_TRUE(QDir().mkpath(home.filePath(u"Bilder"_s)));
+    write(home.filePath(u".config/user-dirs.dirs"_s), "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    write(home.filePath(u"Bilder/sunset.png"_s), png);
+    ASSERT_NO_FATAL_FAILURE(
+        chooseInDialog(home.filePath(u"Bilder"_s), u"sunset.png"_s, u"compose-photo-dialog-pictures"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->localMessageAttachments().size() == 1; }, 20))
+        << "the picture is not attached";
+    EXPECT_EQ(screen->localMessageAttachments().front()->displayName(), u"Image.png"_s);
+    EXPECT_FALSE(dynamic_cast<ui::AlertController*>(topmost(*root)));
 }
 
 // Tab from the subject puts the keyboard in the body: what is typed next goes there, and the subject
