@@ -9,7 +9,9 @@
 // the preview again. The same file opened from the message screen's own attachment table has a
 // preview without that button. In the four looks, with screenshots of the preview and of the mail
 // shown from it.
+#include "ScopedEnvironment.h"
 #include "ScreenHarness.h"
+#include "SheetDriving.h"
 #include "SogoMailFixture.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
@@ -18,6 +20,7 @@
 #include "mail/FileAttachment.h"
 #include "mail/MessageItem.h"
 #include "platform/store/Predicate.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -37,7 +40,15 @@
 #include "ui/maillist/MessageFolderViewController.h"
 #include "ui/messageview/MessageViewController.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace attachment_preview_message_sogo_test {
 
@@ -245,6 +256,154 @@ TEST_F(AttachmentPreviewMessageSogo, TheBrowsersPreviewShowsTheMailOfItsFile) {
         EXPECT_FALSE(uitest::findVisible(*window, u"DocumentShowMessageButton"_s));
         closeApplication();
     }
+}
+
+namespace {
+
+// The desktop's applications for the case: desktop entries in XDG folders of its own (none of the
+// machine's), with the system's MIME types and icons.
+class CaseDesktop {
+public:
+    CaseDesktop()
+        : environment_({"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
+        qputenv("XDG_DATA_HOME", folder_.filePath(u"data"_s).toUtf8());
+        qputenv("XDG_DATA_DIRS", folder_.filePath(u"none"_s).toUtf8());
+        qputenv("XDG_CONFIG_HOME", folder_.filePath(u"config"_s).toUtf8());
+        qputenv("XDG_CONFIG_DIRS", folder_.filePath(u"none"_s).toUtf8());
+        QDir().mkpath(folder_.filePath(u"data/applications"_s));
+        // The system's MIME types and icon themes stay there (looked up in the same folders).
+        QFile::link(u"/usr/share/mime"_s, folder_.filePath(u"data/mime"_s));
+        QFile::link(u"/usr/share/icons"_s, folder_.filePath(u"data/icons"_s));
+    }
+    void add(const QString& id, const QString& body) {
+        write(folder_.filePath(u"data/applications/"_s + id),
+              (u"[Desktop Entry]\nType=Application\n"_s + body).toUtf8());
+    }
+    QString path(const QString& name) const { return folder_.filePath(name); }
+    static void write(const QString& path, const QByteArray& data) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(data);
+    }
+
+private:
+    testsupport::ScopedEnvironment environment_;
+    QTemporaryDir folder_;
+};
+
+// What this process writes to its standard error while alive, kept in a file (put back after).
+class ErrorOutputCapture {
+public:
+    ErrorOutputCapture()
+        : path_(folder_.filePath(u"stderr.txt"_s)) {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        const int file = ::open(path_.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(file, 2);
+        ::close(file);
+    }
+    ~ErrorOutputCapture() { restore(); }
+    ErrorOutputCapture(const ErrorOutputCapture&) = delete;
+    ErrorOutputCapture& operator=(const ErrorOutputCapture&) = delete;
+    // Puts the error output back; what came meanwhile.
+    QByteArray restore() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, 2);
+            ::close(saved_);
+            saved_ = -1;
+        }
+        QFile read(path_);
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir folder_;
+    QString path_;
+    int saved_ = -1;
+};
+
+} // namespace
+
+// Open In from the browser's preview offers the desktop's applications for the file's type, and
+// not those that run in a terminal (Terminal=true); one whose program is missing is named in an
+// alert when chosen; the one that starts gets the file, and what it writes does not come out on
+// this application's own error output.
+TEST_F(AttachmentPreviewMessageSogo, OpenInLeavesOutTerminalProgramsAndTellsWhenOneCannotStart) {
+    CaseDesktop desktop;
+    const QString record = desktop.path(u"record.json"_s);
+    const QString marker = u"recorder-output-"_s + tag;
+    CaseDesktop::write(
+        desktop.path(u"recorder.py"_s),
+        (u"import json, os, sys\n"
+         u"print('"_s +
+         marker +
+         u" on stdout')\n"
+         u"print('"_s +
+         marker +
+         u" on stderr', file=sys.stderr)\n"
+         u"sys.stdout.flush(); sys.stderr.flush()\n"
+         u"json.dump({'name': os.path.basename(sys.argv[2]), 'text': open(sys.argv[2]).read()},"
+         u" open(sys.argv[1] + '.tmp', 'w'))\n"
+         u"os.rename(sys.argv[1] + '.tmp', sys.argv[1])\n"_s)
+            .toUtf8());
+    desktop.add(u"org.example.MissingViewer.desktop"_s,
+                u"Name=Missing Viewer\nExec=/nonexistent/missing-viewer %f\nMimeType=text/plain;\n"_s);
+    desktop.add(u"org.example.NoteRecorder.desktop"_s,
+                u"Name=Note Recorder\nExec=/usr/bin/python3 \"%1\" \"%2\" %f\nMimeType=text/plain;\n"_s.arg(
+                    desktop.path(u"recorder.py"_s), record));
+    desktop.add(u"org.example.TerminalEditor.desktop"_s,
+                u"Name=Terminal Editor\nTerminal=true\nExec=vi %f\nMimeType=text/plain;\n"_s);
+
+    sogomail::mailboxTool({u"attach"_s, subject, u"Quarterly figures: 42 units. "_s + tag});
+    ASSERT_TRUE(syncUntilStored()) << "the mail with its file did not arrive";
+    ASSERT_NO_FATAL_FAILURE(startWithBrowser(uitest::kScreenLooks[0]));
+    FileAttachmentTableCell* row = caseRow();
+    ASSERT_TRUE(row) << "the browser does not list the case's file";
+    uitest::tap(*row);
+    WebViewDocumentPreviewController* preview = drawnPreview(DocumentPreviewDispositionBrowser);
+    ASSERT_TRUE(preview) << "no drawn preview";
+    ASSERT_TRUE(waitForTextIn(*preview->webView())) << "the file's text is not drawn";
+    const auto openSheet = [&] {
+        ASSERT_TRUE(uitest::activate(*window, u"DocumentShareButton"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            CustomActionSheet* sheet = uitest::visibleSheet(*window);
+            return sheet && sheet->alpha() == 1.0 && settled();
+        })) << "no Open In sheet";
+    };
+
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    EXPECT_EQ(uitest::sheetTitles(*uitest::visibleSheet(*window)),
+              (QStringList{u"Missing Viewer"_s, u"Note Recorder"_s}));
+    uitest::saveScreenshot(*window, u"attachments-browser-open-in-sheet"_s);
+    ASSERT_TRUE(uitest::tapSheetRow(*window, u"Missing Viewer"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return !ui::AlertView::visibleAlertViews().empty() && settled();
+    })) << "nothing tells that the application did not start";
+    const auto alert = ui::AlertView::visibleAlertViews().front();
+    EXPECT_TRUE(alert->title().contains(u"Missing Viewer"_s)) << alert->title().toStdString();
+    EXPECT_EQ(alert->message(), u"The application could not be started."_s) << "in words, not an error dump";
+    uitest::saveScreenshot(*window, u"attachments-browser-open-in-failed"_s);
+    ASSERT_TRUE(uitest::activate(*window, alert->buttonTitleAtIndex(0)));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return ui::AlertView::visibleAlertViews().empty() && settled(); }));
+
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    QByteArray errors;
+    {
+        ErrorOutputCapture capture;
+        ASSERT_TRUE(uitest::tapSheetRow(*window, u"Note Recorder"_s));
+        // The program writes its lines before its record.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return QFile::exists(record); }, 30))
+            << "the recorder did not start";
+        errors = capture.restore();
+    }
+    QFile recorded(record);
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    const QJsonObject got = QJsonDocument::fromJson(recorded.readAll()).object();
+    EXPECT_EQ(got.value(u"name"_s).toString(), u"note.txt"_s);
+    EXPECT_TRUE(got.value(u"text"_s).toString().contains(tag));
+    EXPECT_FALSE(errors.contains(marker.toUtf8())) << errors.toStdString();
 }
 
 } // namespace attachment_preview_message_sogo_test

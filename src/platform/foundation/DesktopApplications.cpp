@@ -128,8 +128,11 @@ QHash<QString, Entry> desktopEntries(QStringList* order) {
                 continue;
             seen.insert(id);
             const Group group = readKeyFile(path).value(QStringLiteral("Desktop Entry"));
+            // Programs that run in a terminal window (Terminal=true) are left out: started on their
+            // own they have no window to show the file in.
             if (group.value(QStringLiteral("Type")) != u"Application" ||
                 group.value(QStringLiteral("Hidden")) == u"true" ||
+                group.value(QStringLiteral("Terminal")) == u"true" ||
                 group.value(QStringLiteral("Exec")).isEmpty())
                 continue;
             const QString tryExec = unescapedValue(group.value(QStringLiteral("TryExec")));
@@ -303,7 +306,18 @@ Status openFile(const DesktopApplication& application, const QString& filePath) 
     QString program = list.takeFirst();
     if (!QDir::isAbsolutePath(program))
         program = QStandardPaths::findExecutable(program);
-    if (program.isEmpty() || !QProcess::startDetached(program, list, QFileInfo(filePath).path()))
+    if (program.isEmpty() || !QFileInfo(program).isExecutable())
+        return Error::withDescription(kDesktopApplicationsErrorDomain, 2,
+                                      QStringLiteral("The application could not be started."));
+    // What the program writes is its own: none of it goes to this application's output.
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(list);
+    process.setWorkingDirectory(QFileInfo(filePath).path());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached())
         return Error::withDescription(kDesktopApplicationsErrorDomain, 2,
                                       QStringLiteral("The application could not be started."));
     return {};

@@ -2,8 +2,9 @@
 // desktop entries ("*.desktop" under "applications" of $XDG_DATA_HOME, then each folder of
 // $XDG_DATA_DIRS; an entry id found first wins) and the associations of "mimeapps.list" (in
 // $XDG_CONFIG_HOME, $XDG_CONFIG_DIRS, then the "applications" folders): defaults first, then added
-// associations, then every entry whose MimeType names the type; removed associations and hidden
-// entries are left out, and the type's parent types (text/plain under text/x-csrc) follow it.
+// associations, then every entry whose MimeType names the type; removed associations, hidden
+// entries and programs that run in a terminal (Terminal=true) are left out, and the type's parent
+// types (text/plain under text/x-csrc) follow it.
 //
 // An application is started on a file with an argument list made from its Exec line (quoting and
 // escapes as desktop entries write them; %f, %F, %u and %U become the file, the
@@ -34,8 +35,9 @@ std::vector<DesktopApplication> applicationsForMimeType(const QString& mimeType)
 // Exec line that cannot be read.
 Result<QStringList> argumentsForFile(const DesktopApplication& application, const QString& filePath);
 
-// Starts the application on the file, detached, in the file's folder; an error when the Exec line
-// cannot be read or the program cannot be started.
+// Starts the application on the file, detached, in the file's folder, its input, output and
+// errors on the null device; an error when the Exec line cannot be read or the program is not there
+// or cannot be started.
 Status openFile(const DesktopApplication& application, const QString& filePath);
 
 } // namespace DesktopApplications

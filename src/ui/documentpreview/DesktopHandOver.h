@@ -30,7 +30,7 @@ public:
     bool canHandOver(const QString& filePath, const QString& mimeType) override;
     // Ends the previous hand-over, then shows the applications for the type over `presenter`;
     // `done` runs with true once the chosen one has started, false on Cancel, a tap outside the
-    // popover or a failed start (logged as the menu logs it; the copy is removed then).
+    // popover or a failed start (logged and told as the menu does; the copy is removed then).
     void handOver(ui::ViewController& presenter, const PopoverControllerDelegate* anchor,
                   const QString& filePath, const QString& fileName, const QString& mimeType,
                   std::function<void(bool)> done) override;

@@ -2,8 +2,11 @@
 
 #include "logging/TvnLog.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/OutsideText.h"
+#include "platform/foundation/StringFormat.h"
 #include "platform/ui/BarItems.h"
 #include "ui/documentpreview/DocumentContent.h"
+#include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/CustomActionSheet.h"
 #include "ui/toolkit/CustomActionSheetAction.h"
 
@@ -49,9 +52,15 @@ std::shared_ptr<CustomActionSheet> DocumentOpenInMenu::makeSheet(Finished finish
                     return;
                 }
                 const auto opened = self->openWithApplication(application);
-                if (!opened)
+                if (!opened) {
                     TVN_LOG(TVNLOG_ERROR, u"Opening the attachment in %@ failed: %@", application.name,
                             opened.error().description());
+                    // Said, not only logged: the user chose it and nothing else would show.
+                    AlertViewUtils::showAlertViewWithTitleMessage(
+                        fnd::format(fnd::localized(u"Cannot Open in %@"),
+                                    fnd::isolatedOutsideText(application.name)),
+                        fnd::localized(opened.error().localizedDescription()));
+                }
                 report(opened.ok());
             }));
     }

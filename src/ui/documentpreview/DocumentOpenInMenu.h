@@ -36,7 +36,7 @@ public:
 
     // Runs once when the sheet is done with: true once the chosen application has started, false
     // when the user cancelled (Cancel, a tap outside the popover) or the application could not be
-    // started (logged, as every failed start is).
+    // started (logged, as every failed start is, and told in an alert that names the application).
     using Finished = std::function<void(bool opened)>;
 
     // The sheet of applications ("No application can open this file." when there is none), shown

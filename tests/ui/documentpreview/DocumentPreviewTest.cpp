@@ -335,6 +335,8 @@ TEST(DesktopApplications, AssociationsAndCommandLines) {
     entry(system.path(), u"removed.desktop"_s,
           u"Name=Removed\nExec=removed %F\nMimeType=application/pdf;\n"_s);
     entry(system.path(), u"texts.desktop"_s, u"Name=Texts\nExec=texts %f\nMimeType=text/plain;\n"_s);
+    entry(system.path(), u"console.desktop"_s,
+          u"Name=Console Viewer\nTerminal=true\nExec=less %f\nMimeType=application/pdf;\n"_s);
     QFile list(home.filePath(u"config/mimeapps.list"_s));
     list.open(QIODevice::WriteOnly);
     list.write("[Default Applications]\napplication/pdf=editor.desktop;\n"
@@ -346,7 +348,8 @@ TEST(DesktopApplications, AssociationsAndCommandLines) {
         names << application.name;
     ASSERT_GE(names.size(), 2);
     EXPECT_EQ(names.mid(0, 2), (QStringList{u"Editor"_s, u"Viewer"_s}));
-    for (const QString& left : {u"Shadowed"_s, u"Hidden"_s, u"Gone"_s, u"Removed"_s, u"Texts"_s})
+    for (const QString& left :
+         {u"Shadowed"_s, u"Hidden"_s, u"Gone"_s, u"Removed"_s, u"Texts"_s, u"Console Viewer"_s})
         EXPECT_FALSE(names.contains(left)) << left.toStdString();
     // A CSV file is also a plain text: the text handlers follow those of its own type.
     names.clear();
