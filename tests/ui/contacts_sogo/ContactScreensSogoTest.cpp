@@ -734,6 +734,8 @@ TEST_F(ContactScreensSogo, AVipAddedOnTheStripAndDraggedOutOfItReachesTheServers
 
 // A person known only by name and address (a mail's sender): the screen asks the real server's
 // directory and fills the temporary contact from its entry; the pull control and banner go away.
+// The server's entry for alice holds her address and no name, so the name given stays (it is not
+// emptied into the address) and the entry's address line carries it.
 TEST_F(ContactScreensSogo, DirectoryCompletionFillsAContactKnownByAddressFromTheServer) {
     auto screen = std::make_shared<ContactViewController>(recording.services);
     screen->setContactWithDisplayName(u"A"_s, u"alice@example.test"_s, accountId);
@@ -749,7 +751,8 @@ TEST_F(ContactScreensSogo, DirectoryCompletionFillsAContactKnownByAddressFromThe
         },
         60));
     EXPECT_EQ(screen->contactServerFetchState(), ContactViewController::FetchAnswered);
-    EXPECT_NE(screen->contact()->displayName(), u"A"_s) << "the directory's name replaced the given one";
+    EXPECT_EQ(screen->contact()->displayName(), u"A"_s) << "an entry without a name leaves the given one";
+    EXPECT_EQ(screen->contact()->email1Address(), u"\"A\" <alice@example.test>"_s) << "the entry was applied";
     EXPECT_EQ(screen->contact()->email1AddressEmail(), u"alice@example.test"_s);
     EXPECT_EQ(screen->tableView()->refreshControl(), nullptr);
     EXPECT_EQ(screen->inAppNotificationViewer(), nullptr);
