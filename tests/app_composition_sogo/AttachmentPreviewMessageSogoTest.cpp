@@ -377,16 +377,21 @@ TEST_F(AttachmentPreviewMessageSogo, OpenInLeavesOutTerminalProgramsAndTellsWhen
               (QStringList{u"Missing Viewer"_s, u"Note Recorder"_s}));
     uitest::saveScreenshot(*window, u"attachments-browser-open-in-sheet"_s);
     ASSERT_TRUE(uitest::tapSheetRow(*window, u"Missing Viewer"_s));
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        return !ui::AlertView::visibleAlertViews().empty() && settled();
-    })) << "nothing tells that the application did not start";
-    const auto alert = ui::AlertView::visibleAlertViews().front();
-    EXPECT_TRUE(alert->title().contains(u"Missing Viewer"_s)) << alert->title().toStdString();
+    // (Other alerts of the application's start, such as its renaming notice in another window, may
+    // be up as well.)
+    const auto failureAlert = [] {
+        for (const auto& shown : ui::AlertView::visibleAlertViews())
+            if (shown->title().contains(u"Missing Viewer"_s))
+                return shown;
+        return std::shared_ptr<ui::AlertView>();
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return failureAlert() && settled(); }))
+        << "nothing tells that the application did not start";
+    const auto alert = failureAlert();
     EXPECT_EQ(alert->message(), u"The application could not be started."_s) << "in words, not an error dump";
     uitest::saveScreenshot(*window, u"attachments-browser-open-in-failed"_s);
     ASSERT_TRUE(uitest::activate(*window, alert->buttonTitleAtIndex(0)));
-    ASSERT_TRUE(
-        testsupport::waitUntil([&] { return ui::AlertView::visibleAlertViews().empty() && settled(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !failureAlert() && settled(); }));
 
     ASSERT_NO_FATAL_FAILURE(openSheet());
     QByteArray errors;
