@@ -59,6 +59,9 @@ constexpr int kExitNoDisplay = 69;
 constexpr int kExitUnusableDataRoot = 73;
 // The running instance did not take a second start's request (sysexits' "temporary failure").
 constexpr int kExitRequestNotHandedOver = 75;
+// The running instance cannot take a second start's request, now or later: it is too long, or malformed
+// (sysexits' "data format error").
+constexpr int kExitRequestNeverTaken = 65;
 
 // Whether Qt will find a display. Without one it ends the process with an abort while making the
 // application object, so this is asked first: a platform chosen by the user (QT_QPA_PLATFORM, or the
@@ -362,18 +365,35 @@ int main(int argc, char** argv) {
     logDefaultKeychainChoice();
 
     // A second start hands its URL or quick action to the running instance and ends.
-    if (InstanceChannel::isInstanceRunning()) {
-        if (request && !InstanceChannel::sendToRunningInstance(*request)) {
-            // Said, not kept silent: the request is lost unless the user starts it again.
-            TVN_LOG(TVNLOG_WARNING, u"Another instance is running but did not take the request");
+    using Found = InstanceChannel::Outcome::Kind;
+    const InstanceChannel::Outcome found = InstanceChannel::findRunningInstance();
+    if (found.kind == Found::OtherUser)
+        // Not this user's instance: nothing is handed to it, and this start becomes the instance.
+        TVN_LOG(TVNLOG_WARNING, u"Other starts' socket: %@; nothing is handed to it", found.why);
+    if (found.kind == Found::Running) {
+        if (!request) {
+            TVN_LOG(TVNLOG_INFO, u"Another instance is running; nothing to hand over");
             TVNLOG_flush();
-            std::fprintf(stderr, "Vesquor: the running instance did not take the request; try again.\n");
-            return kExitRequestNotHandedOver;
+            return 0;
         }
-        TVN_LOG(TVNLOG_INFO, u"Another instance is running; %@",
-                request ? u"request handed over"_s : u"nothing to hand over"_s);
+        const InstanceChannel::Outcome handed = InstanceChannel::handOver(*request);
+        if (handed.kind == Found::Taken) {
+            TVN_LOG(TVNLOG_INFO, u"Another instance is running; request handed over");
+            TVNLOG_flush();
+            return 0;
+        }
+        // Said, not kept silent: the request is lost unless the user starts it again, and a request
+        // that can never be taken is not worth another try.
+        TVN_LOG(TVNLOG_WARNING, u"Another instance is running but did not take the request: %@", handed.why);
         TVNLOG_flush();
-        return 0;
+        if (handed.neverTakes()) {
+            std::fprintf(stderr, "Vesquor: the running instance cannot take the request: %s.\n",
+                         qPrintable(handed.why));
+            return kExitRequestNeverTaken;
+        }
+        std::fprintf(stderr, "Vesquor: the running instance did not take the request (%s); try again.\n",
+                     qPrintable(handed.why));
+        return kExitRequestNotHandedOver;
     }
 
     installEndRequestHandler();

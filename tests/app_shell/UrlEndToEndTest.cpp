@@ -200,6 +200,17 @@ TEST_F(DesktopFolders, ASecondStartHandsItsRequestToTheRunningInstance) {
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return logsContain(logs, u"A remote notification was refused"_s); }, 30));
 
+    // A request that can never be taken is not met with "try again": the start says why.
+    const auto tooLong = testsupport::runProgram(
+        {QStringLiteral(VESQUOR_APPLICATION_PATH), u"tvnmail:?subject="_s + QString(70000, u'x')}, 60,
+        environment);
+    ASSERT_TRUE(tooLong);
+    EXPECT_EQ(tooLong->exitCode, 65);
+    EXPECT_TRUE(tooLong->errors.contains("cannot take the request"));
+    EXPECT_TRUE(tooLong->errors.contains("a hand-over carries at most 65536 bytes"))
+        << tooLong->errors.toStdString();
+    EXPECT_FALSE(tooLong->errors.contains("try again"));
+
     QLocalSocket raw;
     raw.connectToServer(socket);
     ASSERT_TRUE(raw.waitForConnected(5000));
@@ -214,6 +225,52 @@ TEST_F(DesktopFolders, ASecondStartHandsItsRequestToTheRunningInstance) {
     EXPECT_EQ(exitCode, 0) << (output.open(QIODevice::ReadOnly) ? output.readAll().right(3000).toStdString()
                                                                 : "");
     EXPECT_FALSE(InstanceChannel::isInstanceRunning());
+}
+
+// A listener of another user at the socket (uid 65534, the tests run as root) is handed nothing: the
+// application starts as the instance in its place, and a second start hands its request to it.
+TEST_F(DesktopFolders, AListenerOfAnotherUserDoesNotTakeTheStart) {
+    const QString root = testsupport::dataRoot();
+    fnd::UserDefaults::standardUserDefaults().setStringForKey(u"127.0.0.1:9"_s,
+                                                              u"VesquorClientCertProbeAddress"_s);
+    ASSERT_TRUE(fnd::UserDefaults::standardUserDefaults().synchronize());
+    const QString socket = InstanceChannel::socketPath();
+    const QString foreignLog = dir_.filePath(u"foreign.log"_s);
+    testsupport::PeerProcess foreign(
+        u"foreign listener"_s,
+        {u"/usr/bin/python3"_s, QStringLiteral(VESQUOR_FOREIGN_LISTENER_SCRIPT), socket, u"65534"_s},
+        foreignLog);
+    foreign.waitUntilReady([&]() -> std::optional<QString> {
+        const auto text = testsupport::readTrimmed(foreignLog);
+        return text && text->contains(u"ready"_s) ? text : std::nullopt;
+    });
+    const QStringList environment{u"VESQUOR_DATA_ROOT="_s + root, u"QT_QPA_PLATFORM=offscreen"_s};
+    testsupport::PeerProcess app(
+        u"vesquor"_s,
+        {QStringLiteral(VESQUOR_APPLICATION_PATH), u"tvnmail:?to=bob@example.test&body=private"_s},
+        QDir(root).filePath(u"app-output.log"_s), testsupport::PeerProcess::Mode::Child, environment);
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return InstanceChannel::isInstanceRunning() || !app.running(); }, 60));
+    ASSERT_TRUE(app.running()) << "it started rather than handing its request over";
+    const QString logs = QDir(root).filePath(u"Documents"_s);
+    EXPECT_TRUE(logsContain(logs, u"is held by a listener of another user (uid 65534)"_s));
+    EXPECT_TRUE(logsContain(logs, u"A socket of another user (uid 65534) was at "_s + socket));
+    const auto second = testsupport::runProgram(
+        {QStringLiteral(VESQUOR_APPLICATION_PATH), u"--action"_s, u"com.tovrin.3dshortcut.newmessage"_s}, 60,
+        environment);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->exitCode, 0);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return logsContain(logs, u"Quick action com.tovrin.3dshortcut.newmessage received"_s); }, 30));
+    // It was connected to (to see whose it is) and sent nothing.
+    const QString heard = testsupport::readTrimmed(foreignLog).value_or(QString());
+    EXPECT_TRUE(heard.contains(u"received 0"_s)) << heard.toStdString();
+    for (const QString& line : heard.split(u'\n'))
+        if (line.startsWith(u"received"_s))
+            EXPECT_EQ(line, u"received 0"_s);
+    ::kill(app.pid(), SIGTERM);
+    EXPECT_EQ(app.waitForExit(60), 0);
+    foreign.stop();
 }
 
 TEST(InstanceRequests, ParseAndEncode) {
