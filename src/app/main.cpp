@@ -20,6 +20,9 @@
 
 #include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +31,7 @@
 #include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -251,26 +255,61 @@ void logDefaultKeychainChoice() {
 }
 
 // A request to end (SIGTERM, SIGINT) reaches the main loop through a socket pair, so that the
-// application ends as if its window were closed: the log is flushed and the exit code is 0.
+// application ends as if its window were closed: the log is flushed and the exit code is 0. A
+// start-up step that does not return (a library waiting on a peer without a bound) would keep the
+// loop from taking it: a watch on a thread of its own gives the loop kEndRequestGraceMs to take the
+// request, then ends the process by the signal's default action.
+constexpr int kEndRequestGraceMs = 10000;
 int endRequestSockets[2] = {-1, -1};
+int endWatchSockets[2] = {-1, -1};
+std::atomic<bool> endRequestTaken{false};
 
 void requestEnd(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(endRequestSockets[0], &byte, 1);
+    [[maybe_unused]] const ssize_t watched = ::write(endWatchSockets[0], &byte, 1);
+}
+
+void watchEndRequests() {
+    for (;;) {
+        char byte = 0;
+        const ssize_t read = ::read(endWatchSockets[1], &byte, 1);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndRequestGraceMs);
+        while (!endRequestTaken.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (endRequestTaken.load())
+            continue;
+        std::fprintf(stderr,
+                     "Vesquor: asked to end while starting, and the start did not reach its main loop within "
+                     "%d ms: ending now.\n",
+                     kEndRequestGraceMs);
+        std::fflush(stderr);
+        ::signal(SIGTERM, SIG_DFL);
+        ::raise(SIGTERM);
+        std::_Exit(128 + SIGTERM);
+    }
 }
 
 // `logged`: the request is written to the log (false before there is a data folder for one).
 void installEndRequestHandler(bool logged = true) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, endRequestSockets) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, endRequestSockets) != 0 ||
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, endWatchSockets) != 0)
         return;
     auto* notifier = new QSocketNotifier(endRequestSockets[1], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [logged] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(endRequestSockets[1], &byte, 1);
+        endRequestTaken = true;
         if (logged)
             TVN_LOG(TVNLOG_INFO, u"Asked to end; quitting");
         QCoreApplication::quit();
     });
+    std::thread(watchEndRequests).detach();
     struct sigaction action = {};
     action.sa_handler = requestEnd;
     sigemptyset(&action.sa_mask);
@@ -313,8 +352,9 @@ int main(int argc, char** argv) {
     }
     // Without a session bus, the first D-Bus user (Qt itself, the keychain, the notifications, the
     // web engine) would have one launched that outlives the application: it goes without one, and
-    // so do the programs it starts. Set before anything can touch D-Bus.
-    const bool withoutSessionBus = fnd::SessionBus::disableAutoLaunch();
+    // so do the programs it starts. A bus that does not answer a short probe would hold each of them
+    // (GLib without a bound): it is taken as none. Settled before anything can touch D-Bus.
+    const fnd::SessionBus::StartupBus sessionBus = fnd::SessionBus::settleAtStart();
     fnd::ProcessHeap::configureForApplication();
     // The web layer's URL schemes (message parts, outside documents) must be known to the engine
     // before the application object exists.
@@ -357,11 +397,18 @@ int main(int argc, char** argv) {
     const fnd::Bundle& bundle = fnd::Bundle::mainBundle();
     TVN_LOG(TVNLOG_INFO, u"%@ %@ (%@) started", bundle.displayName(), bundle.shortVersion(),
             bundle.buildNumber());
-    if (withoutSessionBus)
+    using BusState = fnd::SessionBus::StartupBus::State;
+    if (sessionBus.state == BusState::NoBus)
         TVN_LOG(TVNLOG_WARNING,
                 u"No session bus: the application goes without one (none is launched for it). The "
                 u"keychain keeps secrets in its encrypted file store, there are no desktop notifications, "
                 u"and files cannot be shown in the file manager over D-Bus");
+    else if (sessionBus.state == BusState::Disabled)
+        TVN_LOG(TVNLOG_WARNING,
+                u"The session bus %@ did not answer: %@. The application goes without one for this run, "
+                u"as without a bus: the keychain keeps secrets in its encrypted file store, there are no "
+                u"desktop notifications, and files cannot be shown in the file manager over D-Bus",
+                QString::fromLocal8Bit(sessionBus.address), sessionBus.why);
     logDefaultKeychainChoice();
 
     // A second start hands its URL or quick action to the running instance and ends.

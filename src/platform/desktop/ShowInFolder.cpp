@@ -47,6 +47,16 @@ std::optional<BusError> askFileManager(const QString& address, const QString& ur
     // Without a session bus (none known, so none may be launched) there is nobody to ask.
     if (address == QLatin1String(fnd::SessionBus::kDisabledAddress))
         return BusError{QString(), u"there is no session bus"_s};
+    // A bus that hangs (no login, or no answer once logged in) would hold Qt's connection for 25 s,
+    // and its failed connection then ends the process in libdbus's check of connections dropped
+    // without being closed: the bus is probed within the bound first, and only one that answered is
+    // connected to.
+    const QByteArray probed = address.isEmpty() ? fnd::SessionBus::address() : address.toLocal8Bit();
+    if (!probed.isEmpty()) {
+        const fnd::SessionBus::ProbeResult answered = fnd::SessionBus::probe(probed, timeoutMs);
+        if (!answered.answered)
+            return BusError{u"org.freedesktop.DBus.Error.NoServer"_s, u"The session bus "_s + answered.why};
+    }
     static std::atomic<int> connections{0};
     const QString name = u"vesquor-show-in-folder-"_s + QString::number(++connections);
     std::optional<BusError> error;

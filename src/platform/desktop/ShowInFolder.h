@@ -6,7 +6,9 @@
 // (percent-encoded) and an empty startup id. The call goes over a connection of its own to the bus
 // that DBUS_SESSION_BUS_ADDRESS names when the call is made (the desktop's usual session bus when it
 // names none), made, called and closed on a worker of the global queue, so a bus that is slow to
-// answer never holds the main thread; the reply is awaited for at most Bounds::fileManagerMs.
+// answer never holds the main thread; the bus is probed first (fnd::SessionBus::probe, within
+// Bounds::fileManagerMs: a bus that hangs is not connected to) and the reply is awaited for at most
+// Bounds::fileManagerMs.
 //
 // When that fails (no bus, no file manager on it, an error reply, no reply in time), xdg-open is run
 // on the file's folder: the program found on PATH, the folder its one argument, no shell, its

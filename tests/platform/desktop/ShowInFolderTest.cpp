@@ -222,6 +222,43 @@ TEST_F(ShowInFolder, TheFileManagerShowsTheFileElseXdgOpenItsFolderElseBothReaso
     }
 }
 
+// A session bus that hangs (it never finishes the login exchange, or logs in and never answers:
+// tests/support/hanging_bus.py) is not connected to: the file manager is given up within the bound,
+// with the reason, xdg-open shows the folder, and nothing ends the process (a connection Qt made
+// to such a bus failed after 25 s and libdbus then aborted).
+TEST_F(ShowInFolder, ABusThatHangsIsGivenUpWithinTheBoundAndNothingAborts) {
+    installFolderOpener(0);
+    const struct {
+        const char16_t* mode;
+        const char16_t* why;
+    } cases[] = {
+        {u"no-login", u"did not finish the login exchange within 500 ms"},
+        {u"no-answer", u"logged in but did not answer within 500 ms"},
+    };
+    for (const auto& c : cases) {
+        const QString mode = QString::fromUtf16(c.mode);
+        SCOPED_TRACE(mode.toStdString());
+        QFile::remove(openerRecord());
+        const QString socket = root_.filePath(mode + u".sock"_s);
+        const QString log = root_.filePath(mode + u".log"_s);
+        testsupport::PeerProcess bus(
+            u"hanging bus"_s,
+            {u"/usr/bin/python3"_s, QStringLiteral(VESQUOR_HANGING_BUS_SCRIPT), socket, mode}, log);
+        bus.waitUntilReady([&]() -> std::optional<QString> {
+            const auto text = testsupport::readTrimmed(log);
+            return text && text->contains(u"ready"_s) ? text : std::nullopt;
+        });
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(socket));
+        const auto result = show(file_, desktop::ShowInFolderBounds{500, 10000});
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->way, ShowInFolderResult::Way::FolderOpener);
+        EXPECT_EQ(result->busErrorName, u"org.freedesktop.DBus.Error.NoServer"_s);
+        EXPECT_TRUE(result->busErrorMessage.contains(QString::fromUtf16(c.why)))
+            << result->busErrorMessage.toStdString();
+        EXPECT_EQ(openerArguments(), QStringList{folder_});
+    }
+}
+
 TEST_F(ShowInFolder, APathThatNamesNothingIsRefusedWithoutTryingEither) {
     testsupport::PrivateSessionBus bus;
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());

@@ -1,6 +1,8 @@
 // Whether a session bus is known, and the rule that none is launched when none is.
 #include "platform/foundation/SessionBus.h"
 
+#include "PeerProcess.h"
+#include "PrivateSessionBus.h"
 #include "ScopedEnvironment.h"
 
 #include <QtCore/QDir>
@@ -105,6 +107,108 @@ TEST(SessionBus, AKnownAddressIsKeptAndNoneIsDisabled) {
             EXPECT_TRUE(fnd::SessionBus::disableAutoLaunch());
             EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray(fnd::SessionBus::kDisabledAddress));
         }
+    }
+}
+
+// A bus that hangs (tests/support/hanging_bus.py) on a socket in `folder`, running until the object
+// goes.
+class HangingBus {
+public:
+    HangingBus(const QString& folder, const QString& mode)
+        : path_(folder + u"/"_s + mode + u".sock"_s)
+        , log_(folder + u"/"_s + mode + u".log"_s)
+        , process_(u"hanging bus"_s,
+                   {u"/usr/bin/python3"_s, QStringLiteral(VESQUOR_HANGING_BUS_SCRIPT), path_, mode}, log_) {
+        process_.waitUntilReady([&]() -> std::optional<QString> {
+            const auto text = testsupport::readTrimmed(log_);
+            return text && text->contains(u"ready"_s) ? text : std::nullopt;
+        });
+    }
+    QByteArray address() const { return "unix:path=" + QFile::encodeName(path_); }
+
+private:
+    QString path_;
+    QString log_;
+    testsupport::PeerProcess process_;
+};
+
+// The probe connects, logs in and waits for Hello's reply within its deadline: a real bus answers
+// (also when an entry before it fails); one that never finishes the login exchange, one that logs in
+// and never answers, and a socket nobody listens at do not, each saying so; an address of a kind
+// it cannot probe is left as answering.
+TEST(SessionBus, TheProbeTellsABusThatAnswersFromOneThatHangs) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const testsupport::PrivateSessionBus real;
+    const HangingBus noLogin(dir.path(), u"no-login"_s);
+    const HangingBus noAnswer(dir.path(), u"no-answer"_s);
+    const QByteArray nobody = "unix:path=" + QFile::encodeName(dir.filePath(u"nobody.sock"_s));
+    struct Case {
+        const char* what;
+        QByteArray address;
+        int deadlineMs;
+        bool answered;
+        QString why; // a part of the reason
+    };
+    const Case cases[] = {
+        {"a real bus", real.address().toUtf8(), fnd::SessionBus::kProbeDeadlineMs, true, {}},
+        {"a failing entry, then a real bus",
+         nobody + ";" + real.address().toUtf8(),
+         fnd::SessionBus::kProbeDeadlineMs,
+         true,
+         {}},
+        {"no login exchange", noLogin.address(), 300, false,
+         u"did not finish the login exchange within 300 ms"_s},
+        {"logged in, no answer", noAnswer.address(), 300, false,
+         u"logged in but did not answer within 300 ms"_s},
+        {"nobody listens", nobody, 300, false,
+         u"connecting to "_s + dir.filePath(u"nobody.sock"_s) + u" failed"_s},
+        {"a kind it cannot probe", "launchd:env=DBUS_LAUNCHD_SESSION_BUS_SOCKET", 300, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fnd::SessionBus::ProbeResult probed = fnd::SessionBus::probe(c.address, c.deadlineMs);
+        EXPECT_EQ(probed.answered, c.answered) << probed.why.toStdString();
+        EXPECT_TRUE(probed.why.contains(c.why)) << probed.why.toStdString();
+        EXPECT_EQ(probed.why.isEmpty(), c.answered);
+    }
+}
+
+// At start a bus that does not answer the probe is disabled for the run, as a missing one is; one
+// that answers is kept, and without one none is launched.
+TEST(SessionBus, ABusThatHangsAtStartIsTakenAsNone) {
+    const testsupport::ScopedEnvironment saved({"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"});
+    qunsetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const testsupport::PrivateSessionBus real;
+    const HangingBus noLogin(dir.path(), u"no-login"_s);
+    const HangingBus noAnswer(dir.path(), u"no-answer"_s);
+    using State = fnd::SessionBus::StartupBus::State;
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> address;
+        State state;
+    };
+    const Case cases[] = {
+        {"a real bus", real.address().toUtf8(), State::Answered},
+        {"no login exchange", noLogin.address(), State::Disabled},
+        {"logged in, no answer", noAnswer.address(), State::Disabled},
+        {"none", std::nullopt, State::NoBus},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.address)
+            qputenv("DBUS_SESSION_BUS_ADDRESS", *c.address);
+        else
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        const fnd::SessionBus::StartupBus settled = fnd::SessionBus::settleAtStart();
+        EXPECT_EQ(settled.state, c.state) << settled.why.toStdString();
+        EXPECT_EQ(settled.address, c.state == State::NoBus ? QByteArray() : *c.address);
+        EXPECT_EQ(settled.why.isEmpty(), c.state != State::Disabled) << settled.why.toStdString();
+        EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"),
+                  c.state == State::Answered ? *c.address : QByteArray(fnd::SessionBus::kDisabledAddress));
+        EXPECT_EQ(fnd::SessionBus::addressKnown(), c.state == State::Answered);
     }
 }
 
