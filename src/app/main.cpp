@@ -237,7 +237,8 @@ private:
 };
 
 // The log's line on the default keychain when it keeps secrets in its file store for want of the
-// Secret Service, said once, when the keychain is first used (the folder is no secret).
+// Secret Service, said once, when the keychain is first used, and the line on a switch to the file
+// store when the Secret Service does not store an item (the folder is no secret).
 void logDefaultKeychainChoice() {
     sec::Keychain::whenDefaultKeychainChosen([](const sec::DefaultKeychainChoice& choice) {
         using Reason = sec::DefaultKeychainChoice::Reason;
@@ -251,6 +252,18 @@ void logDefaultKeychainChoice() {
                     u"Keychain: the Secret Service is not available (%@); secrets are kept in the "
                     u"encrypted file store in %@",
                     choice.why, choice.folder);
+        else if (choice.reason == Reason::FileStoreKept)
+            TVN_LOG(TVNLOG_INFO,
+                    u"Keychain: secrets are kept in the encrypted file store in %@, as chosen on %@ when the "
+                    u"Secret Service did not store an item (%@); removing %@ goes back to the Secret "
+                    u"Service, without the items kept in the file store",
+                    choice.folder, choice.since, choice.why, choice.keptIn);
+    });
+    sec::Keychain::whenDefaultKeychainSwitched([](const sec::DefaultKeychainChoice& choice) {
+        TVN_LOG(TVNLOG_WARNING,
+                u"Keychain: the Secret Service did not store an item (%@); from now on secrets are kept in "
+                u"the encrypted file store in %@, also at later starts (kept in %@)",
+                choice.why, choice.folder, choice.keptIn);
     });
 }
 

@@ -38,4 +38,12 @@ PrivateSessionBus::PrivateSessionBus() {
     });
 }
 
+bool PrivateSessionBus::nameHasOwner(const QString& name) const {
+    const auto asked = runProgram({u"/usr/bin/dbus-send"_s, u"--bus="_s + address_, u"--print-reply"_s,
+                                   u"--dest=org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                                   u"org.freedesktop.DBus.NameHasOwner"_s, u"string:"_s + name},
+                                  30);
+    return asked && asked->exitCode == 0 && asked->output.contains("boolean true");
+}
+
 } // namespace testsupport

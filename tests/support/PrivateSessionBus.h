@@ -20,6 +20,9 @@ public:
     // Its address ("unix:path=...,guid=..."), for DBUS_SESSION_BUS_ADDRESS (or, standing in for the
     // system bus, DBUS_SYSTEM_BUS_ADDRESS).
     const QString& address() const { return address_; }
+    // Whether `name` has an owner on the bus now (asked with dbus-send), for waiting until a peer holds
+    // its name.
+    bool nameHasOwner(const QString& name) const;
     // A path in the bus's temporary folder, for its peers' logs and records.
     QString filePath(const QString& name) const { return directory_.filePath(name); }
 

@@ -1,12 +1,17 @@
 #include "platform/security/Keychain.h"
 
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/SessionBus.h"
 #include "platform/security/FileKeychain.h"
 #include "platform/security/KeychainChecks.h"
 #include "platform/security/SecretServiceKeychain.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QtGlobal>
 #include <array>
 #include <cstdio>
@@ -50,6 +55,123 @@ private:
     fnd::Error error_;
 };
 
+QString keptChoicePath() {
+    return fnd::Paths::join(Keychain::defaultFileKeychainFolder(), QString::fromUtf16(kKeptChoiceFileName));
+}
+
+// The switch to the file store an earlier run kept: why and since when (a file that cannot be read
+// still keeps the choice: it is there).
+std::optional<std::pair<QString, QString>> keptChoice() {
+    const QString path = keptChoicePath();
+    if (!fnd::FileManager::fileExists(path))
+        return std::nullopt;
+    const auto data = fnd::FileManager::readData(path);
+    const QJsonObject kept = data.ok() ? QJsonDocument::fromJson(data.value()).object() : QJsonObject();
+    const QString why = kept.value(QStringLiteral("why")).toString();
+    return std::pair{why.isEmpty() ? QStringLiteral("the file that keeps the choice gives no reason") : why,
+                     kept.value(QStringLiteral("since")).toString()};
+}
+
+fnd::Status keepChoice(const QString& why) {
+    const QJsonObject kept{
+        {QStringLiteral("store"), QStringLiteral("file")},
+        {QStringLiteral("why"), why},
+        {QStringLiteral("since"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+    };
+    if (auto made = fnd::FileManager::createDirectory(Keychain::defaultFileKeychainFolder()); !made.ok())
+        return made;
+    return fnd::FileManager::writeData(keptChoicePath(), QJsonDocument(kept).toJson(QJsonDocument::Indented));
+}
+
+// Who hears of a switch to the file store.
+struct SwitchNews {
+    std::mutex mutex;
+    std::function<void(const DefaultKeychainChoice&)> observer;
+    std::optional<DefaultKeychainChoice> unheard; // a switch made before an observer came
+};
+
+SwitchNews& switchNews() {
+    static SwitchNews news;
+    return news;
+}
+
+// The default keychain on the desktop: the Secret Service until it does not store an item, then the
+// file store for every item from then on, also at later starts (the choice is kept).
+class DesktopKeychain final : public Keychain {
+public:
+    DesktopKeychain(std::unique_ptr<Keychain> secretService, const QString& folder)
+        : secretService_(std::move(secretService))
+        , fileStore_(Keychain::openFileKeychain(folder))
+        , folder_(folder) {}
+
+    QString kind() const override { return current().kind(); }
+
+    fnd::Status setItem(const QString& service, const QString& account, const QByteArray& secret,
+                        Accessibility accessibility) override {
+        if (!switched()) {
+            // The checks both stores make come first, so that what fails after them is the service's.
+            if (auto status = detail::checkService(service); !status.ok())
+                return status;
+            if (auto status = detail::checkAvailable(accessibility); !status.ok())
+                return status;
+            fnd::Status stored = secretService_->setItem(service, account, secret, accessibility);
+            if (stored.ok())
+                return stored;
+            switchToFileStore(stored.error());
+        }
+        return fileStore_->setItem(service, account, secret, accessibility);
+    }
+    fnd::Result<QByteArray> itemSecret(const QString& service, const QString& account) override {
+        return current().itemSecret(service, account);
+    }
+    fnd::Status deleteItem(const QString& service, const QString& account) override {
+        return current().deleteItem(service, account);
+    }
+    fnd::Result<std::vector<KeychainItemAttributes>> itemsForService(const QString& service) override {
+        return current().itemsForService(service);
+    }
+
+private:
+    bool switched() const {
+        const std::lock_guard lock(mutex_);
+        return switched_;
+    }
+    Keychain& current() const { return switched() ? *fileStore_ : *secretService_; }
+
+    void switchToFileStore(const fnd::Error& refusal) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (std::exchange(switched_, true))
+                return;
+        }
+        DefaultKeychainChoice choice;
+        choice.reason = DefaultKeychainChoice::Reason::SecretServiceRefused;
+        choice.kind = fileStore_->kind();
+        choice.folder = folder_;
+        choice.why = refusal.localizedDescription();
+        if (const fnd::Status kept = keepChoice(choice.why); kept.ok())
+            choice.keptIn = keptChoicePath();
+        else
+            choice.why += QStringLiteral("; the choice could not be kept for later starts (%1)")
+                              .arg(kept.error().localizedDescription());
+        std::function<void(const DefaultKeychainChoice&)> observer;
+        {
+            const std::lock_guard lock(switchNews().mutex);
+            observer = std::exchange(switchNews().observer, nullptr);
+            if (!observer)
+                switchNews().unheard = choice;
+        }
+        if (observer)
+            observer(choice);
+    }
+
+    const std::unique_ptr<Keychain> secretService_;
+    const std::unique_ptr<Keychain> fileStore_;
+    const QString folder_;
+    mutable std::mutex mutex_;
+    bool switched_ = false;
+};
+
 // The default keychain and how it was chosen.
 std::unique_ptr<Keychain> chooseDefault(DefaultKeychainChoice& choice) {
     const QString forced = qEnvironmentVariable("VESQUOR_KEYCHAIN");
@@ -63,13 +185,22 @@ std::unique_ptr<Keychain> chooseDefault(DefaultKeychainChoice& choice) {
                      qPrintable(opened.error().localizedDescription()));
         return std::make_unique<UnavailableKeychain>(opened.error());
     }
+    // A switch to the file store made at an earlier start holds: the items are there.
+    if (const auto kept = keptChoice()) {
+        choice.reason = DefaultKeychainChoice::Reason::FileStoreKept;
+        choice.why = kept->first;
+        choice.since = kept->second;
+        choice.keptIn = keptChoicePath();
+        return Keychain::openFileKeychain(Keychain::defaultFileKeychainFolder());
+    }
     // Only a bus that is already there: never have one launched for us.
     choice.reason = DefaultKeychainChoice::Reason::NoSessionBus;
     if (fnd::SessionBus::addressKnown()) {
         auto opened = Keychain::openSecretServiceKeychain();
         if (opened.ok()) {
             choice.reason = DefaultKeychainChoice::Reason::SecretService;
-            return std::move(opened.value());
+            return std::make_unique<DesktopKeychain>(std::move(opened.value()),
+                                                     Keychain::defaultFileKeychainFolder());
         }
         choice.reason = DefaultKeychainChoice::Reason::SecretServiceUnavailable;
         choice.why = opened.error().localizedDescription();
@@ -173,6 +304,20 @@ void Keychain::whenDefaultKeychainChosen(std::function<void(const DefaultKeychai
     }
     if (observer)
         observer(*choice);
+}
+
+void Keychain::whenDefaultKeychainSwitched(std::function<void(const DefaultKeychainChoice&)> observer) {
+    std::optional<DefaultKeychainChoice> unheard;
+    {
+        const std::lock_guard lock(switchNews().mutex);
+        unheard = std::exchange(switchNews().unheard, std::nullopt);
+        if (!unheard) {
+            switchNews().observer = std::move(observer);
+            return;
+        }
+    }
+    if (observer)
+        observer(*unheard);
 }
 
 std::unique_ptr<Keychain> Keychain::openFileKeychain(const QString& folder) {

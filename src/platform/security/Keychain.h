@@ -9,7 +9,12 @@
 // The default keychain picks one at its first use: $VESQUOR_KEYCHAIN "file" or "secret-service"
 // forces the choice (a forced Secret Service that is not there makes every call fail); unset, the
 // Secret Service is used when the session bus has one, else the file store. No bus is asked when
-// none is known (fnd::SessionBus): one is never launched for the keychain.
+// none is known (fnd::SessionBus): one is never launched for the keychain. Unforced, a write the
+// Secret Service refuses or leaves undone (its prompt dismissed, an error, no answer in time)
+// switches the process to the file store for every item, and the write goes there; the choice is
+// kept in the file store's folder (kKeptChoiceFileName), so that later starts use the file store
+// too, also when they find the Secret Service again (the device's identifiers and passwords stay
+// where they were written).
 //
 // Accessibility: items of the "when unlocked" classes can be read and written only while protected
 // data is available (fnd::Device::isProtectedDataAvailable); otherwise such calls fail with
@@ -73,12 +78,20 @@ struct DefaultKeychainChoice {
         SecretService,            // the session bus offers the Secret Service
         NoSessionBus,             // the file store: no session bus is known, so none was asked
         SecretServiceUnavailable, // the file store: the Secret Service could not be opened
+        SecretServiceRefused,     // the file store from now on: the Secret Service did not store an item
+        FileStoreKept,            // the file store, as kept when the Secret Service did not store an item
     };
     Reason reason = Reason::Forced;
     QString kind;   // the chosen keychain's kind()
     QString folder; // the file store's folder (defaultFileKeychainFolder()), when it is the file store
-    QString why;    // for SecretServiceUnavailable: what opening the Secret Service said
+    QString why;    // for SecretServiceUnavailable: what opening the Secret Service said; for
+                    // SecretServiceRefused and FileStoreKept: what the Secret Service's write said
+    QString since;  // for FileStoreKept: when the choice was made (ISO 8601, UTC)
+    QString keptIn; // for SecretServiceRefused and FileStoreKept: the file that keeps the choice
 };
+
+// The file in the file store's folder that keeps the switch to the file store.
+inline constexpr auto kKeptChoiceFileName = u"keychain.choice";
 
 class Keychain {
 public:
@@ -95,6 +108,9 @@ public:
     // Calls `observer` once with how the default keychain was chosen: at once when it already was,
     // else at its first use (on that thread). A second observer replaces one not yet called.
     static void whenDefaultKeychainChosen(std::function<void(const DefaultKeychainChoice&)> observer);
+    // Calls `observer` once, on the thread of the write, when the default keychain switches from the
+    // Secret Service to the file store (reason SecretServiceRefused).
+    static void whenDefaultKeychainSwitched(std::function<void(const DefaultKeychainChoice&)> observer);
 
     // "file" or "secret-service".
     virtual QString kind() const = 0;

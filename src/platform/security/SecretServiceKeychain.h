@@ -9,6 +9,14 @@ namespace sec::detail {
 
 class SecretServiceKeychain final : public Keychain {
 public:
+    // Connecting to the bus and asking whether a Secret Service is there.
+    static constexpr int kOpenBoundMs = 5000;
+    // A call that shows no prompt (a search, a removal).
+    static constexpr int kCallBoundMs = 10000;
+    // A call that may wait for a person's answer to the service's prompt (a store into a keyring that
+    // is locked or not there yet, a lookup of a locked item).
+    static constexpr int kPromptBoundMs = 120000;
+
     // The keychain, or the error that says why the session bus has no Secret Service.
     static fnd::Result<std::unique_ptr<Keychain>> open();
 

@@ -1,12 +1,18 @@
 // How the default keychain is chosen and what it tells of the choice, each case in a child run of
 // this binary (the choice is made once per process).
 #include "PeerProcess.h"
+#include "PrivateSessionBus.h"
+#include "SecretServicePeer.h"
 #include "TestSupport.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/security/Keychain.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -32,6 +38,10 @@ QString reasonName(DefaultKeychainChoice::Reason reason) {
         return u"no-session-bus"_s;
     case DefaultKeychainChoice::Reason::SecretServiceUnavailable:
         return u"secret-service-unavailable"_s;
+    case DefaultKeychainChoice::Reason::SecretServiceRefused:
+        return u"secret-service-refused"_s;
+    case DefaultKeychainChoice::Reason::FileStoreKept:
+        return u"file-store-kept"_s;
     }
     return {};
 }
@@ -117,6 +127,131 @@ TEST(DefaultKeychain, TellsWhichStoreItChoseAndWhy) {
         expected.replace(u"|folder|"_s, u"|"_s + folder + u"|"_s);
         EXPECT_EQ(choices, QStringList({u"before|"_s + expected, u"after|"_s + expected}))
             << run->output.toStdString();
+    }
+}
+
+// The folder a later start's file store is copied from and back to (set only in the child).
+const char* const kKeptFolderVariable = "VESQUOR_DEFAULT_KEYCHAIN_KEPT";
+// What the child does: "store" (the device's id is stored, then read) or "read".
+const char* const kStepVariable = "VESQUOR_DEFAULT_KEYCHAIN_STEP";
+
+void copyFolder(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    for (const QString& name : QDir(from).entryList(QDir::Files | QDir::Hidden)) {
+        QFile::remove(QDir(to).filePath(name));
+        QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name));
+    }
+}
+
+// A start of the application as far as the keychain goes: the file store of the earlier starts
+// (when there is one) is its own, the default keychain chosen without VESQUOR_KEYCHAIN, the device's
+// id stored or read, and the file store kept for the next start. Prints "choice|...", "switch|..."
+// and "stored|ok" or "read|<secret>" lines.
+TEST(DefaultKeychainChild, StoresAndReadsTheDevicesId) {
+    const QString kept = qEnvironmentVariable(kKeptFolderVariable);
+    if (kept.isEmpty())
+        GTEST_SKIP() << "only run by the DefaultKeychain tests";
+    qunsetenv("VESQUOR_KEYCHAIN");
+    const QString folder = Keychain::defaultFileKeychainFolder();
+    copyFolder(kept, folder);
+    Keychain::whenDefaultKeychainChosen([](const DefaultKeychainChoice& choice) { print("chosen", choice); });
+    Keychain::whenDefaultKeychainSwitched([](const DefaultKeychainChoice& choice) {
+        std::printf("switch|%s|%s|%s|%s\n", qPrintable(reasonName(choice.reason)), qPrintable(choice.kind),
+                    qPrintable(choice.why), choice.keptIn.isEmpty() ? "not-kept" : "kept");
+        std::fflush(stdout);
+    });
+    Keychain& keychain = Keychain::defaultKeychain();
+    const QString service = u"kServiceNameActiveSyncDeviceId"_s;
+    if (qEnvironmentVariable(kStepVariable) == u"store") {
+        const fnd::Status stored = keychain.setItem(service, u"alice"_s, "device-7",
+                                                    sec::Accessibility::AfterFirstUnlockThisDeviceOnly);
+        std::printf("stored|%s\n", stored.ok() ? "ok" : qPrintable(stored.error().localizedDescription()));
+        // A second write after the switch goes to the file store without asking the service again.
+        const fnd::Status again =
+            keychain.setItem(service, u"bob"_s, "device-8", sec::Accessibility::AfterFirstUnlock);
+        std::printf("stored|%s\n", again.ok() ? "ok" : qPrintable(again.error().localizedDescription()));
+    }
+    const auto read = keychain.itemSecret(service, u"alice"_s);
+    std::printf("read|%s|%s\n", read.ok() ? read.value().constData() : "missing",
+                qPrintable(keychain.kind()));
+    std::fflush(stdout);
+    copyFolder(folder, kept);
+}
+
+// A write the Secret Service does not do (its keyring prompt dismissed, an error, no answer within the
+// bound) switches the process to the file store, where the write goes, said once; a later start
+// finds the choice kept and reads the same id from the file store, also with a working Secret
+// Service (gnome-keyring-daemon) on its bus, and says why.
+TEST(DefaultKeychain, ASecretServiceThatDoesNotStoreSwitchesToTheFileStoreForGood) {
+    struct Case {
+        const char* answer;
+        const char* why; // a part of the reason given
+    };
+    const Case cases[] = {
+        {"dismiss", "its prompt was dismissed"},
+        {"refuse", "Making a keyring is not allowed here"},
+        {"hang", "it did not answer within 10000 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        QTemporaryDir kept;
+        ASSERT_TRUE(kept.isValid());
+        QStringList lines;
+        {
+            testsupport::PrivateSessionBus bus;
+            testsupport::PeerProcess service(
+                u"dbusmock Secret Service"_s,
+                {u"/usr/bin/python3"_s, u"-m"_s, u"dbusmock"_s, u"--template"_s,
+                 QStringLiteral(VESQUOR_SECRET_SERVICE_TEMPLATE), u"--parameters"_s,
+                 QString::fromUtf8(QJsonDocument(QJsonObject{{u"answer"_s, QString::fromLatin1(c.answer)}})
+                                       .toJson(QJsonDocument::Compact))},
+                bus.filePath(u"secret-service.log"_s), testsupport::PeerProcess::Mode::Child,
+                {u"DBUS_SESSION_BUS_ADDRESS="_s + bus.address()});
+            service.waitUntilReady([&]() -> std::optional<QString> {
+                return bus.nameHasOwner(u"org.freedesktop.secrets"_s) ? std::optional(u"owned"_s)
+                                                                      : std::nullopt;
+            });
+            const auto run =
+                testsupport::runProgram({QCoreApplication::applicationFilePath(),
+                                         u"--gtest_filter=DefaultKeychainChild.StoresAndReadsTheDevicesId"_s},
+                                        120,
+                                        {QString::fromLatin1(kKeptFolderVariable) + u'=' + kept.path(),
+                                         QString::fromLatin1(kStepVariable) + u"=store"_s,
+                                         u"DBUS_SESSION_BUS_ADDRESS="_s + bus.address()});
+            ASSERT_TRUE(run);
+            EXPECT_EQ(run->exitCode, 0) << run->errors.toStdString();
+            lines = QString::fromLocal8Bit(run->output).split(u'\n');
+        }
+        EXPECT_TRUE(lines.contains(u"choice|chosen|secret-service|secret-service||no-why"_s))
+            << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines.filter(u"switch|"_s).size(), 1) << lines.join(u'\n').toStdString();
+        const QString switched = lines.filter(u"switch|"_s).value(0);
+        EXPECT_TRUE(switched.startsWith(u"switch|secret-service-refused|file|"_s)) << switched.toStdString();
+        EXPECT_TRUE(switched.contains(QString::fromLatin1(c.why))) << switched.toStdString();
+        EXPECT_TRUE(switched.endsWith(u"|kept"_s)) << switched.toStdString();
+        EXPECT_EQ(lines.filter(u"stored|"_s), QStringList({u"stored|ok"_s, u"stored|ok"_s}));
+        EXPECT_TRUE(lines.contains(u"read|device-7|file"_s)) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(QFile::exists(QDir(kept.path()).filePath(QString::fromUtf16(sec::kKeptChoiceFileName))));
+
+        // The next start, with a Secret Service that works.
+        testsupport::SecretServicePeer working;
+        QString why;
+        ASSERT_TRUE(working.start(&why)) << why.toStdString();
+        const auto later =
+            testsupport::runProgram({QCoreApplication::applicationFilePath(),
+                                     u"--gtest_filter=DefaultKeychainChild.StoresAndReadsTheDevicesId"_s},
+                                    120,
+                                    {QString::fromLatin1(kKeptFolderVariable) + u'=' + kept.path(),
+                                     QString::fromLatin1(kStepVariable) + u"=read"_s,
+                                     u"DBUS_SESSION_BUS_ADDRESS="_s + working.address()});
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later->exitCode, 0) << later->errors.toStdString();
+        const QStringList laterLines = QString::fromLocal8Bit(later->output).split(u'\n');
+        EXPECT_TRUE(laterLines.contains(u"read|device-7|file"_s)) << laterLines.join(u'\n').toStdString();
+        const QString chosen = laterLines.filter(u"choice|chosen|"_s).value(0);
+        EXPECT_TRUE(chosen.startsWith(u"choice|chosen|file-store-kept|file|"_s)) << chosen.toStdString();
+        EXPECT_TRUE(chosen.endsWith(u"|why"_s)) << chosen.toStdString();
+        EXPECT_TRUE(laterLines.filter(u"switch|"_s).isEmpty());
     }
 }
 
