@@ -1,12 +1,13 @@
 // The checks the screen harness makes on a window as it is shown, for the faults a person sees in a
 // screenshot: a label whose text is cut although its row was not laid out to cut it (a wrapping or
 // clipping label with lines left out), a label whose text runs out at a side of the window or of
-// its superviews, a visible button that shows neither an image nor a title, a popover that does
-// not lie inside the window, or inside the sheet it is shown over; at the largest text size, a
-// label whose font comes from a type category and is no larger than that category's font at the
-// default size; right to left, a part that the UI layer places on the leading or trailing side
-// standing on the side of left to right. Each finding names the view (its accessibility
-// identifier, else its kind and text) and its frame in window points.
+// its superviews, a wrapping label that breaks a word in two where the name it is part of could
+// break after a ".", "/", ":" or "-" ("org.freedesktop.DBus.Error.Servi|ceUnknown"), a visible button that
+// shows neither an image nor a title, a popover that does not lie inside the window, or inside the sheet it
+// is shown over; at the largest text size, a label whose font comes from a type category and is no larger
+// than that category's font at the default size; right to left, a part that the UI layer places on the
+// leading or trailing side standing on the side of left to right. Each finding names the view (its
+// accessibility identifier, else its kind and text) and its frame in window points.
 //
 // Text size. A label's font tells its type category (ui::Font::typeCategory: the type scale's fonts
 // and operations set it, with the category's size at the default text size); fonts of a fixed size
@@ -161,6 +162,26 @@ inline double centreXInWindow(ui::View& view, ui::Window& window) {
     return rectInWindow(view, view.bounds(), window).center().x();
 }
 
+// Whether a wrapping label's line ends inside a word (between two letters or digits) of a token
+// (the text between blanks) that has a ".", "/", ":" or "-" earlier on that line: a name broken
+// mid-word where it could have broken at a separator.
+inline bool breaksANameMidWord(const ui::Label& label, double width) {
+    const QString& text = label.attributedText().string();
+    const ui::TextStyle style{label.font(), label.textColor(), label.textAlignment(), label.lineBreakMode(),
+                              label.numberOfLines()};
+    const auto lines = ui::TextRendering::laidLines(label.attributedText(), style, QSizeF(width, 0));
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        const qsizetype end = lines[i].end;
+        if (end <= lines[i].start || end >= text.size() || !text.at(end - 1).isLetterOrNumber() ||
+            !text.at(end).isLetterOrNumber())
+            continue;
+        for (qsizetype at = end - 1; at >= lines[i].start && !text.at(at).isSpace(); --at)
+            if (QStringView(u".:/-").contains(text.at(at)))
+                return true;
+    }
+    return false;
+}
+
 inline LayoutFinding finding(ui::View& view, ui::Window& window, const QString& name, const QString& fault) {
     return {name, rectInWindow(view, view.bounds(), window), fault};
 }
@@ -273,6 +294,10 @@ inline std::vector<LayoutFinding> layoutFindings(ui::Window& window) {
             if (label->isTruncated() && !detail::cutsOnPurpose(label->lineBreakMode()))
                 findings.push_back(
                     {name, frame, QStringLiteral("text cut in a label laid out to wrap or clip")});
+            if (label->numberOfLines() != 1 && !detail::cutsOnPurpose(label->lineBreakMode()) &&
+                detail::breaksANameMidWord(*label, view->bounds().width()))
+                findings.push_back(
+                    {name, frame, QStringLiteral("a name broken mid-word, not after a separator")});
             const QRectF text = detail::rectInWindow(
                 *view, label->textRectForBounds(view->bounds(), label->numberOfLines()), window);
             // Across only: rows that run out at the bottom are scrolled to, text cut at a side is lost.

@@ -153,15 +153,16 @@ void EASTestSendLogsFlow::showSavedBundle(const QString& path) const {
             return;
         }
         const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-        const QString reasons = result.failureDescription();
-        TVN_LOG(TVNLOG_WARNING, u"The folder %@ of the saved logs could not be shown: %@", folder, reasons);
+        // The log keeps the D-Bus error's name; the alert gives the reason in words.
+        TVN_LOG(TVNLOG_WARNING, u"The folder %@ of the saved logs could not be shown: %@", folder,
+                result.failureDescription());
         auto strong = presenter.lock();
         if (!strong)
             return;
         EASTestAlerts::alertOnViewController(
             strong.get(), fnd::localized(QStringLiteral("MailComposeFolderNotShownAlertTitle")),
             fnd::format(fnd::localized(QStringLiteral("MailComposeFolderNotShownAlertText")), folder,
-                        reasons),
+                        result.reasonsInWords()),
             {});
     });
 }

@@ -13,6 +13,7 @@
 #include <QtDBus/QDBusError>
 #include <QtDBus/QDBusMessage>
 #include <atomic>
+#include <initializer_list>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -150,6 +151,45 @@ QString ShowInFolderResult::failureDescription() const {
         if (!message.isEmpty())
             why += (why.isEmpty() ? QString() : u": "_s) + message;
         reasons << u"The file manager could not be asked over D-Bus: "_s + sentence(why);
+    }
+    return reasons.join(u' ');
+}
+
+QString ShowInFolderResult::reasonsInWords() const {
+    if (shown())
+        return {};
+    if (!pathError.isEmpty())
+        return pathError;
+    QStringList reasons;
+    if (!folderOpenerError.isEmpty())
+        reasons << folderOpenerError;
+    if (!busErrorName.isEmpty() || !busErrorMessage.isEmpty()) {
+        const QString name = busErrorName;
+        const auto named = [&](std::initializer_list<const char16_t*> names) {
+            for (const char16_t* known : names)
+                if (name == QStringView(known))
+                    return true;
+            return false;
+        };
+        if (name.isEmpty())
+            reasons << u"There is no session bus to ask a file manager on."_s;
+        else if (named({u"org.freedesktop.DBus.Error.ServiceUnknown",
+                        u"org.freedesktop.DBus.Error.NameHasNoOwner"}))
+            reasons << u"No file manager answers on the session bus."_s;
+        else if (named({u"org.freedesktop.DBus.Error.NoReply", u"org.freedesktop.DBus.Error.Timeout",
+                        u"org.freedesktop.DBus.Error.TimedOut"}))
+            reasons << u"The file manager did not answer in time."_s;
+        else if (named({u"org.freedesktop.DBus.Error.NoServer", u"org.freedesktop.DBus.Error.Disconnected"}))
+            reasons << u"The session bus did not answer."_s;
+        else if (named({u"org.freedesktop.DBus.Error.UnknownMethod",
+                        u"org.freedesktop.DBus.Error.UnknownObject",
+                        u"org.freedesktop.DBus.Error.UnknownInterface"}))
+            reasons << u"The file manager on the session bus cannot show files."_s;
+        else if (name.startsWith(u"org.freedesktop.DBus.Error."_s) || busErrorMessage.trimmed().isEmpty())
+            reasons << u"The file manager could not be asked."_s;
+        else
+            // The file manager's own refusal, in its words.
+            reasons << u"The file manager did not show it: "_s + sentence(busErrorMessage);
     }
     return reasons.join(u' ');
 }

@@ -50,8 +50,12 @@ struct ShowInFolderResult {
 
     bool shown() const { return way != Way::NotShown; }
     // Every reason the file was not shown, a sentence each ("xdg-open ended with exit status 3. The
-    // file manager could not be asked over D-Bus: <name>: <message>."); empty when it was shown.
+    // file manager could not be asked over D-Bus: <name>: <message>."), for the log; empty when it
+    // was shown.
     QString failureDescription() const;
+    // The same reasons in words for a person, without the D-Bus error's name ("xdg-open ended with
+    // exit status 3. No file manager answers on the session bus."); empty when it was shown.
+    QString reasonsInWords() const;
 };
 
 using ShowInFolderDone = std::function<void(const ShowInFolderResult& result)>;

@@ -4,6 +4,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 #include <cmath>
+#include <vector>
 
 namespace ui {
 
@@ -174,6 +175,37 @@ QString layoutText(const QString& text) {
     return out;
 }
 
+// Whether a token too wide for its line may break after `c`: the separators of paths, addresses and
+// dotted names.
+bool breaksAfter(QChar c) {
+    return c == u'.' || c == u'/' || c == u':' || c == u'-';
+}
+
+// Ends `line`, which holds a token wider than `width` (lines break at word boundaries, and a word
+// too wide for a line is given one of its own), within the token: after the last separator
+// (breaksAfter) before the point where it stops fitting, else at the last whole character that fits
+// (at least one), so that "org.freedesktop.DBus" or a folder's path breaks where it reads as broken.
+// The line is laid out again breaking anywhere for it (a line laid out by word boundaries cannot end
+// inside a word), then the layout's own option is back.
+void breakWideToken(QTextLayout& layout, QTextLine& line, double width) {
+    const QTextOption option = layout.textOption();
+    QTextOption anywhere = option;
+    anywhere.setWrapMode(QTextOption::WrapAnywhere);
+    layout.setTextOption(anywhere);
+    line.setLineWidth(width); // as many characters as fit
+    const QString& text = layout.text();
+    const int start = line.textStart();
+    const int fits = start + line.textLength();
+    for (int at = fits; at > start; --at) {
+        if (breaksAfter(text.at(at - 1))) {
+            if (at != fits)
+                line.setNumColumns(at - start, width);
+            break;
+        }
+    }
+    layout.setTextOption(option);
+}
+
 // The alignment of the style, or the last one a run of the text sets.
 TextAlignment alignmentOf(const AttributedString& text, const TextStyle& style) {
     TextAlignment alignment = style.alignment;
@@ -222,12 +254,14 @@ void lay(Laid& laid, const AttributedString& text, const TextStyle& style, const
     // Text that is cut with an ellipsis breaks its lines at word boundaries only: a word too long for
     // its line ends the shown text there (drawn cut with the ellipsis), never split in two lines.
     const bool wrapsWholeWords = !singleLine && truncates(style.lineBreakMode);
+    // Text that wraps breaks its lines at word boundaries, and a word wider than its line only
+    // after a separator where it has one (breakWideToken), never anywhere.
+    const bool breaksWideTokens = style.lineBreakMode != LineBreakMode::CharWrap && !wrapsWholeWords &&
+                                  (style.lineBreakMode == LineBreakMode::WordWrap || !singleLine);
     if (style.lineBreakMode == LineBreakMode::CharWrap)
         option.setWrapMode(QTextOption::WrapAnywhere);
-    else if (wrapsWholeWords)
+    else if (wrapsWholeWords || breaksWideTokens)
         option.setWrapMode(QTextOption::WordWrap);
-    else if (style.lineBreakMode == LineBreakMode::WordWrap || !singleLine)
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     else
         option.setWrapMode(QTextOption::NoWrap);
     option.setUseDesignMetrics(true);
@@ -246,6 +280,8 @@ void lay(Laid& laid, const AttributedString& text, const TextStyle& style, const
             break;
         // An unwrapped line still takes the box's width, so that it is aligned within the box.
         line.setLineWidth(option.wrapMode() == QTextOption::NoWrap && maxSize.width() <= 0 ? 1e7 : width);
+        if (breaksWideTokens && line.naturalTextWidth() > width + 0.01)
+            breakWideToken(laid.layout, line, width);
         if (laid.lines > 0 && y + line.height() > maxHeight + 0.01) {
             // The line does not fit the box: it is left out.
             line.setPosition(QPointF(0, 1e9));
@@ -322,6 +358,21 @@ QSizeF boundingSize(const AttributedString& text, const TextStyle& style, const 
     made->maxSize = maxSize;
     kept = std::move(made);
     return size;
+}
+
+std::vector<LaidLine> laidLines(const AttributedString& text, const TextStyle& style, const QSizeF& maxSize) {
+    std::vector<LaidLine> lines;
+    if (text.isEmpty())
+        return lines;
+    Laid laid;
+    lay(laid, text, style, maxSize);
+    for (int i = 0; i < laid.layout.lineCount(); ++i) {
+        const QTextLine line = laid.layout.lineAt(i);
+        if (line.y() < 1e8) // a line left out is placed far below
+            lines.push_back(
+                {line.textStart(), line.textStart() + line.textLength(), line.naturalTextWidth()});
+    }
+    return lines;
 }
 
 QSizeF boundingSize(const AttributedString& text, const TextStyle& style, const QSizeF& maxSize) {

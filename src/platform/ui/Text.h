@@ -1,8 +1,10 @@
 // Text with attributes, and the measuring and drawing of text shared by labels, buttons and cells.
 //
-// Text is laid out with Qt's QTextLayout: lines break at word boundaries (or anywhere, or not at all),
-// "\n" starts a new line, and a text cut off by the line limit ends in an ellipsis where the line
-// break mode asks for one. Sizes are in points. Main thread (fonts are measured there).
+// Text is laid out with Qt's QTextLayout: lines break at word boundaries (or anywhere, or not at all;
+// a word wider than its line, a path or a dotted name, breaks after a ".", "/", ":" or "-" where it
+// has one, else after its last character that fits), "\n" starts a new line, and a text cut off by
+// the line limit ends in an ellipsis where the line break mode asks for one. Sizes are in points.
+// Main thread (fonts are measured there).
 #pragma once
 
 #include "platform/ui/Font.h"
@@ -103,6 +105,14 @@ QSizeF boundingSize(const AttributedString& text, const TextStyle& style, const 
 // fits the box (nothing laid out again), else laying the text out as the other does.
 void drawCentredVertically(QPainter& painter, const AttributedString& text, const TextStyle& style,
                            const QRectF& rect, const KeptLayoutPtr& kept);
+// The lines of the text laid out within `maxSize` as boundingSize lays them out: where each starts and
+// ends in the string and how wide it is, for checks of where lines break.
+struct LaidLine {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    double width = 0;
+};
+std::vector<LaidLine> laidLines(const AttributedString& text, const TextStyle& style, const QSizeF& maxSize);
 // The largest font size from `style.font`'s down to `minimumSize` at which the single-line text fits
 // `width`.
 double fittingFontSize(const QString& text, const Font& font, double width, double minimumSize);

@@ -715,7 +715,10 @@ TEST_F(ReportScreens, AFolderTheDesktopCannotShowIsToldWithItsPathAndTheReasons)
     EXPECT_TRUE(message.startsWith(u"The folder "_qs + folder + u" could not be shown. Open it yourself"_qs))
         << message.toStdString();
     EXPECT_TRUE(message.contains(u"xdg-open ended with exit status 3."_qs)) << message.toStdString();
-    EXPECT_TRUE(message.contains(u"org.freedesktop.DBus.Error.ServiceUnknown"_qs)) << message.toStdString();
+    // The reason in words; the D-Bus error's name stays in the log.
+    EXPECT_TRUE(message.contains(u"No file manager answers on the session bus."_qs)) << message.toStdString();
+    EXPECT_FALSE(message.contains(u"org.freedesktop.DBus.Error.ServiceUnknown"_qs)) << message.toStdString();
+    EXPECT_FALSE(testsupport::loggedLinesContaining(u"org.freedesktop.DBus.Error.ServiceUnknown"_qs).empty());
     saveScreenshot(QStringLiteral("diagnostics-folder-not-shown-alert"));
     // xdg-open was given the folder, and the outcome was logged.
     QFile arguments(record);

@@ -260,6 +260,65 @@ TEST_F(Controls, ACutLabelOfSeveralLinesBreaksAtWordsOnly) {
     }
 }
 
+// Wrapped text breaks a token wider than its line (a dotted name, a path, an address) only after a
+// ".", "/", ":" or "-" where it has one before the point it stops fitting, never mid-word; a word
+// without any still breaks where it must; every line fits and no character is lost.
+TEST_F(Controls, AWordWiderThanItsLineBreaksAfterASeparatorOnly) {
+    const Font font = Font::systemFontOfSize(13);
+    const auto advance = [&](const QString& text) { return font.metrics().horizontalAdvance(text); };
+    struct Case {
+        const char* name;
+        QString text;
+        double width;
+        bool anywhere;     // a token without a separator that fits: it breaks where it must
+        QString firstLine; // empty: not checked
+    };
+    const Case cases[] = {
+        {"a D-Bus error's name", u"org.freedesktop.DBus.Error.ServiceUnknown"_qs,
+         advance(u"org.freedesktop.DBus.Error.Servi"_qs), false, u"org.freedesktop.DBus.Error."_qs},
+        {"a folder's path in a sentence",
+         u"The folder /tmp/vesquor-test-Q1w2E3/home/Shared-Logs/Documents could not be shown."_qs,
+         advance(u"/tmp/vesquor-test-Q1w2E3/home/Sh"_qs),
+         false,
+         {}},
+        {"an address with a port",
+         u"Connect to https://mail.example.test:8443/Microsoft-Server-ActiveSync now"_qs,
+         advance(u"https://mail.example.test:84"_qs),
+         false,
+         {}},
+        {"right to left around a path",
+         u"התיקייה /home/alice/Documents/Vesquor-Saved-Logs לא נפתחה"_qs,
+         advance(u"/home/alice/Documents/Ves"_qs),
+         false,
+         {}},
+        {"one long word", u"Supercalifragilisticexpialidocious"_qs, advance(u"Supercalifragi"_qs), true, {}},
+    };
+    const auto isSpace = [](QChar c) { return c.isSpace() || c == QChar::LineSeparator; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextStyle style{font, Qt::black, TextAlignment::Natural, LineBreakMode::WordWrap, 0};
+        const auto lines = TextRendering::laidLines(AttributedString(c.text), style, QSizeF(c.width, 0));
+        ASSERT_GT(lines.size(), 1u);
+        QString joined;
+        QStringList shown;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const auto& line = lines[i];
+            const QString text = c.text.mid(line.start, line.end - line.start);
+            shown << text;
+            joined += text;
+            EXPECT_LE(line.width, c.width + 0.5) << text.toStdString();
+            // A break inside a token comes after a separator.
+            if (i + 1 < lines.size() && line.end > 0 && !isSpace(c.text.at(line.end - 1)) &&
+                !isSpace(c.text.at(line.end)) && !c.anywhere)
+                EXPECT_TRUE(QStringView(u".:/-").contains(c.text.at(line.end - 1)))
+                    << "broken mid-word: " << shown.join(u'|').toStdString();
+        }
+        EXPECT_EQ(joined, c.text);
+        if (!c.firstLine.isEmpty())
+            EXPECT_EQ(shown.front(), c.firstLine) << shown.join(u'|').toStdString();
+    }
+}
+
 // A label keeps the line its measure laid out and draws it: measured or not, it draws the same
 // pixels, also when the box is too narrow for the line, the line is not drawn from the left edge, or
 // the text or font changed after the measure.
