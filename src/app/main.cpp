@@ -14,7 +14,6 @@
 #include "platform/foundation/ProcessHeap.h"
 #include "platform/foundation/SessionBus.h"
 #include "platform/net/RunLoop.h"
-#include "platform/security/Keychain.h"
 #include "platform/webengine/WebEngineView.h"
 #include "telemetry/crashcapture/CrashCapture.h"
 
@@ -236,37 +235,6 @@ private:
     }
 };
 
-// The log's line on the default keychain when it keeps secrets in its file store for want of the
-// Secret Service, said once, when the keychain is first used, and the line on a switch to the file
-// store when the Secret Service does not store an item (the folder is no secret).
-void logDefaultKeychainChoice() {
-    sec::Keychain::whenDefaultKeychainChosen([](const sec::DefaultKeychainChoice& choice) {
-        using Reason = sec::DefaultKeychainChoice::Reason;
-        if (choice.reason == Reason::NoSessionBus)
-            TVN_LOG(TVNLOG_INFO,
-                    u"Keychain: no session bus, so no Secret Service; secrets are kept in the encrypted "
-                    u"file store in %@",
-                    choice.folder);
-        else if (choice.reason == Reason::SecretServiceUnavailable)
-            TVN_LOG(TVNLOG_INFO,
-                    u"Keychain: the Secret Service is not available (%@); secrets are kept in the "
-                    u"encrypted file store in %@",
-                    choice.why, choice.folder);
-        else if (choice.reason == Reason::FileStoreKept)
-            TVN_LOG(TVNLOG_INFO,
-                    u"Keychain: secrets are kept in the encrypted file store in %@, as chosen on %@ when the "
-                    u"Secret Service did not store an item (%@); removing %@ goes back to the Secret "
-                    u"Service, without the items kept in the file store",
-                    choice.folder, choice.since, choice.why, choice.keptIn);
-    });
-    sec::Keychain::whenDefaultKeychainSwitched([](const sec::DefaultKeychainChoice& choice) {
-        TVN_LOG(TVNLOG_WARNING,
-                u"Keychain: the Secret Service did not store an item (%@); from now on secrets are kept in "
-                u"the encrypted file store in %@, also at later starts (kept in %@)",
-                choice.why, choice.folder, choice.keptIn);
-    });
-}
-
 // A request to end (SIGTERM, SIGINT) reaches the main loop through a socket pair, so that the
 // application ends as if its window were closed: the log is flushed and the exit code is 0. A
 // start-up step that does not return (a library waiting on a peer without a bound) would keep the
@@ -422,7 +390,6 @@ int main(int argc, char** argv) {
                 u"as without a bus: the keychain keeps secrets in its encrypted file store, there are no "
                 u"desktop notifications, and files cannot be shown in the file manager over D-Bus",
                 QString::fromLocal8Bit(sessionBus.address), sessionBus.why);
-    logDefaultKeychainChoice();
 
     // A second start hands its URL or quick action to the running instance and ends.
     using Found = InstanceChannel::Outcome::Kind;

@@ -11,6 +11,7 @@
 #include "logging/TvnLog.h"
 #include "mail/MessageSecurityServices.h"
 #include "net/http/HQHTTPRequest.h"
+#include "platform/security/Keychain.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "store/Settings.h"
@@ -36,6 +37,41 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The log's line on the default keychain when it keeps secrets in its file store for want of the
+// Secret Service, said once, when the keychain is first used, and the line on a switch to the file
+// store when the Secret Service does not store an item (the folder is no secret).
+void logKeychainChoices() {
+    sec::Keychain::whenDefaultKeychainChosen([](const sec::DefaultKeychainChoice& choice) {
+        using Reason = sec::DefaultKeychainChoice::Reason;
+        if (choice.reason == Reason::NoSessionBus)
+            TVN_LOG(TVNLOG_INFO,
+                    u"Keychain: no session bus, so no Secret Service; secrets are kept in the encrypted "
+                    u"file store in %@",
+                    choice.folder);
+        else if (choice.reason == Reason::SecretServiceUnavailable)
+            TVN_LOG(TVNLOG_INFO,
+                    u"Keychain: the Secret Service is not available (%@); secrets are kept in the "
+                    u"encrypted file store in %@",
+                    choice.why, choice.folder);
+        else if (choice.reason == Reason::FileStoreKept)
+            TVN_LOG(TVNLOG_INFO,
+                    u"Keychain: secrets are kept in the encrypted file store in %@, as chosen on %@ when the "
+                    u"Secret Service did not store an item (%@); removing %@ goes back to the Secret "
+                    u"Service, without the items kept in the file store",
+                    choice.folder, choice.since, choice.why, choice.keptIn);
+    });
+    sec::Keychain::whenDefaultKeychainSwitched([](const sec::DefaultKeychainChoice& choice) {
+        TVN_LOG(TVNLOG_WARNING,
+                u"Keychain: the Secret Service did not store an item (%@); from now on secrets are kept in "
+                u"the encrypted file store in %@, also at later starts (kept in %@)",
+                choice.why, choice.folder, choice.keptIn);
+    });
+}
+
+} // namespace
+
 std::shared_ptr<store::ManagedObjectContext> composition::storeMainContext() {
     const auto stack = StoreStack::sharedInstance();
     return stack ? stack->managedObjectContext() : nullptr;
@@ -43,6 +79,9 @@ std::shared_ptr<store::ManagedObjectContext> composition::storeMainContext() {
 
 ApplicationComposition ApplicationComposition::compose() {
     // 1. Process-wide services.
+    // The keychain's choice of store, and a switch to its file store, are said in the log (the
+    // keychain is first used by the launch).
+    logKeychainChoices();
     // The mail model's S/MIME processing and rights-management licences, its calendar side (meeting
     // mails) and its contacts side (a sender read from the server is taught to the suggestions).
     installMessageSecurityServices();
