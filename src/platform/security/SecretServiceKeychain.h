@@ -12,7 +12,7 @@ public:
     // Connecting to the bus and asking whether a Secret Service is there.
     static constexpr int kOpenBoundMs = 5000;
     // A call that shows no prompt (a search, a removal).
-    static constexpr int kCallBoundMs = 10000;
+    static constexpr int kCallBoundMs = 5000;
     // A call that may wait for a person's answer to the service's prompt (a store into a keyring that
     // is locked or not there yet, a lookup of a locked item).
     static constexpr int kPromptBoundMs = 120000;

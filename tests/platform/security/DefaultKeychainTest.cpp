@@ -190,7 +190,7 @@ TEST(DefaultKeychain, ASecretServiceThatDoesNotStoreSwitchesToTheFileStoreForGoo
     const Case cases[] = {
         {"dismiss", "its prompt was dismissed"},
         {"refuse", "Making a keyring is not allowed here"},
-        {"hang", "it did not answer within 10000 ms"},
+        {"hang", "it did not answer within 5000 ms"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
