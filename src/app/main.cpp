@@ -236,10 +236,10 @@ private:
 };
 
 // A request to end (SIGTERM, SIGINT) reaches the main loop through a socket pair, so that the
-// application ends as if its window were closed: the log is flushed and the exit code is 0. A
-// start-up step that does not return (a library waiting on a peer without a bound) would keep the
-// loop from taking it: a watch on a thread of its own gives the loop kEndRequestGraceMs to take the
-// request, then ends the process by the signal's default action.
+// application ends as if its window were closed: the log is flushed and the exit code is 0. A step
+// that does not return (a start-up step waiting on a peer without a bound, or any later freeze of the
+// main thread) would keep the loop from taking it: a watch on a thread of its own gives the loop
+// kEndRequestGraceMs to take the request, then ends the process by the signal's default action.
 constexpr int kEndRequestGraceMs = 10000;
 int endRequestSockets[2] = {-1, -1};
 int endWatchSockets[2] = {-1, -1};
@@ -266,8 +266,8 @@ void watchEndRequests() {
         if (endRequestTaken.load())
             continue;
         std::fprintf(stderr,
-                     "Vesquor: asked to end while starting, and the start did not reach its main loop within "
-                     "%d ms: ending now.\n",
+                     "Vesquor: asked to end, and the main loop did not take the request within %d ms: "
+                     "ending now.\n",
                      kEndRequestGraceMs);
         std::fflush(stderr);
         ::signal(SIGTERM, SIG_DFL);
