@@ -21,6 +21,10 @@ void TKTimerOperation::main() {
     {
         std::unique_lock lock(waitMutex_);
         const auto cancelled = [this] { return isCancelled(); };
+        if (fnd::dispatchWorkersStopping()) {
+            // Armed while the workers stop: the process ends, and the run is dropped.
+            return;
+        }
         if (std::isnan(timerInterval_) || timerInterval_ <= 0) {
             // Fires at once.
         } else if (timerInterval_ > kLongestInterval) {
@@ -47,7 +51,13 @@ void TKTimerOperation::cancel() {
 
 fnd::OperationQueue& TKTimer::timerQueue() {
     // Lives for the whole process: queued runs may outlive main().
-    static auto* queue = new fnd::OperationQueue();
+    static auto* queue = [] {
+        auto* made = new fnd::OperationQueue();
+        // The waiting runs end when the workers stop, rather than hold the end of the process for
+        // the rest of their intervals.
+        fnd::addDispatchStopRequest([made] { made->cancelAllOperations(); });
+        return made;
+    }();
     return *queue;
 }
 
@@ -73,7 +83,7 @@ void TKTimer::start() {
 
 void TKTimer::startLocked(Access& state) {
     state->isCancelled = false;
-    if (state->timerOperation)
+    if (state->timerOperation && !state->timerOperation->isCancelled())
         return;
     std::weak_ptr<TKTimer> weakTimer = weak_from_this();
     const std::uint64_t run = ++state->armedRuns;
@@ -119,7 +129,9 @@ bool TKTimer::isCancelled() const {
 }
 
 std::shared_ptr<TKTimerOperation> TKTimer::timerOperation() const {
-    return state_.get(&State::timerOperation);
+    auto operation = state_.get(&State::timerOperation);
+    // A run the stop of the workers dropped is not pending any more.
+    return operation && !operation->isCancelled() ? operation : nullptr;
 }
 
 double TKTimer::timerInterval() const {

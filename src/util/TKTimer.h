@@ -7,6 +7,10 @@
 // re-armed before its block runs, so runs start one interval apart whatever the block takes, and
 // blocks of successive runs may overlap.
 //
+// The end of the process drops every pending run: when the dispatch workers stop
+// (fnd::stopDispatchWorkers) the waiting runs end at once without firing, and a run armed while they
+// stop does not wait; a timer started again afterwards arms a new run.
+//
 // start(), cancel() and a firing run serialise on the timer's own lock; the user's block is called
 // outside it. Timers are made with create() and held by shared pointer: a pending run refers to its
 // timer weakly, and releasing the last reference cancels the timer.
@@ -27,7 +31,8 @@ enum TKTimerDisposition : std::uint64_t {
 };
 
 // One pending run: waits `timerInterval` seconds on a worker thread, then calls its block unless it
-// was cancelled meanwhile. A cancelled operation ends as soon as it notices, without firing.
+// was cancelled meanwhile. A cancelled operation ends as soon as it notices, without firing, as does
+// one that would begin to wait while the dispatch workers stop.
 class TKTimerOperation : public fnd::Operation {
 public:
     TKTimerOperation(double timeInterval, fnd::Block timerCompletionBlock);
@@ -56,7 +61,7 @@ public:
     TKTimer& operator=(const TKTimer&) = delete;
 
     // Clears isCancelled and arms a run after the interval, unless one is already pending (a pending
-    // run is never restarted or postponed).
+    // run is never restarted or postponed; one the stop of the workers dropped is not pending).
     void start();
     // Sets isCancelled and drops the pending run, which then never fires.
     void cancel();

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -120,6 +121,46 @@ TEST(TKTimerTest, ReleasingAPendingTimerCancelsIt) {
     EXPECT_TRUE(pending->isCancelled());
     ASSERT_TRUE(testsupport::waitUntil([&] { return pending->isFinished(); }));
     EXPECT_EQ(firings.count, 0);
+}
+
+// The end of the process: pending runs (a repeating service timer of a minute, a one-shot of ten)
+// end without firing when the dispatch workers stop, rather than keep the stop waiting and be left
+// running; the timers are idle then, and one started again afterwards fires.
+TEST(TKTimerTest, StoppingTheWorkersDropsPendingRunsAndAStartArmsAgain) {
+    struct Case {
+        double interval;
+        TKTimerDisposition disposition;
+    };
+    const Case cases[] = {{60, TKTimerDispositionRepeating}, {600, TKTimerDispositionOneShot}};
+    std::vector<std::shared_ptr<Firings>> firings;
+    std::vector<std::shared_ptr<TKTimer>> timers;
+    std::vector<std::shared_ptr<TKTimerOperation>> pending;
+    for (const Case& c : cases) {
+        firings.push_back(std::make_shared<Firings>());
+        timers.push_back(TKTimer::create(firings.back()->block(), c.interval, c.disposition));
+        timers.back()->start();
+        pending.push_back(timers.back()->timerOperation());
+        ASSERT_NE(pending.back(), nullptr);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return std::all_of(pending.begin(), pending.end(),
+                           [](const auto& run) { return run->isExecuting(); });
+    })) << "each run waits on a worker";
+
+    fnd::stopDispatchWorkers();
+    EXPECT_FALSE(fnd::dispatchWorkLeftRunning());
+    for (size_t i = 0; i < timers.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(pending[i]->isFinished());
+        EXPECT_EQ(firings[i]->count, 0);
+        EXPECT_EQ(timers[i]->timerOperation(), nullptr) << "idle";
+        EXPECT_FALSE(timers[i]->isCancelled()) << "dropped, not cancelled by its owner";
+        timers[i]->setTimerInterval(0.05);
+        timers[i]->start();
+        EXPECT_NE(timers[i]->timerOperation(), nullptr);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return firings[i]->count >= 1; }));
+        timers[i]->cancel();
+    }
 }
 
 TEST(TKTimerTest, ZeroIntervalFiresAtOnceOnAWorkerThread) {

@@ -85,7 +85,10 @@ ActiveSyncEngine::postSynchronousCommandGuarded(const QByteArray& data, const QS
     const auto request = sendSynchronousHttpPostForCommand(command, data, timeoutSeconds, contentType);
     const int status = request->responseStatusCode();
     if (const auto requestError = request->error()) {
-        TVN_LOG(TVNLOG_ERROR, u"HTTP POST returned error %@ with %@", *requestError, command);
+        if (HQHTTPRequest::isCancelledAsTheProcessEnds(*requestError))
+            TVN_LOG(TVNLOG_INFO, u"HTTP POST of %@ cancelled: the application ends", command);
+        else
+            TVN_LOG(TVNLOG_ERROR, u"HTTP POST returned error %@ with %@", *requestError, command);
         *error = Eas::isProvisionError(status) ? ErrorEasErrors::activeSyncProvisionError() : *requestError;
         return nullptr;
     }

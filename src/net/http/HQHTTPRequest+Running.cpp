@@ -156,6 +156,66 @@ void HQHTTPRequest::start() {
     loop->perform([me] { me->main(); });
 }
 
+namespace {
+
+// The synchronous requests under way, each on its caller's thread; cancelled when the dispatch
+// workers stop, which would otherwise wait for their replies.
+struct SynchronousRequests {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<HQHTTPRequest>> running;
+};
+
+SynchronousRequests& synchronousRequests() {
+    static auto* requests = [] {
+        auto* made = new SynchronousRequests; // never destroyed: a request may end after main
+        fnd::addDispatchStopRequest([made] {
+            std::vector<std::shared_ptr<HQHTTPRequest>> running;
+            {
+                std::lock_guard lock(made->mutex);
+                for (const auto& weak : made->running)
+                    if (auto request = weak.lock())
+                        running.push_back(std::move(request));
+            }
+            for (const auto& request : running)
+                request->cancel(); // runs on the request's own loop, which its caller drives
+        });
+        return made;
+    }();
+    return *requests;
+}
+
+// Lists the request as under way for the scope's life.
+class SynchronousRequestScope {
+public:
+    explicit SynchronousRequestScope(const std::shared_ptr<HQHTTPRequest>& request)
+        : request_(request.get()) {
+        SynchronousRequests& all = synchronousRequests();
+        std::lock_guard lock(all.mutex);
+        std::erase_if(all.running, [](const auto& weak) { return weak.expired(); });
+        all.running.push_back(request);
+    }
+    ~SynchronousRequestScope() {
+        SynchronousRequests& all = synchronousRequests();
+        std::lock_guard lock(all.mutex);
+        std::erase_if(all.running, [this](const auto& weak) {
+            const auto request = weak.lock();
+            return !request || request.get() == request_;
+        });
+    }
+    SynchronousRequestScope(const SynchronousRequestScope&) = delete;
+    SynchronousRequestScope& operator=(const SynchronousRequestScope&) = delete;
+
+private:
+    const HQHTTPRequest* request_;
+};
+
+} // namespace
+
+bool HQHTTPRequest::isCancelledAsTheProcessEnds(const fnd::Error& error) {
+    return fnd::dispatchWorkersStopping() && error.domain() == QStringView(NetworkRequestErrorDomain) &&
+           error.code() == HQRequestCancelledErrorType;
+}
+
 void HQHTTPRequest::startSynchronous() {
     HQ_LOG(TVNLOG_INFO, u"[STATUS] Starting synchronous request %@", hqDescribe(this));
     // One text of the mode for every synchronous request of the process.
@@ -167,6 +227,13 @@ void HQHTTPRequest::startSynchronous() {
     inProgress_ = true;
     requestLoop_ = loop;
     auto keepAlive = self();
+    const SynchronousRequestScope listed(keepAlive);
+    if (fnd::dispatchWorkersStopping() && !isCancelled() && !complete()) {
+        // The process ends: no reply is waited for.
+        requestLock.unlock();
+        cancelOnRequestThread();
+        requestLock.lock();
+    }
     if (!isCancelled() && !complete()) {
         // main's steps go on under this taking of the lock, and let go of it where they would.
         runMain(requestLock);

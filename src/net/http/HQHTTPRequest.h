@@ -10,6 +10,11 @@
 // responseHeaders, responseData, error. Exactly one completion or failure callback is delivered per
 // request (none after clearDelegatesAndCancel).
 //
+// A synchronous request holds its caller's thread, a dispatch worker mostly, for as long as the
+// server takes: when the workers stop (fnd::stopDispatchWorkers, at the end of the process) every
+// synchronous request under way is cancelled, and one started while they stop fails at once as
+// cancelled, so that the process ends without waiting for replies.
+//
 // The class keeps its own logic above the libcurl wire (platform/net): redirects, time-outs, gzip,
 // cookies, authentication decisions and stores, retries, throttling, progress and callbacks.
 //
@@ -222,6 +227,9 @@ public:
 
     // Class-wide ----------------------------------------------------------------------------------------
     static fnd::OperationQueue& sharedQueue();
+    // Whether `error` is a request's cancellation by the stop of the dispatch workers (the process
+    // ends): callers say so in the log as the end it is, not as a failure.
+    static bool isCancelledAsTheProcessEnds(const fnd::Error& error);
     static double defaultTimeOutSeconds();
     static void setDefaultTimeOutSeconds(double seconds);
     static void setConnectionSecurityLevel(qint64 level);

@@ -91,6 +91,50 @@ std::atomic<bool> gWorkLeftRunning{false};
 
 void armStopAtExit();
 
+// A block a worker waits for on the main queue (DispatchQueue::main()->sync): posted to the main
+// thread as usual, and also listed here, so that the main thread runs it while it waits for the
+// workers to stop (the worker would otherwise wait for a main loop that does not run then, and the
+// stop for the worker). Whoever takes it first runs it; the other finds it taken.
+struct MainSyncCall {
+    const Block* block = nullptr; // the caller's, valid until `done`
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool taken = false;
+    bool done = false;
+};
+
+std::mutex gMainSyncMutex;
+std::vector<std::shared_ptr<MainSyncCall>> gMainSyncCalls;
+
+void runMainSyncCall(const std::shared_ptr<MainSyncCall>& call, DispatchQueue* mainQueue) {
+    {
+        std::lock_guard lock(call->mutex);
+        if (call->taken)
+            return;
+        call->taken = true;
+    }
+    {
+        CurrentQueueScope scope(mainQueue);
+        runGuarded(*call->block, mainQueue->label());
+    }
+    {
+        std::lock_guard lock(call->mutex);
+        call->done = true;
+    }
+    call->cv.notify_all();
+}
+
+// On the main thread: runs the main-queue blocks workers wait for now.
+void runWaitingMainSyncCalls() {
+    std::vector<std::shared_ptr<MainSyncCall>> calls;
+    {
+        std::lock_guard lock(gMainSyncMutex);
+        calls = gMainSyncCalls;
+    }
+    for (const auto& call : calls)
+        runMainSyncCall(call, DispatchQueue::main().get());
+}
+
 // Threads shared by every non-main queue. A new thread starts whenever more jobs wait than threads
 // are idle, so a blocked job never keeps another from running; idle threads leave after a while.
 // Every thread is joined: a thread that left is joined by the next submit or by stop().
@@ -139,7 +183,19 @@ public:
             cv_.notify_all();
             // A worker that stops the pool itself (exit() from a block) waits only for the others.
             const int self = tlsIsWorker ? 1 : 0;
-            allEnded = allEnded_.wait_for(lock, limit, [&] { return threads_ == self; });
+            const auto deadline = SteadyClock::now() + limit;
+            const bool onMainThread = DispatchQueue::isMainThread();
+            for (;;) {
+                // In slices on the main thread, which meanwhile runs what a worker waits for there.
+                allEnded = allEnded_.wait_until(
+                    lock, onMainThread ? std::min(deadline, SteadyClock::now() + kMainSyncSlice) : deadline,
+                    [&] { return threads_ == self; });
+                if (allEnded || SteadyClock::now() >= deadline)
+                    break;
+                lock.unlock();
+                runWaitingMainSyncCalls();
+                lock.lock();
+            }
             ended.swap(ended_);
             for (auto& [id, thread] : workers_) {
                 if (id != std::this_thread::get_id())
@@ -164,6 +220,7 @@ public:
 
 private:
     static constexpr int kMaxThreads = 256;
+    static constexpr auto kMainSyncSlice = std::chrono::milliseconds(10);
     static constexpr auto kIdleTimeout = std::chrono::seconds(20);
 
     bool takeJob(Block& out) {
@@ -329,9 +386,81 @@ DispatchQueuePtr makeGlobal(DispatchQoS qos);
 
 } // namespace
 
+namespace {
+
+// The stop requests, for the life of the process (a worker left running may still add one).
+struct StopRequests {
+    std::mutex mutex;
+    std::vector<Block> requests;
+};
+
+StopRequests& stopRequests() {
+    static auto* requests = new StopRequests;
+    return *requests;
+}
+
+} // namespace
+
+void addDispatchStopRequest(Block request) {
+    if (!request)
+        return;
+    StopRequests& all = stopRequests();
+    std::lock_guard lock(all.mutex);
+    all.requests.push_back(std::move(request));
+}
+
+namespace {
+
+std::atomic<int> gStopsUnderWay{0};
+
+// Wakes the sleeps of sleepUnlessWorkersStop when a stop begins.
+struct StopWake {
+    std::mutex mutex;
+    std::condition_variable cv;
+};
+
+StopWake& stopWake() {
+    static auto* wake = new StopWake; // a worker left running may still sleep on it
+    return *wake;
+}
+
+} // namespace
+
 void stopDispatchWorkers() {
+    {
+        StopWake& wake = stopWake();
+        std::lock_guard lock(wake.mutex);
+        ++gStopsUnderWay;
+    }
+    stopWake().cv.notify_all();
+    std::vector<Block> requests;
+    {
+        StopRequests& all = stopRequests();
+        std::lock_guard lock(all.mutex);
+        requests = all.requests; // run outside the lock: a request may add another
+    }
+    for (const Block& request : requests)
+        runGuarded(request, QStringLiteral("dispatch stop request"));
     Scheduler::instance().stop();
     WorkerPool::instance().stop(kStopLimit);
+    --gStopsUnderWay;
+}
+
+bool dispatchWorkersStopping() {
+    return gStopsUnderWay.load() > 0;
+}
+
+bool dispatchWorkLeftRunning() {
+    return gWorkLeftRunning.load();
+}
+
+bool sleepUnlessWorkersStop(TimeInterval seconds) {
+    StopWake& wake = stopWake();
+    std::unique_lock lock(wake.mutex);
+    const auto stopping = [] { return gStopsUnderWay.load() > 0; };
+    if (!(seconds > 0))
+        return !stopping();
+    return !wake.cv.wait_until(lock, deadlineAfter(seconds), stopping);
 }
 
 void endProcessIfWorkLeftRunning(int status) {
@@ -530,12 +659,20 @@ void DispatchQueue::sync(const Block& block) {
             runGuarded(block, label_);
             return;
         }
-        DispatchSemaphore done;
-        async([&] {
-            block();
-            done.signal();
-        });
-        done.wait();
+        auto call = std::make_shared<MainSyncCall>();
+        call->block = &block;
+        {
+            std::lock_guard lock(gMainSyncMutex);
+            gMainSyncCalls.push_back(call);
+        }
+        DispatchQueuePtr self = shared_from_this();
+        async([call, self] { runMainSyncCall(call, self.get()); });
+        {
+            std::unique_lock lock(call->mutex);
+            call->cv.wait(lock, [&] { return call->done; });
+        }
+        std::lock_guard lock(gMainSyncMutex);
+        std::erase(gMainSyncCalls, call);
         return;
     }
     case Kind::Concurrent: {

@@ -106,11 +106,27 @@ private:
 
 using DispatchQueuePtr = std::shared_ptr<DispatchQueue>;
 
-// Ends the worker threads and the timer thread: blocks already queued run first, then every worker
+// Ends the worker threads and the timer thread: first every stop request (addDispatchStopRequest)
+// runs, so that blocks waiting for a long time end now; then blocks already queued run, every worker
 // leaves and is joined; delayed blocks not yet due are dropped. A block still running after five
 // seconds is reported on stderr and left to finish on its own. Runs by itself when the application
 // object is destroyed and at exit; work that arrives later starts the threads again.
 void stopDispatchWorkers();
+
+// Asks work that waits on a worker for a long time (a timer's interval, a server's reply) to end when
+// the workers stop: `request` runs first in every stopDispatchWorkers, on the thread that stops them,
+// before it waits for the blocks still running; requests run in the order they were added. A request
+// only asks (cancels, wakes); it never waits for a block of the pool. Kept for the life of the process.
+void addDispatchStopRequest(Block request);
+
+// Whether a stopDispatchWorkers is under way (from before its stop requests run until it returns):
+// work that would wait for a long time does not begin to wait then.
+bool dispatchWorkersStopping();
+// Whether the last stopDispatchWorkers left a block running past its bound.
+bool dispatchWorkLeftRunning();
+// Sleeps for `seconds`, or until a stopDispatchWorkers begins (at once while one is under way): work
+// that waits out a time on a worker does so here. False when the stop cut the sleep short.
+bool sleepUnlessWorkersStop(TimeInterval seconds);
 
 // Runs inline when already on the main thread, else posts to the main queue without waiting.
 void dispatchMainAsyncSafe(Block block);

@@ -219,6 +219,43 @@ TEST_F(HttpTest, RequestsAtOnceAndInARowEachTimeOut) {
     EXPECT_GE(elapsed.elapsed(), 2900);
 }
 
+// A synchronous request holds its worker until the server answers: when the workers stop (the end
+// of the process) one waiting for a stalled server ends as cancelled, and one that a queued block
+// starts while they stop fails as cancelled at once; the stop leaves no block running.
+TEST_F(HttpTest, SynchronousRequestsEndCancelledWhenTheWorkersStop) {
+    struct Runs {
+        std::shared_ptr<HQHTTPRequest> waiting =
+            HQHTTPRequest::requestWithURL(httpUrl(u"/stall?seconds=20"_s));
+        std::shared_ptr<HQHTTPRequest> queued =
+            HQHTTPRequest::requestWithURL(httpUrl(u"/stall?seconds=20"_s));
+        std::atomic<int> ended{0};
+    };
+    const auto runs = std::make_shared<Runs>();
+    const auto queue = fnd::DispatchQueue::createSerial(u"com.example.synchronous-requests"_s);
+    queue->async([runs] {
+        runs->waiting->startSynchronous();
+        ++runs->ended;
+    });
+    queue->async([runs] {
+        runs->queued->startSynchronous();
+        ++runs->ended;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return runs->waiting->inProgress(); }));
+
+    fnd::stopDispatchWorkers();
+    EXPECT_FALSE(fnd::dispatchWorkLeftRunning());
+    EXPECT_EQ(runs->ended.load(), 2);
+    for (const auto& request : {runs->waiting, runs->queued}) {
+        ASSERT_TRUE(request->error());
+        EXPECT_EQ(request->error()->code(), HQRequestCancelledErrorType);
+        EXPECT_FALSE(request->inProgress());
+    }
+    // After the stop, synchronous requests run again.
+    auto later = HQHTTPRequest::requestWithURL(httpUrl(u"/echo"_s));
+    later->startSynchronous();
+    EXPECT_EQ(later->responseStatusCode(), 200);
+}
+
 TEST_F(HttpTest, CancelReportsCodeFourOnceAndClearDelegatesReportsNothing) {
     auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/stall?seconds=20"_s));
     auto outcome = watch(request);

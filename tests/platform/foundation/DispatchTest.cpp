@@ -6,6 +6,7 @@
 #include <QtCore/QThread>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -222,6 +223,61 @@ TEST(DispatchWorkers, StopRunsWhatIsQueuedJoinsEveryThreadAndWorkStartsThemAgain
     DispatchQueue::global()->asyncAfter(0.01, [&] { later = true; });
     EXPECT_TRUE(waitUntil([&] { return later.load(); }));
     EXPECT_FALSE(delayedRan.load());
+}
+
+// Work that waits on a worker for a long time (a wait only a stop request ends, a sleep of ten
+// minutes) ends when the workers stop, rather than holding the stop until its bound and being left
+// running; a sleep begun while a stop is under way returns at once, and one outside a stop lasts. A
+// block that waits for the main thread meanwhile (a store save merged into the main context) has its
+// main-queue block run by the main thread that stops the workers.
+TEST(DispatchWorkers, AStopEndsLongWaitsAndLeavesNoBlockRunning) {
+    // Held by the blocks and the request, which outlive the test when the stop fails.
+    struct Waits {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool asked = false;
+        std::atomic<int> started{0};
+        std::atomic<int> ended{0};
+        std::atomic<bool> sleepCutShort{false};
+        std::atomic<bool> sleepDuringStopCutShort{false};
+        std::atomic<bool> ranOnTheMainThread{false};
+    };
+    const auto waits = std::make_shared<Waits>();
+    addDispatchStopRequest([waits] {
+        {
+            std::lock_guard lock(waits->mutex);
+            waits->asked = true;
+        }
+        waits->cv.notify_all();
+    });
+    DispatchQueue::global()->async([waits] {
+        ++waits->started;
+        std::unique_lock lock(waits->mutex);
+        waits->cv.wait_for(lock, std::chrono::minutes(10), [&] { return waits->asked; });
+        lock.unlock();
+        // Queued work still runs while the stop waits: a sleep begun now does not wait.
+        waits->sleepDuringStopCutShort = !sleepUnlessWorkersStop(600);
+        DispatchQueue::main()->sync([waits] { waits->ranOnTheMainThread = DispatchQueue::isMainThread(); });
+        ++waits->ended;
+    });
+    DispatchQueue::createSerial(QStringLiteral("com.example.sleeping"))->async([waits] {
+        ++waits->started;
+        waits->sleepCutShort = !sleepUnlessWorkersStop(600);
+        ++waits->ended;
+    });
+    ASSERT_TRUE(waitUntil([&] { return waits->started == 2; }));
+
+    stopDispatchWorkers();
+    EXPECT_FALSE(dispatchWorkLeftRunning());
+    EXPECT_EQ(waits->ended.load(), 2);
+    EXPECT_TRUE(waits->sleepCutShort.load());
+    EXPECT_TRUE(waits->sleepDuringStopCutShort.load());
+    EXPECT_TRUE(waits->ranOnTheMainThread.load());
+    EXPECT_EQ(threadsNamed("dispatch-worker"), 0);
+    EXPECT_FALSE(dispatchWorkersStopping());
+
+    // Outside a stop a sleep lasts its time.
+    EXPECT_TRUE(sleepUnlessWorkersStop(0.05));
 }
 
 // A block still running when main ends would read static objects while the exit handlers destroy
