@@ -58,7 +58,15 @@ std::unique_ptr<QFile> FileManagerLogging::logFileHandleForAccessMode(int access
     if (path.isEmpty())
         return nullptr;
     const bool append = accessMode == 1;
-    if (!append || !fnd::FileManager::fileExists(path)) {
+    if (append && fnd::FileManager::fileExists(path)) {
+        // A file kept from an earlier start (or made by an earlier version without a class) gets the
+        // class asked for, as a new one would.
+        if (fnd::FileManager::protectionOfItem(path) != protection) {
+            if (const fnd::Status set = fnd::FileManager::setProtection(path, protection); !set)
+                TVN_LOG(TVNLOG_WARNING, u"Could not set the protection class of the log file %@: %@", path,
+                        set.error().description());
+        }
+    } else {
         if (!fnd::FileManager::writeData(path, QByteArray(), protection, false)) {
             if (append)
                 TVN_LOG(TVNLOG_ERROR,

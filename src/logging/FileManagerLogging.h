@@ -27,8 +27,8 @@ QString absoluteFilePathForLogFileWithFileNameSuffix(const QString& suffix, cons
 
 // Opens "TvnLog_<suffix>" (in the account's sub-folder when `accountId` is not empty) for writing:
 // access mode 1 appends (the file is created empty only when missing, and the handle is positioned at
-// its end); any other mode creates it anew. The file gets `protection`. Null when the folder, the
-// file or the handle cannot be made; `resultantFilePath` then stays untouched.
+// its end); any other mode creates it anew. The file gets `protection`, an existing one too. Null
+// when the folder, the file or the handle cannot be made; `resultantFilePath` then stays untouched.
 std::unique_ptr<QFile> logFileHandleForAccessMode(int accessMode, const QString& accountId,
                                                   const QString& suffix, fnd::FileProtection protection,
                                                   QString* resultantFilePath);

@@ -168,8 +168,13 @@ void deleteFileAttachmentsDirectory() {
 }
 
 void deleteUnobfuscatedAttachmentsDirectory() {
-    fnd::DispatchQueue::global()->async(
-        [] { FileManagerUtils::deleteDocumentsSubFolderWithName(kUnobfuscatedAttachmentsDirectory); });
+    fnd::DispatchQueue::global()->async([] {
+        // Made only when a file is handed to another application: at most starts there is none, and
+        // nothing to delete (its removal would fail with "No such file or directory").
+        if (!QFileInfo::exists(unobfuscatedDirectory()))
+            return;
+        FileManagerUtils::deleteDocumentsSubFolderWithName(kUnobfuscatedAttachmentsDirectory);
+    });
 }
 
 } // namespace FileManagerAttachments

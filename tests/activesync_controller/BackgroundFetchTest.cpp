@@ -3,10 +3,13 @@
 #include "ControllerTestSupport.h"
 #include "LogCapture.h"
 #include "activesync/engine/Eas.h"
+#include "management/dataprotection/DataProtectionManager.h"
 #include "platform/foundation/BackgroundFetchScheduler.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QtCore/QFile>
+#include <functional>
 #include <thread>
 
 namespace background_fetch_test {
@@ -88,6 +91,43 @@ TEST_F(BackgroundFetch, ALogFileOverTheLimitIsEmptiedAtOpening) {
         }
         ASController::sharedInstance().reopenBackgroundFetchLog();
         EXPECT_EQ(QFile(path).size(), size == 102400 ? size : 0);
+    }
+}
+
+// The log file carries its category's protection class, which its opening checks: made new, kept
+// from an earlier start, or left by an earlier version without a class (as a plain file), and made
+// anew when over the limit, it is opened without a "Mismatched data protection key" line.
+TEST_F(BackgroundFetch, TheLogFileIsOpenedWithTheProtectionItsCheckExpects) {
+    const QString path = ASController::backgroundFetchLogFilePath();
+    const auto expected =
+        DataProtectionManager::defaultFileProtectionValueForFileCategory(FileCategoryBackgroundSyncLogFile);
+    ASSERT_TRUE(expected);
+    struct Case {
+        const char* what;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {{"none there", [&] { QFile::remove(path); }},
+                          {"kept from an earlier start", [] {}},
+                          {"a plain file of an earlier version",
+                           [&] {
+                               QFile::remove(path);
+                               QFile file(path);
+                               ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                               file.write("BackgroundFetch,a,b,0,UIBackgroundFetchResultNoData\n");
+                           }},
+                          {"over the limit", [&] {
+                               QFile file(path);
+                               ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                               file.write(QByteArray(102401, 'x'));
+                           }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.leave();
+        const size_t before = testsupport::loggedLinesContaining(u"Mismatched data protection key"_s).size();
+        ASController::sharedInstance().reopenBackgroundFetchLog();
+        EXPECT_EQ(testsupport::loggedLinesContaining(u"Mismatched data protection key"_s).size(), before);
+        EXPECT_EQ(fnd::FileManager::protectionOfItem(path), expected);
+        EXPECT_LE(QFile(path).size(), 102400);
     }
 }
 

@@ -2,25 +2,25 @@
 // allows, a running foreground sync given way to, and one CSV line per call in the fetch log.
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/engine/Eas.h"
+#include "logging/FileManagerLogging.h"
 #include "logging/TvnLog.h"
 #include "logging/TvnLogFileManager.h"
 #include "management/dataprotection/DataProtectionManager.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/StringFormat.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
-#include <chrono>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr qint64 kBackgroundFetchLogLimit = 102400;
+// The file's name in the logs folder is "TvnLog_" and this.
+const QString kBackgroundFetchLogSuffix = QStringLiteral("backgroundFetchSchedule.csv");
 
 QString formatFetchDate(fnd::Date date) {
     fnd::DateFormatter formatter;
@@ -32,27 +32,35 @@ QString formatFetchDate(fnd::Date date) {
 } // namespace
 
 QString ASController::backgroundFetchLogFilePath() {
-    return TvnLogFileManager::rootLogsDirectory() + u"/TvnLog_backgroundFetchSchedule.csv"_s;
+    return TvnLogFileManager::rootLogsDirectory() + u"/TvnLog_"_s + kBackgroundFetchLogSuffix;
 }
 
 std::shared_ptr<QFile> ASController::createOrOpenBackgroundFetchLogFile() {
-    const QString path = backgroundFetchLogFilePath();
-    (void)fnd::FileManager::createDirectory(QFileInfo(path).absolutePath());
-    auto file = std::make_shared<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Made (and kept) with the protection class of its category, which the check below expects: a
+    // file opened without one would be reported as a mismatch at every start.
+    const std::optional<fnd::FileProtection> protection =
+        DataProtectionManager::defaultFileProtectionValueForFileCategory(FileCategoryBackgroundSyncLogFile);
+    const fnd::FileProtection wanted = protection.value_or(fnd::FileManager::kDefaultProtection);
+    QString path;
+    std::shared_ptr<QFile> file =
+        FileManagerLogging::fileHandleAppendingDataToTovrinLogFileWithFileNameSuffix(
+            kBackgroundFetchLogSuffix, wanted, &path);
+    if (!file) {
         TVN_LOG(TVNLOG_ERROR,
                 u"Exception raised opening background fetch log file - background fetch logging will be "
                 u"disabled. "
                 u"Exception reason=%@",
-                file->errorString());
+                u"the file %@ could not be opened for appending"_s.arg(backgroundFetchLogFilePath()));
         return nullptr;
     }
-    (void)fnd::FileManager::makePrivate(path);
+    (void)fnd::FileManager::makePrivate(path); // one an earlier version left open to others
     DataProtectionManager::assertValidDataProtectionOnFileWithPath(path, FileCategoryBackgroundSyncLogFile);
     if (file->size() > kBackgroundFetchLogLimit) {
         TVN_LOG(TVNLOG_INFO, u"Reopening background fetch log file for write instead of append");
         file->close();
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file = FileManagerLogging::logFileHandleForAccessMode(0, QString(), kBackgroundFetchLogSuffix, wanted,
+                                                              &path);
+        if (!file)
             return nullptr;
         DataProtectionManager::assertValidDataProtectionOnFileWithPath(path,
                                                                        FileCategoryBackgroundSyncLogFile);
@@ -101,8 +109,7 @@ void ASController::asyncPerformBackgroundFetchForAccount(
                 TVN_LOG(TVNLOG_INFO,
                         u"Account already being synced in background fetch - not issuing another sync");
                 incrementBackgroundFetchCountForAccount(accountId);
-                std::this_thread::sleep_for(
-                    std::chrono::milliseconds(static_cast<qint64>(remainingSeconds * 1000)));
+                fnd::sleepUnlessWorkersStop(remainingSeconds); // cut short when the process ends
                 return BackgroundFetchResultNewData;
             }
             return syncBackgroundFetchFoldersForAccountId(accountId, PingManagementCancel, SyncModeBackground,

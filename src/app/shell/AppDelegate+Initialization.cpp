@@ -327,11 +327,11 @@ void AppDelegate::performCoreAppInitializationWithOptions(const QVariantMap& lau
         VIPContactEngine::instance();
         callIfSet(services.requestUserConsentForNotifications);
         updateServicesWithCurrentProtectedDataState();
-        installAppRootViewController(isPad() ? screen(services.containerViewController)
-                                             : screen(services.messageFolderNavigationController));
+        // The account's engine instances come before its screens: the Inbox screen syncs a folder
+        // never synced as soon as it is shown, and a sync asked for before the engine exists fails
+        // ("AccountId was not found as a running engine instance").
         const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
         if (account) {
-            handlePostUpgradeBrandingAlertForAccount(account);
             fnd::Error error;
             QString deviceId =
                 SecureCredentialManager::activeSyncDeviceIdForUsername(account->zulUserName(), &error);
@@ -354,6 +354,10 @@ void AppDelegate::performCoreAppInitializationWithOptions(const QVariantMap& lau
             fnd::Error ewsError;
             (void)EWSController::sharedInstance().createControllerAndEngineForAccount(*account, &ewsError);
         }
+        installAppRootViewController(isPad() ? screen(services.containerViewController)
+                                             : screen(services.messageFolderNavigationController));
+        if (account)
+            handlePostUpgradeBrandingAlertForAccount(account);
         window()->makeKeyAndVisible();
         callIfSet(services.showMenuWindow);
         ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
