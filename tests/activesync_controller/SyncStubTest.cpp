@@ -6,6 +6,7 @@
 #include "ControllerTestSupport.h"
 #include "LogCapture.h"
 #include "SqliteQuery.h"
+#include "activesync/ascontroller/ServerFolderClaims.h"
 #include "activesync/engine/EasErrors.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "mail/ManagedObjectMoveRequest.h"
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace sync_stub_test {
@@ -41,6 +43,19 @@ easstub::Reply syncCollection(const QString& folderId, qint64 status, const QStr
 easstub::Reply emptySync() {
     return httpReply(u"Sync"_s, 200);
 }
+
+// A thread joined when the scope ends, also when an assertion leaves it early.
+class JoinedThread {
+public:
+    explicit JoinedThread(std::function<void()> work)
+        : thread_(std::move(work)) {}
+    ~JoinedThread() { thread_.join(); }
+    JoinedThread(const JoinedThread&) = delete;
+    JoinedThread& operator=(const JoinedThread&) = delete;
+
+private:
+    std::thread thread_;
+};
 
 } // namespace
 
@@ -163,6 +178,93 @@ TEST_F(SyncStub, ASyncStopsBeforeItsNextRequestOnceItsAccountIsWithdrawn) {
     EXPECT_FALSE(synced);
     EXPECT_EQ(error.code(), ASControllerErrors::controllerAccountNotFoundError().code());
     EXPECT_EQ(received(u"Sync"_s).size(), 1u) << "no request after the withdrawal";
+}
+
+// One loop at a time per folder of the server's sync state, which the account's sync lock alone does
+// not give for two accounts: an account a passed run replaced (its registration withdrawn, its last
+// request still out) and the account that replaced it, of the same server, user and device, asking
+// for the same Inbox. The second asks the server only once the first loop ended, and from its own
+// keys. (The stand-in holds the first reply, which the real server answers at once.)
+TEST_F(SyncStub, AFolderIsSyncedByOneLoopAtATimeAcrossAccountsOfOneServerState) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    const QString replaced = accountId;
+    const auto replacedEngine = engine;
+    ASSERT_NO_FATAL_FAILURE(makeAccount()); // the same server, user and device; its own Inbox row
+    const QString replacing = accountId;
+    ASSERT_NE(replaced, replacing);
+    auto slow = syncCollection(kInboxId, 1, u"5"_s);
+    slow.delay = 2;
+    easstub::enqueue(slow);
+    easstub::enqueue(syncCollection(kInboxId, 1, u"2"_s));
+
+    std::atomic<int> ended{0};
+    const auto syncOf = [&ended](const QString& id) {
+        return [&ended, id] {
+            fnd::Error error;
+            ASController::sharedInstance().syncFolderContentForAccountId(id, {kInboxId}, nullptr, &error);
+            ++ended;
+        };
+    };
+    JoinedThread first(syncOf(replaced));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return received(u"Sync"_s).size() == 1; }));
+    ASController& controller = ASController::sharedInstance();
+    EXPECT_TRUE(controller.withdrawEngineInstanceForAccountId(replaced, replacedEngine));
+    JoinedThread second(syncOf(replacing));
+    ASSERT_TRUE(testsupport::waitUntil([] { return ServerFolderClaims::shared().waitingCount() == 1; }))
+        << "the second loop waits for the first";
+    EXPECT_EQ(received(u"Sync"_s).size(), 1u) << "nothing asked while the first loop's request is out";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ended == 2; }, 30));
+    const auto requests = received(u"Sync"_s);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(
+        testsupport::wbxmlToXml(requests[1].body).value_or(QString()).contains(u"<SyncKey>1</SyncKey>"_s))
+        << "the replacing account's own key";
+    EXPECT_EQ(syncKey(kInboxId), u"2"_s);
+}
+
+// A request that waited for a loop of the same folder syncs from the keys that loop stored; what
+// that loop fetched after the request was made counts as received by the request (the diagnostics
+// run's probe asks whether its test mail came in, whichever loop brought it). A request made once
+// the loops ended and answered nothing new has received nothing.
+TEST_F(SyncStub, ARequestThatWaitedSyncsFromTheKeysOfTheLoopBeforeAndCountsItsData) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    auto slow = syncCollection(kInboxId, 1, u"5"_s);
+    slow.delay = 2;
+    easstub::enqueue(slow);
+    easstub::enqueue(emptySync());
+    easstub::enqueue(emptySync());
+    std::atomic<bool> firstDone{false};
+    std::atomic<bool> waitedDone{false};
+    bool waitedData = false;
+    fnd::Error waitedError;
+    const auto registered = ASController::sharedInstance().accountWithId(accountId);
+    ASSERT_TRUE(registered);
+    {
+        JoinedThread first([&] {
+            fnd::Error error;
+            (void)sync({kInboxId}, &error);
+            firstDone = true;
+        });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return received(u"Sync"_s).size() == 1; }));
+        JoinedThread waited([&] {
+            EXPECT_TRUE(sync({kInboxId}, &waitedError, &waitedData));
+            waitedDone = true;
+        });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return registered->waitingSyncThreadCount() == 2; }))
+            << "the second request waits for the first loop";
+    }
+    ASSERT_TRUE(firstDone && waitedDone);
+    const auto requests = received(u"Sync"_s);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(
+        testsupport::wbxmlToXml(requests[1].body).value_or(QString()).contains(u"<SyncKey>5</SyncKey>"_s))
+        << "from the keys the first loop stored";
+    EXPECT_TRUE(waitedData) << "the first loop's data came in after the request was made";
+
+    bool laterData = true;
+    fnd::Error laterError;
+    EXPECT_TRUE(sync({kInboxId}, &laterError, &laterData));
+    EXPECT_FALSE(laterData);
 }
 
 TEST_F(SyncStub, FolderStatusesLeaveTheFolderPendingAndTheOthersGoOn) {

@@ -1,15 +1,18 @@
 // The content sync cycle: every sync of an account's mail, calendar and contacts folders runs through
-// coreSyncFolders, which serialises the syncs of one account on its sync lock, takes the ping out of
-// the way, sends pending moves first, loops Sync requests until the server has nothing more and no
-// client changes are left, keeps each folder's pending flag and sync date, posts the notifications,
-// and restarts the ping when it was the last waiting sync and ended cleanly.
+// coreSyncFolders, which serialises the syncs of one account on its sync lock and those of one folder
+// of a server's sync state on its claim (ServerFolderClaims), takes the ping out of the way, sends
+// pending moves first, loops Sync requests until the server has nothing more and no client changes
+// are left, keeps each folder's pending flag and sync date, posts the notifications, and restarts the
+// ping when it was the last waiting sync and ended cleanly.
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/ascontroller/ControllerServices.h"
+#include "activesync/ascontroller/ServerFolderClaims.h"
 #include "activesync/commands/SyncResponse.h"
 #include "activesync/engine/ActiveSyncEngine.h"
 #include "activesync/engine/Eas.h"
 #include "activesync/engine/EasErrors.h"
 #include "logging/TvnLog.h"
+#include "net/http/HQHTTPRequest.h"
 #include "store/Folder.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
@@ -137,22 +140,34 @@ bool ASController::coreSyncFolders(QStringList folderIds, const QString& account
         fnd::setError(error, ASControllerErrors::controllerAccountNotFoundError());
         return false;
     }
-    // 1. Count this sync as waiting and take the account's lock.
+    // What came in for these folders from now on counts as received by this request, also when a
+    // loop it waits for below fetched it.
+    ServerFolderClaims& claims = ServerFolderClaims::shared();
+    const QStringList folderKeys = ServerFolderClaims::keysForFolders(*engine, folderIds);
+    const std::vector<quint64> generationsAtRequest = claims.dataGenerations(folderKeys);
+
+    // 1. Count this sync as waiting and take the account's lock, then the folders: a loop of another
+    //    account of the same server sync state that holds one of them ends first.
     const quint64 fetchCountAtStart = account->backgroundFetchCallbackCount();
     TVN_LOG(TVNLOG_DETAIL,
             u"coreSyncFolders - incrementing waiter thread account before account.errorState=%ld",
             static_cast<long>(account->accountErrorState()));
     account->incrementWaitingThreadCount();
     std::unique_lock syncLock(account->accountSyncLock());
+    if (claims.isHeldElsewhere(folderKeys))
+        TVN_LOG(TVNLOG_INFO, u"Sync - folderIds=%@ are being synced by another loop; waiting for it to end",
+                folderIds);
+    ServerFolderClaims::Claim folderClaim = claims.claim(folderKeys);
     TVN_LOG(TVNLOG_DETAIL, u"coreSyncFolders - acquired sync lock account.errorState=%@",
             static_cast<qint64>(account->accountErrorState()));
 
     const auto finish = [&](const std::optional<fnd::Error>& failure, bool data) {
+        folderClaim.release();
         TVN_LOG(TVNLOG_DETAIL, u"Sync - unlocking account sync lock");
         syncLock.unlock();
         TVN_LOG(TVNLOG_DETAIL, u"Sync - unlocked account sync lock");
         if (dataReceived)
-            *dataReceived = data;
+            *dataReceived = data || claims.receivedSince(folderKeys, generationsAtRequest);
         if (failure)
             fnd::setError(error, *failure);
         else if (error)
@@ -280,6 +295,12 @@ bool ASController::coreSyncFolders(QStringList folderIds, const QString& account
                 logCycleSaveFailure(saved);
                 if (!saved)
                     iterationError = saved.error();
+            } else if (!reply && HQHTTPRequest::isCancelledAsTheProcessEnds(syncError)) {
+                // Not a failure of the account: the folders stay pending for the next start.
+                TVN_LOG(TVNLOG_INFO, u"Sync of folderIds=%@ stopped: the application ends", folderIds);
+                setPendingSyncFlagOnFolderIds(folderIds, true, accountId, context);
+                logCycleSaveFailure(context->save());
+                iterationError = syncError;
             } else if (!reply) {
                 const fnd::Error presentable = checkAndReturnUserPresentableError(syncError, accountId);
                 logSyncError(u"Sync failed with error", presentable);
@@ -310,6 +331,7 @@ bool ASController::coreSyncFolders(QStringList folderIds, const QString& account
                         u"Sync - completed processing this batch of sync data, bMoreAvailable=%@",
                         moreAvailable ? u"YES"_s : u"NO"_s);
                 data = true;
+                claims.noteDataReceived(folderKeys);
             }
             // g. The next time-out.
             bool timeLeft = true;
