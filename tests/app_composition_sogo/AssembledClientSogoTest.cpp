@@ -3,16 +3,23 @@
 // then a mail link handed to the application opens compose in the mail client's own window beside
 // the diagnostics window, and what Send accepts reaches bob (read over IMAP); a quick action opens
 // the Inbox with the server's mail. No stand-in for anything the composition installs.
+#include "LogCapture.h"
 #include "SogoMailFixture.h"
 #include "SogoPeer.h"
+#include "SqliteQuery.h"
 #include "ToolAsAUserFixture.h"
 #include "activesync/ascontroller/ASController.h"
 #include "app/composition/ApplicationComposition.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InstanceChannel.h"
+#include "logging/TvnLog.h"
 #include "mail/MessageItem.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Url.h"
 #include "platform/ui/WindowSurface.h"
+#include "store/Folder.h"
+#include "store/StoreStack.h"
+#include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/maillist/MessageFolderViewController.h"
@@ -61,6 +68,84 @@ protected:
         ASSERT_NO_FATAL_FAILURE(launchAndType(
             {u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + u"/Microsoft-Server-ActiveSync"_s},
             sogo::kUser, u"EXAMPLE"_s, sogo::kPassword));
+        ASSERT_NO_FATAL_FAILURE(clickDiagnose());
+        ui::NavigationController* report = waitForTheReport();
+        ASSERT_NE(report, nullptr);
+        ASSERT_EQ(screen->serverTestsPassed().size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(closeTheReport(*report));
+    }
+    // Ends this start as main() ends the application: its screens and windows go with the
+    // composition, then the dispatch workers stop. False when the stop left a block running.
+    bool quitAsMainDoes() {
+        quit();
+        composition_.tearDown();
+        fnd::stopDispatchWorkers();
+        return !fnd::dispatchWorkLeftRunning();
+    }
+    // What a new process starts without: no engine instance is registered, the tool's run state is
+    // fresh, and the controller opens its background-fetch log again.
+    void beginANewProcess() {
+        AppSingleton::sharedSingleton().resetForTesting();
+        ASController::sharedInstance().removeAllAccountsForTesting();
+        ASController::sharedInstance().reopenBackgroundFetchLog();
+    }
+    // The quick action a launcher entry hands over: the mail client starts with the Inbox.
+    void showInbox() {
+        composition_.handleRequest(InstanceChannel::Request{
+            InstanceChannel::Request::Kind::Action, QString::fromUtf16(AppDelegate::kShortcutShowInbox)});
+    }
+    // Waits until the mail client's Inbox shows the row of the subject. The Inbox is shared with the
+    // other cases, whose mail can come in above the case's while it waits: once the case's row is in
+    // the list it is brought into sight, as a person scrolls to it.
+    bool waitForTheInboxRow(const QString& subject, double seconds = 90) {
+        const auto window = mailWindow();
+        if (!window)
+            return false;
+        const auto bringIntoSight = [&] {
+            auto* root = window->rootViewController().get();
+            auto* list =
+                root ? dynamic_cast<MessageFolderViewController*>(root->topmostViewController()) : nullptr;
+            ui::TableView* table = list ? list->tableView() : nullptr;
+            for (qsizetype row = 0; table && row < table->numberOfRowsInSection(0); ++row)
+                if (const auto message =
+                        std::dynamic_pointer_cast<MessageItem>(list->objectAtIndexPath({0, row}));
+                    message && message->subject() == subject) {
+                    table->scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Middle, false);
+                    window->layoutIfNeeded();
+                    return;
+                }
+        };
+        QString why;
+        const bool shown = testsupport::waitUntil(
+            [&] {
+                bringIntoSight();
+                return uitest::findVisible(*window, subject, &why) != nullptr;
+            },
+            seconds);
+        EXPECT_TRUE(shown) << why.toStdString();
+        return shown;
+    }
+    // Waits until no sync of the logged-on account runs or waits.
+    bool waitForTheSyncsToEnd() {
+        const auto account =
+            ASController::sharedInstance().accountWithId(TKUserManager::sharedInstance().loggedOnAccountId());
+        return !account ||
+               testsupport::waitUntil([&] { return account->waitingSyncThreadCount() == 0; }, 180);
+    }
+    // A passed run of a later start: the tool keeps the user name and domain of the last run, so
+    // only the server and the password are typed.
+    void passALaterRun() {
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ui::TextField* input = screen->serverTextFieldAtRow(screen->serverCount());
+        ASSERT_NE(input, nullptr);
+        ASSERT_NO_FATAL_FAILURE(typeInto(*input, u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) +
+                                                     u"/Microsoft-Server-ActiveSync"_s));
+        QTest::keyClick(input->editor(), Qt::Key_Return);
+        ASSERT_EQ(screen->usernameCell().textField()->text(), sogo::kUser);
+        ASSERT_EQ(screen->domainCell().textField()->text(), u"EXAMPLE"_s);
+        ASSERT_NO_FATAL_FAILURE(typeInto(*screen->passwordCell().textField(), sogo::kPassword));
+        QTest::keyClick(screen->passwordCell().textField()->editor(), Qt::Key_Return);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 60));
         ASSERT_NO_FATAL_FAILURE(clickDiagnose());
         ui::NavigationController* report = waitForTheReport();
         ASSERT_NE(report, nullptr);
@@ -117,35 +202,131 @@ TEST_F(AssembledClient, AQuickActionOpensTheInboxWithTheServersMail) {
     ASSERT_NO_FATAL_FAILURE(passARun());
     const QString subject = u"Inbox "_s + tag_;
     sogomail::pythonTool(kPeerScript, {u"deliver"_s, subject}); // from bob to alice
-    composition_.handleRequest(InstanceChannel::Request{InstanceChannel::Request::Kind::Action,
-                                                        QString::fromUtf16(AppDelegate::kShortcutShowInbox)});
-    const auto window = mailWindow();
-    ASSERT_NE(window, nullptr);
-    QString why;
-    // The Inbox is shared with the other cases, whose mail can come in above the case's while it
-    // waits: once the case's row is in the list it is brought into sight, as a person scrolls to it.
-    const auto bringIntoSight = [&] {
-        auto* root = window->rootViewController().get();
-        auto* list =
-            root ? dynamic_cast<MessageFolderViewController*>(root->topmostViewController()) : nullptr;
-        ui::TableView* table = list ? list->tableView() : nullptr;
-        for (qsizetype row = 0; table && row < table->numberOfRowsInSection(0); ++row)
-            if (const auto message =
-                    std::dynamic_pointer_cast<MessageItem>(list->objectAtIndexPath({0, row}));
-                message && message->subject() == subject) {
-                table->scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Middle, false);
-                window->layoutIfNeeded();
-                return;
-            }
-    };
-    EXPECT_TRUE(testsupport::waitUntil(
-        [&] {
-            bringIntoSight();
-            return uitest::findVisible(*window, subject, &why) != nullptr;
-        },
-        90))
-        << why.toStdString();
+    showInbox();
+    ASSERT_NE(mailWindow(), nullptr);
+    EXPECT_TRUE(waitForTheInboxRow(subject));
     uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"assembled-quick-action-inbox"_s);
+}
+
+// Quitting once the mail client has run, in main's order (its screens and windows go, then the
+// dispatch workers stop): what the mail client left waiting on the workers (its services' timers,
+// a sync waiting for the server) ends when asked, so that no block is left running and the process
+// ends through its static destructors; the mail it fetched is in the store file.
+TEST_F(AssembledClient, QuittingAfterTheMailClientRanLeavesNoBlockRunning) {
+    ASSERT_NO_FATAL_FAILURE(passARun());
+    const QString subject = u"Quit "_s + tag_;
+    sogomail::pythonTool(kPeerScript, {u"deliver"_s, subject}); // from bob to alice
+    showInbox();
+    ASSERT_TRUE(waitForTheInboxRow(subject));
+    const QString store = StoreStack::sharedInstance()->storePath();
+
+    EXPECT_TRUE(quitAsMainDoes()) << "a block was left running";
+    const auto rows = testsupport::querySqliteFile(
+        store, u"SELECT COUNT(*) FROM MessageItem WHERE subject = '%1'"_s.arg(subject));
+    ASSERT_TRUE(rows && rows->size() == 1);
+    EXPECT_EQ(rows->front().front(), u"1"_s);
+}
+
+// A normal start: the account of a passed run that replaced the account the mail client had run
+// with, the server up, the application started anew and the mail client started by a quick action.
+// Nothing of it is an error, and no ERROR or CRITICAL line is logged: the background-fetch log keeps
+// the protection class its check expects, the account's engine exists before the Inbox (never
+// synced) asks for its first sync, and the folder of handed-over files is not deleted when it was
+// never made. (The client-certificate probe asks the server's own address, as it would reach a
+// public one.)
+TEST_F(AssembledClient, ANormalStartAfterAPassedRunLogsNoError) {
+    const QString probe = u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + u"/"_s;
+    fnd::UserDefaults::standardUserDefaults().setStringForKey(
+        probe, QString::fromUtf16(AppDelegate::kClientCertProbeAddressKey));
+    // A start with a run and the mail client.
+    ASSERT_NO_FATAL_FAILURE(passARun());
+    const QString first = u"First start "_s + tag_;
+    sogomail::pythonTool(kPeerScript, {u"deliver"_s, first});
+    showInbox();
+    ASSERT_TRUE(waitForTheInboxRow(first));
+    ASSERT_TRUE(waitForTheSyncsToEnd());
+    ASSERT_TRUE(quitAsMainDoes());
+    // A start with a passed run only: its account replaces the first one.
+    beginANewProcess();
+    ASSERT_NO_FATAL_FAILURE(passALaterRun());
+    ASSERT_TRUE(quitAsMainDoes());
+
+    const QString subject = u"Normal start "_s + tag_;
+    sogomail::pythonTool(kPeerScript, {u"deliver"_s, subject});
+    const size_t before = testsupport::loggedLines().size();
+    beginANewProcess();
+    ASSERT_NO_FATAL_FAILURE(launch());
+    showInbox();
+    ASSERT_TRUE(waitForTheInboxRow(subject));
+    ASSERT_TRUE(waitForTheSyncsToEnd());
+    fnd::MainLoop::runFor(1); // what is logged a moment after a sync ended (a failure's alert)
+    const auto lines = testsupport::loggedLines();
+    QStringList errors;
+    for (size_t i = before; i < lines.size(); ++i)
+        if (lines[i].level <= TVNLOG_ERROR)
+            errors << lines[i].text;
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"assembled-normal-start-inbox"_s);
+}
+
+// The run's probe sync asked while the mail client's start-up sync of the Inbox runs (a quick
+// action handed over as the run checks for its test mail; the account's mail folders synced once
+// before, as an earlier probe of the account leaves them): the probe waits for that loop and then
+// syncs from the keys it left, rather than beside it with the same keys; the mail that loop fetched
+// counts as received by the probe, which then finds it in the store, as the run's check does.
+TEST_F(AssembledClient, TheRunsProbeSyncWaitsForTheMailClientsSyncAndCountsItsMail) {
+    ASSERT_NO_FATAL_FAILURE(passARun());
+    const QString subject = u"Probe "_s + tag_;
+    const QString accountId = TKUserManager::sharedInstance().loggedOnAccountId();
+    QString inboxId;
+    QStringList folderIds;
+    {
+        const auto context = ManagedObjectContextUtils::createContext();
+        const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
+        ASSERT_TRUE(account);
+        for (const auto& folder : Folder::allMailFoldersForAccount(account, context))
+            folderIds << folder->folderId();
+        const auto inbox = Folder::inboxForAccountId(accountId, context);
+        ASSERT_TRUE(inbox);
+        inboxId = inbox->folderId();
+    }
+    const auto syncOffTheMainThread = [&](bool* dataReceived) {
+        bool synced = false;
+        testsupport::runOffMainThread([&] {
+            fnd::Error error;
+            synced = ASController::sharedInstance().syncFolderContentForAccountId(accountId, folderIds,
+                                                                                  dataReceived, &error);
+        });
+        return synced;
+    };
+    ASSERT_TRUE(syncOffTheMainThread(nullptr)) << "the mail folders synced once";
+    sogomail::pythonTool(kPeerScript, {u"deliver"_s, subject}); // from bob to alice
+    ASSERT_EQ(sogomail::inboxCopies(kPeerScript, u"alice"_s, subject).size(), 1) << "on the server first";
+    showInbox();
+    ASController& controller = ASController::sharedInstance();
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return controller.isFolderBeingSynced(inboxId, accountId); }, 30))
+        << "the mail client's start-up sync of the Inbox";
+    struct Probe {
+        std::atomic<bool> done{false};
+        bool synced = false;
+        bool dataReceived = false;
+    };
+    const auto probe = std::make_shared<Probe>();
+    fnd::DispatchQueue::global()->async([probe, accountId, folderIds] {
+        fnd::Error error;
+        probe->synced = ASController::sharedInstance().syncFolderContentForAccountId(
+            accountId, folderIds, &probe->dataReceived, &error);
+        probe->done = true;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return probe->done.load(); }, 120));
+    EXPECT_TRUE(probe->synced);
+    EXPECT_TRUE(probe->dataReceived) << "the mail the loop before it fetched";
+    const auto context = ManagedObjectContextUtils::createContext();
+    const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
+    ASSERT_TRUE(account);
+    EXPECT_TRUE(MessageItem::isMailPresentWithSubjectLine(subject, inboxId, account, context));
+    EXPECT_TRUE(waitForTheInboxRow(subject));
 }
 
 } // namespace assembled_client_sogo_test
