@@ -17,6 +17,7 @@
 #include "platform/webengine/WebEngineView.h"
 #include "telemetry/crashcapture/CrashCapture.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
 #include <atomic>
@@ -245,6 +246,12 @@ int endRequestSockets[2] = {-1, -1};
 int endWatchSockets[2] = {-1, -1};
 std::atomic<bool> endRequestTaken{false};
 
+// Since when the application ends (a request to end, its last window closed), for the log's last line.
+QElapsedTimer& quitRequested() {
+    static QElapsedTimer timer;
+    return timer;
+}
+
 void requestEnd(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(endRequestSockets[0], &byte, 1);
@@ -288,6 +295,8 @@ void installEndRequestHandler(bool logged = true) {
         endRequestTaken = true;
         if (logged)
             TVN_LOG(TVNLOG_INFO, u"Asked to end; quitting");
+        if (!quitRequested().isValid())
+            quitRequested().start();
         QCoreApplication::quit();
     });
     std::thread(watchEndRequests).detach();
@@ -424,6 +433,11 @@ int main(int argc, char** argv) {
     }
 
     installEndRequestHandler();
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [] {
+        TVN_LOG(TVNLOG_INFO, u"The last window was closed; quitting");
+        if (!quitRequested().isValid())
+            quitRequested().start();
+    });
     ApplicationComposition composition = ApplicationComposition::compose();
     std::shared_ptr<AppDelegate> delegate = composition.delegate;
     InstanceChannel channel;
@@ -435,6 +449,8 @@ int main(int argc, char** argv) {
             composition.handleRequest(*request);
     });
     const int status = QApplication::exec();
+    if (!quitRequested().isValid())
+        quitRequested().start();
     // The end, in an order that leaves nothing posted to the main thread when the application object
     // goes (its end deletes queued events under a lock that a widget's end takes again, and hangs):
     // the composition lets its screens and windows go; the dispatch workers and the network thread
@@ -445,6 +461,10 @@ int main(int argc, char** argv) {
     fnd::stopDispatchWorkers();
     net::stopNetworkThread();
     QCoreApplication::removePostedEvents(nullptr);
+    TVN_LOG(TVNLOG_INFO, u"Ended %ld ms after the request to quit%@",
+            static_cast<long>(quitRequested().elapsed()),
+            fnd::dispatchWorkLeftRunning() ? u", a block left running"_s : QString());
+    TVNLOG_flush();
     fnd::endProcessIfWorkLeftRunning(status);
     return status;
 }

@@ -45,7 +45,8 @@ bool logsContain(const QString& folder, const QString& text) {
 
 // It starts into the diagnostics tool's window (once the client-certificate probe, pointed at a
 // loopback port that refuses it, has ended) and ends cleanly when asked to, as when its window is
-// closed: exit code 0, its log written.
+// closed: exit code 0, its log written, its last line saying how long the end took, with no block left
+// running.
 TEST(Application, StartsIntoTheDiagnosticsWindowAndEndsCleanly) {
     const QString root = testsupport::dataRoot();
     fnd::UserDefaults::standardUserDefaults().setStringForKey(u"127.0.0.1:9"_s,
@@ -63,6 +64,8 @@ TEST(Application, StartsIntoTheDiagnosticsWindowAndEndsCleanly) {
     EXPECT_EQ(app.waitForExit(30), 0);
     EXPECT_TRUE(shown || logsContain(logs, u"Diagnostics window shown"_s));
     EXPECT_TRUE(logsContain(logs, u"Asked to end; quitting"_s));
+    EXPECT_TRUE(logsContain(logs, u" ms after the request to quit"_s));
+    EXPECT_FALSE(logsContain(logs, u"a block left running"_s));
     EXPECT_TRUE(QDir(root).exists(u"Documents"_s));
 }
 
