@@ -18,13 +18,15 @@ TKTimerOperation::TKTimerOperation(double timeInterval, fnd::Block timerCompleti
     , timerCompletionBlock_(std::move(timerCompletionBlock)) {}
 
 void TKTimerOperation::main() {
+    if (fnd::dispatchWorkersStopping()) {
+        // Armed while the workers stop: the process ends, and the run is dropped (cancelled, so that
+        // its timer does not count it as pending).
+        cancel();
+        return;
+    }
     {
         std::unique_lock lock(waitMutex_);
         const auto cancelled = [this] { return isCancelled(); };
-        if (fnd::dispatchWorkersStopping()) {
-            // Armed while the workers stop: the process ends, and the run is dropped.
-            return;
-        }
         if (std::isnan(timerInterval_) || timerInterval_ <= 0) {
             // Fires at once.
         } else if (timerInterval_ > kLongestInterval) {

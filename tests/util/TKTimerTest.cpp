@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -125,7 +126,8 @@ TEST(TKTimerTest, ReleasingAPendingTimerCancelsIt) {
 
 // The end of the process: pending runs (a repeating service timer of a minute, a one-shot of ten)
 // end without firing when the dispatch workers stop, rather than keep the stop waiting and be left
-// running; the timers are idle then, and one started again afterwards fires.
+// running, as does a run that a block started while the workers stop; the timers are idle then, and
+// one started again afterwards fires.
 TEST(TKTimerTest, StoppingTheWorkersDropsPendingRunsAndAStartArmsAgain) {
     struct Case {
         double interval;
@@ -146,12 +148,38 @@ TEST(TKTimerTest, StoppingTheWorkersDropsPendingRunsAndAStartArmsAgain) {
         return std::all_of(pending.begin(), pending.end(),
                            [](const auto& run) { return run->isExecuting(); });
     })) << "each run waits on a worker";
+    // A block that starts a timer once the stop has begun (held by the block and the request, which
+    // outlive the test when the stop fails).
+    struct DuringTheStop {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool begun = false;
+        std::atomic<bool> started{false};
+    };
+    const auto during = std::make_shared<DuringTheStop>();
+    firings.push_back(std::make_shared<Firings>());
+    timers.push_back(TKTimer::create(firings.back()->block(), 600, TKTimerDispositionOneShot));
+    fnd::addDispatchStopRequest([during] {
+        {
+            std::lock_guard lock(during->mutex);
+            during->begun = true;
+        }
+        during->cv.notify_all();
+    });
+    fnd::DispatchQueue::global()->async([during, timer = timers.back()] {
+        std::unique_lock lock(during->mutex);
+        during->cv.wait_for(lock, std::chrono::minutes(10), [&] { return during->begun; });
+        timer->start();
+        during->started = true;
+    });
 
     fnd::stopDispatchWorkers();
+    EXPECT_TRUE(during->started.load());
     EXPECT_FALSE(fnd::dispatchWorkLeftRunning());
     for (size_t i = 0; i < timers.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_TRUE(pending[i]->isFinished());
+        if (i < pending.size())
+            EXPECT_TRUE(pending[i]->isFinished());
         EXPECT_EQ(firings[i]->count, 0);
         EXPECT_EQ(timers[i]->timerOperation(), nullptr) << "idle";
         EXPECT_FALSE(timers[i]->isCancelled()) << "dropped, not cancelled by its owner";
