@@ -9,6 +9,19 @@
 // leading or trailing side standing on the side of left to right. Each finding names the view (its
 // accessibility identifier, else its kind and text) and its frame in window points.
 //
+// Text fit. Besides the cuts across, a line of text is cut vertically where its ink reaches past its
+// view: a label one line of which is taller than the label, a text field's text or placeholder, a
+// segment's title. At the largest text size a text cut with an ellipsis that the default size shows
+// whole is a finding for a control's title (a button's, a bar's, a segment's, a section header's)
+// and for a label that kept the default line-break mode (its cut was never chosen). A mark drawn as
+// a text glyph ("‹", "×", "☰") where its artwork belongs is a finding too.
+//
+// Bars. The back item is the accent's chevron: in the system's default blue, without its chevron,
+// or pointing the wrong way for the layout direction, it is a finding.
+//
+// Images. An image view or button given an image name that has no artwork, or an image view whose
+// image is all clear, shows nothing where a picture was meant.
+//
 // Text size. A label's font tells its type category (ui::Font::typeCategory: the type scale's fonts
 // and operations set it, with the category's size at the default text size); fonts of a fixed size
 // carry none and are not read, nor are labels of the default text size or smaller ones.
@@ -29,12 +42,17 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 #include <QtCore/QString>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
+#include <QtWidgets/QLineEdit>
 #include <optional>
 #include <vector>
 
@@ -184,6 +202,358 @@ inline bool breaksANameMidWord(const ui::Label& label, double width) {
 
 inline LayoutFinding finding(ui::View& view, ui::Window& window, const QString& name, const QString& fault) {
     return {name, rectInWindow(view, view.bounds(), window), fault};
+}
+
+// ---- Text fit: lines cut at their top or bottom, the text controls draw, cuts at the largest size ----
+//
+// A piece of text as a view draws it: its runs (text and font), the top of its line and what cuts it,
+// in the view's bounds. Labels, text fields (their text and placeholder) and segments are read alike.
+struct DrawnLine {
+    std::vector<std::pair<QString, ui::Font>> runs;
+    double lineTop = 0;
+    QRectF clip;
+};
+
+// How far the line's ink reaches past its clip at the top or bottom, in points (0 or less: inside).
+inline double inkPastClip(const DrawnLine& line) {
+    double ascent = 0;
+    for (const auto& [text, font] : line.runs)
+        ascent = std::max(ascent, QFontMetricsF(font.qfont()).ascent());
+    const double baseline = line.lineTop + ascent;
+    double past = 0;
+    for (const auto& [text, font] : line.runs) {
+        if (text.trimmed().isEmpty())
+            continue;
+        const QRectF ink = QFontMetricsF(font.qfont()).tightBoundingRect(text).translated(0, baseline);
+        past = std::max({past, ink.bottom() - line.clip.bottom(), line.clip.top() - ink.top()});
+    }
+    return past;
+}
+
+// A point of slack: a view's pixels cover its fractional frame.
+inline bool inkCut(const DrawnLine& line) {
+    return inkPastClip(line) > 1.0;
+}
+
+// The runs of an attributed text's first line, each in its own font or `base`.
+inline std::vector<std::pair<QString, ui::Font>> firstLineRuns(const ui::AttributedString& text,
+                                                               const ui::Font& base) {
+    std::vector<std::pair<QString, ui::Font>> runs;
+    const QString& string = text.string();
+    qsizetype end = string.size();
+    for (const QChar stop : {QChar(u'\n'), QChar(0x2028), QChar(0x2029)})
+        if (const qsizetype at = string.indexOf(stop); at >= 0)
+            end = std::min(end, at);
+    if (text.runs().empty()) {
+        runs.emplace_back(string.left(end), base);
+        return runs;
+    }
+    for (const auto& run : text.runs())
+        if (run.start < end)
+            runs.emplace_back(string.mid(run.start, std::min(run.length, end - run.start)),
+                              run.attributes.font.value_or(base));
+    return runs;
+}
+
+// A label's first line when one line is taller than the label (it is drawn from the label's top and
+// cut at its bottom); none when a line fits.
+inline std::optional<DrawnLine> lineTallerThanLabel(const ui::Label& label) {
+    const QRectF b = label.bounds();
+    const double oneLine = label.textRectForBounds(QRectF(0, 0, b.width(), 1e6), 1).height();
+    if (oneLine <= b.height() + 0.5)
+        return std::nullopt;
+    ui::Font base = label.font();
+    if (label.displayedFontSize() < base.pointSize() - 0.01)
+        base = base.fontWithSize(label.displayedFontSize());
+    auto runs = firstLineRuns(label.attributedText(), base);
+    // A cut line shows only what fits before its ellipsis.
+    if (label.numberOfLines() == 1 && cutsOnPurpose(label.lineBreakMode()) && label.isTruncated()) {
+        QString whole;
+        for (const auto& [text, font] : runs)
+            whole += text;
+        const Qt::TextElideMode mode =
+            label.lineBreakMode() == ui::LineBreakMode::TruncateHead     ? Qt::ElideLeft
+            : label.lineBreakMode() == ui::LineBreakMode::TruncateMiddle ? Qt::ElideMiddle
+                                                                         : Qt::ElideRight;
+        runs = {{QFontMetricsF(base.qfont()).elidedText(whole, mode, b.width()), base}};
+    }
+    return DrawnLine{runs, 0, QRectF(QPointF(), b.size())};
+}
+
+// A line centred in `box` (as a text field's editor and a segment draw theirs), cut to `clip`.
+inline DrawnLine centredLine(const QString& text, const ui::Font& font, const QRectF& box,
+                             const QRectF& clip) {
+    const double height = QFontMetricsF(font.qfont()).height();
+    return DrawnLine{{{text, font}}, box.top() + (box.height() - height) / 2, clip};
+}
+
+// A text field's placeholder where the field draws it, cut to the field's bounds.
+inline DrawnLine placeholderLine(const ui::TextField& field) {
+    const QRectF r = field.placeholderRectForBounds(field.bounds());
+    ui::TextStyle style;
+    style.font = field.font();
+    const double height =
+        ui::TextRendering::boundingSize(field.attributedPlaceholder(), style, QSizeF(r.width(), 0)).height();
+    const double top = field.contentVerticalAlignment() == ui::ContentVerticalAlignment::Top ? r.top() + 2
+                       : field.contentVerticalAlignment() == ui::ContentVerticalAlignment::Bottom
+                           ? r.bottom() - height - 2
+                           : r.top() + (r.height() - height) / 2;
+    return DrawnLine{firstLineRuns(field.attributedPlaceholder(), field.font()), top,
+                     QRectF(QPointF(), field.bounds().size())};
+}
+
+inline QString notGrownFault(const ui::Font& font) {
+    return QStringLiteral("%1 at %2 points at the largest text size, not above its default %3")
+        .arg(font.typeCategory())
+        .arg(font.pointSize())
+        .arg(font.typeCategoryDefaultSize());
+}
+
+inline bool notGrown(const ui::Font& font) {
+    return !font.typeCategory().isEmpty() && font.pointSize() <= font.typeCategoryDefaultSize() + 0.01;
+}
+
+// The font at its type category's default size (null for a font of a fixed size, which is the same
+// at every text size).
+inline std::optional<ui::Font> atDefaultSize(const ui::Font& font) {
+    if (font.typeCategory().isEmpty())
+        return std::nullopt;
+    return font.fontWithSize(font.typeCategoryDefaultSize());
+}
+
+// Whether the label is a control's title: a button's, a bar's (its title or an item's) or a table
+// section header's.
+inline bool isControlTitle(const ui::Label& label) {
+    if (dynamic_cast<ui::Button*>(label.superview()))
+        return true;
+    for (const ui::View* above = label.superview(); above; above = above->superview()) {
+        if (dynamic_cast<const ui::NavigationBar*>(above) || dynamic_cast<const ui::Toolbar*>(above) ||
+            dynamic_cast<const ui::TableViewHeaderFooterView*>(above))
+            return true;
+        if (auto* table = dynamic_cast<ui::TableView*>(above->superview()))
+            for (qsizetype section = 0; section < table->numberOfSections(); ++section)
+                if (table->headerViewForSection(section) == above)
+                    return true;
+    }
+    return false;
+}
+
+// Whether the label's text, cut now, shows whole with its fonts at their default sizes in the same
+// frame (null when a font of it has no type category: it is cut the same at every size).
+inline bool wholeAtTheDefaultSize(const ui::Label& label) {
+    const auto base = atDefaultSize(label.font());
+    const ui::AttributedString& shown = label.attributedText();
+    if (shown.runs().empty() && !base)
+        return false;
+    ui::AttributedString text = shown.runs().empty() ? shown : ui::AttributedString();
+    for (const auto& run : shown.runs()) {
+        ui::TextAttributes attributes = run.attributes;
+        if (attributes.font) {
+            attributes.font = atDefaultSize(*attributes.font);
+            if (!attributes.font)
+                return false;
+        } else if (!base) {
+            return false;
+        }
+        text.append(shown.string().mid(run.start, run.length), attributes);
+    }
+    auto probe = std::make_shared<ui::Label>(label.bounds());
+    probe->setFont(base.value_or(label.font()));
+    probe->setAttributedText(text);
+    probe->setNumberOfLines(label.numberOfLines());
+    probe->setLineBreakMode(label.lineBreakMode());
+    probe->setAdjustsFontSizeToFitWidth(label.adjustsFontSizeToFitWidth());
+    probe->setMinimumScaleFactor(label.minimumScaleFactor());
+    return !probe->isTruncated();
+}
+
+// A mark drawn as a text glyph where an image belongs: the text is one arrow, chevron, check, cross or
+// menu glyph, alone or set apart from words by a space ("‹ Back"). Arrows inside a sentence and
+// quotation marks against their words are text.
+inline bool isMarkGlyph(QChar c) {
+    const char16_t u = c.unicode();
+    return u == 0x2039 || u == 0x203A || u == 0x00AB || u == 0x00BB || u == 0x00D7 ||
+           (u >= 0x2190 && u <= 0x21FF) || (u >= 0x2794 && u <= 0x27BF) || (u >= 0x2713 && u <= 0x2718) ||
+           u == 0x2630 || (u >= 0x25B2 && u <= 0x25C5);
+}
+
+inline bool glyphStandsForArtwork(const QString& shown) {
+    const QString text = shown.trimmed();
+    if (text.isEmpty() || text.size() > 64)
+        return false;
+    if (text.size() == 1)
+        return isMarkGlyph(text.front());
+    const bool leading = isMarkGlyph(text.front()) && text.at(1).isSpace();
+    const bool trailing = isMarkGlyph(text.back()) && text.at(text.size() - 2).isSpace();
+    return leading || trailing;
+}
+
+// Whether an image's mark points left: its middle row's ink lies left of its top and bottom rows' (a
+// chevron "<").
+inline std::optional<bool> pointsLeft(const ui::Image& image) {
+    const QImage picture = image.qimage().convertToFormat(QImage::Format_ARGB32);
+    if (picture.height() < 6)
+        return std::nullopt;
+    const auto inkX = [&](int y) -> std::optional<double> {
+        double sum = 0, weight = 0;
+        for (int x = 0; x < picture.width(); ++x) {
+            const int alpha = qAlpha(picture.pixel(x, y));
+            sum += alpha * x;
+            weight += alpha;
+        }
+        return weight > 0 ? std::optional<double>(sum / weight) : std::nullopt;
+    };
+    const auto middle = inkX(picture.height() / 2);
+    const auto top = inkX(picture.height() / 5);
+    const auto bottom = inkX(picture.height() - 1 - picture.height() / 5);
+    if (!middle || !top || !bottom)
+        return std::nullopt;
+    return *middle < std::min(*top, *bottom);
+}
+
+// The text findings of one view: labels (a line cut at the bottom, a glyph for artwork, a cut at the
+// largest text size that the default size shows whole), text fields (text or placeholder cut at the
+// top or bottom, a font not grown) and segments (titles cut at the top or bottom or at the largest
+// text size, a font not grown).
+inline void checkTextFit(ui::View& view, ui::Window& window, bool largestText,
+                         std::vector<LayoutFinding>& out) {
+    if (auto* label = dynamic_cast<ui::Label*>(&view)) {
+        if (label->text().trimmed().isEmpty())
+            return;
+        const QString name = nameOf(view, label->text());
+        if (const auto line = lineTallerThanLabel(*label); line && inkCut(*line))
+            out.push_back(finding(view, window, name,
+                                  QStringLiteral("a line of text taller than its label, cut at its bottom")));
+        if (glyphStandsForArtwork(label->text()))
+            out.push_back(finding(view, window, name,
+                                  QStringLiteral("a mark drawn as a text glyph where its artwork belongs")));
+        if (largestText && label->isTruncated() && cutsOnPurpose(label->lineBreakMode()) &&
+            (isControlTitle(*label) || !label->isLineBreakModeChosen()) && wholeAtTheDefaultSize(*label))
+            out.push_back(finding(
+                view, window, name,
+                isControlTitle(*label)
+                    ? QStringLiteral(
+                          "a control's title cut at the largest text size, whole at the default size")
+                    : QStringLiteral("text cut at the largest text size, whole at the default size")));
+        return;
+    }
+    if (auto* field = dynamic_cast<ui::TextField*>(&view)) {
+        const QString shown = field->text().isEmpty() ? field->placeholder() : field->text();
+        if (shown.trimmed().isEmpty())
+            return;
+        const QString name = nameOf(view, shown);
+        DrawnLine line = placeholderLine(*field);
+        if (!field->text().isEmpty() && field->editor()) {
+            const QRectF editor = QRectF(field->editor()->geometry());
+            line = centredLine(field->isSecureTextEntry() ? QString(field->text().size(), QChar(0x2022))
+                                                          : field->text(),
+                               field->font(), editor, editor);
+        }
+        if (inkCut(line))
+            out.push_back(
+                finding(view, window, name, QStringLiteral("a text field's text cut at its top or bottom")));
+        if (largestText && notGrown(field->font()))
+            out.push_back(finding(view, window, name, notGrownFault(field->font())));
+        return;
+    }
+    if (auto* control = dynamic_cast<ui::SegmentedControl*>(&view)) {
+        const ui::Font font = control->titleTextAttributesForState(ui::ControlStateNormal)
+                                  .font.value_or(ui::Font::systemFontOfSize(13));
+        const QRectF bounds(QPointF(), control->bounds().size());
+        for (const auto& segment : control->segments()) {
+            const QString name =
+                nameOf(view, segment.title) + QStringLiteral(" (segment \"%1\")").arg(segment.title);
+            if (inkCut(centredLine(segment.shownTitle, segment.font, segment.frame, bounds)))
+                out.push_back(finding(view, window, name,
+                                      QStringLiteral("a segment's title cut at its top or bottom")));
+            const auto whole = atDefaultSize(font);
+            if (largestText && segment.cut && whole &&
+                QFontMetricsF(whole->qfont()).horizontalAdvance(segment.title) <=
+                    segment.frame.width() - 2 * ui::SegmentedControl::kTitleSideMargin)
+                out.push_back(finding(
+                    view, window, name,
+                    QStringLiteral(
+                        "a control's title cut at the largest text size, whole at the default size")));
+        }
+        if (largestText && notGrown(font))
+            out.push_back(finding(view, window, nameOf(view, {}), notGrownFault(font)));
+    }
+}
+
+// ---- Bars: the back item's look ----
+//
+// The back item is the accent's chevron with its title: an item in the system's default blue was
+// shown where no accent reaches it (a container other than the application's), and right to left its
+// chevron points right.
+inline void checkBackItem(ui::NavigationBar& bar, ui::Window& window, bool rightToLeft,
+                          std::vector<LayoutFinding>& out) {
+    ui::Button* back = bar.backButton();
+    if (!back || !isShown(*back, window))
+        return;
+    const QString name = nameOf(*back, back->currentTitle());
+    if (back->tintColor() == ui::systemTintColor())
+        out.push_back(finding(*back, window, name,
+                              QStringLiteral("a back item in the system's default blue, not the accent")));
+    const ui::Image chevron = back->currentImage();
+    if (chevron.isNull()) {
+        out.push_back(finding(*back, window, name, QStringLiteral("a back item without its chevron")));
+        return;
+    }
+    if (const auto left = pointsLeft(chevron); left && *left == rightToLeft)
+        out.push_back(finding(*back, window, name,
+                              rightToLeft
+                                  ? QStringLiteral("a back chevron pointing left in right to left")
+                                  : QStringLiteral("a back chevron pointing right in left to right")));
+}
+
+// ---- Images that show nothing ----
+//
+// An image view or button given an image name that has no artwork, or an image whose pixels are all
+// clear, shows nothing where the screen meant a picture.
+inline bool drawsNothing(const ui::Image& image) {
+    const QImage picture = image.qimage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) > 8)
+                return false;
+    return true;
+}
+
+inline void checkShownImage(ui::View& view, ui::Window& window, std::vector<LayoutFinding>& out) {
+    if (auto* imageView = dynamic_cast<ui::ImageView*>(&view)) {
+        const ui::Image& image = imageView->image();
+        if (image.isNull() && !image.name().isEmpty())
+            out.push_back(
+                finding(view, window, nameOf(view, {}),
+                        QStringLiteral("an image view given the image name \"%1\", which has no artwork")
+                            .arg(image.name())));
+        else if (!image.isNull() && drawsNothing(image))
+            out.push_back(finding(view, window, nameOf(view, {}),
+                                  QStringLiteral("an image view whose image draws nothing")));
+        return;
+    }
+    if (auto* button = dynamic_cast<ui::Button*>(&view)) {
+        const ui::Image image = button->currentImage();
+        if (image.isNull() && !image.name().isEmpty())
+            out.push_back(finding(view, window, nameOf(view, button->currentTitle()),
+                                  QStringLiteral("a button given the image name \"%1\", which has no artwork")
+                                      .arg(image.name())));
+    }
+}
+
+// Every text, bar and image finding in the window (part of layoutFindings).
+inline void appendTextBarAndImageFindings(ui::Window& window, std::vector<LayoutFinding>& out) {
+    const bool largestText = atLargestTextSize();
+    const bool rightToLeft = ui::Application::sharedApplication().isRightToLeft();
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        auto* view = dynamic_cast<ui::View*>(widget);
+        if (!view || !isShown(*view, window))
+            continue;
+        checkTextFit(*view, window, largestText, out);
+        checkShownImage(*view, window, out);
+        if (auto* bar = dynamic_cast<ui::NavigationBar*>(view))
+            checkBackItem(*bar, window, rightToLeft, out);
+    }
 }
 
 // Right to left: a row's leading parts at its right, trailing parts at its left.
@@ -344,6 +714,7 @@ inline std::vector<LayoutFinding> layoutFindings(ui::Window& window) {
                                     QStringLiteral("a popover out of the sheet it is shown over")});
         }
     }
+    detail::appendTextBarAndImageFindings(window, findings);
     return findings;
 }
 

@@ -99,6 +99,7 @@ Image Image::imageNamed(const QString& name) {
         if (image.isNull())
             logMissingArtworkOnce(name, QStringLiteral("the artwork table has no such name"));
     }
+    image.name_ = name;
     if (!image.isNull()) {
         const QMutexLocker lock(&cache.mutex);
         cache.images.insert(cacheKey, image);

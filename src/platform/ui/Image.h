@@ -6,15 +6,15 @@
 // times the screen's scale). A name the table lacks is looked up as a file of the resources folder:
 // the name as given when it has an extension; else "<name>@<s>x.png" for the screen's scale s, then
 // the other scales (3, 2, 1), then "<name>.png", each in the folder and then in its "images" folder.
-// A name with no picture gives a null image (a view shows nothing for it) and one warning for the
-// process. An image found is kept for the process (per resources folder, languages, scale and, for
-// theme icons, the icon themes), so the same name gives the same image without reading its file
-// again.
-// Images are immutable values; any thread may make them.
+// A name with no picture gives a null image that still carries the name (a view shows nothing for
+// it) and one warning for the process. An image found is kept for the process (per resources folder,
+// languages, scale and, for theme icons, the icon themes), so the same name gives the same image without
+// reading its file again. Images are immutable values; any thread may make them.
 #pragma once
 
 #include <QtCore/QByteArray>
 #include <QtCore/QSizeF>
+#include <QtCore/QString>
 #include <QtGui/QImage>
 #include <optional>
 
@@ -39,6 +39,8 @@ public:
     double scale() const { return scale_; }
     const QImage& qimage() const { return image_; }
     ImageRenderingMode renderingMode() const { return mode_; }
+    // The name imageNamed was asked for, also when it found nothing (empty for other images).
+    const QString& name() const { return name_; }
     Image imageWithRenderingMode(ImageRenderingMode mode) const;
     // The image mirrored left to right.
     Image horizontallyFlipped() const;
@@ -52,6 +54,7 @@ public:
 
 private:
     QImage image_;
+    QString name_;
     double scale_ = 1.0;
     ImageRenderingMode mode_ = ImageRenderingMode::Automatic;
 };

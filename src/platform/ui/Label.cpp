@@ -57,6 +57,7 @@ void Label::setTextAlignment(TextAlignment alignment) {
 
 void Label::setLineBreakMode(LineBreakMode mode) {
     style_.lineBreakMode = mode;
+    lineBreakModeChosen_ = true;
     update();
 }
 

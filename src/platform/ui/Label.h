@@ -33,6 +33,8 @@ public:
     void setTextAlignment(TextAlignment alignment);
     LineBreakMode lineBreakMode() const { return style_.lineBreakMode; }
     void setLineBreakMode(LineBreakMode mode);
+    // Whether a line-break mode was chosen (false: the label cuts its tail as labels do by default).
+    bool isLineBreakModeChosen() const { return lineBreakModeChosen_; }
     int numberOfLines() const { return style_.numberOfLines; }
     void setNumberOfLines(int lines);
     bool adjustsFontSizeToFitWidth() const { return adjustsFont_; }
@@ -66,6 +68,7 @@ private:
     bool highlighted_ = false;
     bool enabled_ = true;
     bool adjustsFont_ = false;
+    bool lineBreakModeChosen_ = false;
 };
 
 } // namespace ui

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 
 #include <QtGui/QPainter>
@@ -11,6 +12,8 @@ namespace ui {
 namespace {
 constexpr double kBarMargin = 8;
 constexpr double kSpacing = 8;
+// Between the back item's chevron and its title.
+constexpr double kChevronGap = 6;
 
 void mirror(View& view, double width) {
     QRectF f = view.frame();
@@ -121,8 +124,16 @@ void NavigationBar::layoutSubviews() {
         QString title = back->backBarButtonItem() ? back->backBarButtonItem()->title() : back->title();
         if (!back->backBarButtonItem() && title.isEmpty())
             title = QStringLiteral("Back");
-        // An empty back item keeps its arrow: without it the bar had no way back to tap.
-        backButton_->setTitle(title.isEmpty() ? QStringLiteral("\u2039") : QStringLiteral("\u2039 ") + title);
+        // The chevron before the title, in the bar's tint, pointing towards the leading edge; an
+        // empty back item keeps its chevron: without it the bar had no way back to tap.
+        const bool rightToLeft = Application::sharedApplication().isRightToLeft();
+        const Image chevron = Image::imageNamed(QStringLiteral("ico_back"));
+        backButton_->setImage(rightToLeft ? chevron.horizontallyFlipped() : chevron);
+        backButton_->setTitle(title);
+        const double gap = title.isEmpty() ? 0 : kChevronGap;
+        backButton_->setContentHorizontalAlignment(ContentHorizontalAlignment::Leading);
+        backButton_->setContentEdgeInsets(EdgeInsets{0, rightToLeft ? gap : 0, 0, rightToLeft ? 0 : gap});
+        backButton_->setTitleEdgeInsets(EdgeInsets{0, rightToLeft ? 0 : gap, 0, rightToLeft ? gap : 0});
         backButton_->sizeToFit();
         QSizeF s = backButton_->frame().size();
         // The arrow alone still gets a finger's width.

@@ -1,11 +1,12 @@
 // The navigation bar and the toolbar of a navigation controller.
 //
 // The navigation bar shows the top navigation item: on the left its left items, or a back button
-// (the previous item's back item title, else its title, else "Back") when there is a previous item
-// and the top item does not hide it; in the middle its title view or title; on the right its right
-// items (the first item outermost). It is white and not translucent by default, with a hairline
-// at its bottom edge. The toolbar spreads its items over its width (flexible spaces share what is
-// left) with a hairline at its top edge.
+// (the chevron "ico_back" in the bar's tint, then the previous item's back item title, else its
+// title, else "Back"; the chevron points right and stands at the right right to left) when there is
+// a previous item and the top item does not hide it; in the middle its title view or title; on the right its
+// right items (the first item outermost). It is white and not translucent by default, with a hairline at its
+// bottom edge. The toolbar spreads its items over its width (flexible spaces share what is left) with a
+// hairline at its top edge.
 #pragma once
 
 #include "platform/ui/BarItems.h"

@@ -447,7 +447,7 @@ TEST_F(Controls, SegmentTitlesStayInsideTheirSegments) {
         const QImage shot = window->snapshot();
         const double ratio = shot.devicePixelRatio();
         const QColor tint = control->tintColor();
-        const double divider = control->frame().x() + 107;
+        const double divider = control->frame().x() + control->segments().front().frame.right();
         int titleInk = 0;
         for (double y = control->frame().y() + 4; y < control->frame().bottom() - 4; y += 0.5) {
             // The selected segment is filled with the tint (its title white), the other is not filled
@@ -463,6 +463,71 @@ TEST_F(Controls, SegmentTitlesStayInsideTheirSegments) {
         uitest::saveScreenshot(*window, u"segment_titles_%1"_qs.arg(int(c.fontSize)));
         control->removeFromSuperview();
     }
+}
+
+// Segments share the width while their titles fit it equally, else take their titles' widths;
+// titles too wide for the control shrink together to the minimum size, and only then are cut.
+// Right to left the first segment is at the right edge, and a tap there chooses it.
+TEST_F(Controls, SegmentsAreSizedByTheirTitlesShrinkBeforeCuttingAndMirror) {
+    struct Case {
+        const char* name;
+        QStringList titles;
+        double fontSize;
+        bool rightToLeft;
+        bool equalWidths;
+        bool shrunk;
+        bool cut;
+    };
+    const QString longer = u"A much longer title"_qs;
+    const Case cases[] = {
+        {"titles that fit equal shares", {u"Mail"_qs, u"Files"_qs}, 13, false, true, false, false},
+        {"one title wider than its share", {u"On"_qs, longer}, 13, false, false, false, false},
+        {"titles wider than the control",
+         {u"Recent Files"_qs, u"Offline Files"_qs},
+         24,
+         false,
+         false,
+         true,
+         false},
+        {"titles too wide at the minimum size", {longer, longer}, 40, false, true, true, true},
+        {"right to left", {u"Recent Files"_qs, u"Offline Files"_qs}, 13, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Application::sharedApplication().setUserInterfaceLayoutDirection(
+            c.rightToLeft ? LayoutDirection::RightToLeft : LayoutDirection::LeftToRight);
+        auto control = std::make_shared<SegmentedControl>(c.titles);
+        control->setTitleTextAttributes(TextAttributes{.font = Font::systemFontOfSize(c.fontSize)},
+                                        ControlStateNormal);
+        control->setSelectedSegmentIndex(1);
+        control->setFrame(QRectF(80, 100, 214, 29));
+        add(control);
+        const auto segments = control->segments();
+        ASSERT_EQ(segments.size(), 2u);
+        // The segments tile the control, in order from the leading edge.
+        EXPECT_NEAR(segments[0].frame.width() + segments[1].frame.width(), 214, 0.01);
+        const auto& leading = c.rightToLeft ? segments[1] : segments[0];
+        const auto& trailing = c.rightToLeft ? segments[0] : segments[1];
+        EXPECT_NEAR(leading.frame.left(), 0, 0.01);
+        EXPECT_NEAR(trailing.frame.left(), leading.frame.right(), 0.01);
+        EXPECT_EQ(std::abs(segments[0].frame.width() - segments[1].frame.width()) < 0.01, c.equalWidths);
+        for (const auto& segment : segments) {
+            EXPECT_EQ(segment.font.pointSize() < c.fontSize, c.shrunk);
+            EXPECT_GE(segment.font.pointSize(), c.fontSize * control->minimumTitleScaleFactor() - 0.01);
+            EXPECT_EQ(segment.cut, c.cut);
+            EXPECT_EQ(segment.shownTitle == segment.title, !c.cut);
+            if (c.cut)
+                EXPECT_EQ(segment.font.pointSize(), c.fontSize * control->minimumTitleScaleFactor());
+        }
+        if (!c.equalWidths && !c.shrunk && c.titles[1] == longer)
+            EXPECT_GT(segments[1].frame.width(), segments[0].frame.width());
+        // A tap in the first segment, wherever it stands, chooses it.
+        uitest::tapAt(*window, QPointF(control->mapTo(window.get(), segments[0].frame.center().toPoint())));
+        EXPECT_EQ(control->selectedSegmentIndex(), 0);
+        uitest::saveScreenshot(*window, u"segments_sized_by_titles_%1"_qs.arg(&c - cases));
+        control->removeFromSuperview();
+    }
+    Application::sharedApplication().setUserInterfaceLayoutDirection(LayoutDirection::LeftToRight);
 }
 
 using TextFields = ScreenFixture;

@@ -5,9 +5,12 @@
 // the bottom of the window). Then, each over a table of its fault and look-alikes: type-category
 // text not grown at the largest text size (fixed fonts pass), parts the UI layer places on a side
 // left on the left-to-right side in right to left (views placed by a screen's own frames pass), and
-// a popover reaching out of the sheet it is shown over on the tablet.
+// a popover reaching out of the sheet it is shown over on the tablet; text cut at its top or bottom
+// (labels, text fields, segments), cuts at the largest text size that the default size shows whole,
+// marks drawn as text glyphs, the back item's tint and chevron, and images that show nothing.
 #include "LayoutChecks.h"
 
+#include "MissingArtwork.h"
 #include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "platform/ui/Application.h"
@@ -15,7 +18,9 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
 #include <functional>
@@ -44,7 +49,9 @@ TEST(LayoutChecks, EachFaultIsFoundAndItsLookAlikesPass) {
     } cases[] = {
         {"WrappingLabelWithLinesLeftOut",
          [&](ui::View& root) {
-             root.addSubview(label({10, 10, 120, 20}, longText, ui::LineBreakMode::WordWrap, 0));
+             // One line's height: the lines after it are left out (a shorter label would cut the
+             // first line's descenders too, a finding of its own).
+             root.addSubview(label({10, 10, 120, 24}, longText, ui::LineBreakMode::WordWrap, 0));
          },
          u"text cut in a label laid out to wrap or clip"},
         {"LabelCutOnPurpose",
@@ -376,6 +383,337 @@ TEST(LayoutChecks, APopoverOverASheetLiesInsideTheSheet) {
         EXPECT_EQ(faultsOf(findings), c.faults) << uitest::describe(findings).toStdString();
         shown.popover->dismissPopoverAnimated(false);
         shown.root->dismissViewControllerAnimated(false);
+    }
+}
+
+} // namespace layout_checks_test
+
+namespace layout_checks_test {
+
+// A window of the look's size whose root screen holds the case's views.
+struct Shown {
+    std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
+    std::shared_ptr<ui::Window> window = windowWith(root);
+    void add(const std::shared_ptr<ui::View>& view) {
+        root->view()->addSubview(view);
+        window->layoutIfNeeded();
+    }
+};
+
+std::shared_ptr<ui::TextField> field(const QRectF& frame, double fontSize, const QString& text,
+                                     const QString& placeholder) {
+    auto made = std::make_shared<ui::TextField>(frame);
+    made->setFont(ui::Font::systemFontOfSize(fontSize));
+    made->setText(text);
+    made->setPlaceholder(placeholder);
+    made->setAccessibilityIdentifier(u"checked"_s);
+    return made;
+}
+
+std::shared_ptr<ui::SegmentedControl> segments(const QRectF& frame, const ui::Font& font) {
+    auto made = std::make_shared<ui::SegmentedControl>(QStringList{u"Recent Files"_s, u"Offline Files"_s});
+    made->setTitleTextAttributes(ui::TextAttributes{.font = font}, ui::ControlStateNormal);
+    made->setFrame(frame);
+    made->setAccessibilityIdentifier(u"checked"_s);
+    return made;
+}
+
+// A line of text whose ink reaches past its view's top or bottom: a label (one line, or wrapping)
+// shorter than its line, a text field's text or placeholder, a segment's title. A line box taller than
+// its label whose ink still fits (no descenders) passes.
+TEST(LayoutChecks, ALineOfTextCutAtItsTopOrBottomIsAFinding) {
+    const QString label_ = u"a line of text taller than its label, cut at its bottom"_s;
+    const QString field_ = u"a text field's text cut at its top or bottom"_s;
+    const QString segment_ = u"a segment's title cut at its top or bottom"_s;
+    const QFontMetricsF metrics(ui::Font::systemFontOfSize(17).qfont());
+    struct Case {
+        const char* name;
+        std::function<void(Shown&)> build;
+        std::vector<QString> faults;
+    } cases[] = {
+        {"OneLineLabelShorterThanItsLine",
+         [](Shown& s) {
+             s.add(label({10, 10, 200, 10}, u"Holiday plans"_s, ui::LineBreakMode::TruncateTail, 1));
+         },
+         {label_}},
+        {"WrappingLabelShorterThanOneLine",
+         [](Shown& s) {
+             s.add(label({10, 10, 200, 10}, u"Holiday plans"_s, ui::LineBreakMode::WordWrap, 0));
+         },
+         {label_}},
+        {"OneLineLabelOfItsLinesHeight",
+         [](Shown& s) {
+             s.add(label({10, 10, 200, 24}, u"Holiday plans"_s, ui::LineBreakMode::TruncateTail, 1));
+         },
+         {}},
+        {"LineBoxTallerThanTheLabelWithItsInkInside",
+         [&](Shown& s) {
+             s.add(label({10, 10, 200, std::ceil(metrics.ascent()) + 1}, u"HOLIDAY"_s,
+                         ui::LineBreakMode::TruncateTail, 1));
+         },
+         {}},
+        {"TextFieldsTextTallerThanTheField",
+         [](Shown& s) {
+             s.add(field({10, 10, 200, 14}, 24, u"Holiday plans"_s, {}));
+         },
+         {field_}},
+        {"TextFieldsPlaceholderTallerThanTheField",
+         [](Shown& s) {
+             s.add(field({10, 10, 200, 14}, 24, {}, u"Subject"_s));
+         },
+         {field_}},
+        {"TextFieldOfItsFontsHeight",
+         [](Shown& s) {
+             s.add(field({10, 10, 200, 34}, 17, u"Holiday plans"_s, u"Subject"_s));
+         },
+         {}},
+        {"SegmentTitlesTallerThanTheControl",
+         [](Shown& s) {
+             s.add(segments({10, 10, 340, 14}, ui::Font::systemFontOfSize(24)));
+         },
+         {segment_, segment_}},
+        {"SegmentTitlesOfTheControlsHeight",
+         [](Shown& s) {
+             s.add(segments({10, 10, 340, 29}, ui::Font::systemFontOfSize(13)));
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown shown;
+        c.build(shown);
+        const auto findings = uitest::layoutFindings(*shown.window);
+        EXPECT_EQ(faultsOf(findings), c.faults) << uitest::describe(findings).toStdString();
+    }
+}
+
+// At the largest text size a cut that the default size shows whole: a control's title (a button's, a
+// segment's) and a label that kept the default line-break mode. Look-alikes that pass: a label whose
+// cut was chosen, a text cut at the default size too, a font of a fixed size, the default text size.
+TEST(LayoutChecks, ACutAtTheLargestSizeThatTheDefaultSizeShowsWholeIsAFinding) {
+    const QString title = u"a control's title cut at the largest text size, whole at the default size"_s;
+    const QString text = u"text cut at the largest text size, whole at the default size"_s;
+    const ui::Font grown = ui::Font::systemFontOfSize(34).withTypeCategory(u"DynamicTypeBody"_s, 16);
+    const ui::Font notGrownBody = ui::Font::systemFontOfSize(16).withTypeCategory(u"DynamicTypeBody"_s, 16);
+    const QString notGrownFault =
+        u"DynamicTypeBody at 16 points at the largest text size, not above its default 16"_s;
+    // Wide enough for the segment titles at the default size, too narrow for them at the smallest size
+    // they shrink to from the grown font.
+    const QFontMetricsF atDefault(ui::Font::systemFontOfSize(16).qfont());
+    const double segmentsWidth = atDefault.horizontalAdvance(u"Recent Files"_s) +
+                                 atDefault.horizontalAdvance(u"Offline Files"_s) +
+                                 4 * ui::SegmentedControl::kTitleSideMargin + 16;
+    const auto labelWith = [](const ui::Font& font, bool chosen, const QString& shown) {
+        auto made = std::make_shared<ui::Label>(QRectF(10, 10, 150, 60));
+        made->setFont(font);
+        made->setText(shown);
+        if (chosen)
+            made->setLineBreakMode(ui::LineBreakMode::TruncateTail);
+        made->setAccessibilityIdentifier(u"checked"_s);
+        return made;
+    };
+    struct Case {
+        const char* name;
+        bool largest;
+        std::function<void(Shown&)> build;
+        std::vector<QString> faults;
+    } cases[] = {
+        {"ButtonTitle",
+         true,
+         [&](Shown& s) {
+             auto button = std::make_shared<ui::Button>(ui::ButtonType::System, QRectF(10, 10, 150, 60));
+             button->setTitle(u"Save Draft"_s);
+             button->titleLabel()->setFont(grown);
+             button->titleLabel()->setAccessibilityIdentifier(u"checked"_s);
+             s.add(button);
+         },
+         {title}},
+        {"LabelOfTheDefaultMode",
+         true,
+         [&](Shown& s) { s.add(labelWith(grown, false, u"Sync Contacts"_s)); },
+         {text}},
+        {"LabelWhoseCutWasChosen",
+         true,
+         [&](Shown& s) { s.add(labelWith(grown, true, u"Sync Contacts"_s)); },
+         {}},
+        {"LabelCutAtTheDefaultSizeToo",
+         true,
+         [&](Shown& s) {
+             s.add(labelWith(grown, false, u"Synchronise the contacts of this account with the device"_s));
+         },
+         {}},
+        {"LabelOfAFixedSize",
+         true,
+         [&](Shown& s) { s.add(labelWith(ui::Font::systemFontOfSize(34), false, u"Sync Contacts"_s)); },
+         {}},
+        {"LabelAtTheDefaultTextSize",
+         false,
+         [&](Shown& s) { s.add(labelWith(grown, false, u"Sync Contacts"_s)); },
+         {}},
+        {"SegmentTitles",
+         true,
+         [&](Shown& s) {
+             s.add(segments({10, 10, segmentsWidth, 29},
+                            ui::Font::systemFontOfSize(40).withTypeCategory(u"DynamicTypeBody"_s, 16)));
+         },
+         {title, title}},
+        {"SegmentTitlesOfAFixedSize",
+         true,
+         [&](Shown& s) {
+             s.add(segments({10, 10, segmentsWidth, 29}, ui::Font::systemFontOfSize(40)));
+         },
+         {}},
+        {"SegmentFontNotGrown",
+         true,
+         [&](Shown& s) {
+             s.add(segments({10, 10, 340, 29}, notGrownBody));
+         },
+         {notGrownFault}},
+        {"TextFieldFontNotGrown",
+         true,
+         [&](Shown& s) {
+             auto made = field({10, 10, 300, 40}, 16, u"Holiday plans"_s, {});
+             made->setFont(notGrownBody);
+             s.add(made);
+         },
+         {notGrownFault}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uitest::LookSetUp look({ui::UserInterfaceIdiom::Phone, false, c.largest});
+        Shown shown;
+        c.build(shown);
+        const auto findings = uitest::layoutFindings(*shown.window);
+        EXPECT_EQ(faultsOf(findings), c.faults) << uitest::describe(findings).toStdString();
+        for (const auto& finding : findings)
+            EXPECT_TRUE(finding.view.startsWith(u"checked"_s)) << finding.view.toStdString();
+    }
+}
+
+// A mark drawn as a text glyph where its artwork belongs; arrows in a sentence and quotation marks
+// against their words are text.
+TEST(LayoutChecks, AMarkDrawnAsATextGlyphIsAFinding) {
+    const QString glyph = u"a mark drawn as a text glyph where its artwork belongs"_s;
+    struct Case {
+        const char* shown;
+        bool fault;
+    } cases[] = {
+        {"\u2039", true},
+        {"\u2039 Inbox", true},
+        {"Close \u00D7", true},
+        {"\u2630", true},
+        {"\u2713", true},
+        {"Inbox", false},
+        {"Alice \u2192 Imported", false},
+        {"\u00ABQuoted\u00BB", false},
+        {"Re: \u203A", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Shown shown;
+        auto button = std::make_shared<ui::Button>(ui::ButtonType::System, QRectF(10, 10, 200, 44));
+        button->setTitle(QString::fromUtf8(c.shown));
+        button->titleLabel()->setAccessibilityIdentifier(u"checked"_s);
+        shown.add(button);
+        const auto findings = uitest::layoutFindings(*shown.window);
+        EXPECT_EQ(faultsOf(findings), c.fault ? std::vector<QString>{glyph} : std::vector<QString>{})
+            << uitest::describe(findings).toStdString();
+    }
+}
+
+// The back item: the chevron in the bar's tint before its title, pointing right and standing at the
+// right right to left. In the system's default blue (no accent set above it), without its chevron or
+// pointing the wrong way, it is a finding.
+TEST(LayoutChecks, TheBackItemIsTheAccentsChevronTowardsTheLeadingEdge) {
+    const QString blue = u"a back item in the system's default blue, not the accent"_s;
+    const QString bare = u"a back item without its chevron"_s;
+    const QString pointing = u"a back chevron pointing left in right to left"_s;
+    const QString leading = u"a bar's leading item on its left half in right to left"_s;
+    struct Case {
+        const char* name;
+        bool laidOutRightToLeft;
+        bool checkedRightToLeft;
+        bool tinted;
+        bool chevronRemoved;
+        std::vector<QString> faults;
+    } cases[] = {
+        {"InTheAccent", false, false, true, false, {}},
+        {"RightToLeft", true, true, true, false, {}},
+        {"InTheSystemsBlue", false, false, false, false, {blue}},
+        {"LeftAsLaidOutLeftToRight", false, true, true, false, {leading, pointing}},
+        {"WithoutItsChevron", false, false, true, true, {bare}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uitest::LookSetUp look({ui::UserInterfaceIdiom::Phone, c.laidOutRightToLeft, false});
+        auto first = std::make_shared<ui::ViewController>();
+        first->setTitle(u"Inbox"_s);
+        auto navigation = std::make_shared<ui::NavigationController>(first);
+        const auto window = windowWith(navigation);
+        if (c.tinted)
+            navigation->navigationBar()->setTintColor(QColor(0x9D, 0x53, 0xDC));
+        navigation->pushViewController(std::make_shared<ui::ViewController>(), false);
+        window->layoutIfNeeded();
+        ui::Button* back = navigation->navigationBar()->backButton();
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->currentTitle(), u"Inbox"_s);
+        if (c.chevronRemoved)
+            back->setImage(ui::Image());
+        ui::Application::sharedApplication().setUserInterfaceLayoutDirection(
+            c.checkedRightToLeft ? ui::LayoutDirection::RightToLeft : ui::LayoutDirection::LeftToRight);
+        const auto findings = uitest::layoutFindings(*window);
+        EXPECT_EQ(faultsOf(findings), c.faults) << uitest::describe(findings).toStdString();
+    }
+}
+
+// An image view or button given an image name that has no artwork, or an image view whose image is
+// all clear, shows nothing; a drawn image, an image view left empty and a hidden one pass.
+TEST(LayoutChecks, AnImageThatShowsNothingIsAFinding) {
+    const QString missing = u"ico_vesquor_missing_for_the_checks"_s;
+    testsupport::MissingArtworkExpected expected;
+    QImage clear(24, 24, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    const auto imageView = [](const ui::Image& image, bool hidden) {
+        auto made = std::make_shared<ui::ImageView>(QRectF(10, 10, 24, 24));
+        made->setImage(image);
+        made->setHidden(hidden);
+        made->setAccessibilityIdentifier(u"checked"_s);
+        return made;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ui::View>()> build;
+        std::vector<QString> faults;
+    } cases[] = {
+        {"ImageViewGivenAMissingName",
+         [&] { return imageView(ui::Image::imageNamed(missing), false); },
+         {u"an image view given the image name \"%1\", which has no artwork"_s.arg(missing)}},
+        {"ImageViewOfAClearImage",
+         [&] { return imageView(ui::Image(clear), false); },
+         {u"an image view whose image draws nothing"_s}},
+        {"ImageViewOfArtwork",
+         [&] { return imageView(ui::Image::imageNamed(u"ico_attachment"_s), false); },
+         {}},
+        {"EmptyImageView", [&] { return imageView(ui::Image(), false); }, {}},
+        {"HiddenImageViewGivenAMissingName",
+         [&] { return imageView(ui::Image::imageNamed(missing), true); },
+         {}},
+        {"ButtonGivenAMissingName",
+         [&] {
+             auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, QRectF(10, 10, 80, 44));
+             button->setTitle(u"Share"_s);
+             button->setImage(ui::Image::imageNamed(missing));
+             button->setAccessibilityIdentifier(u"checked"_s);
+             return std::static_pointer_cast<ui::View>(button);
+         },
+         {u"a button given the image name \"%1\", which has no artwork"_s.arg(missing)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown shown;
+        shown.add(c.build());
+        const auto findings = uitest::layoutFindings(*shown.window);
+        EXPECT_EQ(faultsOf(findings), c.faults) << uitest::describe(findings).toStdString();
     }
 }
 

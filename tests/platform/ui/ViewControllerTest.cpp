@@ -140,14 +140,15 @@ TEST_F(Navigation, BackButtonPopsUnlessTheScreenRefusesToClose) {
     EXPECT_EQ(log.front(), u"Repeat Count.onClose"_qs);
     EXPECT_EQ(nav->navigationBar()->backButton(), nullptr);
 
-    // A screen that gives the next one an empty back item: the arrow alone, still tappable.
+    // A screen that gives the next one an empty back item: the chevron alone, still tappable.
     a->navigationItem().setBackBarButtonItem(
         BarButtonItem::withTitle(QString(), BarButtonItemStyle::Plain, {}));
     nav->pushViewController(b, false);
     window->layoutIfNeeded();
     back = nav->navigationBar()->backButton();
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->currentTitle(), u"\u2039"_qs);
+    EXPECT_TRUE(back->currentTitle().isEmpty());
+    EXPECT_FALSE(back->currentImage().isNull());
     EXPECT_GE(back->frame().width(), 44);
     log.clear();
     uitest::tap(*back);

@@ -1,7 +1,11 @@
 // The artwork table (resources/images/artwork.tsv, read by platform/ui/Artwork): every entry renders
 // at its size in points at each screen scale, in its palette colour where it names one; every image
-// name written in the sources, and every name the toolkit makes at run time, has an entry; the
-// desktop's icon theme comes first; a name with no artwork warns once; malformed lines are left out.
+// name written in the sources (found at the call sites that ask for images, whatever its first word,
+// and among the literals that start like a table entry), and every name the toolkit makes at run
+// time, has an entry; the desktop's icon theme comes first; a name with no artwork warns once;
+// malformed lines are left out.
+#include "ImageNameSites.h"
+#include "MissingArtwork.h"
 #include "ScopedEnvironment.h"
 #include "ScreenHarness.h"
 #include "TestSupport.h"
@@ -19,6 +23,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QIcon>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -141,6 +146,34 @@ SourceNames sourceImageNames(const ArtworkEntries& table) {
     return found;
 }
 
+// The families of names the toolkit completes at run time, each checked by a case below; the
+// functions whose returns are image names handed to the management library; the tables of names.
+const QSet<QString> kFamilyFunctions = {
+    u"smallFileTypeImageNameForExtension"_qs, u"mediumFileTypeImageNameForExtension"_qs,
+    u"smallFileTypeImageNameForMimeType"_qs, u"mediumFileTypeImageNameForMimeType"_qs};
+const QSet<QString> kNameFunctions = {u"appSpecificResourceFile"_qs};
+const std::vector<image_name_sites::NameTable> kNameTables = {
+    {u"src/ui/toolkit/ButtonUtils.cpp"_qs,
+     u"IconSpec"_qs,
+     u"kIconSpecs"_qs,
+     {u"normal"_qs, u"highlighted"_qs, u"other"_qs}},
+};
+
+// The names asked for at the call sites of the sources.
+image_name_sites::Found callSiteImageNames() {
+    std::map<QString, QString> sources;
+    QDirIterator files(QStringLiteral(VESQUOR_SOURCE_ROOT "/src"), {u"*.cpp"_qs, u"*.h"_qs}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            sources.emplace(path.mid(QStringLiteral(VESQUOR_SOURCE_ROOT).size() + 1),
+                            QString::fromUtf8(file.readAll()));
+    }
+    return image_name_sites::Reader(sources, kFamilyFunctions, kNameFunctions, kNameTables).read();
+}
+
 } // namespace
 
 // Every entry, at the scales of the desktop's screens.
@@ -169,16 +202,122 @@ TEST(ArtworkTable, EveryLineOfTheFileIsAnEntry) {
 
 TEST(ArtworkTable, EveryImageNameOfTheSourcesHasArtwork) {
     const auto table = artworkTable();
-    const SourceNames found = sourceImageNames(*table);
+    SourceNames found = sourceImageNames(*table);
     EXPECT_GT(found.names.size(), 150u);
-    for (const auto& [name, where] : found.names)
+    const image_name_sites::Found asked = callSiteImageNames();
+    EXPECT_GT(asked.names.size(), 150u);
+    EXPECT_TRUE(asked.unfollowed.isEmpty()) << "call sites whose image names the guard cannot follow:\n"
+                                            << asked.unfollowed.join(u'\n').toStdString();
+    found.names.insert(asked.names.begin(), asked.names.end());
+    found.stems.insert(asked.stems.begin(), asked.stems.end());
+    for (const auto& [name, where] : found.names) {
+        SCOPED_TRACE(where.toStdString());
         expectArtwork(name, Image::imageNamed(name));
+    }
     // The families the code completes at run time; each is checked by a case of its own below.
     const std::set<QString> families = {u"ico_filetype_"_qs, u"ico_m_filetype_"_qs, u"loading_gif%1%2"_qs,
                                         u"zulAppActivationBgImage_%1_%2"_qs};
     for (const auto& [stem, where] : found.stems)
         EXPECT_TRUE(families.contains(stem)) << stem.toStdString() << " (" << where.toStdString()
                                              << ") is a family of names that no case here checks";
+}
+
+// The call-site reader on small sources: names are found wherever an image is asked for, whatever
+// their first word, through image-name parameters, locals, arrays, conditionals, concatenations,
+// returns and tables; strings that never reach an image look-up are not names; an argument the reader
+// cannot follow is reported.
+TEST(ArtworkTable, ImageNamesAreFoundByTheirCallSites) {
+    struct Case {
+        const char* name;
+        const char* source;
+        std::set<QString> names;
+        std::set<QString> stems;
+        bool unfollowed;
+    } cases[] = {
+        {"LiteralOfAnyFirstWord",
+         "void f() { button->setImage(ui::Image::imageNamed(u\"btn_probe\"_s)); }",
+         {u"btn_probe"_qs},
+         {},
+         false},
+        {"BothBranchesOfAConditional",
+         "void f(bool on) { ui::Image::imageNamed(on ? QStringLiteral(\"checkmark\") : u\"ico_x\"_s); }",
+         {u"checkmark"_qs, u"ico_x"_qs},
+         {},
+         false},
+        {"ThroughAnImageNameParameter",
+         "namespace { ui::Image named(const QString& name) { return ui::Image::imageNamed(name); } }\n"
+         "void f() { view.setImage(named(u\"radio_on\"_s)); }",
+         {u"radio_on"_qs},
+         {},
+         false},
+        {"SecondParameterOfAHelper",
+         "std::shared_ptr<ui::ImageView> icon(const char* name, const char* pressed = nullptr) {\n"
+         "    return make(ui::Image::imageNamed(QLatin1String(name)),\n"
+         "                pressed ? ui::Image::imageNamed(QLatin1String(pressed)) : ui::Image());\n"
+         "}\n"
+         "void f() { icon(\"arrow\", \"arrow_down\"); icon(\"dot\"); }",
+         {u"arrow"_qs, u"arrow_down"_qs, u"dot"_qs},
+         {},
+         false},
+        {"LocalsArraysAndConcatenations",
+         "void f(int state, bool read) {\n"
+         "    static const char16_t* const names[] = {nullptr, u\"state_one\", u\"state_two\"};\n"
+         "    QString name;\n"
+         "    switch (state) { case 1: name = QStringLiteral(\"mark\"); break; default: name = u\"plain\"_s; "
+         "}\n"
+         "    view.setImage(ui::Image::imageNamed(QString::fromUtf16(names[state])));\n"
+         "    view.setImage(ui::Image::imageNamed(read ? name : name + u\"_unread\"_qs));\n"
+         "}",
+         {u"state_one"_qs, u"state_two"_qs, u"mark"_qs, u"plain"_qs, u"mark_unread"_qs, u"plain_unread"_qs},
+         {},
+         false},
+        {"ReturnsOfANameFunctionAndAFamily",
+         "QString themeImage(int id) { switch (id) { case 0: return u\"swatch_red\"_s; default: return "
+         "u\"swatch_none\"_s; } }\n"
+         "void f(int id, int i) {\n"
+         "    ui::Image::imageNamed(themeImage(id));\n"
+         "    ui::Image::imageNamed(QStringLiteral(\"spinner%1\").arg(i));\n"
+         "}",
+         {u"swatch_red"_qs, u"swatch_none"_qs},
+         {u"spinner%1"_qs},
+         false},
+        {"AColumnOfADeclaredTable",
+         "struct IconSpec { int kind; const char16_t* normal; const char16_t* label = nullptr; };\n"
+         "const IconSpec kIconSpecs[] = {{1, u\"tool_a\", u\"Label A\"}, {2, u\"tool_b\"}};\n"
+         "ui::Image named(const char16_t* name) { return ui::Image::imageNamed(QString::fromUtf16(name)); }\n"
+         "void f(const IconSpec* spec) { named(spec->normal); }",
+         {u"tool_a"_qs, u"tool_b"_qs},
+         {},
+         false},
+        {"StringsThatReachNoImageLookUp",
+         "// ui::Image::imageNamed(u\"in_a_comment\"_s)\n"
+         "void f() { label->setText(u\"ico_looks_like_a_name\"_s); "
+         "button->setTitle(QStringLiteral(\"btn\")); }\n"
+         "static Image imageNamed(const QString& name);",
+         {},
+         {},
+         false},
+        {"AnArgumentTheReaderCannotFollow",
+         "void f(const Row& row) { ui::Image::imageNamed(row.iconName); }",
+         {},
+         {},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const image_name_sites::Found found =
+            image_name_sites::Reader({{u"src/ui/toolkit/ButtonUtils.cpp"_qs, QString::fromUtf8(c.source)}},
+                                     {}, {}, kNameTables)
+                .read();
+        std::set<QString> names, stems;
+        for (const auto& [name, where] : found.names)
+            names.insert(name);
+        for (const auto& [stem, where] : found.stems)
+            stems.insert(stem);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(stems, c.stems);
+        EXPECT_EQ(!found.unfollowed.isEmpty(), c.unfollowed) << found.unfollowed.join(u'\n').toStdString();
+    }
 }
 
 // The file-type icons by extension and by MIME type, small and for the attachment list: every kind
@@ -302,6 +441,7 @@ TEST(ArtworkTable, TheActivationBackgroundsAreSizedByTheirName) {
             EXPECT_EQ(image.scale(), scale);
         }
     }
+    testsupport::MissingArtworkExpected outOfRange;
     EXPECT_TRUE(Image::imageNamed(u"zulAppActivationBgImage_0_10"_qs).isNull());
     EXPECT_TRUE(Image::imageNamed(u"zulAppActivationBgImage_99999_10"_qs).isNull());
 }
@@ -349,6 +489,21 @@ TEST(ArtworkTable, ANameWithoutArtworkWarnsOnce) {
     EXPECT_TRUE(Image::imageNamed(u"ico_vesquor_no_such_artwork"_qs).isNull());
     EXPECT_TRUE(Image::imageNamed(u"ico_vesquor_no_such_artwork"_qs).isNull());
     EXPECT_EQ(warnings.count(u"ico_vesquor_no_such_artwork"_qs), 1);
+}
+
+// A name with no artwork asked for during a case fails that case, unless the case holds a
+// MissingArtworkExpected (it was made to provoke the warning); a name with artwork warns nothing.
+TEST(ArtworkTable, AMissingNameFailsTheCaseThatAsksForIt) {
+    EXPECT_NONFATAL_FAILURE(Image::imageNamed(u"ico_vesquor_missing_in_a_case"_qs),
+                            "Image ico_vesquor_missing_in_a_case has no artwork");
+    {
+        testsupport::MissingArtworkExpected expected;
+        EXPECT_TRUE(Image::imageNamed(u"ico_vesquor_missing_on_purpose"_qs).isNull());
+    }
+    EXPECT_FALSE(Image::imageNamed(u"ico_attachment"_qs).isNull());
+    // The null image keeps the name it was asked by, so that a view given it can say what is missing.
+    EXPECT_EQ(Image::imageNamed(u"ico_vesquor_missing_in_a_case"_qs).name(),
+              u"ico_vesquor_missing_in_a_case"_qs);
 }
 
 // Lines the table cannot read are left out with a warning naming their line; the others stand.
