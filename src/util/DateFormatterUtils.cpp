@@ -5,6 +5,8 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/foundation/TimeZone.h"
+#include "util/LocaleUtils.h"
+#include "util/StringArabicNumberSupport.h"
 
 using namespace Qt::StringLiterals;
 
@@ -45,7 +47,17 @@ QString stringByFormattingToolbarStatusDate(std::optional<fnd::Date> date) {
     fnd::DateFormatter formatter;
     formatter.setDateStyle(fnd::DateFormatter::Style::Short);
     formatter.setTimeStyle(fnd::DateFormatter::Style::Short);
-    const QString text = formatter.stringFromDate(*date).remove(u',');
+    QString text = formatter.stringFromDate(*date).remove(u',');
+    if (LocaleUtils::isArabic()) {
+        // The digits of the rows beside it (Eastern Arabic), the date and time held left to right in
+        // their order: each space between two runs of such digits is set between left-to-right marks
+        // (else the runs and the space between them read right to left, the time before the date),
+        // and the whole is isolated from the sentence around it.
+        text = StringArabicNumberSupport::replaceDigitsWithEasternArabicDigits(text);
+        for (const char16_t space : {u' ', u'\u202f', u'\u00a0'})
+            text.replace(QChar(space), QString(QChar(0x200E)) + QChar(space) + QChar(0x200E));
+        text = QChar(0x2066) + text + QChar(0x2069);
+    }
     return fnd::format(u"%@ %@", fnd::localized(u"Updated"_s), text);
 }
 

@@ -40,7 +40,8 @@ QString
 stringByFormattingDateDifferenceWithStyleFromDateToDate(fnd::DateComponentsFormatter::UnitsStyle style,
                                                         fnd::Date fromDate, fnd::Date toDate);
 // The folder status toolbar's "Updated <short date and time>", with every comma taken out of the
-// date and time; "" for no date.
+// date and time; "" for no date. In Arabic the date and time take Eastern Arabic digits, as the
+// list's rows do, held left to right in their order (isolated, marks around their spaces).
 QString stringByFormattingToolbarStatusDate(std::optional<fnd::Date> date);
 
 } // namespace DateFormatterUtils

@@ -56,4 +56,12 @@ QString replaceIndoArabicNumeralsWithEasternArabicNumerals(const QString& text) 
     return result;
 }
 
+QString replaceDigitsWithEasternArabicDigits(const QString& text) {
+    QString result = text;
+    for (QChar& c : result)
+        if (isAsciiDigit(c))
+            c = QChar(char16_t(0x0660 + (c.unicode() - u'0')));
+    return result;
+}
+
 } // namespace StringArabicNumberSupport

@@ -11,4 +11,8 @@ namespace StringArabicNumberSupport {
 // on its own. Runs of any length are converted exactly.
 QString replaceIndoArabicNumeralsWithEasternArabicNumerals(const QString& text);
 
+// `text` with each ASCII digit replaced by the Eastern Arabic digit of the same value, one for one:
+// for dates and times, whose leading zeros are part of the text ("10:05" keeps its zero).
+QString replaceDigitsWithEasternArabicDigits(const QString& text);
+
 } // namespace StringArabicNumberSupport

@@ -14,13 +14,15 @@
 // segment's title. At the largest text size a text cut with an ellipsis that the default size shows
 // whole is a finding for a control's title (a button's, a bar's, a segment's, a section header's)
 // and for a label that kept the default line-break mode (its cut was never chosen). A mark drawn as
-// a text glyph ("‹", "×", "☰") where its artwork belongs is a finding too.
+// a text glyph ("‹", "×", "☰") where its artwork belongs is a finding too, and so are the texts of
+// two labels drawn over each other or run together on one line.
 //
 // Bars. The back item is the accent's chevron: in the system's default blue, without its chevron,
 // or pointing the wrong way for the layout direction, it is a finding.
 //
 // Images. An image view or button given an image name that has no artwork, or an image view whose
-// image is all clear, shows nothing where a picture was meant.
+// image is all clear, shows nothing where a picture was meant. A switch almost none of whose pixels
+// stand out from the colour behind it cannot be seen.
 //
 // Text size. A label's font tells its type category (ui::Font::typeCategory: the type scale's fonts
 // and operations set it, with the category's size at the default text size); fonts of a fixed size
@@ -43,6 +45,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -51,7 +54,9 @@
 
 #include <QtCore/QString>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtWidgets/QLineEdit>
 #include <optional>
 #include <vector>
@@ -225,6 +230,9 @@ inline double inkPastClip(const DrawnLine& line) {
         if (text.trimmed().isEmpty())
             continue;
         const QRectF ink = QFontMetricsF(font.qfont()).tightBoundingRect(text).translated(0, baseline);
+        // Characters that draw nothing (a zero-width space standing for "nothing typed").
+        if (ink.width() <= 0 || ink.height() <= 0)
+            continue;
         past = std::max({past, ink.bottom() - line.clip.bottom(), line.clip.top() - ink.top()});
     }
     return past;
@@ -480,6 +488,143 @@ inline void checkTextFit(ui::View& view, ui::Window& window, bool largestText,
     }
 }
 
+// Where a label's text is drawn, in window points: its aligned line box narrowed to the ink of its
+// first and last lines (the space above capitals and below the baseline is empty), within the label.
+inline std::optional<QRectF> inkRectInWindow(ui::Label& label, ui::Window& window) {
+    const QRectF b = label.bounds();
+    const QRectF text = label.textRectForBounds(b, label.numberOfLines());
+    if (text.width() < 0.5 || text.height() < 0.5)
+        return std::nullopt;
+    ui::Font base = label.font();
+    if (label.displayedFontSize() < base.pointSize() - 0.01)
+        base = base.fontWithSize(label.displayedFontSize());
+    const QFontMetricsF metrics(base.qfont());
+    const QRectF tight = metrics.tightBoundingRect(label.text().simplified());
+    // As the text layer aligns: a run's own alignment wins; natural is the layout direction's
+    // leading edge.
+    ui::TextAlignment alignment = label.textAlignment();
+    for (const auto& run : label.attributedText().runs())
+        if (run.attributes.alignment)
+            alignment = *run.attributes.alignment;
+    if (alignment == ui::TextAlignment::Natural)
+        alignment = QGuiApplication::layoutDirection() == Qt::RightToLeft ? ui::TextAlignment::Right
+                                                                          : ui::TextAlignment::Left;
+    const double x = alignment == ui::TextAlignment::Right    ? b.width() - text.width()
+                     : alignment == ui::TextAlignment::Center ? (b.width() - text.width()) / 2
+                                                              : 0;
+    const double top = std::max(0.0, (b.height() - text.height()) / 2);
+    const double lastBaseline = top + text.height() - metrics.descent();
+    const QRectF ink(QPointF(x, top + metrics.ascent() + tight.top()),
+                     QPointF(x + text.width(), lastBaseline + tight.bottom()));
+    QRectF shown = rectInWindow(label, ink & QRectF(QPointF(), b.size()), window);
+    // Cut to what the superviews show (a row scrolled out of its list shows nothing).
+    for (const QWidget* above = label.parentWidget(); above && above != &window;
+         above = above->parentWidget())
+        shown &= QRectF(QPointF(above->mapTo(&window, QPoint(0, 0))), QSizeF(above->size()));
+    if (shown.width() < 0.5 || shown.height() < 0.5)
+        return std::nullopt;
+    return shown;
+}
+
+// Whether something drawn over the label covers the point: a view that takes touches there outside
+// the label's branch, or a view drawn after its branch with an opaque fill (a bar over the rows
+// scrolled under it).
+inline bool coveredAt(const ui::View& label, const QPointF& point, ui::Window& window) {
+    // The topmost view that takes touches there, when it is not the label's own branch (a sheet's
+    // row over the list it is shown from).
+    if (const QWidget* top = window.childAt(point.toPoint());
+        top && top != &label && !top->isAncestorOf(&label))
+        return true;
+    // Within the label's layer (the window's own subviews stack as layers: compared apart).
+    for (const QWidget* branch = &label; branch && branch != &window; branch = branch->parentWidget()) {
+        const QWidget* parent = branch->parentWidget();
+        if (!parent || parent == &window)
+            break;
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(branch)) + 1; i < siblings.size(); ++i) {
+            auto* above = dynamic_cast<ui::View*>(siblings[i]);
+            if (!above || !isShown(*above, window) || above->backgroundBrush().style() != Qt::SolidPattern ||
+                above->backgroundColor().alphaF() < 0.8)
+                continue;
+            if (rectInWindow(*above, above->bounds(), window).contains(point))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The window's subview (a layer: the screens, a sheet, a popover's layer) that holds the view.
+inline const QWidget* layerOf(const QWidget& view, const ui::Window& window) {
+    const QWidget* layer = &view;
+    while (layer->parentWidget() && layer->parentWidget() != &window)
+        layer = layer->parentWidget();
+    return layer;
+}
+
+// The label's own drawing (its text, without what is behind it) in window pixels at scale 1.
+inline QImage drawingInWindow(ui::Label& label, ui::Window& window) {
+    QImage picture(window.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    label.render(&picture, label.mapTo(&window, QPoint(0, 0)), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
+// Whether the two labels' letters cover the same pixels within `area` (window points): rectangles
+// that overlap only where one text has no letters (a descender's line over a subtitle's gap) pass.
+inline bool inkOverlaps(ui::Label& a, ui::Label& b, const QRectF& area, ui::Window& window) {
+    const QImage first = drawingInWindow(a, window);
+    const QImage second = drawingInWindow(b, window);
+    const QRect pixels = area.toAlignedRect() & first.rect();
+    int shared = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            shared += qAlpha(first.pixel(x, y)) > 96 && qAlpha(second.pixel(x, y)) > 96;
+    return shared >= 2;
+}
+
+inline bool hasFill(const ui::View& view) {
+    return view.backgroundBrush().style() != Qt::NoBrush && view.backgroundColor().alpha() > 0;
+}
+
+// Texts of two labels of one layer drawn over each other, or run together on one line with less
+// than a thin space between them ("52" beside "20" reading "5220").
+inline void checkTextsApart(const std::vector<ui::Label*>& labels, ui::Window& window,
+                            std::vector<LayoutFinding>& out) {
+    struct Shown {
+        ui::Label* label;
+        QRectF ink;
+        const QWidget* layer;
+    };
+    std::vector<Shown> shown;
+    for (ui::Label* label : labels) {
+        const auto ink = inkRectInWindow(*label, window);
+        if (ink && !coveredAt(*label, ink->center(), window))
+            shown.push_back({label, *ink, layerOf(*label, window)});
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            const Shown& a = shown[i];
+            const Shown& b = shown[j];
+            // A label with a fill of its own covers what lies under it (a current-time badge over
+            // the hour it stands at).
+            if (a.layer != b.layer || a.label->isAncestorOf(b.label) || b.label->isAncestorOf(a.label) ||
+                hasFill(*a.label) || hasFill(*b.label))
+                continue;
+            const double across =
+                std::min(a.ink.right(), b.ink.right()) - std::max(a.ink.left(), b.ink.left());
+            const double down = std::min(a.ink.bottom(), b.ink.bottom()) - std::max(a.ink.top(), b.ink.top());
+            const double lower = std::min(a.ink.height(), b.ink.height());
+            const bool over =
+                across > 0.5 && down > 0.5 && inkOverlaps(*a.label, *b.label, a.ink & b.ink, window);
+            const bool together = !over && down > lower / 2 && across > -1.5 && across < 0.5;
+            if (over || together)
+                out.push_back({nameOf(*a.label, a.label->text()), a.ink,
+                               (over ? QStringLiteral("text drawn over another text (%1)")
+                                     : QStringLiteral("text run together with another text (%1)"))
+                                   .arg(nameOf(*b.label, b.label->text()))});
+        }
+}
+
 // ---- Bars: the back item's look ----
 //
 // The back item is the accent's chevron with its title: an item in the system's default blue was
@@ -541,19 +686,66 @@ inline void checkShownImage(ui::View& view, ui::Window& window, std::vector<Layo
     }
 }
 
+// ---- Switches that hardly show ----
+//
+// A switch is read in its own drawing over the colour behind it (the nearest superview with an opaque
+// fill, else white): when almost none of its pixels stand out from that colour (an off track drawn as
+// a faint outline on a white row), a person cannot see it.
+inline QColor colourBehind(const ui::View& view) {
+    for (const ui::View* above = view.superview(); above; above = above->superview())
+        if (above->backgroundBrush().style() == Qt::SolidPattern && above->backgroundColor().alpha() == 255)
+            return above->backgroundColor();
+    return Qt::white;
+}
+
+// The share of the view's pixels that differ from the colour behind it by at least a fifth of the
+// grey scale.
+inline double standingOut(ui::View& view) {
+    QImage drawn(view.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    view.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage over(drawn.size(), QImage::Format_ARGB32);
+    over.fill(colourBehind(view));
+    {
+        QPainter painter(&over);
+        painter.drawImage(0, 0, drawn);
+    }
+    const int behind = qGray(colourBehind(view).rgb());
+    qsizetype standing = 0;
+    for (int y = 0; y < over.height(); ++y)
+        for (int x = 0; x < over.width(); ++x)
+            standing += std::abs(qGray(over.pixel(x, y)) - behind) >= 51;
+    return over.isNull() ? 1.0 : double(standing) / double(over.width() * over.height());
+}
+
+inline void checkSwitch(ui::View& view, ui::Window& window, std::vector<LayoutFinding>& out) {
+    auto* toggle = dynamic_cast<ui::Switch*>(&view);
+    if (!toggle || standingOut(view) >= 0.1)
+        return;
+    out.push_back(finding(view, window, nameOf(view, {}),
+                          toggle->isOn()
+                              ? QStringLiteral("a switch (on) that hardly shows against its background")
+                              : QStringLiteral("a switch (off) that hardly shows against its background")));
+}
+
 // Every text, bar and image finding in the window (part of layoutFindings).
 inline void appendTextBarAndImageFindings(ui::Window& window, std::vector<LayoutFinding>& out) {
     const bool largestText = atLargestTextSize();
     const bool rightToLeft = ui::Application::sharedApplication().isRightToLeft();
+    std::vector<ui::Label*> labels;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         auto* view = dynamic_cast<ui::View*>(widget);
         if (!view || !isShown(*view, window))
             continue;
+        if (auto* label = dynamic_cast<ui::Label*>(view); label && !label->text().trimmed().isEmpty())
+            labels.push_back(label);
         checkTextFit(*view, window, largestText, out);
         checkShownImage(*view, window, out);
+        checkSwitch(*view, window, out);
         if (auto* bar = dynamic_cast<ui::NavigationBar*>(view))
             checkBackItem(*bar, window, rightToLeft, out);
     }
+    checkTextsApart(labels, window, out);
 }
 
 // Right to left: a row's leading parts at its right, trailing parts at its left.

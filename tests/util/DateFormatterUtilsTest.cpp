@@ -2,6 +2,7 @@
 
 #include "DatesTestSupport.h"
 
+#include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace date_formatter_utils_test {
@@ -151,6 +152,26 @@ TEST(DateFormatterUtils, ToolbarStatusDropsEveryComma) {
         EXPECT_EQ(DateFormatterUtils::stringByFormattingToolbarStatusDate(date), u"Updated 01.03.24 13:00");
     }
     EXPECT_EQ(DateFormatterUtils::stringByFormattingToolbarStatusDate(std::nullopt), u"");
+}
+
+// In Arabic the status takes the Eastern Arabic digits of the rows beside it, the date and time held
+// left to right in their order; other languages keep the locale's digits.
+TEST(DateFormatterUtils, ToolbarStatusInArabicTakesTheRowsDigitsInOrder) {
+    const Date date = iso("2024-03-01T12:00:00Z");
+    ScopedSettings settings("en_US", "UTC");
+    const bool hadLanguage = qEnvironmentVariableIsSet("LANGUAGE");
+    const QByteArray language = qgetenv("LANGUAGE");
+    qputenv("LANGUAGE", "ar");
+    fnd::Locale::currentLocaleDidChange();
+    const QString arabic = DateFormatterUtils::stringByFormattingToolbarStatusDate(date);
+    if (hadLanguage)
+        qputenv("LANGUAGE", language);
+    else
+        qunsetenv("LANGUAGE");
+    fnd::Locale::currentLocaleDidChange();
+    EXPECT_EQ(arabic, u"Updated \u2066\u0663/\u0661/\u0662\u0664\u200e \u200e\u0661\u0662:\u0660\u0660"
+                      u"\u200e\u202f\u200ePM\u2069"_s);
+    EXPECT_FALSE(arabic.contains(QRegularExpression(u"[0-9]"_s)));
 }
 
 } // namespace date_formatter_utils_test

@@ -174,6 +174,20 @@ TEST(ArabicDigitsTest, DigitRunsBecomeEasternArabicNumbers) {
             << text.toStdString();
 }
 
+// Dates and times are converted digit for digit: their leading zeros stay.
+TEST(ArabicDigitsTest, DigitsOfDatesAndTimesBecomeEasternArabicDigitsOneForOne) {
+    const std::pair<QString, QString> cases[] = {
+        {u"10:05 AM"_s, u"\u0661\u0660:\u0660\u0665 AM"_s},
+        {u"01.03.24"_s, u"\u0660\u0661.\u0660\u0663.\u0662\u0664"_s},
+        {u"007"_s, u"\u0660\u0660\u0667"_s},
+        {u"no digits"_s, u"no digits"_s},
+        {u"\u0663 and \uff11"_s, u"\u0663 and \uff11"_s},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(StringArabicNumberSupport::replaceDigitsWithEasternArabicDigits(text), expected)
+            << text.toStdString();
+}
+
 TEST(ArabicDigitsTest, NumbersAreWrittenWholeWithEasternArabicDigits) {
     EXPECT_EQ(NumberArabicSupport::covertIndoArabicNumberToEasternArabic(1234), u"١٢٣٤"_s);
     EXPECT_EQ(NumberArabicSupport::covertIndoArabicNumberToEasternArabic(qint64{0}), u"٠"_s);

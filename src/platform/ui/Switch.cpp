@@ -19,6 +19,11 @@ void Switch::setOnTintColor(const QColor& color) {
     update();
 }
 
+void Switch::setOffTintColor(const QColor& color) {
+    offTint_ = color;
+    update();
+}
+
 void Switch::setThumbTintColor(const QColor& color) {
     thumbTint_ = color;
     update();
@@ -45,15 +50,9 @@ void Switch::drawRect(QPainter& painter, const QRectF& rect) {
     const QRectF track(rect.left() + 0.5, rect.top() + 0.5, 50, 30);
     QPainterPath path;
     path.addRoundedRect(track, 15, 15);
-    if (on_) {
-        painter.fillPath(path, onTint_);
-    } else {
-        painter.fillPath(path, Qt::white);
-        painter.setPen(QPen(QColor(0xE5, 0xE5, 0xEA), 1.5));
-        painter.drawPath(path);
-    }
+    painter.fillPath(path, on_ ? onTint_ : offTint_);
     const QRectF thumb(on_ ? track.right() - 29 : track.left() + 1, track.top() + 1, 28, 28);
-    painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
+    painter.setPen(QPen(QColor(0, 0, 0, 60), 0.5));
     QColor thumbColor = thumbTint_;
     if (!isEnabled())
         thumbColor = thumbColor.darker(105);

@@ -25,6 +25,8 @@
 #include "util/DateParser.h"
 #include "util/PerfTimer.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 CalendarAgendaViewController::CalendarAgendaViewController(std::shared_ptr<const CalendarServices> services)
@@ -288,9 +290,25 @@ void CalendarAgendaViewController::scrollToDate(fnd::Date date) {
                 eventDetails_->reloadWithCalendarItem(calendarItemAtIndexPath(first), {}, false);
         } else {
             tableView()->scrollToRowAtIndexPath(first, ui::TableViewScrollPosition::Top, false);
+            scrollSectionHeaderIntoView(section);
         }
     }
     setVisibilityOfEventDetailsView(selectedItem_.has_value());
+}
+
+void CalendarAgendaViewController::scrollSectionHeaderIntoView(qsizetype section) {
+    // The day's header ("TODAY / DECEMBER 30") above its first event, as far as the list can scroll
+    // (a taller list at a larger text size scrolled the first row to the top and the header out).
+    ui::TableView* table = tableView();
+    const QRectF header = table->rectForHeaderInSection(section);
+    if (header.isNull())
+        return;
+    const double bottom =
+        std::max(-table->contentInset().top,
+                 table->contentSize().height() + table->contentInset().bottom - table->bounds().height());
+    const double y = std::clamp(header.top() - table->contentInset().top, -table->contentInset().top, bottom);
+    if (y < table->contentOffset().y())
+        table->setContentOffset(QPointF(table->contentOffset().x(), y));
 }
 
 void CalendarAgendaViewController::didSelectRowAtIndexPath(ui::TableView& /*table*/,

@@ -96,6 +96,8 @@ public:
     void endUpdatesForItemsView(ItemsView* itemsView, Controller& controller) override;
 
 private:
+    // Scrolls up so that the section's header shows above its first row.
+    void scrollSectionHeaderIntoView(qsizetype section);
     FetchedListDataSource& rows();
     void loadData();
     std::vector<qsizetype> rowsPerSection();

@@ -5,6 +5,7 @@
 #include "ui/calendar/CalendarDayTileView.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
+#include "ui/toolkit/RTLSupport.h"
 #include "util/CalendarSharedCalendar.h"
 #include "util/DateDovoAdditions.h"
 
@@ -202,7 +203,10 @@ void CalendarDayGridView::layoutDayTiles() {
         height -= 2;
         const double columns = double(std::max<qint64>(1, placed[i].maxConflictingEvents));
         const double tileWidth = width / columns;
-        const double x = width / columns * double(placed[i].indexOfCurrentEventInConflictingEvents);
+        double x = width / columns * double(placed[i].indexOfCurrentEventInConflictingEvents);
+        // Right to left the first column stands at the right.
+        if (DeviceRTLSupport::layoutDirectionNeedRTL())
+            x = width - x - tileWidth;
         const double y = double(top) * m + separatorLineThickness_ + 0.5;
         if (CalendarDayTileView* tile = eventTilePresentingCalendarItem(timed[i]))
             tile->setFrame(QRectF(x, y, tileWidth, height));

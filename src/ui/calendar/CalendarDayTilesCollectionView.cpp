@@ -15,6 +15,7 @@
 #include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/FontUtils.h"
+#include "ui/toolkit/RTLSupport.h"
 #include "ui/toolkit/StringUtils+Measurement.h"
 #include "ui/toolkit/TableUtils.h"
 #include "util/CalendarSharedCalendar.h"
@@ -29,6 +30,7 @@ namespace {
 
 constexpr double kHourColumnWidth = 60;
 constexpr double kHourLabelWidth = 52;
+constexpr double kHourLabelHeight = 17;
 constexpr double kGridTop = 10;
 constexpr double kGridBottomRoom = 36;
 constexpr double kTimerInterval = 30;
@@ -178,7 +180,7 @@ ui::Label* CalendarDayTilesCollectionView::currentTimeLabel() {
 DynamicTypeLabel* CalendarDayTilesCollectionView::timeTextLabel(size_t hour) {
     auto& label = timeTextLabels_.at(hour);
     if (!label) {
-        label = std::make_shared<DynamicTypeLabel>(QRectF(0, 0, kHourLabelWidth, 17));
+        label = std::make_shared<DynamicTypeLabel>(QRectF(0, 0, kHourLabelWidth, kHourLabelHeight));
         label->setTypeCategory(QString::fromUtf16(DynamicTypeCaption4));
         label->setBackgroundColor(Qt::transparent);
         label->setTextAlignment(ui::TextAlignment::Right);
@@ -280,6 +282,14 @@ void CalendarDayTilesCollectionView::layoutAllDayView() {
     allDayScrollView_->setContentSize(QSizeF(width - rowsX, double(allEventsOfTheView_.size()) * h));
     bottomLineAllDayView_->setFrame(
         QRectF(0, height - separatorLineThickness_, width, separatorLineThickness_));
+    // Right to left the caption and its column stand at the right, the rows left of them.
+    const bool rtl = DeviceRTLSupport::layoutDirectionNeedRTL();
+    allDayLabel_->setTextAlignment(rtl ? ui::TextAlignment::Left : ui::TextAlignment::Right);
+    if (rtl) {
+        ViewRTLSupport::makeRTL(*allDayLabelView_);
+        ViewRTLSupport::makeRTL(*allDayScrollView_);
+        ViewRTLSupport::makeRTL(*allDayLabel_);
+    }
     layoutAllDayRows();
 }
 
@@ -317,19 +327,38 @@ void CalendarDayTilesCollectionView::layoutNonAllDayEventsView() {
         grids_[i]->setNeedsLayout();
     }
     timeGridView_->setFrame(QRectF(0, kGridTop, kHourColumnWidth, contentHeight));
+    // Right to left the hour column stands at the right of the days, its labels against them.
+    const bool rtl = DeviceRTLSupport::layoutDirectionNeedRTL();
     for (size_t k = 0; k < 25; ++k) {
         timeLabelCenterYReferenceLines_[k]->setFrame(
             QRectF(0, double(k) * 60 * m, kHourLabelWidth, separatorLineThickness_));
         DynamicTypeLabel* label = timeTextLabel(k);
-        label->setCenter(QPointF(label->center().x(), timeLabelCenterYReferenceLines_[k]->center().y()));
+        // As tall as a line of its font, which grows with the text size, centred on its hour.
+        const double height = std::max(kHourLabelHeight, std::ceil(label->font().lineHeight()));
+        label->setFrame(QRectF(0, timeLabelCenterYReferenceLines_[k]->center().y() - height / 2,
+                               kHourLabelWidth, height));
+        label->setTextAlignment(rtl ? ui::TextAlignment::Left : ui::TextAlignment::Right);
+        if (rtl) {
+            ViewRTLSupport::makeRTL(*timeLabelCenterYReferenceLines_[k]);
+            ViewRTLSupport::makeRTL(*label);
+        }
+    }
+    if (rtl) {
+        ViewRTLSupport::makeRTL(*scrollView_);
+        ViewRTLSupport::makeRTL(*timeGridView_);
+        for (const auto& grid : grids_)
+            ViewRTLSupport::makeRTL(*grid);
     }
 }
 
 void CalendarDayTilesCollectionView::layoutVerticalSeparatorViews() {
     const double height = scrollView_->contentSize().height();
+    // Between two days (right to left, at the right edge of the later one).
+    const bool rtl = DeviceRTLSupport::layoutDirectionNeedRTL();
     for (size_t i = 0; i < separators_.size(); ++i)
-        separators_[i]->setFrame(QRectF(grids_[i + 1]->frame().x() - separatorLineThickness_, -200,
-                                        separatorLineThickness_, 2 * height));
+        separators_[i]->setFrame(QRectF(rtl ? grids_[i + 1]->frame().right()
+                                            : grids_[i + 1]->frame().x() - separatorLineThickness_,
+                                        -200, separatorLineThickness_, 2 * height));
 }
 
 std::array<QString, 25> CalendarDayTilesCollectionView::hourLabelTexts() {
@@ -382,6 +411,8 @@ void CalendarDayTilesCollectionView::layoutCurrentTimeLabel() {
     const double m = heightRepresentingAMinute_;
     label->setFrame(
         QRectF(kHourColumnWidth - width, minutes * m - fitted.height() / 2, width, fitted.height()));
+    if (DeviceRTLSupport::layoutDirectionNeedRTL())
+        ViewRTLSupport::makeRTL(*label);
     label->setCornerRadius(fitted.height() / 2);
     for (const auto& grid : grids_)
         grid->layoutCurrentTimeMarkerSubViewLineToY(minutes * m);

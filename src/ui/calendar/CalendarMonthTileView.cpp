@@ -24,6 +24,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The week number's label: its width, and the room it keeps from the day's badge.
+constexpr double kWeekNumberWidth = 32;
+constexpr double kWeekNumberGap = 3;
+// A tablet tile's event entries: their least height, and the room between a subject and its time.
+constexpr double kEntryHeight = 14;
+constexpr double kSubjectTimeGap = 4;
+
 double onePixel() {
     return 1.0 / std::max(1.0, ui::Screen::mainScreen().scale());
 }
@@ -146,12 +153,17 @@ void CalendarMonthTileEventEntryView::layoutSubviews() {
     const double h = bounds().height();
     const QSizeF time = timeLabel_->sizeThatFits(QSizeF());
     const double timeWidth = std::min(time.width(), std::max(0.0, w - 9));
+    // The subject a line of its font high (its descenders inside the entry), ending a few points
+    // before the time so that a cut subject and the time do not read as one ("Design…10:00 AM").
+    const double line = std::max(kEntryHeight, std::ceil(subjectLabel_->font().lineHeight()));
     if (ui::Application::sharedApplication().isRightToLeft()) {
         timeLabel_->setFrame(QRectF(9, (h - time.height()) / 2, timeWidth, time.height()));
-        subjectLabel_->setFrame(QRectF(timeWidth + 18, 0, std::max(0.0, w - (timeWidth + 18)), 14));
+        const double x = timeWidth + 18 + kSubjectTimeGap;
+        subjectLabel_->setFrame(QRectF(x, (h - line) / 2, std::max(0.0, w - x), line));
     } else {
         timeLabel_->setFrame(QRectF(w - timeWidth, (h - time.height()) / 2, timeWidth, time.height()));
-        subjectLabel_->setFrame(QRectF(9, 0, std::max(0.0, w - 9 - timeWidth), 14));
+        subjectLabel_->setFrame(
+            QRectF(9, (h - line) / 2, std::max(0.0, w - 9 - timeWidth - kSubjectTimeGap), line));
     }
 }
 
@@ -302,10 +314,26 @@ void CalendarMonthTileView::layoutWeekNumberLabelAtX(double x) {
     // `x` from the day's leading edge, mirrored right to left.
     const bool rtl = ui::Application::sharedApplication().isRightToLeft();
     const QRectF day = dayRect();
-    const double left = rtl ? day.right() - x - 32 : day.left() + x;
+    double leading = x;
+    double width = kWeekNumberWidth;
+    if (x < 0) {
+        // In the week-number column before the day: a number grown with the text size moves back
+        // into the column rather than run into the day's badge ("52" beside "20" read "5220"), and
+        // shrinks when even the whole column is too narrow for it.
+        const QRectF badge = dateDayView()->frame();
+        const double badgeLeading = rtl ? day.right() - badge.right() : badge.left() - day.left();
+        const double limit = badgeLeading - kWeekNumberGap;
+        const double text = std::ceil(weekNumberLabel_->sizeThatFits(QSizeF()).width());
+        leading = std::max(-std::min(weekColumnInset_, bounds().width()), std::min(x, limit - text));
+        width = std::min(kWeekNumberWidth, limit - leading);
+    }
+    const double left = rtl ? day.right() - leading - width : day.left() + leading;
     weekNumberLabel_->setTextAlignment(rtl ? ui::TextAlignment::Right : ui::TextAlignment::Left);
+    weekNumberLabel_->setAdjustsFontSizeToFitWidth(true);
+    weekNumberLabel_->setMinimumScaleFactor(0.5);
     const double height = std::ceil(weekNumberLabel_->font().lineHeight());
-    weekNumberLabel_->setFrame(QRectF(left, dateDayView()->frame().center().y() - height / 2, 32, height));
+    weekNumberLabel_->setFrame(
+        QRectF(left, dateDayView()->frame().center().y() - height / 2, std::max(0.0, width), height));
 }
 
 // ---- CalendarMonthTileViewiPhone
@@ -425,13 +453,16 @@ void CalendarMonthTileViewiPad::layoutEventEntries() {
     const double w = bounds().width();
     const bool rtl = ui::Application::sharedApplication().isRightToLeft();
     const int shown = numberOfEntriesThatCanBeDisplayedWhileTotalCountIs(remaining);
+    // 14 points high, or a line of the entries' font where that is taller (its descenders show).
+    const double entryHeight =
+        std::max(kEntryHeight, std::ceil(FontUtils::helveticaNeueFixed11().lineHeight()));
     double y = dateDayView()->frame().height() + 4;
     for (size_t i = 0; i < eventEntries_.size(); ++i) {
         auto& entry = eventEntries_[i];
         if (int(i) < shown) {
-            entry->setFrame(QRectF(0, y, std::max(0.0, w - 8), 14));
+            entry->setFrame(QRectF(0, y, std::max(0.0, w - 8), entryHeight));
             entry->setHidden(false);
-            y += 16;
+            y += std::max(16.0, entryHeight + 1);
             --remaining;
         } else {
             entry->setHidden(true);
@@ -439,7 +470,7 @@ void CalendarMonthTileViewiPad::layoutEventEntries() {
     }
     if (remaining > 0) {
         ui::Label* more = moreEventsIndicatorLabel();
-        more->setFrame(QRectF(0, bounds().height() - 18, std::max(0.0, w - 8), 14));
+        more->setFrame(QRectF(0, bounds().height() - 4 - entryHeight, std::max(0.0, w - 8), entryHeight));
         more->setTextAlignment(rtl ? ui::TextAlignment::Left : ui::TextAlignment::Right);
         more->setText(calendarDigits(fnd::format(fnd::localized(u"MoreEvents"_s), qint64(remaining))));
         more->setHidden(false);

@@ -18,8 +18,11 @@
 #include "store/TKExchangeAccount.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/toolkit/AlertUtils.h"
+#include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontUtils.h"
+#include "ui/toolkit/ImageUtils.h"
+#include "util/StringUtilsPrivate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,20 +150,28 @@ ComposeAttachmentList::cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath
     cell->detailTextLabel()->setTextColor(failed ? ColorUtils::UIColorFromRGB(0xFF3B30)
                                                  : ColorUtils::UIColorFromRGB(0x8E8E93));
     cell->detailTextLabel()->setNumberOfLines(failed ? 2 : 1);
+    // The picture's thumbnail, else the file type's icon, as every attachment row shows it.
+    ui::Image icon;
     if (const QByteArray thumbnail = attachment->thumbNailImageData(); !thumbnail.isEmpty())
-        cell->imageView()->setImage(ui::Image::imageWithData(thumbnail));
+        icon = ui::Image::imageWithData(thumbnail);
+    if (icon.isNull())
+        icon = ImageUtils::imageForFileWithExtension(
+            StringUtils::detail::pathExtension(attachment->displayName()));
+    cell->imageView()->setImage(icon);
 
-    auto remove = std::make_shared<ui::Button>(ui::ButtonType::System, QRectF(0, 0, 80, 44));
-    remove->setTitle(fnd::localized(u"Remove"_s));
-    remove->setTitleColor(ColorUtils::UIColorFromRGB(0xFF3B30));
-    remove->setAccessibilityIdentifier(u"composeAttachmentRemove:"_s + attachment->displayName());
+    // The attachment rows' delete button (the cross of "ico_m_x"), named "Remove" for a reader.
     std::weak_ptr<FileAttachment> weakAttachment = attachment;
-    remove->addAction(ui::ControlEventTouchUpInside,
-                      [weak = std::weak_ptr<ui::View>(sharedView()), weakAttachment](ui::Control&) {
-                          auto self = std::static_pointer_cast<ComposeAttachmentList>(weak.lock());
-                          if (const auto one = weakAttachment.lock(); self && one)
-                              self->remove(one);
-                      });
+    auto remove = ButtonUtils::accessoryViewDeleteButtonWithTarget(
+        [weak = std::weak_ptr<ui::View>(sharedView()), weakAttachment] {
+            auto self = std::static_pointer_cast<ComposeAttachmentList>(weak.lock());
+            if (const auto one = weakAttachment.lock(); self && one)
+                self->remove(one);
+        });
+    remove->setAccessibilityIdentifier(u"composeAttachmentRemove:"_s + attachment->displayName());
+    remove->setAccessibilityLabel(fnd::localized(u"Remove"_s));
+    // A finger's room around the cross.
+    const QSizeF cross = remove->frame().size();
+    remove->setFrame(QRectF(0, 0, std::max(44.0, cross.width()), std::max(44.0, cross.height())));
     cell->setAccessoryView(remove);
     return cell;
 }

@@ -1,9 +1,11 @@
 // The compose screen's attachment list, the header's row below the subject: the visible attachments
 // of the screen's list (inline pictures, shown in the body, and the calendar file of a meeting mail
-// go with the mail unseen), each in a row of its own with its name, size and a remove button.
+// go with the mail unseen), each in a row of its own.
 // Several attachments start collapsed into one summary row ("3 Attachments") that a tap opens into
-// the summary and one row each, and a second tap closes; one attachment shows as its row. Every
-// section holds one row between a 5-point header and a 5-point footer with a hairline.
+// the summary and one row each, and a second tap closes; one attachment shows as its row. A row shows
+// the picture's thumbnail or the file type's icon, the name, the size and the attachment rows'
+// delete button (the "ico_m_x" cross). Every section holds one row between a 5-point header and a
+// 5-point footer with a hairline.
 //
 // Tapping an attachment's row: one not on the device yet is downloaded (a second tap cancels the
 // download); an attached mail (.eml) is read by the mail-file parser and opens in the message screen,

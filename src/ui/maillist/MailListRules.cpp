@@ -102,9 +102,9 @@ VipSaveEffect vipSaveEffect(const VipSave& save, bool emptyStateShown) {
 }
 
 QString localeDigits(const QString& text) {
-    return LocaleUtils::isArabic()
-               ? StringArabicNumberSupport::replaceIndoArabicNumeralsWithEasternArabicNumerals(text)
-               : text;
+    // Digit for digit: a time keeps its leading zeros ("10:05").
+    return LocaleUtils::isArabic() ? StringArabicNumberSupport::replaceDigitsWithEasternArabicDigits(text)
+                                   : text;
 }
 
 QString positionTitle(qsizetype row, qsizetype count) {

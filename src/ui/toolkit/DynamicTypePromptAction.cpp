@@ -4,6 +4,8 @@
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/LabelUtils.h"
 
+#include <cmath>
+
 DynamicTypePromptAction::DynamicTypePromptAction(const QRectF& frame)
     : ui::View(frame) {
     addSubview(prompt_ = std::make_shared<DynamicTypeLabel>());
@@ -60,14 +62,24 @@ std::pair<QSizeF, QSizeF> DynamicTypePromptAction::partSizes(double width, doubl
             LabelUtils::textSizeConstrainedToSize(*prompt_, QSizeF(width, height))};
 }
 
+double DynamicTypePromptAction::spaceWidth() const {
+    return std::ceil(prompt_->font().metrics().horizontalAdvance(QLatin1Char(' ')));
+}
+
 void DynamicTypePromptAction::layoutSubviews() {
     const double W = bounds().width();
-    const auto [button, prompt] = partSizes(W, bounds().height());
-    if (button.width() + prompt.width() > W) {
+    auto [button, prompt] = partSizes(W, bounds().height());
+    const double space = spaceWidth();
+    if (button.width() + space + prompt.width() > W) {
+        action_->setContentEdgeInsets(ui::EdgeInsets{});
         prompt_->setFrame(QRectF((W - prompt.width()) / 2, 0, prompt.width(), prompt.height()));
         action_->setFrame(
             QRectF((W - button.width()) / 2, prompt_->frame().bottom(), button.width(), button.height()));
     } else {
+        // Side by side they read as one sentence: the button's title starts a space after the
+        // prompt ("content. Try Again?"), the button reaching back to the prompt's edge.
+        action_->setContentEdgeInsets(ui::EdgeInsets{0, space, 0, 0});
+        button.setWidth(button.width() + space);
         prompt_->setFrame(
             QRectF((W - (button.width() + prompt.width())) / 2, 0, prompt.width(), prompt.height()));
         action_->setFrame(QRectF(prompt_->frame().right(), 1, button.width(), button.height()));
@@ -76,7 +88,7 @@ void DynamicTypePromptAction::layoutSubviews() {
 
 QSizeF DynamicTypePromptAction::sizeThatFits(const QSizeF& size) const {
     const auto [button, prompt] = partSizes(size.width(), size.height() > 0 ? size.height() : 1e6);
-    const bool stacked = button.width() + prompt.width() > size.width();
+    const bool stacked = button.width() + spaceWidth() + prompt.width() > size.width();
     return QSizeF(size.width(),
                   stacked ? button.height() + prompt.height() : std::max(button.height(), prompt.height()));
 }

@@ -1,5 +1,6 @@
 // A one-line prompt followed by a text button that acts on it: side by side and centred as a pair
-// when both fit the width, else stacked and each centred. Follows Dynamic Type. Main thread only.
+// when both fit the width (the button's title a space after the prompt), else stacked and each
+// centred. Follows Dynamic Type. Main thread only.
 #pragma once
 
 #include "platform/ui/Control.h"
@@ -28,6 +29,8 @@ public:
 private:
     // The button's and the prompt's sizes for width W (and height H for the prompt).
     std::pair<QSizeF, QSizeF> partSizes(double width, double height) const;
+    // A space of the prompt's font: what keeps the two apart side by side.
+    double spaceWidth() const;
 
     QString typeCategory_;
     std::shared_ptr<DynamicTypeLabel> prompt_;

@@ -247,6 +247,9 @@ void CheckMarkCell::configureCellWithName(const QString& name, std::function<voi
     textLabel()->setFont(FontUtils::helveticaNeueBody());
     textLabel()->setTextAlignment(DeviceRTLSupport::layoutDirectionNeedRTL() ? ui::TextAlignment::Natural
                                                                              : ui::TextAlignment::Left);
+    // A name the default text size shows whole shrinks rather than lose its end at a larger size.
+    textLabel()->setAdjustsFontSizeToFitWidth(true);
+    textLabel()->setMinimumScaleFactor(0.5);
     ImageViewUtils::setImageToCheckImage(*imageView());
     imageView()->setHidden(true);
     infoBlock_ = std::move(infoBlock);

@@ -85,7 +85,8 @@ private:
 class CheckMarkCell : public ui::TableViewCell {
 public:
     explicit CheckMarkCell(const QString& reuseIdentifier = {});
-    // The name, the check image hidden, and the information button when there is a block.
+    // The name (shrinking to fit the row's width, down to half its size), the check image hidden,
+    // and the information button when there is a block.
     void configureCellWithName(const QString& name, std::function<void()> infoBlock);
     ui::Button* infoButton();
     void onInfoButtonPressed();

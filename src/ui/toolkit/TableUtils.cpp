@@ -73,6 +73,10 @@ void configureAsContactCell(ui::TableViewCell& cell, const QString& name, const 
     detail->setFont(FontUtils::helveticaNeueCaption1());
     detail->setTextColor(ColorUtils::AppTitleColor());
     detail->setBackgroundColor(Qt::transparent);
+    // A detail that the default text size shows whole shrinks rather than lose its end at a larger
+    // size ("Chief Engineer of the Northern R…").
+    detail->setAdjustsFontSizeToFitWidth(true);
+    detail->setMinimumScaleFactor(0.5);
     if (searchString.isEmpty())
         return;
     if (searchOptions & 1)

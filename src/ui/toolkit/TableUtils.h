@@ -85,8 +85,8 @@ std::shared_ptr<C> dequeForTableView(ui::TableView& table, const QString& identi
 std::shared_ptr<ui::View> selectedCellBackgroundView();
 void configureDeleteCellTitle(ui::TableViewCell& cell, const QString& title);
 // The name as the title, the detail as the subtitle, each outside text shown isolated
-// (fnd::isolatedOutsideText). Option bit 1 bolds the search string in the title, bit 2 in the
-// subtitle.
+// (fnd::isolatedOutsideText), the subtitle shrinking to fit the width (down to half its size).
+// Option bit 1 bolds the search string in the title, bit 2 in the subtitle.
 void configureAsContactCell(ui::TableViewCell& cell, const QString& name, const QString& detailText,
                             const QString& searchString, unsigned searchOptions);
 // Every case-insensitive occurrence in the bold face; nothing for an empty search or no occurrence.

@@ -11,6 +11,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "ui/toolkit/ColorUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@ struct ScreenFixture : ::testing::Test {
     void SetUp() override {
         ui::Device::currentDevice().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
         window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
+        // The application's window gives its views the accent (AppDelegate::appWindow).
+        window->setTintColor(ColorUtils::AppPrimaryActionColor());
         root = std::make_shared<ui::ViewController>();
         root->setTitle(QStringLiteral("Root"));
         navigation = std::make_shared<ui::NavigationController>(root);

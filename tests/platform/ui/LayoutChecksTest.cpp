@@ -19,6 +19,7 @@
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -712,6 +713,111 @@ TEST(LayoutChecks, AnImageThatShowsNothingIsAFinding) {
         SCOPED_TRACE(c.name);
         Shown shown;
         shown.add(c.build());
+        const auto findings = uitest::layoutFindings(*shown.window);
+        EXPECT_EQ(faultsOf(findings), c.faults) << uitest::describe(findings).toStdString();
+    }
+}
+
+} // namespace layout_checks_test
+
+namespace layout_checks_test {
+
+// A switch almost none of whose pixels stand out from the colour behind it: the off track drawn as
+// a faint outline on a white row. The off and on looks on a white row, and a faint switch on a dark
+// row (its white thumb shows), pass.
+TEST(LayoutChecks, ASwitchThatHardlyShowsIsAFinding) {
+    const QString faintOff = u"a switch (off) that hardly shows against its background"_s;
+    struct Case {
+        const char* name;
+        bool on;
+        QColor offTint;
+        QColor row;
+        std::vector<QString> faults;
+    } cases[] = {
+        {"OffOnAWhiteRow", false, QColor(), Qt::white, {}},
+        {"OnOnAWhiteRow", true, QColor(), Qt::white, {}},
+        {"OffDrawnAsAFaintOutline", false, QColor(0xF4, 0xF4, 0xF6), Qt::white, {faintOff}},
+        {"FaintOffSwitchOnADarkRow", false, QColor(0xF4, 0xF4, 0xF6), QColor(0x33, 0x33, 0x33), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown shown;
+        auto row = std::make_shared<ui::View>(QRectF(0, 100, 375, 44));
+        row->setBackgroundColor(c.row);
+        auto toggle = std::make_shared<ui::Switch>(QRectF(300, 6, 0, 0));
+        toggle->setOn(c.on);
+        if (c.offTint.isValid())
+            toggle->setOffTintColor(c.offTint);
+        toggle->setAccessibilityIdentifier(u"checked"_s);
+        row->addSubview(toggle);
+        shown.add(row);
+        const auto findings = uitest::layoutFindings(*shown.window);
+        EXPECT_EQ(faultsOf(findings), c.faults) << uitest::describe(findings).toStdString();
+    }
+}
+
+} // namespace layout_checks_test
+
+namespace layout_checks_test {
+
+// The texts of two labels drawn over each other, or run together on one line with less than a thin
+// space between them (a week number against its day: "52" "20" read "5220"). Texts a space apart,
+// lines stacked with their line boxes overlapping but their ink apart, and a text covered by an
+// opaque bar drawn over it pass.
+TEST(LayoutChecks, TextsRunTogetherOrDrawnOverEachOtherAreAFinding) {
+    const QString together = u"text run together with another text (day)"_s;
+    const QString over = u"text drawn over another text (day)"_s;
+    const QFontMetricsF metrics(ui::Font::systemFontOfSize(17).qfont());
+    const double week = std::ceil(metrics.horizontalAdvance(u"52"_s));
+    const auto at = [](const QRectF& frame, const QString& text, const QString& identifier) {
+        auto made = std::make_shared<ui::Label>(frame);
+        made->setText(text);
+        made->setAccessibilityIdentifier(identifier);
+        return made;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Shown&)> build;
+        std::vector<QString> faults;
+    } cases[] = {
+        {"RunTogether",
+         [&](Shown& s) {
+             s.add(at({40, 100, week, 24}, u"52"_s, u"week"_s));
+             s.add(at({40 + week + 0.5, 100, 40, 24}, u"20"_s, u"day"_s));
+         },
+         {together}},
+        {"ASpaceApart",
+         [&](Shown& s) {
+             s.add(at({40, 100, week, 24}, u"52"_s, u"week"_s));
+             s.add(at({40 + week + 6, 100, 40, 24}, u"20"_s, u"day"_s));
+         },
+         {}},
+        {"DrawnOver",
+         [&](Shown& s) {
+             s.add(at({40, 100, 120, 24}, u"Standup"_s, u"week"_s));
+             s.add(at({70, 104, 120, 24}, u"Review"_s, u"day"_s));
+         },
+         {over}},
+        {"StackedLinesWithTheirBoxesOverlapping",
+         [&](Shown& s) {
+             s.add(at({40, 100, 200, 24}, u"Quarterly figures"_s, u"week"_s));
+             s.add(at({40, 119, 200, 24}, u"CAROL JONES"_s, u"day"_s));
+         },
+         {}},
+        {"UnderAnOpaqueBar",
+         [&](Shown& s) {
+             s.add(at({40, 100, 120, 24}, u"Standup"_s, u"week"_s));
+             auto bar = std::make_shared<ui::View>(QRectF(0, 90, 375, 44));
+             bar->setBackgroundColor(Qt::white);
+             bar->addSubview(at({30, 14, 120, 24}, u"Review"_s, u"day"_s));
+             s.add(bar);
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown shown;
+        c.build(shown);
         const auto findings = uitest::layoutFindings(*shown.window);
         EXPECT_EQ(faultsOf(findings), c.faults) << uitest::describe(findings).toStdString();
     }

@@ -32,6 +32,7 @@
 #include "ui/calendar/OverlayNavigationView.h"
 #include "ui/calendar/PersonalCalendarOverlaySettingsViewController.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/SettingsCells.h"
 #include "ui/toolkit/SwitchView.h"
 #include "util/DateDovoAdditions.h"
@@ -445,11 +446,37 @@ TEST_F(CalendarScreen, ScreenshotsOfTheDayTheAgendaAndTheOverlaySettings) {
             for (ui::Label* label : {tile->subjectLabel(), tile->locationLabel()})
                 EXPECT_FALSE(label->frame().intersects(bar)) << label->text().toStdString();
         }
+        // The hour column stands at the days' leading side: right of them right to left, with
+        // its tiles' columns mirrored too (the first at the right).
+        auto* collection =
+            calendar->dayViewController()->tileCollectionViewController()->tileCollectionView().get();
+        const QRectF grid = dayGrid()->convertRectToView(dayGrid()->bounds(), nullptr);
+        for (const size_t hour : {size_t(9), size_t(12)}) {
+            DynamicTypeLabel* label = collection->timeTextLabel(hour);
+            const QRectF shown = label->convertRectToView(label->bounds(), nullptr);
+            EXPECT_EQ(shown.center().x() > grid.center().x(), c.look.rightToLeft) << hour;
+        }
+        CalendarDayTileView* review = dayTile(u"Design review"_s);
+        CalendarDayTileView* call = dayTile(u"Customer call"_s);
+        ASSERT_TRUE(review && call);
+        EXPECT_EQ(review->frame().center().x() > call->frame().center().x(), c.look.rightToLeft)
+            << "the first of two overlapping events takes the leading column";
         saveScreenshot(u"calendar-day-"_s + c.name);
         tapTitleAndChoose(u"Agenda"_s);
         if (HasFatalFailure())
             return;
         window->layoutIfNeeded();
+        // The agenda opens at the day's header, above the day's first event.
+        {
+            ui::TableView* agenda = calendar->agendaViewController()->tableView();
+            qsizetype first = -1;
+            for (ui::TableViewCell* row : agenda->visibleCells())
+                if (const auto path = agenda->indexPathForCell(row))
+                    first = first < 0 ? path->section : std::min(first, path->section);
+            ASSERT_GE(first, 0);
+            EXPECT_GE(agenda->rectForHeaderInSection(first).top(), agenda->contentOffset().y() - 0.5)
+                << "the first shown day's header is scrolled out of sight";
+        }
         // The colour bar sits at the leading edge, and no text lies on it (right to left the
         // duration used to land on the bar that stayed at the left).
         size_t itemCells = 0;

@@ -63,9 +63,11 @@
 #include "ui/compose/RXTokenFieldView.h"
 #include "ui/compose/RichTextEditor.h"
 #include "ui/compose/TokenCell.h"
+#include "ui/containers/AppNavigationController.h"
 #include "ui/messageview/MessageViewController.h"
 #include "ui/security/RightsTemplateChooserViewController.h"
 #include "ui/toolkit/ColorUtils.h"
+#include "ui/toolkit/ImageUtils.h"
 #include "ui/toolkit/NavigationTitles.h"
 #include "ui/toolkit/ProgressViews.h"
 #include "ui/toolkit/RXTokenField.h"
@@ -73,6 +75,7 @@
 #include "ui/toolkit/StatusViews.h"
 #include "util/StringMailUtils.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryFile>
@@ -554,7 +557,8 @@ TEST_F(ComposeStub, ClassificationChooserLooksAndHandsBackTheChoice) {
         auto chooser = std::make_shared<EmailClassificationsViewController>(
             markings, markings[1], markings[1],
             [&handedBack](const std::optional<EmailClassification>& chosen) { handedBack << chosen; });
-        auto navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+        // Pushed on compose's navigation controller, as the screen does it.
+        auto navigation = std::make_shared<AppNavigationController>(std::make_shared<ui::ViewController>());
         root->presentViewController(navigation, false);
         navigation->pushViewController(chooser, false);
         window->layoutIfNeeded();
@@ -1362,6 +1366,71 @@ TEST_F(ComposeStub, AttachmentRowsOpenTheAttachedMailAndThePreview) {
     EXPECT_EQ(alert->title(), u"Error"_s);
     EXPECT_EQ(alert->message(), u"Teku Mail could not open this attachment."_s);
     EXPECT_EQ(previewed.size(), 1u);
+}
+
+// Each attachment row shows the picture's thumbnail or the file type's icon and the attachment rows'
+// delete button (the cross of "ico_m_x", named "Remove"), in every look; the cross takes the
+// attachment out of the list.
+TEST_F(ComposeStub, AttachmentRowsShowTheFilesIconAndTheDeleteCross) {
+    for (const uitest::Look& look : uitest::kScreenLooks) {
+        SCOPED_TRACE(look.name().toStdString());
+        uitest::LookSetUp set(look);
+        window->setFrame(QRectF(QPointF(0, 0), look.screenSize()));
+        const auto screen = present();
+        const auto context = screen->managedObjectContext();
+        const auto owner = screen->account();
+        QByteArray png;
+        {
+            QImage picture(64, 48, QImage::Format_RGB32);
+            picture.fill(QColor(30, 120, 200));
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+        }
+        for (const auto& [name, bytes, type] :
+             {std::tuple{u"Report.pdf"_s, QByteArray("%PDF-1.4 stand-in"), u"application/pdf"_s},
+              std::tuple{u"Notes.txt"_s, QByteArray("plain words"), u"text/plain"_s},
+              std::tuple{u"Photo.png"_s, png, u"image/png"_s}})
+            screen->appendLocalMessageAttachment(FileAttachment::createWithData(
+                bytes, name, QString(), false, type, owner, std::nullopt, context));
+        window->layoutIfNeeded();
+        ComposeAttachmentList* list = nullptr;
+        for (const auto& view : screen->headerView()->subviews())
+            if (auto* found = dynamic_cast<ComposeAttachmentList*>(view.get()))
+                list = found;
+        ASSERT_NE(list, nullptr);
+        ui::TableView* table = list->tableView();
+        uitest::tap(*table->cellForRowAtIndexPath({0, 0}));
+        window->layoutIfNeeded();
+        ASSERT_EQ(table->numberOfSections(), 4);
+        const ui::Image cross = ui::Image::imageNamed(u"ico_m_x"_s);
+        for (qsizetype section = 1; section < table->numberOfSections(); ++section) {
+            ui::TableViewCell* row = table->cellForRowAtIndexPath({section, 0});
+            ASSERT_NE(row, nullptr);
+            const auto attachment = list->attachmentAtIndexPath({section, 0});
+            ASSERT_TRUE(attachment);
+            SCOPED_TRACE(attachment->displayName().toStdString());
+            const QByteArray thumbnail = attachment->thumbNailImageData();
+            const ui::Image expected =
+                thumbnail.isEmpty()
+                    ? ImageUtils::imageForFileWithExtension(attachment->displayName().section(u'.', -1))
+                    : ui::Image::imageWithData(thumbnail);
+            ASSERT_FALSE(expected.isNull());
+            EXPECT_EQ(row->imageView()->image().qimage(), expected.qimage());
+            EXPECT_TRUE(row->imageView()->isVisibleTo(window.get()));
+            auto* remove = dynamic_cast<ui::Button*>(row->accessoryView().get());
+            ASSERT_NE(remove, nullptr);
+            EXPECT_EQ(remove->currentImage().qimage(), cross.qimage());
+            EXPECT_TRUE(remove->currentTitle().isEmpty());
+            EXPECT_EQ(remove->accessibilityLabel(), u"Remove"_s);
+        }
+        saveScreenshot(u"compose-stub-attachment-rows-"_s + look.name());
+        ASSERT_TRUE(uitest::activate(*window, u"composeAttachmentRemove:Notes.txt"_s));
+        ASSERT_EQ(list->shownAttachments().size(), 2u);
+        for (const auto& attachment : list->shownAttachments())
+            EXPECT_NE(attachment->displayName(), u"Notes.txt"_s);
+        root->dismissViewControllerAnimated(false);
+    }
 }
 
 // The attachment button's sheet offers the file-sharing app and the earlier mail's attachments

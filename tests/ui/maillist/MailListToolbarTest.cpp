@@ -11,6 +11,7 @@
 #include "ui/maillist/SelectMessageForReplyViewController.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtGui/QTextLayout>
 
 namespace maillist_toolbar_test {
 
@@ -271,6 +272,27 @@ TEST_F(MailListToolbar, ThePromptPanelStacksItsLinesOverAButtonRowFixedAtCreatio
     fnd::Locale::currentLocaleDidChange();
 }
 
+namespace {
+
+// Whether the status line's date is drawn left of its time: the x of the first digit of each, as
+// Qt lays the text out in the label's font.
+bool dateDrawnBeforeTime(const ui::Label& label) {
+    const QString text = label.text();
+    const QRegularExpression digit(u"[0-9\u0660-\u0669]"_s);
+    const qsizetype date = text.indexOf(digit);
+    const qsizetype gap = text.indexOf(QRegularExpression(u"[ \u00a0\u202f]"_s), date);
+    const qsizetype time = gap < 0 ? -1 : text.indexOf(digit, gap);
+    if (date < 0 || time < 0)
+        return false;
+    QTextLayout layout(text, label.font().qfont());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.isValid() && line.cursorToX(int(date)) < line.cursorToX(int(time));
+}
+
+} // namespace
+
 // The whole list screen (bars, rows with their icons and dates, the status line) in each look, and
 // in Arabic on the phone and the tablet, left to be looked at.
 TEST_F(MailListToolbar, TheWholeListInEveryLookAndInArabic) {
@@ -318,11 +340,19 @@ TEST_F(MailListToolbar, TheWholeListInEveryLookAndInArabic) {
             EXPECT_GT(subject.right(), row.center().x());
         else
             EXPECT_LT(subject.left(), row.center().x());
-        // In Arabic the rows' dates use the counts' Eastern Arabic digits. The status line keeps its
-        // Western digits: in its English sentence Eastern ones would turn the date and time around.
+        // In Arabic the rows' dates use the counts' Eastern Arabic digits, and so does the status
+        // line, its date drawn before its time as in every other language.
         const QRegularExpression westernDigit(u"[0-9]"_s);
         EXPECT_EQ(first->dateSentLabel()->text().contains(westernDigit), !shot.arabic)
             << first->dateSentLabel()->text().toStdString();
+        ui::Label* status = nullptr;
+        for (QWidget* widget : window->findChildren<QWidget*>())
+            if (auto* label = dynamic_cast<ui::Label*>(widget);
+                label && label->isVisibleTo(window.get()) && label->text().startsWith(u"Updated "_s))
+                status = label;
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->text().contains(westernDigit), !shot.arabic) << status->text().toStdString();
+        EXPECT_TRUE(dateDrawnBeforeTime(*status)) << status->text().toStdString();
         saveScreenshot(QString::fromLatin1(shot.name));
         if (shot.arabic) {
             qunsetenv("LANGUAGE");

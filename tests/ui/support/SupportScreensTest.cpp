@@ -46,7 +46,8 @@ protected:
         ASSERT_TRUE(context_->save());
         window_ = std::make_shared<Window>(QRectF(0, 0, 375, 667));
         settings_ = std::make_shared<ViewController>();
-        navigation_ = std::make_shared<NavigationController>(settings_);
+        // The settings screen's navigation controller in the application (its bar in the accent).
+        navigation_ = std::make_shared<AppNavigationController>(settings_);
         window_->setRootViewController(navigation_);
         window_->makeKeyAndVisible();
     }

@@ -1,5 +1,6 @@
 // Labels and attributed text, icon buttons and status icons: behaviour driven through the widgets
 // (real taps on buttons), and a gallery screenshot in both layout directions.
+#include "MissingArtwork.h"
 #include "ScopedEnvironment.h"
 #include "TestSupport.h"
 #include "ToolkitScreen.h"
@@ -104,7 +105,10 @@ TEST(Icons, NamedImagesAreReadOncePerResourcesFolder) {
     EXPECT_EQ(again.qimage().cacheKey(), first.qimage().cacheKey());
     EXPECT_EQ(again.scale(), first.scale());
     qputenv("VESQUOR_RESOURCES_DIR", withoutFile.path().toUtf8());
-    EXPECT_TRUE(Image::imageNamed(u"ico_select"_qs).isNull());
+    {
+        testsupport::MissingArtworkExpected withoutTheFile;
+        EXPECT_TRUE(Image::imageNamed(u"ico_select"_qs).isNull());
+    }
     qputenv("VESQUOR_RESOURCES_DIR", withFile.path().toUtf8());
     EXPECT_EQ(Image::imageNamed(u"ico_select"_qs).qimage().cacheKey(), first.qimage().cacheKey());
 }

@@ -15,6 +15,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "ui/toolkit/AnimationOperation.h"
+#include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/CustomActionSheet.h"
 #include "ui/toolkit/CustomActionSheetAction.h"
 #include "ui/toolkit/DynamicTypePromptAction.h"
@@ -100,6 +101,8 @@ struct OptionsMotion : ScreenFixture {
         auto first = std::make_shared<ViewController>();
         first->navigationItem().setTitle(u"Event"_qs);
         auto navigation = std::make_shared<NavigationController>(first);
+        // Under the application's window, whose accent its bars take (AppDelegate::appWindow).
+        window->setTintColor(ColorUtils::AppPrimaryActionColor());
         window->setRootViewController(navigation);
         navigation->pushViewController(screen, false);
         window->layoutIfNeeded();
@@ -461,8 +464,10 @@ TEST_F(OptionsMotion, PromptAndActionSideBySideOrStacked) {
     window->layoutIfNeeded();
     const QRectF prompt = line->prompt()->frame();
     const QRectF button = line->action()->frame();
-    // One row, centred as a pair, the button one point lower.
+    // One row, centred as a pair, the button one point lower, its title a space after the prompt.
     EXPECT_DOUBLE_EQ(button.left(), prompt.right());
+    EXPECT_GE(line->action()->titleLabel()->frame().left(),
+              FontUtils::helveticaNeue16().metrics().horizontalAdvance(u' ') - 0.5);
     EXPECT_DOUBLE_EQ(button.top(), 1);
     EXPECT_NEAR(prompt.left(), 375 - button.right(), 0.01);
     EXPECT_DOUBLE_EQ(line->sizeThatFits(QSizeF(375, 0)).height(), std::max(prompt.height(), button.height()));
