@@ -15,7 +15,7 @@
 // whole is a finding for a control's title (a button's, a bar's, a segment's, a section header's)
 // and for a label that kept the default line-break mode (its cut was never chosen). A mark drawn as
 // a text glyph ("‹", "×", "☰") where its artwork belongs is a finding too, and so are the texts of
-// two labels drawn over each other or run together on one line.
+// two labels drawn over each other or run together on one line (closer than half a space).
 //
 // Bars. The back item is the accent's chevron: in the system's default blue, without its chevron,
 // or pointing the wrong way for the layout direction, it is a finding.
@@ -587,7 +587,7 @@ inline bool hasFill(const ui::View& view) {
 }
 
 // Texts of two labels of one layer drawn over each other, or run together on one line with less
-// than a thin space between them ("52" beside "20" reading "5220").
+// than about half a space of the larger text between them ("52" beside "20" reading "5220").
 inline void checkTextsApart(const std::vector<ui::Label*>& labels, ui::Window& window,
                             std::vector<LayoutFinding>& out) {
     struct Shown {
@@ -616,7 +616,10 @@ inline void checkTextsApart(const std::vector<ui::Label*>& labels, ui::Window& w
             const double lower = std::min(a.ink.height(), b.ink.height());
             const bool over =
                 across > 0.5 && down > 0.5 && inkOverlaps(*a.label, *b.label, a.ink & b.ink, window);
-            const bool together = !over && down > lower / 2 && across > -1.5 && across < 0.5;
+            // Closer than about half a space of the larger text: read as one word.
+            const double space = std::max(QFontMetricsF(a.label->font().qfont()).horizontalAdvance(u' '),
+                                          QFontMetricsF(b.label->font().qfont()).horizontalAdvance(u' '));
+            const bool together = !over && down > lower / 2 && across > -0.6 * space && across < 0.5;
             if (over || together)
                 out.push_back({nameOf(*a.label, a.label->text()), a.ink,
                                (over ? QStringLiteral("text drawn over another text (%1)")

@@ -760,10 +760,11 @@ TEST(LayoutChecks, ASwitchThatHardlyShowsIsAFinding) {
 
 namespace layout_checks_test {
 
-// The texts of two labels drawn over each other, or run together on one line with less than a thin
-// space between them (a week number against its day: "52" "20" read "5220"). Texts a space apart,
-// lines stacked with their line boxes overlapping but their ink apart, and a text covered by an
-// opaque bar drawn over it pass.
+// The texts of two labels drawn over each other, or run together on one line with less than about
+// half a space of the larger text between them (a week number against its day: "52" "20" read
+// "5220"). Texts a space
+// apart, lines stacked with their line boxes overlapping but their ink apart, and a text covered by an opaque
+// bar drawn over it pass.
 TEST(LayoutChecks, TextsRunTogetherOrDrawnOverEachOtherAreAFinding) {
     const QString together = u"text run together with another text (day)"_s;
     const QString over = u"text drawn over another text (day)"_s;
@@ -784,6 +785,14 @@ TEST(LayoutChecks, TextsRunTogetherOrDrawnOverEachOtherAreAFinding) {
          [&](Shown& s) {
              s.add(at({40, 100, week, 24}, u"52"_s, u"week"_s));
              s.add(at({40 + week + 0.5, 100, 40, 24}, u"20"_s, u"day"_s));
+         },
+         {together}},
+        {"LessThanHalfASpaceOfTheLargerTextApart",
+         [&](Shown& s) {
+             s.add(at({40, 100, week, 40}, u"52"_s, u"week"_s));
+             auto day = at({40 + week + 3, 100, 60, 40}, u"20"_s, u"day"_s);
+             day->setFont(ui::Font::systemFontOfSize(30));
+             s.add(day);
          },
          {together}},
         {"ASpaceApart",

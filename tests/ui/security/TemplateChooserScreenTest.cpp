@@ -16,6 +16,7 @@
 #include "store/RightsManagementTemplate.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
+#include "ui/containers/AppNavigationController.h"
 #include "ui/security/RightsTemplateChooserViewController.h"
 #include "ui/toolkit/SettingsCells.h"
 
@@ -81,10 +82,11 @@ protected:
     }
     void TearDown() override { Device::currentDevice().setUserInterfaceIdiom(std::nullopt); }
 
-    // The chooser pushed above a root screen (so that it can be popped).
+    // The chooser pushed above a root screen (so that it can be popped), in the application's
+    // navigation controller as compose shows it (its bar in the accent).
     std::shared_ptr<RightsTemplateChooserViewController> push(const QString& current) {
         window_ = std::make_shared<Window>(QRectF(0, 0, 375, 400));
-        navigation_ = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+        navigation_ = std::make_shared<AppNavigationController>(std::make_shared<ViewController>());
         window_->setRootViewController(navigation_);
         window_->makeKeyAndVisible();
         auto chooser = std::make_shared<RightsTemplateChooserViewController>(
@@ -117,8 +119,8 @@ TEST_F(TemplateChooser, RowsChoiceOnCloseAndScreenshot) {
     EXPECT_EQ(rowName(*chooser, 1), u"Do Not Forward");
     EXPECT_EQ(chooser->selectedIndexPath(), std::optional<IndexPath>(IndexPath{0, 2}));
 
-    const QImage image = window_->snapshot();
-    uitest::saveScreenshot(image, QStringLiteral("rights-template-chooser"));
+    // Saved with the look checks (the back item in the accent, with its chevron).
+    uitest::saveScreenshot(*window_, QStringLiteral("rights-template-chooser"));
 
     uitest::tap(*table->cellForRowAtIndexPath({0, 1}));
     EXPECT_EQ(chooser->selectedTemplatedID(), u"t-1");
