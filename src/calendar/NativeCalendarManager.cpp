@@ -124,6 +124,11 @@ void NativeCalendarManager::EventStore::setAccessPrompt(AccessPrompt prompt) {
     prompt_ = std::move(prompt);
 }
 
+bool NativeCalendarManager::EventStore::hasAccessPrompt() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<bool>(prompt_);
+}
+
 void NativeCalendarManager::EventStore::requestAccessToEvents(std::function<void(bool granted)> completion) {
     const auto finish = [completion](bool granted) {
         if (completion)

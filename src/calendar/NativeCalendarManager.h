@@ -50,6 +50,7 @@ public:
         // `completion` runs on the thread the answer comes on.
         void requestAccessToEvents(std::function<void(bool granted)> completion);
         void setAccessPrompt(AccessPrompt prompt);
+        bool hasAccessPrompt() const;
 
     private:
         mutable std::mutex mutex_;

@@ -36,6 +36,11 @@ std::function<void()> setClientChangeHandler(std::function<void()> handler) {
     return std::exchange(handlerSlot(), std::move(handler));
 }
 
+bool hasClientChangeHandler() {
+    std::lock_guard lock(handlerMutex());
+    return static_cast<bool>(handlerSlot());
+}
+
 namespace {
 // A message read from the server (sync or search) teaches its sender to the recipient suggestions.
 class ContactsMessageVip : public MessageVip {

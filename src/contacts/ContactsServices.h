@@ -12,6 +12,7 @@ namespace ContactsServices {
 void registerClientChangeOccurred();
 // The handler the push service installs (empty: none); returns the previous one.
 std::function<void()> setClientChangeHandler(std::function<void()> handler);
+bool hasClientChangeHandler();
 
 // Installs the contacts model's side of the mail model's services (MailModelServices::vip()).
 void installMailModelServices();

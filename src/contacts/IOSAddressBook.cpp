@@ -117,6 +117,11 @@ IOSAddressBook::AccessPrompt IOSAddressBook::setAccessPrompt(AccessPrompt prompt
     return std::exchange(promptSlot(), std::move(prompt));
 }
 
+bool IOSAddressBook::hasAccessPrompt() {
+    std::lock_guard lock(promptMutex());
+    return static_cast<bool>(promptSlot());
+}
+
 void IOSAddressBook::requestAccess(std::function<void(bool)> completion) {
     const auto deliver = [completion](bool granted) {
         fnd::DispatchQueue::main()->async([completion, granted] {

@@ -42,6 +42,7 @@ public:
     // prompt installed, an undetermined access is refused.
     using AccessPrompt = std::function<void(std::function<void(bool granted)>)>;
     static AccessPrompt setAccessPrompt(AccessPrompt prompt);
+    static bool hasAccessPrompt();
 
     // ---- Access ----
     // The completion runs on the main queue.

@@ -21,6 +21,10 @@ template <typename Service> struct ServiceSlot {
         const std::lock_guard lock(mutex);
         installed = std::move(service);
     }
+    bool isInstalled() {
+        const std::lock_guard lock(mutex);
+        return installed != nullptr;
+    }
 };
 
 ServiceSlot<MessageRightsManagement>& rightsManagementSlot() {
@@ -163,4 +167,9 @@ void MailModelServices::setVip(std::shared_ptr<MessageVip> service) {
 }
 void MailModelServices::setOutbox(std::shared_ptr<MessageOutboxService> service) {
     outboxSlot().set(std::move(service));
+}
+
+MailModelServices::Installed MailModelServices::installed() {
+    return {rightsManagementSlot().isInstalled(), sMimeSlot().isInstalled(), calendarSlot().isInstalled(),
+            vipSlot().isInstalled(), outboxSlot().isInstalled()};
 }

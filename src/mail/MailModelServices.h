@@ -129,4 +129,14 @@ public:
     static void setCalendar(std::shared_ptr<MessageCalendar> service);
     static void setVip(std::shared_ptr<MessageVip> service);
     static void setOutbox(std::shared_ptr<MessageOutboxService> service);
+
+    // Which services are installed (the others answer with the defaults).
+    struct Installed {
+        bool rightsManagement = false;
+        bool sMime = false;
+        bool calendar = false;
+        bool vip = false;
+        bool outbox = false;
+    };
+    static Installed installed();
 };

@@ -43,6 +43,15 @@ public:
         bool hasTelephony = true;
         std::shared_ptr<MeetingLookupConsent> consent;
         TovrinParlaneRestApiController::NetworkActivity networkActivity;
+
+        // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+        // counts the members, so one added here and not listed stops the build.
+        template <class List> void listHooks(List& list) const {
+            [[maybe_unused]] const auto& [_1, _2, _3, _4] = *this;
+            list(u"consent", consent);
+            list(u"networkActivity", networkActivity);
+            // Not hooks: `zulUserName`, `hasTelephony` (values).
+        }
     };
 
     static std::shared_ptr<EventMeetingJoin> create(Options options);

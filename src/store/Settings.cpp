@@ -159,6 +159,10 @@ void Settings::setDisplayFactsProvider(DisplayFactsProvider provider) {
     displayFactsProvider().set(std::move(provider));
 }
 
+bool Settings::hasDisplayFactsProvider() {
+    return static_cast<bool>(displayFactsProvider().get());
+}
+
 Settings::DisplayFacts Settings::displayFacts() {
     const DisplayFactsProvider provider = displayFactsProvider().get();
     return provider ? provider() : DisplayFacts();

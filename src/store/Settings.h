@@ -91,6 +91,7 @@ public:
     // Called on every read that needs the facts, on the reading thread. An empty provider (the
     // start state) gives the default DisplayFacts: a phone of 375 x 667 points.
     static void setDisplayFactsProvider(DisplayFactsProvider provider);
+    static bool hasDisplayFactsProvider();
     static DisplayFacts displayFacts();
 
     // Empties the cache (the settings import, before it writes through the generic writes).

@@ -3,6 +3,7 @@
 // it stays empty in this build. The list of hooks checked is printed with each one's state.
 #include "TestSupport.h"
 #include "app/composition/ApplicationComposition.h"
+#include "app/shell/AppDelegate.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QMap>
@@ -64,6 +65,22 @@ TEST(ApplicationComposition, EveryHookIsFilledOrAllowedEmptyWithItsReason) {
         << "filled now: take them off the allow-list:\n  " << allowedButFilled.join(u"\n  "_s).toStdString();
     for (const QString& name : allowed.keys())
         EXPECT_TRUE(names.contains(name)) << name.toStdString() << " on the allow-list names no hook";
+}
+
+// The hooks the allow-list leaves to the delegate's start-up chain are filled once the chain ran.
+TEST(ApplicationComposition, TheStartUpChainFillsTheHooksLeftToIt) {
+    ApplicationComposition composition = ApplicationComposition::compose();
+    composition.delegate->performCoreAppInitializationWithOptions({});
+    const std::vector<ApplicationComposition::Hook> hooks = composition.hooks();
+    const QMap<QString, QString> allowed = allowedEmptyHooks();
+    QStringList leftToTheChain;
+    for (const auto& hook : hooks)
+        if (allowed.value(hook.name).startsWith(u"set by the start-up chain"_s)) {
+            leftToTheChain << hook.name;
+            EXPECT_TRUE(hook.filled) << hook.name.toStdString() << " is still empty after the start-up chain";
+        }
+    EXPECT_FALSE(leftToTheChain.isEmpty());
+    composition.tearDown();
 }
 
 } // namespace composition_test

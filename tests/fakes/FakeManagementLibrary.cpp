@@ -17,7 +17,12 @@
 //   "samlErrorCode"
 //
 // It also records the entry points called ("FakeManagementLibraryCalls") and what its logger object
-// received ("FakeManagementLoggerMessages", "FakeManagementLoggerSettings").
+// received ("FakeManagementLoggerMessages", "FakeManagementLoggerSettings"), keeps the application's
+// callback table ("TvnWrapperRegisterAppCallbacks"; "registerCallbacksRefused": true refuses it) and
+// calls it as the library would, each call on a thread of its own ("FakeManagementStateDidChange",
+// "FakeManagementCrash", "FakeManagementLogoff", "FakeManagementResource" with its answer in
+// "FakeManagementResourceAnswer"); the test waits for "FakeManagementPendingCalls" to be 0 and then
+// "FakeManagementJoinCalls". "FakeManagementHasCallbacks" tells whether a table is registered.
 #include "logging/TvnWrapperLogger.h"
 #include "management/bridge/TvnWrapperApi.h"
 
@@ -27,11 +32,14 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QSaveFile>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -432,4 +440,109 @@ FAKE_EXPORT int TvnTekuSharedKeyChainVaultUpdateItemAndSynchronize(void* proxy, 
     const QJsonArray wrapped = QJsonDocument::fromJson(QByteArray(valueJson)).array();
     vault->data.insert(QString::fromUtf8(key), wrapped.isEmpty() ? QJsonValue() : wrapped.at(0));
     return TvnTekuSharedKeyChainVaultSynchronize(proxy, error);
+}
+
+// ---- The application's callbacks ----
+
+namespace {
+const TvnWrapperAppCallbacks* gCallbacks = nullptr;
+std::vector<std::thread> gCallThreads;
+std::atomic<int> gPendingCalls{0};
+std::string gResourceAnswer;
+bool gResourceAnswered = false;
+
+const TvnWrapperAppCallbacks* registered() {
+    std::lock_guard lock(gMutex);
+    return gCallbacks;
+}
+
+// Runs the call on a thread of the library's, as the real one does; the caller waits for
+// FakeManagementPendingCalls() to reach 0 (its main loop turning meanwhile), then joins.
+template <class Call> void onLibraryThread(Call call) {
+    ++gPendingCalls;
+    std::lock_guard lock(gMutex);
+    gCallThreads.emplace_back([call] {
+        call();
+        --gPendingCalls;
+    });
+}
+} // namespace
+
+FAKE_EXPORT int TvnWrapperRegisterAppCallbacks(const TvnWrapperAppCallbacks* callbacks) {
+    const QJsonObject data = called("TvnWrapperRegisterAppCallbacks");
+    if (data.value(QStringLiteral("registerCallbacksRefused")).toBool())
+        return 0;
+    std::lock_guard lock(gMutex);
+    gCallbacks = callbacks;
+    return 1;
+}
+
+FAKE_EXPORT int FakeManagementHasCallbacks(void) {
+    return registered() ? 1 : 0;
+}
+
+FAKE_EXPORT int FakeManagementPendingCalls(void) {
+    return gPendingCalls.load();
+}
+
+FAKE_EXPORT void FakeManagementJoinCalls(void) {
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(gMutex);
+        threads.swap(gCallThreads);
+    }
+    for (auto& thread : threads)
+        thread.join();
+}
+
+FAKE_EXPORT void FakeManagementStateDidChange(const char* newState) {
+    const TvnWrapperAppCallbacks* callbacks = registered();
+    const std::string state = newState ? newState : "";
+    const bool none = !newState;
+    if (callbacks && callbacks->stateDidChange)
+        onLibraryThread(
+            [callbacks, state, none] { callbacks->stateDidChange(none ? nullptr : state.c_str()); });
+}
+
+// Null values are passed as they are; `withInfo` 0 passes no information at all.
+FAKE_EXPORT void FakeManagementCrash(int withInfo, const char* uuid, const char* content,
+                                     const char* process) {
+    const TvnWrapperAppCallbacks* callbacks = registered();
+    if (!callbacks || !callbacks->didGetCrashWithInfo)
+        return;
+    const auto keep = [](const char* text) { return text ? std::optional<std::string>(text) : std::nullopt; };
+    onLibraryThread([callbacks, withInfo, u = keep(uuid), c = keep(content), p = keep(process)] {
+        const TvnWrapperCrashInfo info{u ? u->c_str() : nullptr, c ? c->c_str() : nullptr,
+                                       p ? p->c_str() : nullptr};
+        callbacks->didGetCrashWithInfo(withInfo ? &info : nullptr);
+    });
+}
+
+FAKE_EXPORT void FakeManagementLogoff(void) {
+    const TvnWrapperAppCallbacks* callbacks = registered();
+    if (callbacks && callbacks->didLogoffActiveUser)
+        onLibraryThread([callbacks] { callbacks->didLogoffActiveUser(); });
+}
+
+FAKE_EXPORT void FakeManagementResource(const char* name) {
+    const TvnWrapperAppCallbacks* callbacks = registered();
+    if (!callbacks || !callbacks->appSpecificResourceFile)
+        return;
+    {
+        std::lock_guard lock(gMutex);
+        gResourceAnswered = false;
+    }
+    onLibraryThread([callbacks, asked = std::string(name ? name : "")] {
+        char* given = callbacks->appSpecificResourceFile(asked.c_str());
+        std::lock_guard lock(gMutex);
+        gResourceAnswered = given != nullptr;
+        gResourceAnswer = given ? given : "";
+        std::free(given);
+    });
+}
+
+// The last answer (null: none), once FakeManagementPendingCalls() is 0.
+FAKE_EXPORT const char* FakeManagementResourceAnswer(void) {
+    std::lock_guard lock(gMutex);
+    return gResourceAnswered ? gResourceAnswer.c_str() : nullptr;
 }

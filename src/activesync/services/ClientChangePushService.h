@@ -53,6 +53,16 @@ public:
         std::function<bool(const QString& accountId, const QStringList& folderIds, fnd::Error*)> syncFolders;
         std::function<void(const QString& accountId)> requestPing;
         // The controller's own calls.
+
+        // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+        // counts the members, so one added here and not listed stops the build.
+        template <class List> void listHooks(List& list) const {
+            [[maybe_unused]] const auto& [_1, _2, _3] = *this;
+            list(u"pushPendingMoves", pushPendingMoves);
+            list(u"syncFolders", syncFolders);
+            list(u"requestPing", requestPing);
+        }
+
         static Dependencies accountController();
     };
 
@@ -64,6 +74,7 @@ public:
     static ClientChangePushService& sharedInstance();
     // A separate instance (tests).
     static std::shared_ptr<ClientChangePushService> create(Dependencies dependencies);
+    const Dependencies& dependencies() const { return dependencies_; }
     ~ClientChangePushService();
 
     void startClientChangePushService();

@@ -31,7 +31,8 @@
 //     chooser for the message view is made over its model services alone); the composition keeps
 //     them, the panes and screens copy them.
 //  4. The application delegate, and the hooks that reach it (the sign-on services and the sign-on
-//     screen's factory, the in-app error alerts' services, the calendar's switch lock).
+//     screen's factory, the in-app error alerts' services, the calendar's and the edit toolbars'
+//     switch locks, the management library's callbacks).
 //
 // Main thread only.
 #pragma once

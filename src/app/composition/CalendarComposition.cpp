@@ -7,6 +7,7 @@
 #include "activesync/services/SendMailService.h"
 #include "app/composition/CompositionParts.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/MobileMail.h"
 #include "app/shell/ShellServices.h"
 #include "calendar/CalendarNotificationMails.h"
 #include "calendar/ICalendar.h"
@@ -18,6 +19,7 @@
 #include "management/features/FeatureManager.h"
 #include "mime/EmailClassificationsManager.h"
 #include "platform/foundation/Codec.h"
+#include "platform/foundation/Reachability.h"
 #include "store/Folder.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
@@ -98,6 +100,27 @@ MeetingResponseServices meetingResponseServices(const CalendarStoreWriter& write
     return services;
 }
 
+// What every conference chooser shares: the device's reachability, the counted activity indicator.
+ExternalMeetingsListViewController::Services conferenceServicesBase() {
+    ExternalMeetingsListViewController::Services chooser;
+    chooser.networkReachable = [] {
+        return fnd::Reachability::forInternetConnection()->currentStatus() !=
+               fnd::Reachability::Status::NotReachable;
+    };
+    chooser.networkActivity = &MobileMail::setNetworkActivityIndicatorVisible;
+    return chooser;
+}
+
+// What every details screen's Join Meeting and Dial In share; each screen adds itself, the item's
+// management user and the device's telephony (and the consent alert over itself).
+EventMeetingJoinButtons::Options meetingJoinBase() {
+    EventMeetingJoinButtons::Options options;
+    options.join.networkActivity = &MobileMail::setNetworkActivityIndicatorVisible;
+    options.meetingAppInstalled = &DeviceUtils::hasParlaneInstalled;
+    options.appsFromCatalog = [] { return FeatureManager::buildTarget() != 1 && ZulManager::isAppManaged(); };
+    return options;
+}
+
 EventEditorServices eventEditorServices(const CalendarStoreWriter& writer,
                                         const std::shared_ptr<const ContactScreenServices>& contacts) {
     EventEditorServices services;
@@ -111,8 +134,8 @@ EventEditorServices eventEditorServices(const CalendarStoreWriter& writer,
     services.markings = &EmailClassificationsManager::sharedInstance();
     services.attachmentsEnabled = [] { return ZulManager::isOmbrelEnabled(); };
     services.webAndAudioOptionsPolicy = [] { return ZulManager::calendarWebAndAudioOptionsPolicy(); };
-    services.conferenceServices = [](const CalendarItem& item) {
-        ExternalMeetingsListViewController::Services chooser;
+    services.conferenceServices = [base = conferenceServicesBase()](const CalendarItem& item) {
+        ExternalMeetingsListViewController::Services chooser = base;
         if (const auto account = item.exchangeAccount()) {
             chooser.accountId = account->accountId();
             chooser.zulUserName = account->zulUserName();
@@ -127,7 +150,9 @@ EventEditorServices eventEditorServices(const CalendarStoreWriter& writer,
 EventDetailsServices eventDetailsServices(const CalendarServices& calendar,
                                           std::shared_ptr<const ContactScreenServices> contacts,
                                           const std::shared_ptr<const ComposeServices>& compose,
-                                          const std::shared_ptr<const AttachmentServices>& attachments) {
+                                          const std::shared_ptr<const AttachmentServices>& attachments,
+                                          std::shared_ptr<const EventEditorServices> editor,
+                                          std::shared_ptr<const EventMeetingJoinButtons::Options> join) {
     EventDetailsServices services;
     services.responses = meetingResponseServices(calendar.writer, compose);
     services.mainContext = calendar.mainContext;
@@ -136,18 +161,15 @@ EventDetailsServices eventDetailsServices(const CalendarServices& calendar,
     services.themes = calendar.themes;
     services.loggedOnAccountId = calendar.loggedOnAccountId;
     services.backgroundSync = &backgroundSync;
-    services.meetingJoin = [](ui::ViewController& screen) -> std::shared_ptr<EventDetailsMeetingJoin> {
+    services.meetingJoin = [join](ui::ViewController& screen) -> std::shared_ptr<EventDetailsMeetingJoin> {
         auto details = std::dynamic_pointer_cast<EventDetailsViewController>(screen.shared_from_this());
         if (!details)
             return nullptr;
-        EventMeetingJoinButtons::Options options;
+        EventMeetingJoinButtons::Options options = *join;
         if (const auto& item = details->calendarItem(); item && item->exchangeAccount())
             options.join.zulUserName = item->exchangeAccount()->zulUserName();
         options.join.hasTelephony = DeviceUtils::hasTelephonyCapabilities();
         options.screen = details;
-        options.appsFromCatalog = [] {
-            return FeatureManager::buildTarget() != 1 && ZulManager::isAppManaged();
-        };
         return EventMeetingJoinButtons::create(std::move(options));
     };
     services.composeMessage = [compose](ui::ViewController& presenter,
@@ -168,10 +190,9 @@ EventDetailsServices eventDetailsServices(const CalendarServices& calendar,
             NewMessageViewController::createForForwardingCalendarItem(item, instance, *compose), &presenter);
     };
     services.contactScreen = [contacts] { return std::make_shared<ContactViewController>(contacts); };
-    services.editEvent = [editor = eventEditorServices(calendar.writer, contacts)](
-                             ui::ViewController& presenter, const store::ManagedObjectID& item,
-                             std::function<void()> saved) {
-        const auto screen = EditCalendarItemViewController::presentEditor(presenter, item, editor);
+    services.editEvent = [editor](ui::ViewController& presenter, const store::ManagedObjectID& item,
+                                  std::function<void()> saved) {
+        const auto screen = EditCalendarItemViewController::presentEditor(presenter, item, *editor);
         if (saved)
             screen->saveButton()->addSecondaryTarget(presenter.weak_from_this(), u"reloadAfterEdit"_s,
                                                      [saved](MultiActionBarButtonItem&) { saved(); });
@@ -215,17 +236,22 @@ CalendarParts composeCalendar(std::shared_ptr<const ContactScreenServices> conta
     };
     // The details screen and the editor are the event screens'; their services are built once here
     // from the calendar's, and each screen made gets a copy.
+    const auto editor =
+        std::make_shared<const EventEditorServices>(eventEditorServices(services->writer, contacts));
+    const auto join = std::make_shared<const EventMeetingJoinButtons::Options>(meetingJoinBase());
     const auto details = std::make_shared<const EventDetailsServices>(
-        eventDetailsServices(*services, contacts, compose, attachments));
+        eventDetailsServices(*services, contacts, compose, attachments, editor, join));
     services->screens.eventDetails = [details](const CalendarItemPtr& item,
                                                EventDetailsScreen::DeletedCallback deleted) {
         return std::make_shared<EventDetailsViewController>(item, std::move(deleted), *details);
     };
-    services->screens.eventEditor = [editor = eventEditorServices(services->writer, contacts)] {
-        return std::make_shared<EditCalendarItemViewController>(editor);
+    services->screens.eventEditor = [editor] {
+        return std::make_shared<EditCalendarItemViewController>(*editor);
     };
     parts.services = services;
     parts.eventDetails = details;
+    parts.eventEditor = editor;
+    parts.meetingJoin = join;
     parts.interface = std::make_shared<CalendarInterface>(parts.services, [menus = std::move(menus)] {
         const auto shown = menus.lock();
         if (const auto container = shown ? shown->containerViewController() : nullptr)

@@ -3,6 +3,8 @@
 // stated order; nothing else does. Main thread only.
 #pragma once
 
+#include "ui/meetings/EventMeetingJoinButtons.h"
+
 #include <memory>
 
 class AppDelegate;
@@ -14,6 +16,7 @@ class MailPanes;
 struct AttachmentServices;
 struct CalendarServices;
 struct EventDetailsServices;
+struct EventEditorServices;
 struct ComposeServices;
 struct ErrorAlertServices;
 struct ContactScreenServices;
@@ -143,6 +146,10 @@ struct CalendarParts {
     // meeting slot make their screens with them) and the one calendar interface of the application.
     std::shared_ptr<const CalendarServices> services;
     std::shared_ptr<const EventDetailsServices> eventDetails;
+    // The event editor's (the calendar's factory and the details' Edit make editors with them) and
+    // what every details screen's Join Meeting and Dial In share.
+    std::shared_ptr<const EventEditorServices> eventEditor;
+    std::shared_ptr<const EventMeetingJoinButtons::Options> meetingJoin;
     std::shared_ptr<CalendarInterface> interface;
     // The delegate the calendar's switch lock reaches, filled once the delegate is made (empty
     // before: the lock does nothing).

@@ -4,12 +4,15 @@
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/services/ClientChangePushService.h"
 #include "app/composition/CompositionParts.h"
+#include "contacts/IOSAddressBook.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/ui/FileSavePanel.h"
 #include "store/StoreStack.h"
 #include "store/TKUserManager.h"
+#include "ui/contacts/ContactExportUI.h"
 #include "ui/contacts/ContactsInterface.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/documentpreview/DesktopHandOver.h"
 #include "ui/folderrefresh/BaseFolderRefreshViewController.h"
 #include "ui/home/HomeServices.h"
 #include "ui/home/MailInterface.h"
@@ -50,7 +53,8 @@ std::shared_ptr<const ContactScreenServices> contactScreenServices(const ShellSe
     // The shell's compose screen, read when a message is composed (the shell services outlive it).
     services->composer = ContactMailComposer::shell(shell, &storeMainContext);
     services->imagePicker = media::ImagePicker::desktop();
-    services->shareSheet.savePanel = ui::FileSavePanel::desktop();
+    // The contact card's share sheet: Save and Open With (the desktop's applications for the type).
+    services->shareSheet = desktopActivitySheetServices();
     services->registerClientChange = [] {
         ClientChangePushService::sharedInstance().setRegisterClientChangeOccurred(true);
     };
@@ -66,6 +70,9 @@ HomeParts makeHome(const ShellServices& shell) {
     // The other areas' screens that still make contact screens on their own get the same services.
     ContactScreenServices::setStandard(home.contactScreens);
     home.contacts = std::make_shared<ContactsInterface>(home.contactScreens);
+    // The device address book is used only after the user said yes (Sync with Local Contacts, the
+    // contact search's device results, a settings export's contacts).
+    ContactExportUI::installAccessPrompt();
     home.mailInterface = makeMailInterface();
     return home;
 }
@@ -76,6 +83,7 @@ void releaseHome(HomeParts& home) {
     if (home.contacts)
         home.contacts->reset();
     ContactScreenServices::setStandard(nullptr);
+    IOSAddressBook::setAccessPrompt({});
     AppPortraitNavigationController::setWillDisplayLockedViewControllerHandler(nullptr);
     MailInterface::setShared({});
     home = {};

@@ -307,6 +307,11 @@ void TekuMailPasteboardMessageParser::setManagedPasteboardAccessor(ManagedPasteb
     managedAccessor() = std::move(accessor);
 }
 
+bool TekuMailPasteboardMessageParser::hasManagedPasteboardAccessor() {
+    std::lock_guard lock(accessorMutex());
+    return static_cast<bool>(managedAccessor());
+}
+
 std::shared_ptr<TekuMailPasteboardMessageParser>
 TekuMailPasteboardMessageParser::create(QString pasteboardName, std::optional<QString> pasteboardItemName,
                                         QString accountId, bool shouldProcessAttachments,

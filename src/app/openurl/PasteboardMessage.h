@@ -123,6 +123,7 @@ public:
     using ManagedPasteboardAccessor =
         std::function<std::optional<QByteArray>(const QString& pasteboardName, const QString& type)>;
     static void setManagedPasteboardAccessor(ManagedPasteboardAccessor accessor);
+    static bool hasManagedPasteboardAccessor();
 
     static std::shared_ptr<TekuMailPasteboardMessageParser>
     create(QString pasteboardName, std::optional<QString> pasteboardItemName, QString accountId,

@@ -132,6 +132,10 @@ void AppDelegate::setFeatureFlagClientFactory(FeatureFlagClientFactory factory) 
     featureFlagClientFactory() = std::move(factory);
 }
 
+const AppDelegate::FeatureFlagClientFactory& AppDelegate::installedFeatureFlagClientFactory() {
+    return featureFlagClientFactory();
+}
+
 QVariantMap AppDelegate::featureFlagUserAttributes(QString* userKey) {
     const QVariantMap shared = ZulManager::getSharedIdentifierInfo().value_or(QVariantMap());
     const bool managed = ZulManager::isAppManaged();

@@ -132,8 +132,15 @@ void AppDelegate::didLogoffActiveUser() {
 void AppDelegate::refreshAppOnUserSwitchAtRuntime() {
     const QString previous = TKUserManager::sharedInstance().loggedOnAccountId();
     resetAppUI();
+    // A list the previous user was editing is gone with its screen: its lock on switching screens
+    // goes too (the guide to the store build keeps its own while it is shown).
+    if (!migrationGuideWindow_)
+        preventSwitchBetweenNavigationControllers_ = false;
     if (!previous.isEmpty())
         ASController::sharedInstance().cancelPingForAccountId(previous);
+    // The previous user's file-sharing exchange ends with the user.
+    if (const auto& end = ShellServices::shared().endOmbrelExchange)
+        end();
     performApplicationInitializationWithOptions({});
     TVN_LOG(TVNLOG_INFO, u"Application transitioned from current accountID- %@ to accountID- %@", previous,
             TKUserManager::sharedInstance().loggedOnAccountId());
@@ -230,6 +237,36 @@ void AppDelegate::zulDidGetCrashWithInfo(const std::optional<ZulCrashInfo>& info
     service->createCrashReportRecord(info->crashUUID, info->crashReportContent, info->crashedProcessName,
                                      library, toolkit, job);
     service->startCrashReportingService();
+}
+
+ZulManager::AppCallbacks AppDelegate::managementCallbacks() {
+    const std::weak_ptr<AppDelegate> weak = weak_from_this();
+    ZulManager::AppCallbacks callbacks;
+    callbacks.stateDidChange = [weak](const QString& newState) {
+        if (const auto self = weak.lock())
+            self->zulStateDidChange(newState);
+    };
+    callbacks.didGetCrashWithInfo = [weak](const std::optional<ZulManager::CrashInfo>& info) {
+        if (const auto self = weak.lock())
+            self->zulDidGetCrashWithInfo(info);
+    };
+    callbacks.didLogoffActiveUser = [weak] {
+        if (const auto self = weak.lock())
+            self->didLogoffActiveUser();
+    };
+    callbacks.appSpecificResourceFile = [weak](const QString& resourceName) -> std::optional<QString> {
+        std::optional<QString> answer;
+        const auto ask = [&] {
+            if (const auto self = weak.lock())
+                answer = self->appSpecificResourceFile(resourceName);
+        };
+        if (fnd::DispatchQueue::isMainThread())
+            ask();
+        else
+            fnd::DispatchQueue::main()->sync(ask);
+        return answer;
+    };
+    return callbacks;
 }
 
 // ---- Incoming URLs ----

@@ -53,6 +53,7 @@
 #include "util/StringUtils.h"
 
 #include <QtCore/QCoreApplication>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -108,6 +109,14 @@ void AppDelegate::setSignOnScreenFactory(SignOnScreenFactory factory) {
 
 void AppDelegate::setErrorAlertServices(const ErrorAlertServices& services) {
     errorAlertServices() = services;
+}
+
+const AppDelegate::SignOnScreenFactory& AppDelegate::installedSignOnScreenFactory() {
+    return signOnScreenFactory();
+}
+
+const ErrorAlertServices& AppDelegate::installedErrorAlertServices() {
+    return errorAlertServices();
 }
 
 // ---- Launch tasks ----
@@ -266,6 +275,7 @@ void AppDelegate::performCoreAppInitializationWithOptions(const QVariantMap& lau
     performAnalyticsOnAppInitializationWithManagedObjectContext(context);
     startLaunchDarklyInstanceForCurrentUser();
     cleanupPersistedSearchResults();
+    CustomActionSheet::setGlobalActionSheetEventDelegate(shared_from_this());
     FileManagerAttachments::deleteUnobfuscatedAttachmentsDirectory();
     HQHTTPRequest::setConnectionSecurityLevel(ZulManager::connectionSecurityLevel());
     installBackgroundMailServices();
@@ -597,7 +607,8 @@ void AppDelegate::onTimeZoneChanged() {
 void AppDelegate::setAppRootViewController(const std::shared_ptr<ui::ViewController>& controller) {
     if (preventSwitchBetweenNavigationControllers_ && controller && window_ &&
         window_->rootViewController()) {
-        TVN_LOG(TVNLOG_INFO, u"Switching the main screen is blocked while the migration guide is shown");
+        TVN_LOG(TVNLOG_INFO, u"Switching the main screen is blocked (a list is being edited, or the "
+                             u"migration guide is shown)");
         return;
     }
     installAppRootViewController(controller);
@@ -658,4 +669,33 @@ void AppDelegate::windowDidBecomeVisible(const fnd::Notification&) {
 
 void AppDelegate::willDisplayLockedViewController(const std::shared_ptr<ui::ViewController>&) {
     hideSlideOutMenu();
+}
+
+void AppDelegate::willShowActionSheet(CustomActionSheet& sheet) {
+    if (std::find(shownActionSheets_.begin(), shownActionSheets_.end(), &sheet) == shownActionSheets_.end()) {
+        shownActionSheets_.emplace_back(&sheet);
+        // A sheet that goes without being hidden (its view torn down) counts as hidden.
+        std::weak_ptr<AppDelegate> weak = weak_from_this();
+        QObject::connect(&sheet, &QObject::destroyed, [weak] {
+            if (const auto self = weak.lock())
+                self->updateGrabTabForActionSheets();
+        });
+    }
+    updateGrabTabForActionSheets();
+}
+
+void AppDelegate::willHideActionSheet(CustomActionSheet& sheet) {
+    std::erase_if(shownActionSheets_,
+                  [&sheet](const QPointer<CustomActionSheet>& shown) { return shown == &sheet; });
+    updateGrabTabForActionSheets();
+}
+
+void AppDelegate::updateGrabTabForActionSheets() {
+    std::erase_if(shownActionSheets_,
+                  [](const QPointer<CustomActionSheet>& shown) { return shown.isNull(); });
+    const bool covered = !shownActionSheets_.empty();
+    if (covered == restoreGrabTabOnActionSheetDismiss_)
+        return;
+    restoreGrabTabOnActionSheetDismiss_ = covered;
+    callIfSet(ShellServices::shared().coverMenuTab, covered);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "app/openurl/OpenURLHandler.h"
+#include "management/bridge/ZulManager.h"
 #include "management/features/LaunchDarklyFeatureManager.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dispatch.h"
@@ -18,7 +19,9 @@
 #include "platform/store/ObjectID.h"
 #include "telemetry/crashreporter/CrashReportingService.h"
 #include "ui/settings/MigrationToAppStoreGuideVC.h"
+#include "ui/toolkit/CustomActionSheet.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QSizeF>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
@@ -47,6 +50,7 @@ class Window;
 
 class AppDelegate : public ZULPolicyProvider,
                     public OpenUrlHandlerDelegate,
+                    public ActionSheetEventDelegate,
                     public UserFeatureFlagsRefreshProtocol,
                     public LaunchDarklyDataProtectionEnabledProtocol,
                     public std::enable_shared_from_this<AppDelegate> {
@@ -169,13 +173,23 @@ public:
     void windowDidBecomeVisible(const fnd::Notification& notification);
     void willDisplayLockedViewController(const std::shared_ptr<ui::ViewController>& controller);
 
+    // The process's action-sheet event delegate (set by the core initialisation): while a sheet is
+    // shown in a view, the phone's menu tab is hidden (ShellServices::coverMenuTab), and it comes
+    // back once the last such sheet has gone (hidden, or destroyed without hiding).
+    void willShowActionSheet(CustomActionSheet& sheet) override;
+    void willHideActionSheet(CustomActionSheet& sheet) override;
+    // Whether the shown sheets hid the tab, to be restored when they have gone.
+    bool restoreGrabTabOnActionSheetDismiss() const { return restoreGrabTabOnActionSheetDismiss_; }
+
     // The sign-on screen of the first-time use (installed by the account set-up screens); when none
     // is installed the window shows an empty root screen. The callback reports the new account id.
     using SignOnScreenFactory = std::function<std::shared_ptr<ui::ViewController>(
         const QString& zulUserName, std::function<void(const QString& accountId)> didCompleteProvisioning)>;
     static void setSignOnScreenFactory(SignOnScreenFactory factory);
+    static const SignOnScreenFactory& installedSignOnScreenFactory();
     // What the in-app error alerts the start-up makes are given (the composition fills it).
     static void setErrorAlertServices(const ErrorAlertServices& services);
+    static const ErrorAlertServices& installedErrorAlertServices();
 
     // ---- Store migration (AppDelegate+Migration.cpp) ----
     void performDatabaseMigrationWithLaunchOptions(const QVariantMap& launchOptions);
@@ -197,12 +211,12 @@ public:
     void zulStateDidChange(const QString& newState);
     std::optional<QString> appSpecificResourceFile(const QString& resourceName) const;
     static QString activationScreenBgImageForScreenSize(const QSizeF& size, quint64 scale, bool isIPhone);
-    struct ZulCrashInfo {
-        QString crashUUID;
-        QString crashReportContent;
-        QString crashedProcessName;
-    };
+    using ZulCrashInfo = ZulManager::CrashInfo;
     void zulDidGetCrashWithInfo(const std::optional<ZulCrashInfo>& info);
+    // The four callbacks above as the management library calls them (the delegate held weakly: once
+    // it is gone they do nothing); the composition registers them (ZulManager::setAppCallbacks). An
+    // image name asked off the main thread is answered on it (the screen is read there).
+    ZulManager::AppCallbacks managementCallbacks();
     // Always true.
     bool openURL(const fnd::Url& url, const QString& sourceApplication);
     void didCompleteOpenUrlWorkflowWithHandler(const std::shared_ptr<OpenURLHandler>& handler) override;
@@ -254,6 +268,7 @@ public:
     // The feature-flag client of the service (none here: the flags stay as cached).
     using FeatureFlagClientFactory = std::function<std::shared_ptr<FeatureFlagClient>()>;
     static void setFeatureFlagClientFactory(FeatureFlagClientFactory factory);
+    static const FeatureFlagClientFactory& installedFeatureFlagClientFactory();
 
     // ---- Local notification responses (AppDelegate+LocalNotifications.cpp) ----
     // The delegate answers the notification centre: responses and notifications due while active.
@@ -342,6 +357,7 @@ public:
     std::shared_ptr<ui::ViewController> fatalErrorViewController() const { return fatalErrorViewController_; }
 
 private:
+    void updateGrabTabForActionSheets();
     // The window's root as the start-up chain sets it (never blocked).
     void installAppRootViewController(const std::shared_ptr<ui::ViewController>& controller);
 
@@ -356,6 +372,9 @@ private:
     bool databaseUpgradeRequired_ = false;
     bool databaseUpgradeInProgress_ = false;
     bool preventSwitchBetweenNavigationControllers_ = false;
+    bool restoreGrabTabOnActionSheetDismiss_ = false;
+    // The sheets shown in a view now (a destroyed one drops out).
+    std::vector<QPointer<CustomActionSheet>> shownActionSheets_;
     quint64 pingBackgroundTaskIdentifier_ = 0;
     std::shared_ptr<fnd::Reachability> reachability_;
     std::shared_ptr<DynamicTypeNotificationController> dynamicTypeNotificationController_;

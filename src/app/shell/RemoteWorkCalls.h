@@ -32,6 +32,19 @@ struct RemoteWorkCalls {
     // (account id, call date, call time in seconds since 1970, mode 0 fetch / 1 push, completion)
     std::function<void(const QString&, fnd::Date, double, int, FetchCompletion)> performBackgroundFetch;
 
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7] = *this;
+        list(u"isPushNotificationEnabled", isPushNotificationEnabled);
+        list(u"performDevicePushSubscription", performDevicePushSubscription);
+        list(u"performTimeBoxedDevicePushSubscription", performTimeBoxedDevicePushSubscription);
+        list(u"retrieveTenantId", retrieveTenantId);
+        list(u"validateSubscription", validateSubscription);
+        list(u"isFolderBeingSynced", isFolderBeingSynced);
+        list(u"performBackgroundFetch", performBackgroundFetch);
+    }
+
     static RemoteWorkCalls& shared();
     // Back to the shared manager and controller.
     static void reset();

@@ -59,6 +59,9 @@ struct ShellServices {
     std::function<void(const std::shared_ptr<ui::Window>& window)> setMainWindow;
     // The slide-out menu: hide it; bring the menu window up.
     std::function<void()> hideSlideOutMenu;
+    // The phone's menu tab hides while an action sheet covers the content (true) and comes back
+    // after (false).
+    std::function<void(bool covered)> coverMenuTab;
     std::function<void()> showMenuWindow;
     // Inbox and calendar of the quick actions, on the given root.
     std::function<void(const QString& inboxFolderId)> showInbox;
@@ -107,6 +110,8 @@ struct ShellServices {
     // The file-sharing request waiting for the answer of a "tvnmail" URL with the host "attachFiles";
     // false when none waits.
     std::function<bool(const fnd::Url& url)> invokeOmbrelDelegateForUrl;
+    // The file-sharing request waiting for its answer is dropped (a change of user).
+    std::function<void()> endOmbrelExchange;
     // One-button alert (title, message).
     std::function<void(const QString& title, const QString& message)> showAlert;
 
@@ -131,6 +136,56 @@ struct ShellServices {
     std::function<void(const std::shared_ptr<CalendarItem>& item)> displayCalendarItemInContainer;
     // Tablet: the calendar's event list is closed.
     std::function<void()> dismissEventList;
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16,
+                                      _17, _18, _19, _20, _21, _22, _23, _24, _25, _26, _27, _28, _29, _30,
+                                      _31, _32, _33, _34, _35, _36, _37, _38, _39, _40, _41, _42] = *this;
+        list(u"cancelAllLocalNotifications", cancelAllLocalNotifications);
+        list(u"cancelAllCurrentMailNotifications", cancelAllCurrentMailNotifications);
+        list(u"setBadgeNumber", setBadgeNumber);
+        list(u"unregisterForRemoteNotifications", unregisterForRemoteNotifications);
+        list(u"scheduleAllCalendarNotificationsForAccount", scheduleAllCalendarNotificationsForAccount);
+        list(u"requestUserConsentForNotifications", requestUserConsentForNotifications);
+        list(u"handleLocalNotification", handleLocalNotification);
+        list(u"isPushNotificationEnabled", isPushNotificationEnabled);
+        list(u"pushNotificationParametersString", pushNotificationParametersString);
+        list(u"performDevicePushSubscription", performDevicePushSubscription);
+        list(u"unSubscribeForAccount", unSubscribeForAccount);
+        list(u"messageFolderNavigationController", messageFolderNavigationController);
+        list(u"calendarNavigationController", calendarNavigationController);
+        list(u"containerViewController", containerViewController);
+        list(u"setMainWindow", setMainWindow);
+        list(u"hideSlideOutMenu", hideSlideOutMenu);
+        list(u"coverMenuTab", coverMenuTab);
+        list(u"showMenuWindow", showMenuWindow);
+        list(u"showInbox", showInbox);
+        list(u"showCalendar", showCalendar);
+        list(u"resetAppUI", resetAppUI);
+        list(u"contactsNavigationController", contactsNavigationController);
+        list(u"contactsSplitViewController", contactsSplitViewController);
+        list(u"updateContactSortSettings", updateContactSortSettings);
+        list(u"updateContactTableViewDisplay", updateContactTableViewDisplay);
+        list(u"dismissTriageViewWithCompletion", dismissTriageViewWithCompletion);
+        list(u"presentNewMessage", presentNewMessage);
+        list(u"presentComposeMessage", presentComposeMessage);
+        list(u"presentReplyAllToMessage", presentReplyAllToMessage);
+        list(u"presentMessageWithContacts", presentMessageWithContacts);
+        list(u"presentSelectMessage", presentSelectMessage);
+        list(u"exportSettingsUsingPopulatedMessageItem", exportSettingsUsingPopulatedMessageItem);
+        list(u"invokeOmbrelDelegateForUrl", invokeOmbrelDelegateForUrl);
+        list(u"endOmbrelExchange", endOmbrelExchange);
+        list(u"showAlert", showAlert);
+        list(u"showMailInContainer", showMailInContainer);
+        list(u"selectMessageInContainer", selectMessageInContainer);
+        list(u"messageViewController", messageViewController);
+        list(u"replyViewController", replyViewController);
+        list(u"eventDetailsViewController", eventDetailsViewController);
+        list(u"displayCalendarItemInContainer", displayCalendarItemInContainer);
+        list(u"dismissEventList", dismissEventList);
+    }
 
     static ShellServices& shared();
     // Tests: every function emptied.

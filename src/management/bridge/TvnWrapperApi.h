@@ -95,6 +95,30 @@ typedef int (*TvnTekuSharedKeyChainVaultUpdateItemFunction)(void* proxy, const c
 typedef int (*TvnTekuSharedKeyChainVaultUpdateItemsFunction)(void* proxy, const char* itemsJson,
                                                              TvnWrapperError* error);
 
+/* The application's answers to the library, registered once at start-up (a null table takes them
+ * back; the library makes no call after that returned). The library calls them on a thread of its
+ * choosing. The strings it passes stay its own and are valid during the call. */
+typedef struct TvnWrapperCrashInfo {
+    const char* crashUUID;
+    const char* crashReportContent;
+    const char* crashedProcessName;
+} TvnWrapperCrashInfo;
+
+typedef struct TvnWrapperAppCallbacks {
+    /* The management state changed (its description, or null): the application wipes its data. */
+    void (*stateDidChange)(const char* newState);
+    /* The library captured a crash (null: no information). */
+    void (*didGetCrashWithInfo)(const TvnWrapperCrashInfo* info);
+    /* The management companion application logged the active user off. */
+    void (*didLogoffActiveUser)(void);
+    /* The application's resource of that name (an image name) allocated with malloc(), which the
+     * library releases with free(); null: the application has none. */
+    char* (*appSpecificResourceFile)(const char* resourceName);
+} TvnWrapperAppCallbacks;
+
+/* Answers YES when the library took the table (or the null table). */
+typedef int (*TvnWrapperRegisterAppCallbacksFunction)(const TvnWrapperAppCallbacks* callbacks);
+
 #ifdef __cplusplus
 }
 #endif

@@ -10,6 +10,7 @@
 //   ZulManager+TvnPrivate.cpp         certificates, the per-application vault, the gateway ticket
 //   ZulManager+Utils.cpp              typed policy getters with their defaults
 //   ZulManager+ClientCertificate.cpp  the process-wide client-certificate cache
+//   ZulManager+Callbacks.cpp          the application's answers the library calls
 //
 // Any thread may call every member.
 #pragma once
@@ -22,6 +23,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -140,6 +142,38 @@ public:
     static bool isZulWindow(void* window);
     // Always false; touches nothing.
     static bool SetAppMode(int mode, fnd::Error* error);
+
+    // ---- The application's answers to the library (ZulManager+Callbacks.cpp) ----
+
+    struct CrashInfo {
+        QString crashUUID;
+        QString crashReportContent;
+        QString crashedProcessName;
+    };
+    // What the library calls: a wipe on a state change, a crash report it captured, the log-off of
+    // the active user, an image name for its activation screen. Each runs on the library's thread.
+    struct AppCallbacks {
+        std::function<void(const QString& newState)> stateDidChange;
+        std::function<void(const std::optional<CrashInfo>& info)> didGetCrashWithInfo;
+        std::function<void()> didLogoffActiveUser;
+        std::function<std::optional<QString>(const QString& resourceName)> appSpecificResourceFile;
+
+        template <class List> void listHooks(List& list) const {
+            [[maybe_unused]] const auto& [_1, _2, _3, _4] = *this;
+            list(u"stateDidChange", stateDidChange);
+            list(u"didGetCrashWithInfo", didGetCrashWithInfo);
+            list(u"didLogoffActiveUser", didLogoffActiveUser);
+            list(u"appSpecificResourceFile", appSpecificResourceFile);
+        }
+    };
+    // Keeps the callbacks (empty ones take them back) and, when managed, registers them with the
+    // library ("TvnWrapperRegisterAppCallbacks"). A call of the library that is running when they are
+    // replaced ends with the callbacks it started with. False with the lookup error, or with "Failed
+    // to register the application's callbacks." when the library refused them; the callbacks are
+    // kept either way.
+    static bool setAppCallbacks(AppCallbacks callbacks, fnd::Error* error);
+    static bool hasAppCallbacks();
+    static AppCallbacks appCallbacks();
 
     // ---- Policy getters (ZulManager+Utils.cpp) ----
     // Every getter reads the policy afresh. A policy that is not set (no value or the empty string)

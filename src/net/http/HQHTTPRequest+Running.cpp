@@ -128,6 +128,11 @@ void HQHTTPRequest::setExchangeTimeObserver(ExchangeTimeObserver observer) {
     exchangeObserver() = std::move(observer);
 }
 
+HQHTTPRequest::ExchangeTimeObserver HQHTTPRequest::exchangeTimeObserver() {
+    std::lock_guard lock(exchangeObserverMutex());
+    return exchangeObserver();
+}
+
 void HQHTTPRequest::performOnRequestThread(std::function<void()> work) {
     std::shared_ptr<net::RunLoop> loop;
     {

@@ -251,6 +251,7 @@ public:
     // and redirect legs included. Null: nobody is told (measurements of a run).
     using ExchangeTimeObserver = std::function<void(const HQHTTPRequest&, double seconds)>;
     static void setExchangeTimeObserver(ExchangeTimeObserver observer);
+    static ExchangeTimeObserver exchangeTimeObserver();
 
     // Closes the pool's connections that no request uses and whose time is up (HQConnectionPool).
     static void expirePersistentConnections();

@@ -184,6 +184,11 @@ void CalendarNotificationScheduler::setTimeZoneNameRecorder(std::function<void()
     gTimeZoneNameRecorder = std::move(recorder);
 }
 
+bool CalendarNotificationScheduler::hasTimeZoneNameRecorder() {
+    std::lock_guard lock(gRecorderMutex);
+    return static_cast<bool>(gTimeZoneNameRecorder);
+}
+
 void CalendarNotificationScheduler::onScheduleQueue(fnd::Block block) {
     queue_->async([block = std::move(block)] { fnd::DispatchQueue::main()->async(block); });
 }

@@ -92,6 +92,7 @@ public:
     // What stores the current time-zone name after a rebuild that saw a change (the application
     // delegate installs its own; by default the user default is written here).
     static void setTimeZoneNameRecorder(std::function<void()> recorder);
+    static bool hasTimeZoneNameRecorder();
 
     static notify::NotificationCategory meetingNotificationCategory();
     static notify::NotificationCategory appointmentNotificationCategory();

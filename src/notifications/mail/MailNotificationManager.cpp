@@ -97,6 +97,11 @@ void MailNotificationManager::setPushRegistrationBusyQuery(std::function<bool()>
     gPushRegistrationBusy = std::move(query);
 }
 
+bool MailNotificationManager::hasPushRegistrationBusyQuery() {
+    std::lock_guard lock(gBusyQueryMutex);
+    return static_cast<bool>(gPushRegistrationBusy);
+}
+
 std::vector<std::shared_ptr<MessageItem>>
 MailNotificationManager::unreadMessagesForFolder(const std::vector<store::ManagedObjectPtr>& objects,
                                                  const std::shared_ptr<Folder>& folder) {

@@ -57,6 +57,7 @@ public:
 
     // Whether the push registration manager has work queued (nothing installed: none).
     static void setPushRegistrationBusyQuery(std::function<bool()> query);
+    static bool hasPushRegistrationBusyQuery();
 
     // ---- Content (MailNotificationManager+Content.cpp) ----
     static TKLocalNotification localNotificationForMessage(const MessageItem& message,

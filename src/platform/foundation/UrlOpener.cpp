@@ -26,6 +26,12 @@ void UrlOpener::setHandlers(CanOpenHandler canOpen, OpenHandler open) {
     h.open = std::move(open);
 }
 
+bool UrlOpener::hasHandlers() {
+    auto& h = handlers();
+    std::lock_guard lock(h.mutex);
+    return h.canOpen && h.open;
+}
+
 bool UrlOpener::canOpenUrl(const Url& url) {
     CanOpenHandler canOpen;
     {

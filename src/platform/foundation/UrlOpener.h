@@ -24,6 +24,7 @@ public:
 
     // Installs the handlers; an empty function puts back the default (answers false).
     static void setHandlers(CanOpenHandler canOpen, OpenHandler open);
+    static bool hasHandlers();
 
     static bool canOpenUrl(const Url& url);
     static bool openUrl(const Url& url);

@@ -12,11 +12,17 @@
 #include "platform/ui/Window.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QPointer>
 
 namespace ui {
 
 namespace {
 constexpr QSizeF kFormSheetSize(540, 620);
+
+void postPresentationsChanged(Window* window) {
+    fnd::NotificationCenter::defaultCenter().post(
+        QString::fromUtf16(kWindowPresentationsDidChangeNotification), window);
+}
 
 ViewController* rootOf(const ViewController* controller) {
     auto* c = const_cast<ViewController*>(controller);
@@ -274,6 +280,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
                 controller->window_ = nullptr;
                 return;
             }
+            postPresentationsChanged(window);
             if (completion)
                 completion();
             return;
@@ -339,6 +346,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         controller->presentationContainer_ = container;
     }
     shown->layoutIfNeeded();
+    postPresentationsChanged(window);
 
     std::weak_ptr<ViewController> weakPresenter = self;
     auto finish = [controller, weakPresenter, coversPresenter, completion] {
@@ -389,8 +397,9 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
         presenter->presented_.reset();
         dismissed->presenting_.reset();
         dismissed->window_ = nullptr;
-        auto done = [dismissed, completion] {
+        auto done = [dismissed, completion, window = QPointer<Window>(presenter->windowOwner())] {
             dismissed->beingDismissed_ = false;
+            postPresentationsChanged(window);
             if (completion)
                 completion();
         };
@@ -423,7 +432,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
             }
         }
     }
-    auto teardown = [chain] {
+    auto teardown = [chain, window = QPointer<Window>(presenter->windowOwner())] {
         for (const auto& controller : chain) {
             auto under = controller->presenting_.lock();
             if (controller->presentationContainer_) {
@@ -437,6 +446,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
             controller->presenting_.reset();
             controller->window_ = nullptr;
         }
+        postPresentationsChanged(window);
     };
     auto finish = [chain, uncovered, completion] {
         for (const auto& controller : chain) {

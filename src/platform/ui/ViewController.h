@@ -58,6 +58,11 @@ enum class ModalPresentationStyle {
 // loaded hears it through scaleDynamicType().
 inline constexpr auto kScaleDynamicTypeNotification = u"TovrinAppsNotification_ScaleDynamicType";
 
+// Posted on the default centre (main thread, object: the window) when a controller is presented in
+// a window (as its presentation begins) and when a dismissal in it has taken its controllers away:
+// what covers a window's content has changed.
+inline constexpr auto kWindowPresentationsDidChangeNotification = u"VesquorWindowPresentationsDidChange";
+
 enum RectEdge : unsigned {
     RectEdgeNone = 0,
     RectEdgeTop = 1,

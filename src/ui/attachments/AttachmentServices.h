@@ -105,6 +105,24 @@ struct AttachmentServices {
     SettingsImport importSettings;
     std::shared_ptr<const MailListScreens> mailListModel;
     std::function<std::shared_ptr<ContactViewController>()> contactScreen;
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12] = *this;
+        list(u"mainContext", mainContext);
+        list(u"loggedOnAccountId", loggedOnAccountId);
+        list(u"downloads", downloads);
+        list(u"changes", changes);
+        list(u"previews", previews);
+        list(u"messageScreen", messageScreen);
+        list(u"composeWithAttachments", composeWithAttachments);
+        list(u"replyAllWithAttachments", replyAllWithAttachments);
+        list(u"selectMessage", selectMessage);
+        list(u"importSettings", importSettings);
+        list(u"mailListModel", mailListModel);
+        list(u"contactScreen", contactScreen);
+    }
 };
 
 // The message screen of a mail attached to another (a list's attached mail, thrown away when it

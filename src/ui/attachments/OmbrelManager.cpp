@@ -161,6 +161,7 @@ void OmbrelManager::onAttachFromOmbrelAppSelectedWithDelegate(ui::ViewController
 
 void OmbrelManager::install(ShellServices& shell) {
     shell.invokeOmbrelDelegateForUrl = [](const fnd::Url& url) { return invokeActiveInstanceForUrl(url); };
+    shell.endOmbrelExchange = [] { setActiveInstance(nullptr); };
 }
 
 namespace OmbrelHelper {

@@ -72,7 +72,7 @@ public:
     // file-sharing application is missing or too old, presented on `screen`.
     static void onAttachFromOmbrelAppSelectedWithDelegate(ui::ViewController& screen,
                                                           std::weak_ptr<OmbrelManagerProtocol> delegate);
-    // Fills the shell's hook for answer URLs.
+    // Fills the shell's hooks for answer URLs and for the end of a user's exchange.
     static void install(ShellServices& shell);
 
 private:

@@ -23,7 +23,6 @@
 #include <memory>
 
 class MultiActionBarButtonItem;
-struct ComposeServices;
 
 class EventDetailsScreen : public ui::ViewController {
 public:
@@ -56,7 +55,14 @@ struct CalendarScreenFactories {
     std::function<std::shared_ptr<EventEditorScreen>()> eventEditor;
     std::function<std::shared_ptr<CalendarBaseViewController>()> weekView;
     std::function<std::shared_ptr<CalendarMonthViewScreen>(int style)> monthView;
-    // The compose area's services, for the compose screens the event screens open (a meeting
-    // response with a comment, a mail to the attendees, a forward of the event); none: they open none.
-    std::shared_ptr<const ComposeServices> compose;
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2, _3, _4] = *this;
+        list(u"eventDetails", eventDetails);
+        list(u"eventEditor", eventEditor);
+        list(u"weekView", weekView);
+        list(u"monthView", monthView);
+    }
 };

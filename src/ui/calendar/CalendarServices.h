@@ -42,6 +42,15 @@ struct CalendarStoreWriter {
     // response mail, the device calendars chosen or copied. When the save fails the context's
     // changes are rolled back, so the context holds what the store holds.
     std::function<fnd::Status(const store::ManagedObjectContextPtr& context)> saveChanges;
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2, _3] = *this;
+        list(u"saveEvent", saveEvent);
+        list(u"deleteEvent", deleteEvent);
+        list(u"saveChanges", saveChanges);
+    }
 };
 
 // The writer over the store itself: saveEvent is the item's saveAndUpdate (its context saved with the
@@ -73,6 +82,24 @@ struct CalendarServices {
     std::function<std::shared_ptr<AnalyticsManager>()> analytics;
     // The screens other parts of the application build (CalendarScreens.h).
     CalendarScreenFactories screens;
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12] = *this;
+        list(u"mainContext", mainContext);
+        list(u"createContext", createContext);
+        list(u"loggedOnAccountId", loggedOnAccountId);
+        list(u"writer", writer);
+        list(u"sync", sync);
+        list(u"deviceCalendars", deviceCalendars);
+        list(u"themes", themes);
+        list(u"switchLock", switchLock);
+        list(u"attachmentsShown", attachmentsShown);
+        list(u"overlayFeatureEnabled", overlayFeatureEnabled);
+        list(u"analytics", analytics);
+        list(u"screens", screens);
+    }
 };
 
 // What the event views of the screens are given: the themes and whether attachments show now.

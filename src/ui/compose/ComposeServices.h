@@ -121,6 +121,14 @@ struct ComposeServices {
                            const std::shared_ptr<RightsManagementLicense>& license,
                            const store::ManagedObjectContextPtr& context)>
             rewrite;
+
+        // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+        // counts the members, so one added here and not listed stops the build.
+        template <class List> void listHooks(List& list) const {
+            [[maybe_unused]] const auto& [_1, _2] = *this;
+            list(u"write", write);
+            list(u"rewrite", rewrite);
+        }
     } draftWriter;
     std::shared_ptr<RecipientDirectory> directory;
     std::function<bool(const TKExchangeAccount& account)> hasOwnEncryptionCertificate;
@@ -131,6 +139,18 @@ struct ComposeServices {
         std::function<bool()> encryptionOptional;
         std::function<bool()> draftAutoSave;
         std::function<bool()> classificationMarkings;
+
+        // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+        // counts the members, so one added here and not listed stops the build.
+        template <class List> void listHooks(List& list) const {
+            [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6] = *this;
+            list(u"fileSharingLinks", fileSharingLinks);
+            list(u"sharedDevice", sharedDevice);
+            list(u"rightsManagement", rightsManagement);
+            list(u"encryptionOptional", encryptionOptional);
+            list(u"draftAutoSave", draftAutoSave);
+            list(u"classificationMarkings", classificationMarkings);
+        }
     } policies;
 
     std::function<void(NewMessageViewController& screen)> send;
@@ -144,12 +164,31 @@ struct ComposeServices {
         // The autosave timer fired (main thread); the application went to the background.
         std::function<void(NewMessageViewController& screen)> autoSaveTimerDidFire;
         std::function<void(NewMessageViewController& screen)> saveDraftNow;
+
+        // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+        // counts the members, so one added here and not listed stops the build.
+        template <class List> void listHooks(List& list) const {
+            [[maybe_unused]] const auto& [_1, _2, _3, _4, _5] = *this;
+            list(u"promptForSaveDraft", promptForSaveDraft);
+            list(u"promptForDeletingCancelMeetingDraft", promptForDeletingCancelMeetingDraft);
+            list(u"outboxActionSheet", outboxActionSheet);
+            list(u"autoSaveTimerDidFire", autoSaveTimerDidFire);
+            list(u"saveDraftNow", saveDraftNow);
+        }
     } drafts;
 
     struct AttachmentList {
         // The list's view for the screen (made once) and its height now.
         std::function<std::shared_ptr<ui::View>(NewMessageViewController& screen)> view;
         std::function<double(NewMessageViewController& screen)> height;
+
+        // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+        // counts the members, so one added here and not listed stops the build.
+        template <class List> void listHooks(List& list) const {
+            [[maybe_unused]] const auto& [_1, _2] = *this;
+            list(u"view", view);
+            list(u"height", height);
+        }
     } attachments;
 
     std::function<void(NewMessageViewController& screen, ui::View& sender)> addAttachment;
@@ -173,6 +212,31 @@ struct ComposeServices {
     std::function<std::shared_ptr<ui::ViewController>(const QString& superTitle, const QString& accountId,
                                                       PickedRecipient picked)>
         directoryPicker;
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16,
+                                      _17, _18] = *this;
+        list(u"mainContext", mainContext);
+        list(u"queueForDelivery", queueForDelivery);
+        list(u"downloadAttachment", downloadAttachment);
+        list(u"classifications", classifications);
+        list(u"draftWriter", draftWriter);
+        list(u"directory", directory);
+        list(u"hasOwnEncryptionCertificate", hasOwnEncryptionCertificate);
+        list(u"policies", policies);
+        list(u"send", send);
+        list(u"drafts", drafts);
+        list(u"attachments", attachments);
+        list(u"addAttachment", addAttachment);
+        list(u"imagePicker", imagePicker);
+        list(u"attachmentPreview", attachmentPreview);
+        list(u"attachedMailScreen", attachedMailScreen);
+        list(u"mailAttachmentsChooser", mailAttachmentsChooser);
+        list(u"fileSharingLinks", fileSharingLinks);
+        list(u"directoryPicker", directoryPicker);
+    }
 };
 
 namespace compose {

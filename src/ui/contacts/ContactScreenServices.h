@@ -117,6 +117,22 @@ struct ContactScreenServices {
     // their own (the attachments' vCard preview, the event screens): what the composition installed
     // with setStandard, else the application's services built here. The contact screens never read
     // it; it goes once those areas get the contact screens' factory from the composition.
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9] = *this;
+        list(u"policies", policies);
+        list(u"directory", directory);
+        list(u"composer", composer);
+        list(u"imagePicker", imagePicker);
+        list(u"shareSheet", shareSheet);
+        list(u"registerClientChange", registerClientChange);
+        list(u"loggedOnAccountId", loggedOnAccountId);
+        list(u"mainContext", mainContext);
+        list(u"folderSync", folderSync);
+    }
+
     static std::shared_ptr<const ContactScreenServices> standard();
     static void setStandard(std::shared_ptr<const ContactScreenServices> services);
 };

@@ -136,6 +136,10 @@ void AppPortraitNavigationController::setWillDisplayLockedViewControllerHandler(
     lockedViewControllerHandler() = std::move(handler);
 }
 
+const std::function<void()>& AppPortraitNavigationController::willDisplayLockedViewControllerHandler() {
+    return lockedViewControllerHandler();
+}
+
 void AppPortraitNavigationController::viewWillAppear(bool animated) {
     if (const auto& handler = lockedViewControllerHandler())
         handler();

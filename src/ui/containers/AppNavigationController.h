@@ -80,5 +80,6 @@ public:
     // Runs before a portrait-only navigation shows (the application shell holds the interface in
     // portrait); none by default.
     static void setWillDisplayLockedViewControllerHandler(std::function<void()> handler);
+    static const std::function<void()>& willDisplayLockedViewControllerHandler();
     void viewWillAppear(bool animated) override;
 };

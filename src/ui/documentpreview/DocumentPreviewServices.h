@@ -48,6 +48,15 @@ struct DocumentPreviewServices {
 
     // The answer of isSharedDevicesInstallation; without one the install counts as a shared-device
     // one, so that nothing is shown or handed out unchecked.
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2] = *this;
+        list(u"isSharedDevicesInstallation", isSharedDevicesInstallation);
+        list(u"attachmentActions", attachmentActions);
+    }
+
     bool sharedDevicesInstallation() const {
         return !isSharedDevicesInstallation || isSharedDevicesInstallation();
     }

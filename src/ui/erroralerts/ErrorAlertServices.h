@@ -22,4 +22,14 @@ struct ErrorAlertServices {
         changeEwsCredentials;
     // Null: no notice outside the application.
     AuthFailedNotificationHandler* notices = nullptr;
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2, _3, _4] = *this;
+        list(u"mainContext", mainContext);
+        list(u"accountController", accountController);
+        list(u"changeEwsCredentials", changeEwsCredentials);
+        list(u"notices", notices);
+    }
 };

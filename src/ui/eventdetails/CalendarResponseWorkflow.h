@@ -73,6 +73,19 @@ struct MeetingResponseServices {
                        std::function<void()> sent, const QString& meetingStartText,
                        const ContextPtr& context)>
         composeResponse;
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7] = *this;
+        list(u"mainContext", mainContext);
+        list(u"writer", writer);
+        list(u"createResponseMessage", createResponseMessage);
+        list(u"queueForDelivery", queueForDelivery);
+        list(u"sendMeetingResponse", sendMeetingResponse);
+        list(u"backgroundSync", backgroundSync);
+        list(u"composeResponse", composeResponse);
+    }
 };
 
 class CalendarResponseUIWorkflowHandler

@@ -70,6 +70,23 @@ struct EventEditorServices {
     FreeBusyServices freeBusy;
     // The analytics manager once analytics has started (none, or null: nothing is counted).
     std::function<std::shared_ptr<AnalyticsManager>()> analytics;
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11] = *this;
+        list(u"createContext", createContext);
+        list(u"writer", writer);
+        list(u"meetingMails", meetingMails);
+        list(u"backgroundSync", backgroundSync);
+        list(u"classificationEnabled", classificationEnabled);
+        list(u"markings", markings);
+        list(u"attachmentsEnabled", attachmentsEnabled);
+        list(u"webAndAudioOptionsPolicy", webAndAudioOptionsPolicy);
+        list(u"conferenceServices", conferenceServices);
+        list(u"freeBusy", freeBusy);
+        list(u"analytics", analytics);
+    }
 };
 
 class EditCalendarItemViewController : public TableHeaderRichEditorViewController<EventEditorScreen>,

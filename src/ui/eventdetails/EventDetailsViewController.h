@@ -102,6 +102,26 @@ struct EventDetailsServices {
                                                       const store::ManagedObjectContextPtr& context,
                                                       const std::shared_ptr<TKExchangeAccount>& account)>
         attachedMailScreen;
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14] = *this;
+        list(u"responses", responses);
+        list(u"mainContext", mainContext);
+        list(u"createContext", createContext);
+        list(u"writer", writer);
+        list(u"themes", themes);
+        list(u"loggedOnAccountId", loggedOnAccountId);
+        list(u"backgroundSync", backgroundSync);
+        list(u"composeMessage", composeMessage);
+        list(u"composeForward", composeForward);
+        list(u"contactScreen", contactScreen);
+        list(u"editEvent", editEvent);
+        list(u"meetingJoin", meetingJoin);
+        list(u"attachmentTable", attachmentTable);
+        list(u"attachedMailScreen", attachedMailScreen);
+    }
 };
 
 class EventDetailsViewController : public EventDetailsScreen,

@@ -56,6 +56,16 @@ struct FreeBusyServices {
     std::shared_ptr<RecipientDirectory> directory;
     // The contacts area's services, for the company directory an invitee field's add button opens.
     std::shared_ptr<const ContactScreenServices> contacts;
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2, _3, _4] = *this;
+        list(u"resolveRecipients", resolveRecipients);
+        list(u"requestAvailabilitySlots", requestAvailabilitySlots);
+        list(u"directory", directory);
+        list(u"contacts", contacts);
+    }
 };
 
 class FreeBusyController : public std::enable_shared_from_this<FreeBusyController> {

@@ -101,6 +101,15 @@ public:
         // The details screen of a never-stored meeting (the day view's events; none: they open
         // nothing).
         DetailsFactory details;
+
+        // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+        // counts the members, so one added here and not listed stops the build.
+        template <class List> void listHooks(List& list) const {
+            [[maybe_unused]] const auto& [_1, _2, _3] = *this;
+            list(u"responses", responses);
+            list(u"calendar", calendar);
+            list(u"details", details);
+        }
     };
 
     InvitationBlock(const MessageItemPtr& message, Services services, MessageDeleter deleter);

@@ -27,4 +27,15 @@ struct HomeServices {
     // syncing now.
     std::function<void(const QString& accountId)> syncAutoUpdateFolders;
     std::function<bool(const QString& accountId)> isAccountBeingSynced;
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5] = *this;
+        list(u"panes", panes);
+        list(u"showInMainWindow", showInMainWindow);
+        list(u"loggedOnAccountId", loggedOnAccountId);
+        list(u"syncAutoUpdateFolders", syncAutoUpdateFolders);
+        list(u"isAccountBeingSynced", isAccountBeingSynced);
+    }
 };

@@ -1,6 +1,7 @@
 #include "ui/home/MailInterface.h"
 
 #include "app/shell/ShellServices.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowSurface.h"
 #include "ui/home/ContainerViewController.h"
@@ -35,6 +36,10 @@ MailInterface& MailInterface::shared() {
 
 void MailInterface::setShared(std::weak_ptr<MailInterface> interface) {
     installedInterface() = std::move(interface);
+}
+
+bool MailInterface::isSharedInstalled() {
+    return !installedInterface().expired();
 }
 
 HomeServices MailInterface::screenServices() {
@@ -89,6 +94,14 @@ void MailInterface::installPhoneMenu(const store::ManagedObjectContextPtr& conte
     menuWindow_->setRootViewController(slideOut_);
     slideOut_->setMenuViewController(phoneMenu_);
     menuWindow_->makeKeyAndVisible();
+    const std::weak_ptr<MailInterface> weak = weak_from_this();
+    presentationsObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
+        QString::fromUtf16(ui::kWindowPresentationsDidChangeNotification), nullptr, nullptr,
+        [weak](const fnd::Notification&) {
+            if (const auto shell = weak.lock())
+                shell->updateMenuTabCover();
+        });
+    updateMenuTabCover();
     // The menu layer never keeps key status: the content window takes it back.
     if (mainWindow_)
         mainWindow_->makeKeyWindow();
@@ -97,6 +110,27 @@ void MailInterface::installPhoneMenu(const store::ManagedObjectContextPtr& conte
 void MailInterface::hideSlideOutMenu() {
     if (slideOut_)
         slideOut_->hideMenuIfShown();
+}
+
+void MailInterface::setMenuTabCoveredBySheet(bool covered) {
+    coveredBySheet_ = covered;
+    updateMenuTabCover();
+}
+
+void MailInterface::updateMenuTabCover() {
+    bool covered = coveredBySheet_;
+    for (ui::Window* window : ui::WindowSurface::mainSurface().windows()) {
+        if (window == menuWindow_.get())
+            continue;
+        const auto& root = window->rootViewController();
+        covered = covered || (root && root->presentedViewController());
+    }
+    if (!slideOut_ || covered == tabCovered_)
+        return;
+    tabCovered_ = covered;
+    if (covered && slideOut_->menuShown())
+        slideOut_->hideMenu(false);
+    slideOut_->setGrabTabHidden(covered);
 }
 
 void MailInterface::willDisplayLockedViewController() {
@@ -123,8 +157,11 @@ void MailInterface::reset() {
         surface.removeWindow(menuWindow_.get());
     if (mainWindow_)
         surface.removeWindow(mainWindow_.get());
+    presentationsObserver_.reset();
     menuWindow_.reset();
     slideOut_.reset();
+    coveredBySheet_ = false;
+    tabCovered_ = false;
     phoneMenu_.reset();
     container_.reset();
     mainWindow_.reset();
@@ -156,6 +193,10 @@ void MailInterface::installShellServices(ShellServices& services) {
     services.hideSlideOutMenu = [weak] {
         if (const auto shell = weak.lock())
             shell->hideSlideOutMenu();
+    };
+    services.coverMenuTab = [weak](bool covered) {
+        if (const auto shell = weak.lock())
+            shell->setMenuTabCoveredBySheet(covered);
     };
     services.showMenuWindow = [weak] {
         const auto shell = weak.lock();

@@ -23,6 +23,7 @@
 // panes and the main window's root. Main thread only.
 #pragma once
 
+#include "platform/foundation/ObserverToken.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "ui/home/HomeServices.h"
 
@@ -57,6 +58,8 @@ public:
     // list's, for the tablet's container and the main window). The home screens never do.
     static MailInterface& shared();
     static void setShared(std::weak_ptr<MailInterface> interface);
+    // Whether the composition's interface is installed (shared() answers it).
+    static bool isSharedInstalled();
 
     std::shared_ptr<MailPanes> panes() const { return panes_; }
     void setPanes(std::shared_ptr<MailPanes> panes) { panes_ = std::move(panes); }
@@ -81,6 +84,13 @@ public:
     }
 
     void hideSlideOutMenu();
+    // The phone's menu tab (with its layer) hides while something covers the content, and comes
+    // back when the last of them has gone: a controller presented in a window under the menu layer
+    // (compose, a sheet, an alert; followed through ui::kWindowPresentationsDidChangeNotification),
+    // or an action sheet, which the application delegate reports here. Covering closes the menu
+    // when it is out.
+    void setMenuTabCoveredBySheet(bool covered);
+    bool isMenuTabCovered() const { return tabCovered_; }
     void willDisplayLockedViewController();
     void releasePortraitLock();
     bool isHeldInPortrait() const { return portraitLocked_; }
@@ -103,6 +113,11 @@ private:
     std::shared_ptr<ContainerViewController> container_;
     std::shared_ptr<SlideOutMenuViewController> slideOut_;
     std::shared_ptr<IPhoneHomeMenuViewController> phoneMenu_;
+    void updateMenuTabCover();
+
     unsigned orientationMask_ = 26;
     bool portraitLocked_ = false;
+    bool coveredBySheet_ = false;
+    bool tabCovered_ = false;
+    fnd::ObserverToken presentationsObserver_;
 };

@@ -60,6 +60,16 @@ public:
         // Whether apps come from the organisation's catalogue (a managed build outside the App
         // Store); none: the build target and the management layer say.
         std::function<bool()> appsFromCatalog;
+
+        // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+        // counts the members, so one added here and not listed stops the build.
+        template <class List> void listHooks(List& list) const {
+            [[maybe_unused]] const auto& [_1, _2, _3, _4] = *this;
+            list(u"join", join);
+            list(u"meetingAppInstalled", meetingAppInstalled);
+            list(u"appsFromCatalog", appsFromCatalog);
+            // Not hooks: `screen` (values).
+        }
     };
     static std::shared_ptr<EventMeetingJoinButtons> create(Options options);
     explicit EventMeetingJoinButtons(Options options);

@@ -46,6 +46,15 @@ public:
         // Server certificates (DER) the sign-in pages may have beyond the system's anchors.
         QList<QByteArray> trustedServiceCertificates;
         TovrinParlaneRestApiController::NetworkActivity networkActivity;
+
+        // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+        // counts the members, so one added here and not listed stops the build.
+        template <class List> void listHooks(List& list) const {
+            [[maybe_unused]] const auto& [_1, _2, _3, _4, _5] = *this;
+            list(u"networkReachable", networkReachable);
+            list(u"networkActivity", networkActivity);
+            // Not hooks: `accountId`, `zulUserName`, `trustedServiceCertificates` (values).
+        }
     };
 
     ExternalMeetingsListViewController(int externalMeetingType, Services services);

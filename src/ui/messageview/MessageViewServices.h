@@ -123,6 +123,27 @@ struct MessageViewServices {
 
     // The refusal alerts' texts by count (singular for 1, plural otherwise), shown with one "Close"
     // action, logged as user alerts.
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14] = *this;
+        list(u"changes", changes);
+        list(u"accountController", accountController);
+        list(u"composeNewMessage", composeNewMessage);
+        list(u"composeReply", composeReply);
+        list(u"composeReplyAll", composeReplyAll);
+        list(u"composeForward", composeForward);
+        list(u"composeWithMessage", composeWithMessage);
+        list(u"chooseMoveTargetFolder", chooseMoveTargetFolder);
+        list(u"showMoveRefusedByOutbox", showMoveRefusedByOutbox);
+        list(u"showDeleteRefusedByOutbox", showDeleteRefusedByOutbox);
+        list(u"contactScreen", contactScreen);
+        list(u"attachmentTable", attachmentTable);
+        list(u"meetingBlock", meetingBlock);
+        list(u"calendarFileScreen", calendarFileScreen);
+    }
+
     static void moveRefusedAlert(ui::ViewController& presenter, qsizetype messageCount);
     static void deleteRefusedAlert(ui::ViewController& presenter, qsizetype messageCount);
     // The alert of a store write that failed ("Couldn't Save the Change"), logged with the error.

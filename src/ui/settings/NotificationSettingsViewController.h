@@ -28,6 +28,16 @@ struct NotificationSettingsServices {
     std::function<void()> cancelCalendarNotifications;
     // The process's usage-event sender as it is now (null, or answering null: no event is sent).
     std::function<std::shared_ptr<AnalyticsManager>()> analytics;
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2, _3, _4] = *this;
+        list(u"tonePlayer", tonePlayer);
+        list(u"scheduleCalendarNotifications", scheduleCalendarNotifications);
+        list(u"cancelCalendarNotifications", cancelCalendarNotifications);
+        list(u"analytics", analytics);
+    }
 };
 
 class NotificationSettingsViewController : public ui::TableViewController {

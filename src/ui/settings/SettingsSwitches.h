@@ -21,6 +21,14 @@ struct SettingsSwitches {
     // error returned; nothing is told then.
     std::function<fnd::Status(SettingsRow row, bool on, const std::shared_ptr<TKExchangeAccount>& account)>
         change;
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2] = *this;
+        list(u"stored", stored);
+        list(u"change", change);
+    }
 };
 
 // The switches over the user defaults and the account's store context: Ask Before Deleting,

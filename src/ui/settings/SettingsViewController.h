@@ -145,6 +145,15 @@ struct SettingsScreens {
                                                           const store::ManagedObjectContextPtr&)>
             composeWithMessage;
         ui::ModalPresentationStyle presentationStyle = ui::ModalPresentationStyle::PageSheet;
+
+        // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+        // counts the members, so one added here and not listed stops the build.
+        template <class List> void listHooks(List& list) const {
+            [[maybe_unused]] const auto& [_1, _2, _3] = *this;
+            list(u"coreBodyText", coreBodyText);
+            list(u"composeWithMessage", composeWithMessage);
+            // Not hooks: `presentationStyle` (values).
+        }
     } helpRequest;
     // The details screen of an S/MIME certificate (the certificate screens' area makes it).
     SMimeOperationSettingsVC::DetailsMaker certificateDetailsScreen;
@@ -155,7 +164,44 @@ struct SettingsScreens {
     struct OfflineFiles {
         std::function<bool()> allowed;
         std::function<void(std::function<void()> done)> purgeAll;
+
+        // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+        // counts the members, so one added here and not listed stops the build.
+        template <class List> void listHooks(List& list) const {
+            [[maybe_unused]] const auto& [_1, _2] = *this;
+            list(u"allowed", allowed);
+            list(u"purgeAll", purgeAll);
+        }
     } offlineFiles;
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16,
+                                      _17] = *this;
+        list(u"loggedOnAccountId", loggedOnAccountId);
+        list(u"switches", switches);
+        list(u"analytics", analytics);
+        list(u"exportSettings", exportSettings);
+        list(u"autoRefreshFolders", autoRefreshFolders);
+        list(u"backgroundRefreshAvailable", backgroundRefreshAvailable);
+        list(u"feedbackScreen", feedbackScreen);
+        list(u"accountScreen", accountScreen);
+        list(u"syncAutoUpdateFolders", syncAutoUpdateFolders);
+        list(u"notifications", notifications);
+        list(u"requestOutOfOffice", requestOutOfOffice);
+        list(u"outOfOfficeScreen", outOfOfficeScreen);
+        list(u"helpRequest", helpRequest);
+        list(u"certificateDetailsScreen", certificateDetailsScreen);
+        list(u"contactsOrderChanged", contactsOrderChanged);
+        list(u"offlineFiles", offlineFiles);
+        // The screens of the rows whose screens come from the map (the table makes the others).
+        for (const SettingsRow row : SettingsRows::rowsWithPushedScreens()) {
+            const auto made = pushed.find(row);
+            const QString name = u"pushed[" + SettingsRows::titleForRow(row) + u']';
+            list(name, made != pushed.end() && made->second);
+        }
+    }
 };
 
 class SettingsViewController : public ui::TableViewController {

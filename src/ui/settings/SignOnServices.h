@@ -41,6 +41,25 @@ struct SignOnServices {
     // The first download itself through `controller`, on the calling thread (a worker's): one
     // content sync of Inbox, Calendar and Contacts, those the account has, in that order; then the
     // ping starts.
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12] = *this;
+        list(u"mainContext", mainContext);
+        list(u"isNetworkReachable", isNetworkReachable);
+        list(u"isPushNotificationEnabled", isPushNotificationEnabled);
+        list(u"changeCredentials", changeCredentials);
+        list(u"setAcceptAllCertificates", setAcceptAllCertificates);
+        list(u"changeEwsCredentials", changeEwsCredentials);
+        list(u"setEwsAcceptAllCertificates", setEwsAcceptAllCertificates);
+        list(u"startFirstDownload", startFirstDownload);
+        list(u"startMailServices", startMailServices);
+        list(u"requestUserConsentForNotifications", requestUserConsentForNotifications);
+        list(u"showInbox", showInbox);
+        list(u"registerForBackgroundFetch", registerForBackgroundFetch);
+    }
+
     static void firstDownload(ASController& controller, const QString& accountId);
 };
 

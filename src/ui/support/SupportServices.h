@@ -18,6 +18,14 @@ struct SupportServices {
     std::function<bool(const store::ManagedObjectID& account, const QString& text)> sendFeedback;
     // The process's usage-event sender as it is now (null, or answering null: no event is sent).
     std::function<std::shared_ptr<AnalyticsManager>()> analytics;
+
+    // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+    // counts the members, so one added here and not listed stops the build.
+    template <class List> void listHooks(List& list) const {
+        [[maybe_unused]] const auto& [_1, _2] = *this;
+        list(u"sendFeedback", sendFeedback);
+        list(u"analytics", analytics);
+    }
 };
 
 // The feedback mail through `outbox`: built and saved in a worker context of the store, to the

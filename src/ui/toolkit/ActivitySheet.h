@@ -134,6 +134,14 @@ public:
     struct Services {
         std::shared_ptr<ui::FileSavePanel> savePanel;
         std::shared_ptr<ActivityHandOver> handOver;
+
+        // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
+        // counts the members, so one added here and not listed stops the build.
+        template <class List> void listHooks(List& list) const {
+            [[maybe_unused]] const auto& [_1, _2] = *this;
+            list(u"savePanel", savePanel);
+            list(u"handOver", handOver);
+        }
     };
 
     static std::shared_ptr<ActivitySheet> create(std::vector<ActivityItem> items,

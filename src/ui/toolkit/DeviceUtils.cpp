@@ -204,6 +204,10 @@ void PrivacyPermissions::setPrompt(Prompt prompt) {
     permissionState().prompt = std::move(prompt);
 }
 
+const PrivacyPermissions::Prompt& PrivacyPermissions::prompt() {
+    return permissionState().prompt;
+}
+
 void PrivacyPermissions::reset() {
     permissionState() = {};
 }

@@ -90,6 +90,7 @@ public:
     static int authorizationStatus(int resource);
     static void setAuthorizationStatus(int resource, int status);
     static void setPrompt(Prompt prompt);
+    static const Prompt& prompt();
     // Back to "authorized" for everything and no prompt.
     static void reset();
     // Runs the prompt (refusing when there is none); the answer is recorded as the new status.

@@ -170,10 +170,24 @@ EditToolbarController::EditToolbarController() = default;
 EditToolbarController::~EditToolbarController() {
     if (statusView_)
         statusView_->removeFromSuperview();
+    // A screen that goes while editing (closed, or the user changed) lets the switch go.
+    releaseSwitchLock();
+}
+
+void EditToolbarController::releaseSwitchLock() {
+    if (!holdsSwitchLock_)
+        return;
+    holdsSwitchLock_ = false;
+    if (switchLock())
+        switchLock()(false);
 }
 
 void EditToolbarController::setSwitchLock(std::function<void(bool)> lock) {
     switchLock() = std::move(lock);
+}
+
+const std::function<void(bool)>& EditToolbarController::installedSwitchLock() {
+    return switchLock();
 }
 
 std::function<void(ui::BarButtonItem&)> EditToolbarController::call(void (EditToolbarController::*method)()) {
@@ -227,6 +241,7 @@ void EditToolbarController::clearAll() {
 }
 
 void EditToolbarController::startEditToolBar() {
+    holdsSwitchLock_ = true;
     if (switchLock())
         switchLock()(true);
     if (auto d = delegate())
@@ -234,8 +249,8 @@ void EditToolbarController::startEditToolBar() {
 }
 
 void EditToolbarController::endEditToolBar() {
-    if (switchLock())
-        switchLock()(false);
+    holdsSwitchLock_ = true;
+    releaseSwitchLock();
     if (auto d = delegate())
         d->editToolbarCancel(*this);
 }

@@ -119,14 +119,18 @@ public:
     void finishOperation(bool success, const QString& message, const QString& failureTitle);
     void finishOperation();
 
-    // Told YES when edit mode starts and NO when it ends: the shell stops switching between its
+    // Told YES when edit mode starts and NO when it ends (by Cancel, a finished bulk operation, or the
+    // controller going with its screen while in edit mode): the shell stops switching between its
     // navigation controllers meanwhile.
     static void setSwitchLock(std::function<void(bool locked)> lock);
+    static const std::function<void(bool locked)>& installedSwitchLock();
 
 private:
     std::function<void(ui::BarButtonItem&)> call(void (EditToolbarController::*method)());
+    void releaseSwitchLock();
 
     bool editMode_ = false;
+    bool holdsSwitchLock_ = false;
     std::weak_ptr<EditToolbarControllerDelegate> delegate_;
     std::shared_ptr<StatusView> statusView_;
     std::shared_ptr<ui::BarButtonItem> cancel_, edit_, select_, selectAll_, clearAll_;
