@@ -475,7 +475,7 @@ def svg_drawings():
     svg("img_dotted_pur", 8, 2, f'<rect x="0" y="0" width="4" height="2" fill="{purple}"/>\n')
     svg("img_dotted_line_contact", 320, 2,
         f'<path d="M0,1 L320,1" stroke="{light}" stroke-width="2" stroke-dasharray="2 2"/>\n')
-    for name, height in (("img_header_bg", 64), ("img_header_bg-iOS6", 44)):
+    for name, height in (("img_header_bg", 64), ("img_header_bg-iOS6", 44), ("img_header_landscape_bg", 32)):
         svg(name, 1, height,
             '<defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#FFFFFF"/>'
             '<stop offset="1" stop-color="#F4F4F4"/></linearGradient></defs>\n'

@@ -210,7 +210,24 @@ void NavigationBar::layoutSubviews() {
     }
 }
 
+Image NavigationBar::backgroundImage(BarMetrics metrics) const {
+    return metrics == BarMetrics::Compact ? compactBackground_ : defaultBackground_;
+}
+
+void NavigationBar::setBackgroundImage(const Image& image, BarMetrics metrics) {
+    (metrics == BarMetrics::Compact ? compactBackground_ : defaultBackground_) = image;
+    setNeedsDisplay();
+}
+
+BarMetrics NavigationBar::currentMetrics() const {
+    return traitCollection().verticalSizeClass == UserInterfaceSizeClass::Compact ? BarMetrics::Compact
+                                                                                  : BarMetrics::Default;
+}
+
 void NavigationBar::drawRect(QPainter& painter, const QRectF& rect) {
+    const Image background = backgroundImage(currentMetrics());
+    if (const Image& shown = background ? background : defaultBackground_)
+        painter.drawImage(QRectF(QPointF(), bounds().size()), shown.qimage());
     if (hairline_) {
         const double h = Screen::mainScreen().hairline();
         painter.fillRect(QRectF(rect.left(), rect.bottom() - h, rect.width(), h), hairlineColor_);

@@ -3,13 +3,16 @@
 // The navigation bar shows the top navigation item: on the left its left items, or a back button
 // (the chevron "ico_back" in the bar's tint, then the previous item's back item title, else its
 // title, else "Back"; the chevron points right and stands at the right right to left) when there is
-// a previous item and the top item does not hide it; in the middle its title view or title; on the right its
-// right items (the first item outermost). It is white and not translucent by default, with a hairline at its
-// bottom edge. The toolbar spreads its items over its width (flexible spaces share what is left) with a
-// hairline at its top edge.
+// a previous item and the top item does not hide it; in the middle its title view or title; on the
+// right its right items (the first item outermost). It is white and not translucent by default,
+// with a hairline at its bottom edge. A background image for the bar's metrics (compact where the
+// height is compact: a phone in landscape; default otherwise) is drawn over its width and height in
+// place of the tint. The toolbar spreads its items over its width (flexible spaces share what is
+// left) with a hairline at its top edge.
 #pragma once
 
 #include "platform/ui/BarItems.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
@@ -18,6 +21,8 @@
 namespace ui {
 
 class Button;
+
+enum class BarMetrics { Default, Compact };
 
 class NavigationBar : public View {
 public:
@@ -34,6 +39,11 @@ public:
     void setTitleTextAttributes(const TextAttributes& attributes);
     bool showsHairline() const { return hairline_; }
     void setShowsHairline(bool shows);
+    // Null: none for those metrics.
+    Image backgroundImage(BarMetrics metrics) const;
+    void setBackgroundImage(const Image& image, BarMetrics metrics);
+    // The metrics the bar shows now (from its trait collection's vertical size class).
+    BarMetrics currentMetrics() const;
     QColor hairlineColor() const { return hairlineColor_; }
     void setHairlineColor(const QColor& color);
 
@@ -64,6 +74,8 @@ private:
     std::function<void()> backAction_;
     TextAttributes titleAttributes_;
     QColor barTint_ = Qt::white;
+    Image defaultBackground_;
+    Image compactBackground_;
     QColor hairlineColor_ = QColor(0xB2, 0xB2, 0xB2);
     bool translucent_ = false;
     bool hairline_ = true;

@@ -5,6 +5,7 @@
 #include "ui/toolkit/DeviceUtils.h"
 #include "ui/toolkit/FontUtils.h"
 #include "ui/toolkit/ProgressViews.h"
+#include "ui/toolkit/ViewUtils.h"
 
 #include <algorithm>
 
@@ -38,6 +39,7 @@ void AppNavigationController::viewDidLoad() {
     // The back button and the items without a tint of their own take the palette's accent, as under
     // the application's window, in whatever window the controller shows.
     navigationBar()->setTintColor(ColorUtils::AppPrimaryActionColor());
+    NavigationBarUtils::styleWithGradientBackground(*navigationBar(), inPopover_);
     if (!inPopover_)
         addEmbossedLineToToolbar();
 }

@@ -199,6 +199,23 @@ ui::ViewController* nextToTopViewController(ui::NavigationController& navigation
 
 } // namespace NavigationControllerUtils
 
+namespace NavigationBarUtils {
+
+void styleWithGradientBackground(ui::NavigationBar& bar, bool inPopover) {
+    if (inPopover) {
+        bar.setTranslucent(false);
+        bar.setBackgroundImage(ui::Image::imageNamed(QStringLiteral("img_header_bg-iOS6")),
+                               ui::BarMetrics::Default);
+        return;
+    }
+    bar.setShowsHairline(false);
+    bar.setBackgroundImage(ui::Image::imageNamed(QStringLiteral("img_header_bg")), ui::BarMetrics::Default);
+    bar.setBackgroundImage(ui::Image::imageNamed(QStringLiteral("img_header_landscape_bg")),
+                           ui::BarMetrics::Compact);
+}
+
+} // namespace NavigationBarUtils
+
 namespace CGRectHelper {
 
 QRectF centerRectInSize(const QRectF& r, const QSizeF& s) {

@@ -65,10 +65,21 @@ ui::ViewController* getTopmostViewController(ui::ViewController& controller);
 bool isModal(ui::ViewController& controller);
 } // namespace ViewControllerUtils
 
+namespace ui {
+class NavigationBar;
+}
+
 namespace NavigationControllerUtils {
 // The controller below the top one, or null.
 ui::ViewController* nextToTopViewController(ui::NavigationController& navigation);
 } // namespace NavigationControllerUtils
+
+namespace NavigationBarUtils {
+// The application's bar: in a popover not translucent over the popover's gradient
+// ("img_header_bg-iOS6"); elsewhere no hairline (an empty shadow) over the header gradient,
+// "img_header_bg" for the default metrics and "img_header_landscape_bg" for the compact ones.
+void styleWithGradientBackground(ui::NavigationBar& bar, bool inPopover);
+} // namespace NavigationBarUtils
 
 namespace CGRectHelper {
 QRectF centerRectInSize(const QRectF& rect, const QSizeF& size);

@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/ProgressViews.h"
@@ -164,6 +165,54 @@ TEST_F(AppNavigation, TheBarsBackButtonAndItemsTakeThePalettesAccent) {
     EXPECT_EQ(static_cast<Button*>(save->barView().get())->titleLabel()->textColor(), accent);
     EXPECT_EQ(static_cast<Button*>(remove->barView().get())->titleLabel()->textColor(),
               QColor(0xEC, 0x50, 0x26));
+}
+
+// The bar is drawn over the header gradient: outside a popover without the hairline, the landscape
+// picture where the height is compact (a phone turned); in a popover over the popover's gradient, its
+// hairline kept. Each case drawn, its top and bottom rows read.
+TEST_F(AppNavigation, TheBarIsDrawnOverTheHeaderGradientOfItsMetrics) {
+    const struct Case {
+        const char* name;
+        QSizeF screen;
+        bool inPopover;
+        BarMetrics metrics;
+        const char* image;
+        bool hairline;
+    } cases[] = {
+        {"phone, portrait", {375, 667}, false, BarMetrics::Default, "img_header_bg", false},
+        {"phone, landscape", {667, 375}, false, BarMetrics::Compact, "img_header_landscape_bg", false},
+        {"in a popover", {375, 667}, true, BarMetrics::Default, "img_header_bg-iOS6", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Screen::mainScreen().setBounds(c.screen);
+        auto window = std::make_shared<Window>(QRectF(QPointF(), c.screen));
+        auto navigation =
+            std::make_shared<AppNavigationController>(std::make_shared<ViewController>(), c.inPopover);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+        NavigationBar& bar = *navigation->navigationBar();
+        EXPECT_EQ(bar.currentMetrics(), c.metrics);
+        const Image wanted = Image::imageNamed(QString::fromLatin1(c.image));
+        ASSERT_TRUE(wanted) << c.image << " has no artwork";
+        EXPECT_EQ(bar.backgroundImage(c.metrics).qimage(), wanted.qimage());
+        EXPECT_EQ(bar.showsHairline(), c.hairline);
+        const QImage drawn = bar.grab().toImage();
+        ASSERT_FALSE(drawn.isNull());
+        const int x = drawn.width() / 2;
+        // The gradient's ends: white at the top, #F4F4F4 at the bottom (or the hairline's grey).
+        EXPECT_EQ(QColor(drawn.pixel(x, 0)), QColor(Qt::white));
+        const QColor bottom(drawn.pixel(x, drawn.height() - 1));
+        if (c.hairline) {
+            EXPECT_EQ(bottom, QColor(0xB2, 0xB2, 0xB2));
+        } else {
+            EXPECT_GE(bottom.red(), 0xF0);
+            EXPECT_LT(bottom.red(), 0xFF) << "the bottom row is no gradient";
+        }
+        window.reset();
+    }
+    ui::Screen::mainScreen().setBounds(std::nullopt);
 }
 
 } // namespace app_navigation_controller_test
