@@ -1265,7 +1265,7 @@ std::shared_ptr<ui::ViewController> EditCalendarItemViewController::optionScreen
             return nullptr;
         const fnd::Date start = item->start().value_or(fnd::Date::now());
         return std::make_shared<EndRecurrenceViewController>(
-            rule->until(), start, item->end().value_or(start),
+            rule, start, item->end().value_or(start),
             ui::weakAction(this, [](EditCalendarItemViewController& self, std::optional<fnd::Date> until) {
                 self.setValueForIndexPath(until ? QVariant::fromValue(qint64(until->msecsSinceEpoch()))
                                                 : QVariant(),

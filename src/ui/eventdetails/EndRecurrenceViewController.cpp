@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/WeakAction.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/FontUtils.h"
@@ -11,14 +12,29 @@
 
 using namespace Qt::StringLiterals;
 
-EndRecurrenceViewController::EndRecurrenceViewController(std::optional<fnd::Date> until, fnd::Date eventStart,
-                                                         fnd::Date eventEnd, Done done)
-    : until_(until)
-    , opened_(until)
+EndRecurrenceViewController::EndRecurrenceViewController(std::shared_ptr<MeetingRecurrence> rule,
+                                                         fnd::Date eventStart, fnd::Date eventEnd, Done done)
+    : rule_(std::move(rule))
+    , until_(rule_ ? rule_->until() : std::nullopt)
     , start_(eventStart)
     , end_(eventEnd)
     , done_(std::move(done)) {
     formatter_.setLocalizedDateFormatFromTemplate(u"EEE, MMM d, yyyy"_s);
+}
+
+void EndRecurrenceViewController::ruleEndChanged() {
+    if (!rule_)
+        return;
+    const std::optional<fnd::Date> now = rule_->until();
+    if (now == until_)
+        return;
+    // No end stays no end: the series repeats for ever ("Never"), it does not end on its first day.
+    until_ = now;
+    if (picker_)
+        picker_->setDate(until_.value_or(end_));
+    if (table_)
+        table_->reloadRowsAtIndexPaths({ui::IndexPath::forRowInSection(0, 0)},
+                                       ui::TableViewRowAnimation::None);
 }
 
 ui::DatePicker& EndRecurrenceViewController::datePicker() {
@@ -53,6 +69,16 @@ void EndRecurrenceViewController::viewDidLoad() {
     view()->setBackgroundColor(ColorUtils::AppBackgroundColor());
     view()->addSubview(datePicker().sharedView());
     view()->addSubview(tableView().sharedView());
+    if (!rule_)
+        return;
+    ruleObserver_ = rule_->observeValueForKey(
+        _MeetingRecurrenceAttributes::until,
+        ui::weakAction(this, [](EndRecurrenceViewController& self, const QString&, fnd::KeyValuePhase phase) {
+            if (phase == fnd::KeyValuePhase::DidChange)
+                self.ruleEndChanged();
+        }));
+    // A change made before the screen was shown.
+    ruleEndChanged();
 }
 
 void EndRecurrenceViewController::viewWillLayoutSubviews() {
@@ -72,7 +98,8 @@ void EndRecurrenceViewController::scaleDynamicType() {
 void EndRecurrenceViewController::viewWillDisappear(bool) {
     if (!isMovingFromParentViewController() && !isBeingDismissed())
         return;
-    if (!handedBack_ && until_ != opened_ && done_)
+    const std::optional<fnd::Date> ruleEnd = rule_ ? rule_->until() : std::nullopt;
+    if (!handedBack_ && until_ != ruleEnd && done_)
         done_(until_);
     handedBack_ = true;
 }

@@ -4,12 +4,17 @@
 //
 // - The working end starts as the rule's `until`; picking a day makes it that day at the event's
 //   start time and refreshes the first row; nothing is handed back yet.
-// - Leaving by Back (or a dismissal) hands the working end to the callback when it differs from
-//   the one the screen opened with; "Repeat Forever" hands back none at once and leaves.
+// - A change of the rule's `until` made while the screen is open (the editor's store context
+//   refreshed, say) becomes the working end: the first row and the picker follow it, and a rule
+//   without end stays without end ("Never").
+// - Leaving by Back (or a dismissal) hands the working end to the callback when it differs from the
+//   rule's end; "Repeat Forever" hands back none at once and leaves.
 // Main thread only.
 #pragma once
 
+#include "calendar/MeetingRecurrence.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/ObserverToken.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
@@ -23,8 +28,9 @@ class EndRecurrenceViewController : public ui::ViewController,
 public:
     using Done = std::function<void(std::optional<fnd::Date> until)>;
 
-    EndRecurrenceViewController(std::optional<fnd::Date> until, fnd::Date eventStart, fnd::Date eventEnd,
-                                Done done);
+    // `rule` (observed while the screen lives) is the event's recurrence.
+    EndRecurrenceViewController(std::shared_ptr<MeetingRecurrence> rule, fnd::Date eventStart,
+                                fnd::Date eventEnd, Done done);
 
     std::optional<fnd::Date> until() const { return until_; }
     ui::DatePicker& datePicker();
@@ -42,9 +48,11 @@ public:
 
 private:
     void dateChanged();
+    void ruleEndChanged();
 
+    std::shared_ptr<MeetingRecurrence> rule_;
+    fnd::ObserverToken ruleObserver_;
     std::optional<fnd::Date> until_;
-    std::optional<fnd::Date> opened_;
     fnd::Date start_;
     fnd::Date end_;
     Done done_;

@@ -13,6 +13,7 @@
 #include "calendar/CalendarNotificationMails.h"
 #include "management/analytics/AnalyticsManager.h"
 #include "mime/EmailClassificationsManager.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/store/Predicate.h"
 #include "platform/ui/AlertController.h"
 #include "store/StoreLog.h"
@@ -434,6 +435,52 @@ TEST_F(EventEditorScreenTest, OptionListsWriteBackOnlyAChangedChoice) {
     ASSERT_NO_FATAL_FAILURE(choose(u"RepeatCellIdentifier"_s, 0));
     EXPECT_FALSE(edited->recurrence());
     EXPECT_TRUE(editor->model().isRecurrenceChanged());
+}
+
+// A change of the series' end made while End Repeat is open (the rule written in the editor's
+// context) shows at once: the day in its row and on the picker; a series left without end shows
+// "Never" and stays without end (it does not end on its first day). Back writes nothing over it.
+TEST_F(EventEditorScreenTest, EndRepeatFollowsAChangeOfTheSeriesEndMadeWhileItIsOpen) {
+    const struct Case {
+        const char* name;
+        std::optional<fnd::Date> changedTo;
+    } cases[] = {
+        {"a later end", localTime(40, 15)},
+        {"no end", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto editor = makeEditor();
+        editor->editNewCalendarItemWithStartDate(localTime(2, 14, 50));
+        showEditor(editor);
+        editor->setValueForIndexPath(
+            QVariant(*EventEditorOptions::recurrenceAttributesForOption(1, localTime(2, 15))),
+            EventEditorRow::path(EventEditorRow::Repeat, EventEditorRow::Options));
+        const auto rule = editor->calendarItem()->recurrence();
+        ASSERT_TRUE(rule);
+        rule->setUntil(localTime(9, 15));
+        ASSERT_TRUE(tapShown(*window, u"ShowMoreCellIdentifier"_s));
+        ASSERT_TRUE(tapShown(*window, u"EndRepeatCellIdentifier"_s));
+        auto* screen = waitForTop<EndRecurrenceViewController>(*navigation);
+        ASSERT_TRUE(screen);
+        fnd::DateFormatter format;
+        format.setLocalizedDateFormatFromTemplate(u"EEE, MMM d, yyyy"_s);
+        ASSERT_TRUE(uitest::findVisible(*window, format.stringFromDate(localTime(9, 15))));
+
+        rule->setUntil(c.changedTo);
+        window->layoutIfNeeded();
+        EXPECT_EQ(screen->until(), c.changedTo);
+        const QString shown = c.changedTo ? format.stringFromDate(*c.changedTo) : u"Never"_s;
+        QString why;
+        EXPECT_TRUE(uitest::findVisible(*window, shown, &why)) << why.toStdString();
+        EXPECT_EQ(screen->datePicker().date().toQDateTime().toLocalTime().date(),
+                  c.changedTo.value_or(*editor->calendarItem()->end()).toQDateTime().toLocalTime().date());
+        uitest::saveScreenshot(*window, u"event-editor-end-repeat-followed-"_s +
+                                            (c.changedTo ? u"later"_s : u"never"_s));
+        ASSERT_NO_FATAL_FAILURE(tapBack(*navigation, *window));
+        EXPECT_EQ(rule->until(), c.changedTo);
+        navigation.reset();
+    }
 }
 
 TEST_F(EventEditorScreenTest, EndRepeatTakesThePickedDayAtTheStartTime) {
