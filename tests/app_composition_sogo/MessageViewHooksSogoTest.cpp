@@ -16,10 +16,11 @@
 // - The contact screen's Cancel and Save (of a new contact made from the sender) go back to the
 //   message.
 // - A calendar file attached to a mail (bob's invitation, put into alice's Inbox over IMAP): a tap
-//   on its row opens the event details of the file's event, which carries the message's item id,
-//   folder and account and offers no Accept, Tentative or Decline (it is no meeting of alice's
-//   calendar). A file that holds no calendar logs "Unable to create the calendar item from the ICS
-//   file" and shows the alert that the event cannot be opened. Both in the four looks, with
+//   on its row opens the event details of the file's event (pushed on the phone; on the tablet in a
+//   320 x 660 popover from the row, its arrow towards the row, closed by a tap outside it), which
+//   carries the message's item id, folder and account and offers no Accept, Tentative or Decline (it
+//   is no meeting of alice's calendar). A file that holds no calendar logs "Unable to create the calendar
+//   item from the ICS file" and shows the alert that the event cannot be opened. Both in the four looks, with
 //   screenshots.
 #include "LogCapture.h"
 #include "MailboxState.h"
@@ -57,6 +58,7 @@
 #include "ui/maillist/MessageFolderViewController.h"
 #include "ui/messageview/MessageViewController.h"
 
+#include <QtCore/QPointer>
 #include <gtest/gtest.h>
 
 namespace message_view_hooks_sogo_test {
@@ -259,6 +261,31 @@ protected:
                 return details && details->isViewLoaded() && settled();
             },
             60);
+        return details;
+    }
+    // The event details shown in the window outside the message screen's navigation (the tablet's
+    // popover), once settled.
+    EventDetailsViewController* detailsInWindow(MessageViewController& screen) {
+        window->layoutIfNeeded();
+        // Found first, looked at after (seeing whether a view is visible may lay the window out).
+        std::vector<QPointer<ui::View>> found;
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            auto* view = dynamic_cast<ui::View*>(widget);
+            auto* details =
+                view ? dynamic_cast<EventDetailsViewController*>(view->viewController()) : nullptr;
+            if (details && details->isViewLoaded() && details->view() == view &&
+                details->navigationController() != screen.navigationController())
+                found.emplace_back(view);
+        }
+        for (const auto& view : found)
+            if (view && uitest::whyNotVisible(*view, *window).isEmpty())
+                return dynamic_cast<EventDetailsViewController*>(view->viewController());
+        return nullptr;
+    }
+    EventDetailsViewController* waitForEventDetailsPopover(MessageViewController& screen) {
+        EventDetailsViewController* details = nullptr;
+        testsupport::waitUntil([&] { return (details = detailsInWindow(screen)) != nullptr && settled(); },
+                               60);
         return details;
     }
 
@@ -632,9 +659,26 @@ TEST_P(MessageViewHooksSogoLooks, ACalendarFileOpensItsEventInTheDetailsWithoutA
         << "the page shows its text";
     uitest::saveScreenshot(*window, u"message_view_calendar_file_row_"_s + shown.name());
     // The tap downloads the file from the server, then opens it.
+    ui::View* row = uitest::findVisible(*window, u"invitation.ics"_s);
+    ASSERT_TRUE(row);
+    const QRectF rowInWindow = uitest::visibleRectInWindow(*row, *window);
     ASSERT_TRUE(uitest::activate(*window, u"invitation.ics"_s));
-    EventDetailsViewController* details = waitForEventDetails(*screen);
+    const bool tablet = shown.idiom == ui::UserInterfaceIdiom::Pad;
+    EventDetailsViewController* details =
+        tablet ? waitForEventDetailsPopover(*screen) : waitForEventDetails(*screen);
     ASSERT_TRUE(details) << "the file's event opens in the event details";
+    EXPECT_EQ(details->preferredContentSize(), QSizeF(320, 660));
+    if (tablet) {
+        // In a popover of its own, not pushed into the message pane; beside the row, pointing at it.
+        ASSERT_TRUE(screen->navigationController());
+        EXPECT_EQ(screen->navigationController()->topViewController(), screen);
+        ASSERT_TRUE(details->navigationController());
+        const QRectF box = details->navigationController()->view()->convertRectToView(
+            details->navigationController()->view()->bounds(), nullptr);
+        EXPECT_NEAR(box.width(), 320, 8) << "the content in its popover's frame";
+        EXPECT_LE(box.right(), rowInWindow.left() + 1) << "the popover is not beside the row";
+        EXPECT_TRUE(box.top() <= rowInWindow.bottom() && box.bottom() >= rowInWindow.top());
+    }
     const auto item = details->calendarItem();
     ASSERT_TRUE(item);
     EXPECT_EQ(item->subject(), subject + u" planning"_s);
@@ -655,7 +699,13 @@ TEST_P(MessageViewHooksSogoLooks, ACalendarFileOpensItsEventInTheDetailsWithoutA
         EXPECT_FALSE(uitest::findVisible(*window, answer)) << answer.toStdString() << " is offered";
     EXPECT_TRUE(details->toolbarItems().empty());
     uitest::saveScreenshot(*window, u"message_view_calendar_file_details_"_s + shown.name());
-    ASSERT_TRUE(uitest::activate(*window, u"NavigationBarBackButton"_s));
+    if (tablet) {
+        // A tap outside the popover (on the message's body) closes it.
+        uitest::tapAt(*window, QPointF(window->bounds().right() - 40, window->bounds().bottom() - 40));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !detailsInWindow(*screen) && settled(); }));
+    } else {
+        ASSERT_TRUE(uitest::activate(*window, u"NavigationBarBackButton"_s));
+    }
     ASSERT_TRUE(testsupport::waitUntil([&] {
         ui::NavigationController* nav = screen->navigationController();
         return nav && nav->topViewController() == screen && settled();

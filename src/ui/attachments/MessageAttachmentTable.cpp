@@ -10,6 +10,13 @@
 #include "ui/attachments/AttachmentPreviewScreens.h"
 #include "ui/attachments/AttachmentTableViewController.h"
 #include "ui/contacts/ContactViewController.h"
+#include "ui/containers/AppNavigationController.h"
+#include "ui/toolkit/DeviceUtils.h"
+#include "ui/toolkit/Popovers.h"
+
+namespace {
+const QSizeF kEventDetailsPopoverSize(320, 660);
+} // namespace
 
 struct MessageAttachmentTable::Host : AttachmentTableViewControllerDelegate,
                                       EMLFileParserProtocol,
@@ -23,6 +30,8 @@ struct MessageAttachmentTable::Host : AttachmentTableViewControllerDelegate,
     // ends (the list may have been folded meanwhile).
     std::shared_ptr<EMLFileParser> parser;
     std::optional<store::ManagedObjectID> parsingAttachment;
+    // The tablet's popover of a calendar file's event details.
+    std::shared_ptr<RotatablePopoverController> eventDetailsPopover;
 
     // The message screen the table sits in.
     ui::ViewController* screen() const {
@@ -76,11 +85,34 @@ struct MessageAttachmentTable::Host : AttachmentTableViewControllerDelegate,
         }
         if (const auto event =
                 calendarFileScreen ? calendarFileScreen(attachment->absoluteFilePath(), message) : nullptr) {
-            push(event);
+            event->setPreferredContentSize(kEventDetailsPopoverSize);
+            if (DeviceUtils::iPad())
+                presentEventDetailsPopover(event, table, indexPath);
+            else
+                push(event);
             return;
         }
         TVN_LOG(TVNLOG_ERROR, u"Unable to create the calendar item from the ICS file");
         AttachmentPreviewScreens::presentCannotOpenEventAlertController(*on);
+    }
+    // The tablet: the details in a popover of their own from the file's row (its arrow to the right,
+    // to the left in right-to-left layouts), in a navigation of their own; one shown before is
+    // taken back to its first screen, closed and let go first.
+    void presentEventDetailsPopover(const std::shared_ptr<ui::ViewController>& event, ui::TableView& table,
+                                    const ui::IndexPath& indexPath) {
+        if (const auto shown = std::exchange(eventDetailsPopover, nullptr)) {
+            if (auto* navigation =
+                    dynamic_cast<ui::NavigationController*>(shown->contentViewController().get()))
+                navigation->popToRootViewControllerAnimated(false);
+            if (shown->isPopoverVisible())
+                shown->dismissPopoverAnimated(false);
+        }
+        auto navigation = std::make_shared<AppNavigationController>(event, true);
+        eventDetailsPopover = std::make_shared<RotatablePopoverController>(navigation);
+        eventDetailsPopover->setPopoverContentSize(kEventDetailsPopoverSize);
+        eventDetailsPopover->presentPopoverFromIndexPath(
+            indexPath, table, PopoverAnchors::adjustForRTLArrowDirection(ui::PopoverArrowDirectionRight),
+            true);
     }
     void endParsing() {
         parser.reset();

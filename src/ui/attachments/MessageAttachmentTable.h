@@ -6,8 +6,9 @@
 // opens in a message screen of its own (the attachment services' messageScreen), deleted again when
 // that screen goes; a contact card opens the contact screen with its first card; a calendar file
 // opens the event details `calendarFileScreen` makes (the event screens'; without it the file goes
-// to the document preview); a file it makes none of is logged and answered with the alert that the
-// event cannot be opened.
+// to the document preview), 320 x 660 points: pushed on the phone, in a popover from the file's row
+// on the tablet; a file it makes none of is logged and answered with the alert that the event
+// cannot be opened.
 #pragma once
 
 #include "platform/ui/View.h"
