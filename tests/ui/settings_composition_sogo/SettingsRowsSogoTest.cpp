@@ -12,6 +12,7 @@
 // service is played by the scripted client of the management tests (it switched the calendar
 // attachments off, which Disabled Features lists).
 #include "FeatureFlagTestSupport.h"
+#include "PeerProcess.h"
 #include "ScreenHarness.h"
 #include "SheetDriving.h"
 #include "SogoMailFixture.h"
@@ -21,6 +22,8 @@
 #include "activesync/services/SendMailService.h"
 #include "app/composition/ApplicationComposition.h"
 #include "app/shell/AppDelegate.h"
+#include "contacts/IOSAddressBook.h"
+#include "contacts/ManagedObjectContact.h"
 #include "mail/AllowedInlineSender.h"
 #include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
@@ -58,6 +61,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -446,6 +450,86 @@ TEST_F(SettingsRowsSogo, ShowPicturesOnForgetsTheAllowedSendersAndCheckSpellingI
                   expected);
         EXPECT_EQ(storedAccount()->isContinuousSpellCheckingEnabledValue(), expected);
     }
+}
+
+// Sync with Local Contacts switched on, its confirmation's OK: the application asks whether it may
+// use the address book (access not decided yet). OK copies alice's contact into the address book's
+// group (listed by khard from the group's folder); "Don't Allow" says that access is denied and puts
+// the switch back off, copying nothing.
+TEST_F(SettingsRowsSogo, SyncWithLocalContactsAsksForTheAddressBookFirst) {
+    QTemporaryDir book;
+    ASSERT_TRUE(book.isValid());
+    const QString root = IOSAddressBook::rootPath();
+    const int access = IOSAddressBook::authorizationStatus();
+    const bool autoSync = Settings::autoSyncToLocalContacts();
+    IOSAddressBook::setRootPath(book.path());
+    const QString name = tag + u"-anna"_s;
+    {
+        const auto main = StoreStack::sharedInstance()->managedObjectContext();
+        auto contact = ManagedObjectContact::createWithAccountId(accountId, u"contacts"_s, main);
+        contact->setFirstName(name);
+        contact->setLastName(u"Smith"_s);
+        ASSERT_TRUE(main->save());
+    }
+    const auto khardNames = [&] {
+        const auto run =
+            testsupport::runKhard(book.filePath(u"teku-mail"_s), {u"list"_s, u"--parsable"_s}, book.path());
+        return run ? QString::fromUtf8(run->output) : QString();
+    };
+    const QString question = u"\"Vesquor\" Would Like to Access Your Contacts"_s;
+    const struct {
+        const char* name;
+        const char16_t* answer;
+        bool granted;
+    } answers[] = {
+        {"Don't Allow", u"Don't Allow", false},
+        {"OK", u"OK", true},
+    };
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    for (const auto& one : answers) {
+        SCOPED_TRACE(one.name);
+        IOSAddressBook::setAuthorizationStatus(0);
+        Settings::setAutoSyncToLocalContacts(false);
+        settings()->tableView()->reloadData();
+        ASSERT_NO_FATAL_FAILURE(bringOnScreen(S::Contacts, R::AutoSyncToLocalContacts));
+        ASSERT_TRUE(uitest::activate(*window, u"settingsSwitch:Sync with Local Contacts"_s));
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return uitest::findVisible(*window, u"AlertAction:OK"_s); }));
+        ASSERT_TRUE(uitest::activate(*window, u"AlertAction:OK"_s)) << "the confirmation's OK";
+        // The question, over the settings screen.
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            const auto shown = ui::AlertView::visibleAlertViews();
+            return !shown.empty() && shown.back()->title() == question && ui::Animation::runningCount() == 0;
+        })) << "the application does not ask for the address book";
+        window->layoutIfNeeded();
+        saveScreenshot(u"settings-local-contacts-question-"_s + (one.granted ? u"ok"_s : u"dont-allow"_s));
+        ASSERT_TRUE(uitest::activate(*window, u"AlertAction:"_s + QString::fromUtf16(one.answer)));
+        if (one.granted) {
+            QString listed;
+            EXPECT_TRUE(testsupport::waitUntil(
+                [&] {
+                    listed = khardNames();
+                    return listed.contains(name);
+                },
+                30))
+                << listed.toStdString();
+            EXPECT_TRUE(Settings::autoSyncToLocalContacts());
+            EXPECT_EQ(IOSAddressBook::authorizationStatus(), 3);
+        } else {
+            // The denial is said; the switch and the setting go back off; nothing is copied.
+            EXPECT_TRUE(testsupport::waitUntil([&] {
+                const auto shown = ui::AlertView::visibleAlertViews();
+                return !shown.empty() && shown.back()->title() != question;
+            }));
+            EXPECT_FALSE(Settings::autoSyncToLocalContacts());
+            EXPECT_FALSE(khardNames().contains(name));
+            for (const auto& alert : ui::AlertView::visibleAlertViews())
+                alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+        }
+    }
+    IOSAddressBook::setRootPath(root);
+    IOSAddressBook::setAuthorizationStatus(access);
+    Settings::setAutoSyncToLocalContacts(autoSync);
 }
 
 TEST_F(SettingsRowsSogo, AutoRefreshFollowsTheBackgroundFetchWhenShownAndBackInTheForeground) {
