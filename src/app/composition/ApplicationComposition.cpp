@@ -236,9 +236,8 @@ void ApplicationComposition::tearDown() {
         delegate->stopMailClient();
     ZulManager::setAppCallbacks({}, nullptr);
     EditToolbarController::setSwitchLock({});
-    // The start-up chain made the delegate the action sheets' event delegate (held strongly).
-    if (delegate && CustomActionSheet::globalActionSheetEventDelegate() == delegate)
-        CustomActionSheet::setGlobalActionSheetEventDelegate(nullptr);
+    // The start-up chain made the delegate the action sheets' event delegate.
+    CustomActionSheet::setGlobalActionSheetEventDelegate(nullptr);
     SettingsExportImportManager::sharedInstance()->setImportFollowUps({});
     AppDelegate::setApplicationDelegate(nullptr);
     delegate.reset();

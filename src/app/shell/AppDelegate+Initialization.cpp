@@ -275,7 +275,7 @@ void AppDelegate::performCoreAppInitializationWithOptions(const QVariantMap& lau
     performAnalyticsOnAppInitializationWithManagedObjectContext(context);
     startLaunchDarklyInstanceForCurrentUser();
     cleanupPersistedSearchResults();
-    CustomActionSheet::setGlobalActionSheetEventDelegate(shared_from_this());
+    CustomActionSheet::setGlobalActionSheetEventDelegate(actionSheetEventForwarder());
     FileManagerAttachments::deleteUnobfuscatedAttachmentsDirectory();
     HQHTTPRequest::setConnectionSecurityLevel(ZulManager::connectionSecurityLevel());
     installBackgroundMailServices();
@@ -669,6 +669,28 @@ void AppDelegate::windowDidBecomeVisible(const fnd::Notification&) {
 
 void AppDelegate::willDisplayLockedViewController(const std::shared_ptr<ui::ViewController>&) {
     hideSlideOutMenu();
+}
+
+std::shared_ptr<ActionSheetEventDelegate> AppDelegate::actionSheetEventForwarder() {
+    // The process's slot holds what it is given: the delegate itself is reached weakly, so that the
+    // slot does not keep it (and its windows) beyond the application object.
+    class Forwarder : public ActionSheetEventDelegate {
+    public:
+        explicit Forwarder(std::weak_ptr<AppDelegate> delegate)
+            : delegate_(std::move(delegate)) {}
+        void willShowActionSheet(CustomActionSheet& sheet) override {
+            if (const auto delegate = delegate_.lock())
+                delegate->willShowActionSheet(sheet);
+        }
+        void willHideActionSheet(CustomActionSheet& sheet) override {
+            if (const auto delegate = delegate_.lock())
+                delegate->willHideActionSheet(sheet);
+        }
+
+    private:
+        std::weak_ptr<AppDelegate> delegate_;
+    };
+    return std::make_shared<Forwarder>(weak_from_this());
 }
 
 void AppDelegate::willShowActionSheet(CustomActionSheet& sheet) {

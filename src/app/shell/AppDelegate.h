@@ -173,11 +173,13 @@ public:
     void windowDidBecomeVisible(const fnd::Notification& notification);
     void willDisplayLockedViewController(const std::shared_ptr<ui::ViewController>& controller);
 
-    // The process's action-sheet event delegate (set by the core initialisation): while a sheet is
-    // shown in a view, the phone's menu tab is hidden (ShellServices::coverMenuTab), and it comes
-    // back once the last such sheet has gone (hidden, or destroyed without hiding).
+    // The process's action-sheet event delegate (the core initialisation sets it, reaching the
+    // delegate through actionSheetEventForwarder()): while a sheet is shown in a view, the phone's
+    // menu tab is hidden (ShellServices::coverMenuTab), and it comes back once the last such sheet
+    // has gone (hidden, or destroyed without hiding).
     void willShowActionSheet(CustomActionSheet& sheet) override;
     void willHideActionSheet(CustomActionSheet& sheet) override;
+    std::shared_ptr<ActionSheetEventDelegate> actionSheetEventForwarder();
     // Whether the shown sheets hid the tab, to be restored when they have gone.
     bool restoreGrabTabOnActionSheetDismiss() const { return restoreGrabTabOnActionSheetDismiss_; }
 

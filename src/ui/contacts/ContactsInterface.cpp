@@ -74,4 +74,12 @@ void ContactsInterface::installShellServices(ShellServices& services) {
         if (const auto contacts = weak.lock(); contacts && contacts->list_)
             contacts->list_->updateTableViewDisplay();
     };
+    // A change of user forgets the previous user's contact screens too.
+    auto previousReset = services.resetAppUI;
+    services.resetAppUI = [weak, previousReset] {
+        if (const auto contacts = weak.lock())
+            contacts->reset();
+        if (previousReset)
+            previousReset();
+    };
 }

@@ -6,8 +6,9 @@
 // keeps it; every screen it makes gets those services.
 //
 // installShellServices fills the shell's contacts hooks (the two panes, the sort and display
-// updates, each a call into this interface, none once it has gone) and sweeps the vCard files a share
-// sheet left behind. Main thread only.
+// updates, each a call into this interface, none once it has gone), adds the forgetting of its
+// screens to the shell's user-switch reset (resetAppUI, kept what it was before), and sweeps the
+// vCard files a share sheet left behind. Main thread only.
 #pragma once
 
 #include "ui/contacts/ContactScreenServices.h"
