@@ -12,20 +12,29 @@
 #include "app/composition/ApplicationComposition.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InstanceChannel.h"
+#include "app/shell/ShellServices.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageItem.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Url.h"
+#include "platform/store/Predicate.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/WindowSurface.h"
 #include "store/Folder.h"
+#include "store/StoreLog.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "ui/compose/NewMessageViewController.h"
+#include "ui/home/MailInterface.h"
+#include "ui/home/SlideOutMenuViewController.h"
 #include "ui/maillist/MessageFolderViewController.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QUrl>
+#include <QtTest/QTest>
+#include <typeinfo>
 
 namespace assembled_client_sogo_test {
 
@@ -194,6 +203,105 @@ TEST_F(AssembledClient, AMailLinksMessageIsSentToBobAfterAPassedRun) {
     ASSERT_TRUE(uitest::activate(*window, u"composeSendButton"_s));
     const QJsonArray copies = bobsCopies(subject);
     ASSERT_EQ(copies.size(), 1) << "Send accepted it: it went out";
+}
+
+// The phone's menu tab is hidden while compose, a sheet or an alert covers the mail client's
+// window, and comes back after: compose from a mail link hides it, its Cancel sheet keeps it hidden
+// and a touch where the tab was reaches the sheet's Save Draft (the tab took such touches), which
+// stores the draft and closes compose; the tab is back. An alert hides it until its button closes
+// it. Touches go through the window surface, to what Qt hits first, as a finger's would.
+TEST_F(AssembledClient, TheMenuTabHidesOverComposeSheetsAndAlertsAndComesBack) {
+    ASSERT_NO_FATAL_FAILURE(passARun());
+    const QString subject = u"Draft "_s + tag_;
+    composition_.handleRequest(InstanceChannel::Request{
+        InstanceChannel::Request::Kind::Url,
+        u"tvnmail:?to=bob@example.test&subject="_s + QString::fromLatin1(QUrl::toPercentEncoding(subject))});
+    const auto window = mailWindow();
+    ASSERT_NE(window, nullptr);
+    const auto& slideOut = MailInterface::shared().slideOutMenuViewController();
+    ASSERT_TRUE(slideOut) << "the phone's menu layer";
+    auto& surface = ui::WindowSurface::mainSurface();
+    const auto tabCentre = [&] {
+        const auto& tab = slideOut->grabTab();
+        return QPointF(surface.mapFromGlobal(tab->mapToGlobal(tab->rect().center())));
+    };
+    const auto tabTakesTouches = [&](const QPointF& at) {
+        return surface.firstHitAt(at) == slideOut->grabTab().get();
+    };
+    NewMessageViewController* compose = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            auto* root = window->rootViewController().get();
+            compose = root ? dynamic_cast<NewMessageViewController*>(root->topmostViewController()) : nullptr;
+            return compose && compose->richTextEditor() && compose->richTextEditor()->isPageLoaded();
+        },
+        60));
+    const QPointF at = tabCentre();
+    EXPECT_TRUE(slideOut->grabTabHidden()) << "the tab floats over compose";
+    EXPECT_FALSE(tabTakesTouches(at));
+    uitest::saveScreenshot(surface.snapshot(), u"assembled-menu-tab-over-compose"_s);
+
+    // Cancel: the draft sheet over compose, the tab still hidden.
+    ASSERT_TRUE(uitest::activate(*window, u"composeCancelButton"_s));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return uitest::findVisible(*window, u"Save Draft"_s) && ui::Animation::runningCount() == 0; }));
+    EXPECT_TRUE(slideOut->grabTabHidden()) << "the tab floats over the sheet";
+    EXPECT_TRUE(composition_.delegate->restoreGrabTabOnActionSheetDismiss());
+    uitest::saveScreenshot(surface.snapshot(), u"assembled-menu-tab-over-sheet"_s);
+    // Save Draft's row, touched at the tab's height.
+    ui::View* save = uitest::findVisible(*window, u"Save Draft"_s);
+    ASSERT_TRUE(save);
+    const QRectF row = uitest::visibleRectInWindow(*save, *window);
+    const QPointF touch(at.x(), row.center().y());
+    QWidget* hit = surface.widgetAt(touch);
+    ASSERT_TRUE(hit);
+    EXPECT_NE(hit, slideOut->grabTab().get());
+    // What a finger there reaches is Save Draft's row.
+    QWidget* cell = save;
+    while (cell && !dynamic_cast<ui::TableViewCell*>(cell))
+        cell = cell->parentWidget();
+    ASSERT_TRUE(cell);
+    const auto describe = [](QWidget* widget) {
+        QStringList chain;
+        for (QWidget* at = widget; at; at = at->parentWidget()) {
+            auto* view = dynamic_cast<ui::View*>(at);
+            chain << QString::fromLatin1(typeid(*at).name()) + u':' +
+                         (view ? view->accessibilityIdentifier() : QString()) + u'@' +
+                         QString::number(at->geometry().x()) + u',' + QString::number(at->geometry().y()) +
+                         u' ' + QString::number(at->width()) + u'x' + QString::number(at->height());
+        }
+        return chain.join(u" < "_s).toStdString();
+    };
+    EXPECT_TRUE(hit == cell || cell->isAncestorOf(hit))
+        << "the touch at " << touch.x() << "," << touch.y() << " reaches " << describe(hit)
+        << "; the row: " << describe(cell);
+    // Pressed where Qt delivers it first; the surface hands it on to what lies there.
+    QWidget* first = surface.firstHitAt(touch);
+    ASSERT_TRUE(first);
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->mapFrom(&surface, touch.toPoint()));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            auto* root = window->rootViewController().get();
+            return root && !root->presentedViewController() && ui::Animation::runningCount() == 0;
+        },
+        30))
+        << "Save Draft did not close compose";
+    auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+    request.predicate = store::key(_MessageItemAttributes::subject) == subject;
+    const auto stored = StoreLog::fetch<MessageItem>(ManagedObjectContextUtils::createContext(), request)
+                            .value_or(std::vector<std::shared_ptr<MessageItem>>());
+    EXPECT_FALSE(stored.empty()) << "the draft is not stored";
+    EXPECT_FALSE(slideOut->grabTabHidden()) << "the tab is back";
+    EXPECT_FALSE(composition_.delegate->restoreGrabTabOnActionSheetDismiss());
+    EXPECT_TRUE(tabTakesTouches(tabCentre()));
+    uitest::saveScreenshot(surface.snapshot(), u"assembled-menu-tab-back"_s);
+
+    // An alert over the mail client: hidden until its button closes it.
+    ShellServices::shared().showAlert(u"Teku Mail"_s, tag_);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return uitest::findVisible(*window, u"AlertAction:OK"_s); }));
+    EXPECT_TRUE(slideOut->grabTabHidden()) << "the tab floats over the alert";
+    ASSERT_TRUE(uitest::activate(*window, u"AlertAction:OK"_s));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !slideOut->grabTabHidden(); }));
 }
 
 // A quick action after a passed run opens the Inbox in the mail client's window, with the server's
