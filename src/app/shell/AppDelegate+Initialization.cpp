@@ -53,6 +53,7 @@
 #include "util/StringUtils.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -693,15 +694,47 @@ std::shared_ptr<ActionSheetEventDelegate> AppDelegate::actionSheetEventForwarder
     return std::make_shared<Forwarder>(weak_from_this());
 }
 
+namespace {
+
+// Told when a watched sheet leaves its view (taken out of the hierarchy, its view torn down) or
+// goes away.
+class SheetWatcher : public QObject {
+public:
+    explicit SheetWatcher(std::function<void()> changed)
+        : changed_(std::move(changed)) {}
+    void watch(QObject& sheet) {
+        sheet.installEventFilter(this);
+        // Told once the sheet has gone (while it goes, its pointers still reach it).
+        QObject::connect(&sheet, &QObject::destroyed, this, [this] { later(); });
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ParentChange || event->type() == QEvent::Hide)
+            later();
+        return false;
+    }
+    void later() {
+        fnd::DispatchQueue::main()->async([changed = changed_] { changed(); });
+    }
+
+private:
+    std::function<void()> changed_;
+};
+
+} // namespace
+
 void AppDelegate::willShowActionSheet(CustomActionSheet& sheet) {
     if (std::find(shownActionSheets_.begin(), shownActionSheets_.end(), &sheet) == shownActionSheets_.end()) {
         shownActionSheets_.emplace_back(&sheet);
-        // A sheet that goes without being hidden (its view torn down) counts as hidden.
-        std::weak_ptr<AppDelegate> weak = weak_from_this();
-        QObject::connect(&sheet, &QObject::destroyed, [weak] {
-            if (const auto self = weak.lock())
-                self->updateGrabTabForActionSheets();
-        });
+        // A sheet that goes without being hidden (its view torn down, a change of user) counts as
+        // hidden.
+        if (!sheetWatcher_) {
+            std::weak_ptr<AppDelegate> weak = weak_from_this();
+            sheetWatcher_ = std::make_unique<SheetWatcher>([weak] {
+                if (const auto self = weak.lock())
+                    self->updateGrabTabForActionSheets(true);
+            });
+        }
+        static_cast<SheetWatcher&>(*sheetWatcher_).watch(sheet);
     }
     updateGrabTabForActionSheets();
 }
@@ -712,9 +745,11 @@ void AppDelegate::willHideActionSheet(CustomActionSheet& sheet) {
     updateGrabTabForActionSheets();
 }
 
-void AppDelegate::updateGrabTabForActionSheets() {
-    std::erase_if(shownActionSheets_,
-                  [](const QPointer<CustomActionSheet>& shown) { return shown.isNull(); });
+void AppDelegate::updateGrabTabForActionSheets(bool dropDetached) {
+    // A sheet about to show is not in its view yet; one that left its view later has gone.
+    std::erase_if(shownActionSheets_, [dropDetached](const QPointer<CustomActionSheet>& shown) {
+        return shown.isNull() || (dropDetached && (!shown->window() || shown->isHidden()));
+    });
     const bool covered = !shownActionSheets_.empty();
     if (covered == restoreGrabTabOnActionSheetDismiss_)
         return;

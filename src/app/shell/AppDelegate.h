@@ -359,7 +359,7 @@ public:
     std::shared_ptr<ui::ViewController> fatalErrorViewController() const { return fatalErrorViewController_; }
 
 private:
-    void updateGrabTabForActionSheets();
+    void updateGrabTabForActionSheets(bool dropDetached = false);
     // The window's root as the start-up chain sets it (never blocked).
     void installAppRootViewController(const std::shared_ptr<ui::ViewController>& controller);
 
@@ -377,6 +377,7 @@ private:
     bool restoreGrabTabOnActionSheetDismiss_ = false;
     // The sheets shown in a view now (a destroyed one drops out).
     std::vector<QPointer<CustomActionSheet>> shownActionSheets_;
+    std::unique_ptr<QObject> sheetWatcher_;
     quint64 pingBackgroundTaskIdentifier_ = 0;
     std::shared_ptr<fnd::Reachability> reachability_;
     std::shared_ptr<DynamicTypeNotificationController> dynamicTypeNotificationController_;
