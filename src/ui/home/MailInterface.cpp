@@ -2,6 +2,7 @@
 
 #include "app/shell/ShellServices.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowSurface.h"
 #include "ui/home/ContainerViewController.h"
@@ -200,7 +201,8 @@ void MailInterface::installShellServices(ShellServices& services) {
     };
     services.showMenuWindow = [weak] {
         const auto shell = weak.lock();
-        if (!shell)
+        // The menu layer is the phone's: the tablet's container has its menu column.
+        if (!shell || ui::Device::currentDevice().userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad)
             return;
         if (const auto main = shell->mainContext_ ? shell->mainContext_() : nullptr)
             shell->installPhoneMenu(main);

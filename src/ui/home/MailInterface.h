@@ -14,7 +14,8 @@
 // - reset: forgets every screen of the mail interface (user switch, tests); the shell calls it before
 //   the application object goes away, as the windows are widgets.
 // - installShellServices: fills in the shell services this area answers (the screens of the menus'
-//   panes, the tablet container, the phone's menu layer, hiding it, the user switch), each a call
+//   panes, the tablet container, the phone's menu layer (none on the tablet), hiding it, the user
+//   switch), each a call
 //   into this interface (none once it has gone), so that the start-up needs one call for all of
 //   them. Screens come from the main context that `mainContext` gives at the moment.
 //

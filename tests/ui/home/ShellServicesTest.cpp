@@ -72,6 +72,18 @@ TEST_F(InstalledServices, PhoneMenuLayerComesUpAndClosesThroughTheServices) {
     EXPECT_EQ(services_.messageFolderNavigationController(), nullptr) << "no panes after the switch";
 }
 
+// The menu layer is the phone's: on the tablet (whose container has its own menu column) the start-up
+// chain's call brings up no tab over the panes.
+TEST_F(InstalledServices, TheTabletGetsNoMenuLayer) {
+    build(ui::UserInterfaceIdiom::Pad);
+    auto& shell = *interface_->shell;
+    ASSERT_TRUE(services_.showMenuWindow);
+    services_.showMenuWindow();
+    EXPECT_EQ(shell.menuWindowIPhone(), nullptr);
+    EXPECT_EQ(shell.slideOutMenuViewController(), nullptr);
+    EXPECT_EQ(ui::WindowSurface::mainSurface().windows().size(), 1u) << "a window above the panes";
+}
+
 TEST_F(InstalledServices, TabletContainerIsMadeOncePerUser) {
     build(ui::UserInterfaceIdiom::Pad);
     ASSERT_TRUE(services_.containerViewController);
