@@ -279,8 +279,9 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     collectBuilt(list, u"EventEditorServices"_s, calendar ? calendar->eventEditor.get() : nullptr);
     collectBuilt(list, u"EventMeetingJoinButtons::Options"_s,
                  calendar ? calendar->meetingJoin.get() : nullptr);
-    // The message view's meeting slot is made for each meeting mail; what it is given comes from the
-    // calendar's services and the details' answers, listed above.
+    collectBuilt(list, u"InvitationBlock::Services"_s, calendar ? calendar->invitationBlock.get() : nullptr);
+    collectBuilt(list, u"ExternalMeetingsListViewController::Services"_s,
+                 calendar ? calendar->conference.get() : nullptr);
     collectBuilt(list, u"ComposeServices"_s, composeServices.get());
     collectBuilt(list, u"MailListScreens"_s, mailList.get());
     collectBuilt(list, u"SettingsScreens"_s, settingsArea ? settingsArea->settings.get() : nullptr);

@@ -121,8 +121,10 @@ EventMeetingJoinButtons::Options meetingJoinBase() {
     return options;
 }
 
-EventEditorServices eventEditorServices(const CalendarStoreWriter& writer,
-                                        const std::shared_ptr<const ContactScreenServices>& contacts) {
+EventEditorServices
+eventEditorServices(const CalendarStoreWriter& writer,
+                    const std::shared_ptr<const ContactScreenServices>& contacts,
+                    std::shared_ptr<const ExternalMeetingsListViewController::Services> conference) {
     EventEditorServices services;
     services.createContext = [] { return ManagedObjectContextUtils::createContext(); };
     services.writer = writer;
@@ -134,8 +136,8 @@ EventEditorServices eventEditorServices(const CalendarStoreWriter& writer,
     services.markings = &EmailClassificationsManager::sharedInstance();
     services.attachmentsEnabled = [] { return ZulManager::isOmbrelEnabled(); };
     services.webAndAudioOptionsPolicy = [] { return ZulManager::calendarWebAndAudioOptionsPolicy(); };
-    services.conferenceServices = [base = conferenceServicesBase()](const CalendarItem& item) {
-        ExternalMeetingsListViewController::Services chooser = base;
+    services.conferenceServices = [base = std::move(conference)](const CalendarItem& item) {
+        ExternalMeetingsListViewController::Services chooser = *base;
         if (const auto account = item.exchangeAccount()) {
             chooser.accountId = account->accountId();
             chooser.zulUserName = account->zulUserName();
@@ -236,8 +238,10 @@ CalendarParts composeCalendar(std::shared_ptr<const ContactScreenServices> conta
     };
     // The details screen and the editor are the event screens'; their services are built once here
     // from the calendar's, and each screen made gets a copy.
-    const auto editor =
-        std::make_shared<const EventEditorServices>(eventEditorServices(services->writer, contacts));
+    const auto conference =
+        std::make_shared<const ExternalMeetingsListViewController::Services>(conferenceServicesBase());
+    const auto editor = std::make_shared<const EventEditorServices>(
+        eventEditorServices(services->writer, contacts, conference));
     const auto join = std::make_shared<const EventMeetingJoinButtons::Options>(meetingJoinBase());
     const auto details = std::make_shared<const EventDetailsServices>(
         eventDetailsServices(*services, contacts, compose, attachments, editor, join));
@@ -252,6 +256,17 @@ CalendarParts composeCalendar(std::shared_ptr<const ContactScreenServices> conta
     parts.eventDetails = details;
     parts.eventEditor = editor;
     parts.meetingJoin = join;
+    parts.conference = conference;
+    // The message view's meeting slot: the details' answers, the calendar's services and the details
+    // of a never-stored meeting.
+    const std::weak_ptr<const EventDetailsServices> weakDetails = details;
+    parts.invitationBlock = std::make_shared<const InvitationBlock::Services>(InvitationBlock::Services{
+        details->responses, services,
+        [weakDetails](const CalendarItemPtr& item) -> std::shared_ptr<EventDetailsViewController> {
+            const auto shown = weakDetails.lock();
+            return shown ? EventDetailsViewController::createWithTemporaryCalendarItem(item, *shown)
+                         : nullptr;
+        }});
     parts.interface = std::make_shared<CalendarInterface>(parts.services, [menus = std::move(menus)] {
         const auto shown = menus.lock();
         if (const auto container = shown ? shown->containerViewController() : nullptr)
@@ -268,21 +283,11 @@ void installCalendarShellServices(const CalendarParts& calendar, ShellServices& 
 
 void installMeetingScreens(const CalendarParts& calendar, MessageViewServices& services) {
     const std::weak_ptr<const CalendarServices> weakCalendar = calendar.services;
-    const std::weak_ptr<const EventDetailsServices> weakDetails = calendar.eventDetails;
-    const auto detailsOfTemporaryItem =
-        [weakDetails](const CalendarItemPtr& item) -> std::shared_ptr<EventDetailsViewController> {
-        const auto details = weakDetails.lock();
-        return details ? EventDetailsViewController::createWithTemporaryCalendarItem(item, *details)
-                       : nullptr;
-    };
-    services.meetingBlock = [weakCalendar, weakDetails, detailsOfTemporaryItem](
-                                const MessageItemPtr& message, double) -> std::shared_ptr<ui::View> {
-        const auto calendarServices = weakCalendar.lock();
-        const auto details = weakDetails.lock();
-        if (!calendarServices || !details)
-            return nullptr;
-        return InvitationBlock::create(message,
-                                       {details->responses, calendarServices, detailsOfTemporaryItem});
+    const std::weak_ptr<const InvitationBlock::Services> weakBlock = calendar.invitationBlock;
+    const auto detailsOfTemporaryItem = calendar.invitationBlock->details;
+    services.meetingBlock = [weakBlock](const MessageItemPtr& message, double) -> std::shared_ptr<ui::View> {
+        const auto block = weakBlock.lock();
+        return block ? InvitationBlock::create(message, *block) : nullptr;
     };
     // An iCalendar attachment's event lives in a context of its own, never saved. It carries the
     // message's item id, folder and account (looked up in that context), and offers no answers: an

@@ -3,7 +3,9 @@
 // stated order; nothing else does. Main thread only.
 #pragma once
 
+#include "ui/eventdetails/InvitationBlock.h"
 #include "ui/meetings/EventMeetingJoinButtons.h"
+#include "ui/meetings/ExternalMeetingsListViewController.h"
 
 #include <memory>
 
@@ -150,6 +152,10 @@ struct CalendarParts {
     // what every details screen's Join Meeting and Dial In share.
     std::shared_ptr<const EventEditorServices> eventEditor;
     std::shared_ptr<const EventMeetingJoinButtons::Options> meetingJoin;
+    // What every conference chooser of the editor shares (each adds the event's account).
+    std::shared_ptr<const ExternalMeetingsListViewController::Services> conference;
+    // What the message view's meeting slot (made for each meeting mail) is given.
+    std::shared_ptr<const InvitationBlock::Services> invitationBlock;
     std::shared_ptr<CalendarInterface> interface;
     // The delegate the calendar's switch lock reaches, filled once the delegate is made (empty
     // before: the lock does nothing).
