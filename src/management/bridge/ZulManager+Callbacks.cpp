@@ -53,7 +53,7 @@ void didLogoffActiveUser() {
         callback();
 }
 
-char* appSpecificResourceFile(const char* resourceName) {
+char* answerResourceFile(const char* resourceName) {
     const auto callback = current().appSpecificResourceFile;
     const std::optional<QString> answer = callback ? callback(text(resourceName)) : std::nullopt;
     if (!answer)
@@ -67,7 +67,7 @@ char* appSpecificResourceFile(const char* resourceName) {
 }
 
 const TvnWrapperAppCallbacks kTable = {&stateDidChange, &didGetCrashWithInfo, &didLogoffActiveUser,
-                                       &appSpecificResourceFile};
+                                       &answerResourceFile};
 
 bool anySet(const ZulManager::AppCallbacks& callbacks) {
     return callbacks.stateDidChange || callbacks.didGetCrashWithInfo || callbacks.didLogoffActiveUser ||
