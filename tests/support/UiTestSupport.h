@@ -14,6 +14,8 @@
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextLayout>
 #include <QtGui/QWheelEvent>
+#include <QtGui/QWindow>
+#include <QtTest/QSpontaneKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPlainTextEdit>
@@ -123,6 +125,29 @@ inline void wheelAt(ui::Window& window, const QPointF& point, int notches) {
     QWheelEvent wheel(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(), QPoint(0, 120 * notches),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &wheel);
+}
+
+// A wheel or touchpad scroll as the window system hands it over: to the desktop window holding
+// `topLevel` at a point of it, where Qt finds the widget under the pointer and takes it up that
+// widget's superviews (with what application event filters do on the way). An angle delta is a
+// mouse wheel's (120 a notch), a pixel delta a touchpad's; the phase says where in a touchpad's
+// scroll the step is.
+inline void wheelFromWindowSystem(QWidget& topLevel, const QPointF& point, QPoint angleDelta,
+                                  QPoint pixelDelta = {}, Qt::ScrollPhase phase = Qt::NoScrollPhase) {
+    QWidget* holder = topLevel.window();
+    const QPointF inHolder = QPointF(topLevel.mapTo(holder, point.toPoint()));
+    QWindow* handle = holder->windowHandle();
+    if (!handle) {
+        ADD_FAILURE() << "the window is not on the desktop";
+        return;
+    }
+    QWheelEvent wheel(inHolder, QPointF(holder->mapToGlobal(inHolder.toPoint())), pixelDelta, angleDelta,
+                      Qt::NoButton, Qt::NoModifier, phase, false);
+    wheel.setTimestamp(++QTest::lastMouseTimestamp);
+    // Straight to notify, as the test library sends its key events: sendEvent would mark it as
+    // made by the application, which Qt then takes up no superview.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(handle, &wheel);
 }
 
 // A finger for gesture recognizers that measure speed and duration: pressed where it is made, moved

@@ -8,6 +8,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>
+#include <QtGui/QWheelEvent>
 #include <algorithm>
 
 namespace ui {
@@ -146,15 +147,68 @@ QWidget* WindowSurface::widgetAt(const QPointF& point) const {
     return hitBelow(entry, point.toPoint());
 }
 
+bool WindowSurface::passesThrough(QWidget* receiver, const QPoint& surfacePoint) const {
+    Entry* entry = entryOf(receiver);
+    if (!entry || !entry->rule || receiver->window() != this)
+        return false;
+    auto owner = entry->window.lock();
+    QWidget* first = entry->widget->childAt(entry->widget->mapFrom(this, surfacePoint));
+    if (!first)
+        first = entry->widget;
+    // Only the first delivery counts: an event travelling up from a subview was not a direct hit.
+    return owner && first == receiver && entry->rule(*owner, first);
+}
+
+bool WindowSurface::forwardWheel(QWidget* receiver, QWheelEvent& wheel) {
+    const QPoint surfacePoint = mapFromGlobal(wheel.globalPosition().toPoint());
+    const Qt::ScrollPhase phase = wheel.phase();
+    // A touchpad's scroll goes on to where it began (Qt sends its later steps to the widget that took
+    // the first), as long as it lasts.
+    const bool continues = phase == Qt::ScrollUpdate || phase == Qt::ScrollMomentum || phase == Qt::ScrollEnd;
+    QWidget* target = nullptr;
+    if (continues && wheelFrom_ == receiver) {
+        target = wheelTo_;
+    } else {
+        if (!passesThrough(receiver, surfacePoint))
+            return false;
+        target = hitBelow(entryOf(receiver), surfacePoint);
+        wheelFrom_ = receiver;
+        wheelTo_ = target;
+    }
+    if (phase == Qt::ScrollEnd) {
+        wheelFrom_ = nullptr;
+        wheelTo_ = nullptr;
+    }
+    // The event is taken here (nothing else in the layer sees it), wherever it goes below.
+    wheel.accept();
+    // Delivered as the window system delivers a wheel: to the widget under the pointer, then up its
+    // superviews until one takes it (within its window).
+    forwarding_ = true;
+    for (QWidget* widget = target; widget; widget = widget->parentWidget()) {
+        QWheelEvent forwarded(QPointF(widget->mapFrom(this, surfacePoint)), wheel.globalPosition(),
+                              wheel.pixelDelta(), wheel.angleDelta(), wheel.buttons(), wheel.modifiers(),
+                              phase, wheel.inverted(), wheel.source(), wheel.pointingDevice());
+        forwarded.setTimestamp(wheel.timestamp());
+        QCoreApplication::sendEvent(widget, &forwarded);
+        const Entry* owner = entryOf(widget);
+        if (forwarded.isAccepted() || widget->isWindow() || !owner || owner->widget == widget)
+            break;
+    }
+    forwarding_ = false;
+    return true;
+}
+
 bool WindowSurface::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     // The event's type first: objects of libraries built without RTTI (the web engine's page items)
     // get many other events, and nothing of theirs is looked at for those.
     if (forwarding_ ||
         (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
-         type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) ||
+         type != QEvent::MouseMove && type != QEvent::MouseButtonRelease && type != QEvent::Wheel) ||
         !watched->isWidgetType())
         return false;
+    if (type == QEvent::Wheel)
+        return forwardWheel(static_cast<QWidget*>(watched), *static_cast<QWheelEvent*>(event));
     auto* receiver = static_cast<QWidget*>(watched);
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint surfacePoint = mapFromGlobal(mouse->globalPosition().toPoint());
@@ -163,17 +217,9 @@ bool WindowSurface::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
         redirectFrom_ = nullptr;
         redirectTo_ = nullptr;
-        Entry* entry = entryOf(receiver);
-        if (!entry || !entry->rule || receiver->window() != this)
+        if (!passesThrough(receiver, surfacePoint))
             return false;
-        auto owner = entry->window.lock();
-        QWidget* first = entry->widget->childAt(entry->widget->mapFrom(this, surfacePoint));
-        if (!first)
-            first = entry->widget;
-        // Only the first delivery counts: a press travelling up from a subview was not a direct hit.
-        if (!owner || first != receiver || !entry->rule(*owner, first))
-            return false;
-        target = hitBelow(entry, surfacePoint);
+        target = hitBelow(entryOf(receiver), surfacePoint);
         redirectFrom_ = receiver;
         redirectTo_ = target;
         if (!target)

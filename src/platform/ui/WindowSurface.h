@@ -6,7 +6,10 @@
 // true for the widget the touch hit first (the deepest view under the finger, or the window itself):
 // the press, and the moves and release that follow it, then go to what lies under the same point in
 // the windows below (their own rules applied in turn). Views that ignore touches (hidden, no user
-// interaction) are skipped as usual. A touch that nothing below takes is dropped.
+// interaction) are skipped as usual. A touch that nothing below takes is dropped. Wheel and
+// touchpad scrolls (angle or pixel deltas) pass the same way: one that first hit such a widget goes
+// to the widget under the pointer in the windows below and up its superviews until one takes it
+// (a scroll view); the later steps of a touchpad's scroll follow its first.
 //
 // When the desktop resizes the surface, the windows that covered it follow (Window::resizeFromDesktop);
 // the others keep their frames. A back key that no window took goes back in the frontmost window
@@ -68,11 +71,17 @@ private:
     struct Entry;
     Entry* entryOf(const QWidget* widget) const;
     QWidget* hitBelow(const Entry* above, const QPoint& surfacePoint) const;
+    // Whether an event at the point, delivered first to `receiver`, falls to the windows below.
+    bool passesThrough(QWidget* receiver, const QPoint& surfacePoint) const;
+    // Hands a wheel that falls through to what lies below; false when it stays with `receiver`.
+    bool forwardWheel(QWidget* receiver, QWheelEvent& wheel);
     void restack();
 
     std::vector<std::unique_ptr<Entry>> entries_;
     QPointer<QWidget> redirectFrom_;
     QPointer<QWidget> redirectTo_;
+    QPointer<QWidget> wheelFrom_;
+    QPointer<QWidget> wheelTo_;
     bool forwarding_ = false;
 };
 
