@@ -628,6 +628,16 @@ void TableView::boundsSizeDidChange(const QSizeF& oldSize) {
         modelValid_ = false; // footer titles wrap to the width
 }
 
+void TableView::subviewSizeDidChange(View& subview, const QSizeF& oldSize) {
+    ScrollView::subviewSizeDidChange(subview, oldSize);
+    const bool headerOrFooter = &subview == tableHeaderView_.get() || &subview == tableFooterView_.get();
+    if (!headerOrFooter || subview.frame().height() == oldSize.height())
+        return;
+    if (modelValid_)
+        placeRows();
+    setNeedsLayout();
+}
+
 void TableView::contentOffsetDidChange() {
     if (modelValid_)
         tile();

@@ -155,6 +155,8 @@ public:
     // The leading and trailing margin the table gives its cells at its present width.
     double cellLayoutMargin() const;
     static constexpr double kReadableContentWidth = 672;
+    // The views above the first section and below the last, at the table's width and their own
+    // heights; the rows follow a height they change later (no need to set them again).
     std::shared_ptr<View> tableHeaderView() const { return tableHeaderView_; }
     void setTableHeaderView(const std::shared_ptr<View>& view);
     std::shared_ptr<View> tableFooterView() const { return tableFooterView_; }
@@ -250,6 +252,9 @@ protected:
     void swipeMoved(double dx) override;
     void swipeEnded(double dx) override;
     void boundsSizeDidChange(const QSizeF& oldSize) override;
+    // A header or footer view that grows or shrinks moves the rows (a search bar showing its scope
+    // bar), as a new one would.
+    void subviewSizeDidChange(View& subview, const QSizeF& oldSize) override;
 
 private:
     struct Section {

@@ -102,6 +102,8 @@ void View::setFrame(const QRectF& frame) {
         applyAutoresizing(oldSize, frame_.size());
         boundsSizeDidChange(oldSize);
         setNeedsLayout();
+        if (superview_)
+            superview_->subviewSizeDidChange(*this, oldSize);
     }
 }
 

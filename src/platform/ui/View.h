@@ -193,6 +193,8 @@ public:
 protected:
     // Called when the bounds' size changed (after autoresizing the subviews).
     virtual void boundsSizeDidChange(const QSizeF& /*oldSize*/) {}
+    // Called on the superview when a subview's frame changed its size.
+    virtual void subviewSizeDidChange(View& /*subview*/, const QSizeF& /*oldSize*/) {}
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
 

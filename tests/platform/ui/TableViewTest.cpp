@@ -165,6 +165,37 @@ TEST_F(TableViewRows, ZeroHeightRowsAreHiddenAndGetNoCell) {
     EXPECT_EQ(table().indexPathForRowAtPoint(QPointF(10, 600)), std::nullopt);
 }
 
+// A header or footer view that changes its height later (a search bar showing its scope bar)
+// moves the rows and the content's end, shown rows included; nothing of the rows is asked again.
+TEST_F(TableViewRows, RowsFollowAHeaderOrFooterThatChangesItsHeight) {
+    auto s = std::make_shared<ListScreen>();
+    s->rows = {numbered(30)};
+    show(s);
+    auto header = std::make_shared<View>(QRectF(0, 0, 375, 44));
+    auto footer = std::make_shared<View>(QRectF(0, 0, 375, 20));
+    table().setTableHeaderView(header);
+    table().setTableFooterView(footer);
+    window->layoutIfNeeded();
+    struct Case {
+        double headerHeight;
+        double footerHeight;
+    };
+    for (const Case& c : {Case{88, 20}, Case{44, 20}, Case{44, 60}, Case{120, 0}}) {
+        SCOPED_TRACE(c.headerHeight);
+        const int asked = s->heightAsks;
+        header->setFrame(QRectF(0, 0, 375, c.headerHeight));
+        footer->setFrame(QRectF(0, 0, 375, c.footerHeight));
+        window->layoutIfNeeded();
+        EXPECT_EQ(table().rectForRowAtIndexPath({0, 0}), QRectF(0, c.headerHeight, 375, 44));
+        TableViewCell* first = table().cellForRowAtIndexPath({0, 0});
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->frame().top(), c.headerHeight) << "the shown row moved with the header";
+        EXPECT_EQ(table().contentSize().height(), c.headerHeight + 30 * 44 + c.footerHeight);
+        EXPECT_EQ(footer->frame().top(), c.headerHeight + 30 * 44);
+        EXPECT_EQ(s->heightAsks, asked) << "no height asked again";
+    }
+}
+
 TEST_F(TableViewRows, GroupedSectionsShowTheirTitles) {
     auto s = std::make_shared<ListScreen>(TableViewStyle::Grouped);
     s->rows = {numbered(2), numbered(3), numbered(1)};
