@@ -1,5 +1,7 @@
 #include "platform/ui/AlertController.h"
 
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -235,13 +237,55 @@ std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlertViews() {
     return shownAlerts();
 }
 
-void AlertView::show() {
-    if (controller_)
-        return;
-    Window* window = Application::sharedApplication().keyWindow();
+namespace {
+// The screen an alert view goes over in the window: its root's topmost presented one.
+ViewController* topmostScreen(Window* window) {
     ViewController* presenter = window ? window->rootViewController().get() : nullptr;
     while (presenter && presenter->presentedViewController())
         presenter = presenter->presentedViewController();
+    return presenter;
+}
+} // namespace
+
+void AlertView::followKeyWindow() {
+    // One observer for the process, kept as long as it runs (as the list of shown alerts).
+    static const auto* observer =
+        new fnd::ObserverToken(fnd::NotificationCenter::defaultCenter().addObserverForName(
+            QString::fromUtf16(kWindowDidBecomeKeyNotification), nullptr, fnd::DispatchQueue::main(),
+            [](const fnd::Notification&) {
+                // A window becomes key before it shows (makeKeyAndVisible), and the menu layer's window
+                // only for a moment: the alerts move on a later turn, to the key window then.
+                fnd::DispatchQueue::main()->async([] {
+                    Window* key = Application::sharedApplication().keyWindow();
+                    if (!key || !key->isVisibleWindow())
+                        return;
+                    for (const auto& alert : std::vector<std::shared_ptr<AlertView>>(shownAlerts()))
+                        alert->moveOverWindow(*key);
+                });
+            }));
+    (void)observer;
+}
+
+void AlertView::moveOverWindow(Window& window) {
+    if (!controller_ || !controller_->isViewLoaded() || controller_->view()->window() == &window)
+        return;
+    ViewController* presenter = topmostScreen(&window);
+    if (!presenter || presenter == controller_.get())
+        return;
+    const auto keep = shared_from_this();
+    const auto alert = controller_;
+    alert->dismissViewControllerAnimated(false);
+    presenter->presentViewController(alert, false);
+    if (!alert->presentingViewController())
+        qWarning() << "AlertView: could not move the alert over the key window";
+}
+
+void AlertView::show() {
+    if (controller_)
+        return;
+    followKeyWindow();
+    Window* window = Application::sharedApplication().keyWindow();
+    ViewController* presenter = topmostScreen(window);
     if (!presenter) {
         qWarning() << "AlertView: no key window to show the alert in";
         return;

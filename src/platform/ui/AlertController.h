@@ -1,6 +1,10 @@
 // Alerts: the alert controller (a title, a message, actions and optional text fields, presented
 // modally in a centred box over a dimmed screen) and the older alert view (button titles by index,
 // a callback with the tapped index, shown over whatever is on screen and dismissable in code).
+// An alert view stays above every window of the application: shown over the key window's topmost
+// screen, it moves over the topmost screen of any window that becomes key while it shows (the
+// mail client's window brought up in front of the diagnostics window, say), on the next turn of
+// the main loop, once that window is on screen.
 //
 // Tapping an action dismisses the alert and then runs the action's handler. With two actions they
 // sit side by side (a cancel action on the left); otherwise they are stacked, the cancel action
@@ -20,6 +24,7 @@ namespace ui {
 class Button;
 class Label;
 class TextField;
+class Window;
 
 enum class AlertControllerStyle { ActionSheet, Alert };
 enum class AlertActionStyle { Default, Cancel, Destructive };
@@ -127,6 +132,10 @@ public:
 
 private:
     void finish(qsizetype index, bool clicked);
+    // Moves the shown alert over the topmost screen of the window, unless it is there already.
+    void moveOverWindow(Window& window);
+    // The shown alert views move over the key window (see above).
+    static void followKeyWindow();
 
     QString title_;
     QString message_;

@@ -48,11 +48,15 @@ std::vector<Window*> Application::windows() const {
 }
 
 void Application::setKeyWindow(const std::shared_ptr<Window>& window) {
+    const bool changed = keyWindow_.lock() != window;
     keyWindow_ = window;
     const bool known = std::any_of(windows_.begin(), windows_.end(),
                                    [&](const auto& weak) { return weak.lock() == window; });
     if (!known)
         windows_.push_back(window);
+    if (changed && window)
+        fnd::NotificationCenter::defaultCenter().post(QString::fromUtf16(kWindowDidBecomeKeyNotification),
+                                                      window.get());
 }
 
 void Application::windowWillClose(Window* window) {

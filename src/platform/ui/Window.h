@@ -36,6 +36,9 @@ class MotionEvent;
 class ViewController;
 enum class EventSubtype : int;
 
+// Posted with the window as its object when a window becomes the key window.
+inline constexpr auto kWindowDidBecomeKeyNotification = u"UIWindowDidBecomeKeyNotification";
+
 class Window : public View {
 public:
     explicit Window(const QRectF& frame = Screen::mainScreen().bounds());
