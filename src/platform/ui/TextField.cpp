@@ -136,7 +136,56 @@ protected:
             owner_->editorLostFocus();
     }
 
+    // A field not being edited shows a text wider than it up to an ellipsis at its end (the line
+    // edit alone would cut it off mid-character); editing shows all of it, scrolled to the caret.
+    // The line edit still paints (it keeps its scrolling as it paints), its text then transparent.
+    void paintEvent(QPaintEvent* event) override {
+        QLineEdit::paintEvent(event);
+        if (!elided_)
+            return;
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(textColor_);
+        const QRect area = textArea();
+        const Qt::Alignment vertical = alignment() & Qt::AlignVertical_Mask;
+        const Qt::Alignment side = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        painter.drawText(area, int(side | Qt::AlignAbsolute | (vertical ? vertical : Qt::AlignVCenter)),
+                         QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, area.width()));
+    }
+
+public:
+    // The text's colour (the line edit's own is transparent while the field draws the text cut).
+    void setTextColor(const QColor& color) {
+        textColor_ = color;
+        applyTextColor();
+    }
+    // Whether the text is drawn cut with an ellipsis now: not editing, not secure, wider than the
+    // field. Asked again whenever the text, the font, the geometry or the editing changes.
+    void refreshElision() {
+        const bool elide = !owner_->isEditing() && echoMode() == QLineEdit::Normal && !text().isEmpty() &&
+                           QFontMetricsF(font()).horizontalAdvance(text()) > textArea().width();
+        if (elide == elided_)
+            return;
+        elided_ = elide;
+        applyTextColor();
+        update();
+    }
+
 private:
+    void applyTextColor() {
+        QPalette p = palette();
+        p.setColor(QPalette::Text, elided_ ? QColor(Qt::transparent) : textColor_);
+        setPalette(p);
+    }
+    // Where the line edit draws its text (inside its margins, as it lays the text out).
+    QRect textArea() const {
+        constexpr int kHorizontalMargin = 2;
+        constexpr int kVerticalMargin = 1;
+        return contentsRect()
+            .marginsRemoved(textMargins())
+            .adjusted(kHorizontalMargin, kVerticalMargin, -kHorizontalMargin, -kVerticalMargin);
+    }
+
     textediting::EditorState state() const {
         textediting::EditorState state{text(), cursorPosition(), std::nullopt};
         if (hasSelectedText())
@@ -145,6 +194,8 @@ private:
     }
 
     TextField* owner_;
+    QColor textColor_ = Qt::black;
+    bool elided_ = false;
 };
 
 TextField::TextField(const QRectF& frame)
@@ -172,6 +223,7 @@ void TextField::setText(const QString& text) {
     // A field being edited keeps the caret at the end; one that is not shows the text's start (a
     // text wider than the field would otherwise show only its end).
     editor_->setCursorPosition(editing_ ? int(text.size()) : 0);
+    editor_->refreshElision();
     setNeedsLayout();
     update();
 }
@@ -202,15 +254,14 @@ void TextField::setAttributedPlaceholder(const AttributedString& placeholder) {
 void TextField::setFont(const Font& font) {
     font_ = font;
     editor_->setFont(font.qfont());
+    editor_->refreshElision();
     setNeedsLayout();
     update();
 }
 
 void TextField::setTextColor(const QColor& color) {
     textColor_ = color.isValid() ? color : QColor(Qt::black);
-    QPalette p = editor_->palette();
-    p.setColor(QPalette::Text, textColor_);
-    editor_->setPalette(p);
+    editor_->setTextColor(textColor_);
 }
 
 void TextField::setTextAlignment(TextAlignment alignment) {
@@ -248,6 +299,7 @@ void TextField::setBorderStyle(TextBorderStyle style) {
 void TextField::setSecureTextEntry(bool secure) {
     secure_ = secure;
     editor_->setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
+    editor_->refreshElision();
 }
 
 void TextField::setClearButtonMode(TextFieldViewMode mode) {
@@ -400,6 +452,7 @@ void TextField::layoutSubviews() {
         break;
     }
     editor_->setGeometry(editorRect.toAlignedRect());
+    editor_->refreshElision();
 }
 
 QSizeF TextField::sizeThatFits(const QSizeF&) const {

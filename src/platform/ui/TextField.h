@@ -17,6 +17,8 @@
 // the field edits. Cut, copy, select and select all ask canPerformAction first.
 //
 // The placeholder (plain or attributed: its own font and colour) shows while the text is empty.
+// While the field is not being edited, a text wider than it ends in an ellipsis (tail truncation);
+// editing shows all of it, scrolled to the caret.
 // Secure entry hides the text. Autocorrection, capitalisation, keyboard and return-key types are
 // kept for the screens that set them; the desktop keyboard ignores them.
 #pragma once

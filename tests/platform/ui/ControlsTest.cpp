@@ -734,4 +734,51 @@ TEST_F(TextFields, LongTextShowsItsStartUnlessEdited) {
     EXPECT_TRUE(startShows());
 }
 
+// A text wider than its field ends in an ellipsis while the field is not edited: its last glyph
+// (the ellipsis) ends before the field's end, where a text cut off would run up to it; while edited,
+// the line edit draws the text itself (cut, scrolled to the caret), and a short text is drawn whole.
+TEST_F(TextFields, ALongTextEndsInAnEllipsisUnlessEdited) {
+    auto field = makeField(QStringLiteral("long"), 100);
+    add(field);
+    const QString longText = u"TekuMail/1.0.0 Linux/7.3.0-fc-v793 (x86_64; a build of a long name)"_qs;
+    // The columns of the editor's picture that hold ink (its 2-point margins included).
+    const auto inkColumns = [&] {
+        const QImage shot = field->editor()->grab().toImage();
+        std::vector<int> columns;
+        for (int x = 0; x < shot.width(); ++x)
+            for (int y = 0; y < shot.height(); ++y)
+                if (qGray(shot.pixel(x, y)) < 128) {
+                    columns.push_back(x);
+                    break;
+                }
+        return columns;
+    };
+    const double ratio = field->editor()->grab().devicePixelRatio();
+    const int textEnd = field->editor()->width() * int(ratio) - int(2 * ratio);
+
+    field->setText(longText);
+    window->layoutIfNeeded();
+    const QImage elided = field->editor()->grab().toImage();
+    auto columns = inkColumns();
+    ASSERT_FALSE(columns.empty());
+    EXPECT_LT(columns.back(), textEnd - int(ratio)) << "the ellipsis ends before the field's end";
+    uitest::saveScreenshot(*window, u"text-field-long-text-ellipsis"_qs);
+
+    ASSERT_TRUE(field->becomeFirstResponder());
+    field->editor()->setCursorPosition(0);
+    window->layoutIfNeeded();
+    EXPECT_NE(field->editor()->grab().toImage(), elided) << "edited, the line edit draws the text";
+    ASSERT_TRUE(field->resignFirstResponder());
+    window->layoutIfNeeded();
+    EXPECT_EQ(field->editor()->grab().toImage(), elided) << "and the ellipsis comes back";
+
+    field->setText(u"Short"_qs);
+    window->layoutIfNeeded();
+    columns = inkColumns();
+    ASSERT_FALSE(columns.empty());
+    const QFontMetricsF metrics(field->editor()->font());
+    EXPECT_NEAR(columns.back() - columns.front(), metrics.horizontalAdvance(u"Short"_qs) * ratio, 4 * ratio)
+        << "a short text is drawn whole";
+}
+
 } // namespace controls_test
