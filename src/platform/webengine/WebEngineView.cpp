@@ -1238,7 +1238,16 @@ QString WebEngineView::selectedText() const {
 }
 
 void WebEngineView::setOpaque(bool opaque) {
-    page_->setBackgroundColor(opaque ? QColor(Qt::white) : QColor(Qt::transparent));
+    opaque_ = opaque;
+    const QColor behind = backgroundColor();
+    page_->setBackgroundColor(!opaque && behind.isValid() && behind.alpha() == 255 ? behind
+                                                                                   : QColor(Qt::white));
+}
+
+void WebEngineView::setBackgroundColor(const QColor& color) {
+    WebView::setBackgroundColor(color);
+    if (page_)
+        setOpaque(opaque_);
 }
 
 QWidget* WebEngineView::contentWidget() const {

@@ -178,7 +178,13 @@ public:
 
     QString plainText() const override { return plainText_; }
     QString selectedText() const override;
+    // Opaque: the page's background is white; not opaque: it is the view's background colour (the
+    // colour the page would show through to). The page is never drawn translucent: on the desktop's
+    // OpenGL composition (X11) a translucent page is drawn above every widget of its window, so
+    // alerts, sheets and menus laid over it would show its text through them. A view whose own
+    // background is not opaque gives the page white.
     void setOpaque(bool opaque) override;
+    void setBackgroundColor(const QColor& color) override;
     QWidget* contentWidget() const override;
     void activateLink(const QString& href) override;
 
@@ -226,6 +232,7 @@ private:
     QWebEngineProfile* privateProfile_ = nullptr;
     bool navigationsStarted_ = false;
     Page* page_ = nullptr;
+    bool opaque_ = true;
     Interceptor* interceptor_ = nullptr;
     QWebChannel* channel_ = nullptr;
     ContentBridgeEndpoint* endpoint_ = nullptr;
