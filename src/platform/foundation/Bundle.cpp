@@ -12,6 +12,9 @@
 
 namespace fnd {
 
+// The build's number, in a source the build writes (cmake/BuildNumber.cmake).
+const char* buildNumberOfThisBuild();
+
 namespace {
 
 using StringTable = QHash<QString, QString>;
@@ -264,7 +267,7 @@ QString Bundle::shortVersion() const {
 }
 
 QString Bundle::buildNumber() const {
-    return QStringLiteral(VESQUOR_BUILD_NUMBER);
+    return QString::fromLatin1(buildNumberOfThisBuild());
 }
 
 QString Bundle::bundlePath() const {

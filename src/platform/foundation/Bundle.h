@@ -36,6 +36,8 @@ public:
     QString bundleIdentifier() const; // "com.tovrin.vesquor"
     QString displayName() const;
     QString shortVersion() const; // "1.0.0"
+    // The build number: the one the build was given, else the commit count of the source it was
+    // built from (written by the build, see cmake/BuildNumber.cmake).
     QString buildNumber() const;
     // The five keys above, each with a text value.
     const QVariantMap& infoDictionary() const { return info_; }
