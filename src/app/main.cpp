@@ -359,8 +359,7 @@ int main(int argc, char** argv) {
     // there is nowhere to say what went wrong but here and in a window of its own.
     if (const fnd::Status usable = fnd::Paths::checkDataRoot(); !usable) {
         const QString root = fnd::Paths::dataRoot();
-        std::fprintf(stderr, "Vesquor cannot start: %s\n",
-                     qPrintable(StartupProblem::messageForUnusableDataRoot(root, usable.error())));
+        std::fprintf(stderr, "%s\n", qPrintable(StartupProblem::lineForStandardError(root, usable.error())));
         // Where nobody sees a window (the offscreen and minimal platforms) it ends at once; on a
         // display it waits for the user to read the window and quit (or to be asked to end).
         const QString platform = QGuiApplication::platformName();

@@ -94,6 +94,10 @@ TEST(Application, RefusesADataFolderItCannotUse) {
         EXPECT_EQ(run->exitCode, 73);
         const QString errors = QString::fromLocal8Bit(run->errors);
         EXPECT_TRUE(errors.contains(u"cannot start"_s) && errors.contains(c.root)) << errors.toStdString();
+        // The application is named once: "Vesquor cannot start: it cannot use its data folder ...".
+        EXPECT_TRUE(errors.contains(u"Vesquor cannot start: it cannot use its data folder "_s + c.root))
+            << errors.toStdString();
+        EXPECT_FALSE(errors.contains(u"Vesquor cannot start: Vesquor"_s)) << errors.toStdString();
         EXPECT_TRUE(errors.contains(c.reason) || errors.contains(u"Read-only"_s)) << errors.toStdString();
         EXPECT_TRUE(run->output.isEmpty()) << run->output.toStdString();
     }

@@ -33,6 +33,14 @@ TEST(StartupProblem, TheWindowSaysWhyAndQuitEndsIt) {
         const fnd::Error error = fnd::Error::fromErrno(c.errnoValue, folder);
         EXPECT_EQ(StartupProblem::isNoSpaceError(error), c.message == noSpace);
         EXPECT_EQ(StartupProblem::messageForUnusableDataRoot(folder, error), c.message);
+        // Standard error's line says the application cannot start and why, without naming it twice
+        // in a row ("Vesquor cannot start: Vesquor cannot use ...").
+        const QString line = StartupProblem::lineForStandardError(folder, error);
+        EXPECT_TRUE(line.startsWith(u"Vesquor cannot start: "_s)) << line.toStdString();
+        EXPECT_FALSE(line.startsWith(u"Vesquor cannot start: Vesquor"_s)) << line.toStdString();
+        EXPECT_TRUE(line.contains(folder));
+        if (c.message != noSpace)
+            EXPECT_EQ(QString(line).remove(folder).count(u"Vesquor"_s), 1) << line.toStdString();
     }
     for (const uitest::Look& look : uitest::kScreenLooks) {
         SCOPED_TRACE(look.name().toStdString());

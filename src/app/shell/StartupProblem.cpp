@@ -32,6 +32,14 @@ QString StartupProblem::messageForUnusableDataRoot(const QString& folder, const 
         .arg(folder, error.localizedDescription());
 }
 
+QString StartupProblem::lineForStandardError(const QString& folder, const fnd::Error& error) {
+    if (isNoSpaceError(error))
+        return u"Vesquor cannot start: "_s + messageForUnusableDataRoot(folder, error);
+    return fnd::localized(u"Vesquor cannot start: it cannot use its data folder %1: %2. Choose a folder it "
+                          u"may write to (VESQUOR_DATA_ROOT or XDG_DATA_HOME) and start it again."_s)
+        .arg(folder, error.localizedDescription());
+}
+
 StartupProblem::Shown StartupProblem::showUnusableDataRoot(const QString& folder, const fnd::Error& error,
                                                            std::function<void()> quit) {
     Shown shown;

@@ -25,6 +25,9 @@ public:
     static bool isNoSpaceError(const fnd::Error& error);
     // The message for a data folder `folder` that fnd::Paths::checkDataRoot refused with `error`.
     static QString messageForUnusableDataRoot(const QString& folder, const fnd::Error& error);
+    // The line main() writes on standard error for it: "Vesquor cannot start: " and the reason,
+    // naming the application once.
+    static QString lineForStandardError(const QString& folder, const fnd::Error& error);
 
     // Shows the window with the alert (made key); `quit` runs once the user chose Quit. The window
     // and its alert live as long as the returned object.
