@@ -3,6 +3,15 @@
 // then a mail link handed to the application opens compose in the mail client's own window beside
 // the diagnostics window, and what Send accepts reaches bob (read over IMAP); a quick action opens
 // the Inbox with the server's mail. No stand-in for anything the composition installs.
+//
+// The first hour of a new user: the renaming notice of the first start shows over the mail
+// client's window (not in the diagnostics window behind it) and OK gives the window back; the mouse
+// wheel and the touchpad scroll every list of the mail client under the menu layer's window (the
+// Inbox, the search results, Mailboxes, Settings, Contacts); both sections of a search's results
+// are whole rows; the message page stays under the sheet laid over it; the diagnostics screen's
+// user agent ends in an ellipsis where it is wider than its row. Clicks and wheels go to the desktop
+// window as the window system delivers them (through the menu layer's window above the content).
+
 #include "LogCapture.h"
 #include "SogoMailFixture.h"
 #include "SogoPeer.h"
@@ -15,25 +24,42 @@
 #include "app/shell/ShellServices.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageItem.h"
+#include "mail/MessageOrConversation.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Url.h"
 #include "platform/store/Predicate.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/WindowSurface.h"
+#include "platform/webengine/WebEngineView.h"
 #include "store/Folder.h"
 #include "store/StoreLog.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "ui/compose/NewMessageViewController.h"
+#include "ui/contacts/ContactFolderViewController.h"
+#include "ui/folderrefresh/ServerSearchController.h"
 #include "ui/home/MailInterface.h"
+#include "ui/home/MailPanes.h"
 #include "ui/home/SlideOutMenuViewController.h"
+#include "ui/maillist/FolderSelectorViewController.h"
+#include "ui/maillist/MailListShell.h"
+#include "ui/maillist/MessageCell.h"
 #include "ui/maillist/MessageFolderViewController.h"
+#include "ui/maillist/MessageSearchDisplayController.h"
+#include "ui/messageview/MessageViewController.h"
+#include "ui/settings/SettingsViewController.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QUrl>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
+#include <QtWebEngineCore/QWebEnginePage>
+#include <QtWebEngineWidgets/QWebEngineView>
 #include <typeinfo>
 
 namespace assembled_client_sogo_test {
@@ -99,9 +125,13 @@ protected:
         ASController::sharedInstance().reopenBackgroundFetchLog();
     }
     // The quick action a launcher entry hands over: the mail client starts with the Inbox.
+    // The quick action that opens the Inbox. The first start of the mail client with an account
+    // raises the renaming notice over the mail window: a new user answers it.
     void showInbox() {
         composition_.handleRequest(InstanceChannel::Request{
             InstanceChannel::Request::Kind::Action, QString::fromUtf16(AppDelegate::kShortcutShowInbox)});
+        if (testsupport::waitUntil([&] { return renamingNotice() != nullptr; }, 5))
+            answerTheNotice();
     }
     // Waits until the mail client's Inbox shows the row of the subject. The Inbox is shared with the
     // other cases, whose mail can come in above the case's while it waits: once the case's row is in
@@ -170,6 +200,141 @@ protected:
         return sogomail::inboxCopies(kPeerScript, u"bob"_s, subject);
     }
 
+    // ---- Clicks and wheels as the window system delivers them
+
+    // A click at a point of the window, delivered to the desktop window that holds it (for the mail
+    // client's windows the surface, where the menu layer's window lies above the content).
+    static void clickAt(ui::Window& window, const QPointF& point) {
+        QWidget* holder = window.QWidget::window();
+        QWindow* handle = holder->windowHandle();
+        ASSERT_NE(handle, nullptr) << "the window is not on the desktop";
+        QTest::mouseClick(handle, Qt::LeftButton, {}, window.mapTo(holder, point.toPoint()));
+        window.layoutIfNeeded();
+    }
+    // A click on what the window shows under that name or text (see uitest::findVisible).
+    static void clickOn(ui::Window& window, const QString& name) {
+        QString why;
+        ui::View* view = uitest::findVisible(window, name, &why);
+        ASSERT_NE(view, nullptr) << why.toStdString();
+        ASSERT_NO_FATAL_FAILURE(clickAt(window, uitest::visibleRectInWindow(*view, window).center()));
+    }
+    // Counts the wheel events that reach a view.
+    class WheelSpy : public QObject {
+    public:
+        explicit WheelSpy(QWidget& view) { view.installEventFilter(this); }
+        int wheels = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Wheel)
+                ++wheels;
+            return false;
+        }
+    };
+    // Two notches of a mouse wheel, then a touchpad's scroll of 60 pixels, down over the middle of
+    // the list as it shows in the window: each reaches the list, and a list taller than its view
+    // scrolls down by them.
+    static void expectScrollsByWheelAndTouchpad(ui::Window& window, ui::ScrollView& list, const char* name) {
+        SCOPED_TRACE(name);
+        window.layoutIfNeeded();
+        const QPointF at = uitest::visibleRectInWindow(list, window).center();
+        const bool scrollable = list.contentSize().height() > list.bounds().height() + 200;
+        WheelSpy spy(list);
+        const double start = list.contentOffset().y();
+        uitest::wheelFromWindowSystem(window, at, QPoint(0, -240));
+        const double afterWheel = list.contentOffset().y();
+        uitest::wheelFromWindowSystem(window, at, QPoint(0, -10), QPoint(0, -10), Qt::ScrollBegin);
+        uitest::wheelFromWindowSystem(window, at, QPoint(0, -50), QPoint(0, -50), Qt::ScrollUpdate);
+        uitest::wheelFromWindowSystem(window, at, {}, {}, Qt::ScrollEnd);
+        window.layoutIfNeeded();
+        EXPECT_EQ(spy.wheels, 4) << "each wheel event reached the list";
+        if (scrollable) {
+            EXPECT_GT(afterWheel, start) << "the wheel scrolled the list";
+            EXPECT_GT(list.contentOffset().y(), afterWheel) << "the touchpad scrolled the list";
+        }
+    }
+
+    // ---- The mail client as a new user finds it
+
+    // After a passed run, `count` messages of the case's own delivered to alice, and the quick
+    // action that opens the Inbox: the mail client's window, once the notice of the first start
+    // shows (left for the case to answer).
+    void startTheMailClient(int count) {
+        for (int i = 1; i <= count; ++i)
+            sogomail::pythonTool(kPeerScript, {u"deliver"_s, subjectOf(i)}); // from bob to alice
+        composition_.handleRequest(InstanceChannel::Request{
+            InstanceChannel::Request::Kind::Action, QString::fromUtf16(AppDelegate::kShortcutShowInbox)});
+        ASSERT_NE(mailWindow(), nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return renamingNotice() != nullptr; }, 30))
+            << "the first start's notice";
+    }
+    QString subjectOf(int i) const { return u"Hour "_s + tag_ + u' ' + QString::number(i); }
+    std::shared_ptr<ui::AlertView> renamingNotice() const {
+        for (const auto& alert : ui::AlertView::visibleAlertViews())
+            if (alert->title() == u"TekuMail is Now Teku Mail"_s)
+                return alert;
+        return nullptr;
+    }
+    bool settled() {
+        if (const auto window = mailWindow())
+            window->layoutIfNeeded();
+        return ui::Animation::runningCount() == 0;
+    }
+    // The notice answered with a click on its OK.
+    void answerTheNotice() {
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return settled() && findInMailWindow(u"AlertAction:OK"_s); }, 30));
+        ASSERT_NO_FATAL_FAILURE(clickOn(*mailWindow(), u"AlertAction:OK"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !renamingNotice() && settled(); }));
+    }
+    bool findInMailWindow(const QString& name) {
+        const auto window = mailWindow();
+        return window && uitest::findVisible(*window, name) != nullptr;
+    }
+    // Whether the control is visible in the mail window and no longer fading in.
+    bool shownWhole(const QString& name) {
+        const auto window = mailWindow();
+        ui::View* view = window ? uitest::findVisible(*window, name) : nullptr;
+        return view && view->effectiveAlpha() > 0.99;
+    }
+    MessageFolderViewController* inbox() {
+        const auto panes = std::dynamic_pointer_cast<MailListPanes>(MailInterface::shared().panes());
+        return panes ? dynamic_cast<MessageFolderViewController*>(panes->messageFolderViewController().get())
+                     : nullptr;
+    }
+    qsizetype rowOf(MessageFolderViewController& list, const QString& subject) {
+        ui::TableView& table = *list.tableView();
+        // A message, or the conversation it stands in (the list organises by thread by default).
+        for (qsizetype row = 0; row < table.numberOfRowsInSection(0); ++row)
+            if (const auto* item =
+                    dynamic_cast<const MessageOrConversationData*>(list.objectAtIndexPath({0, row}).get());
+                item && item->subject() == subject)
+                return row;
+        return -1;
+    }
+    // Waits until the Inbox lists every message of the case's.
+    bool waitForTheCasesMail(int count) {
+        return testsupport::waitUntil(
+            [&] {
+                MessageFolderViewController* list = inbox();
+                if (!list || !list->isViewLoaded())
+                    return false;
+                for (int i = 1; i <= count; ++i)
+                    if (rowOf(*list, subjectOf(i)) < 0)
+                        return false;
+                return settled();
+            },
+            120);
+    }
+    // The slide-out menu brought out with a click on its tab.
+    void openTheMenu() {
+        const auto& layer = MailInterface::shared().menuWindowIPhone();
+        ASSERT_TRUE(layer);
+        ASSERT_NO_FATAL_FAILURE(clickOn(*layer, u"GrabTab"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            const auto& menu = MailInterface::shared().slideOutMenuViewController();
+            return menu && menu->menuShown() && settled();
+        }));
+    }
+
     ApplicationComposition composition_;
     QString tag_;
 };
@@ -189,6 +354,8 @@ TEST_F(AssembledClient, AMailLinksMessageIsSentToBobAfterAPassedRun) {
     EXPECT_NE(window, diagnostics) << "a window of its own";
     EXPECT_EQ(delegate->diagnosticsWindow(), diagnostics);
     EXPECT_TRUE(diagnostics->isVisibleWindow()) << "the diagnostics window stays";
+    // The first start's notice comes over the mail window first: a new user answers it.
+    ASSERT_NO_FATAL_FAILURE(answerTheNotice());
     NewMessageViewController* compose = nullptr;
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
@@ -218,6 +385,8 @@ TEST_F(AssembledClient, TheMenuTabHidesOverComposeSheetsAndAlertsAndComesBack) {
         u"tvnmail:?to=bob@example.test&subject="_s + QString::fromLatin1(QUrl::toPercentEncoding(subject))});
     const auto window = mailWindow();
     ASSERT_NE(window, nullptr);
+    // The first start's notice comes over the mail window first: a new user answers it.
+    ASSERT_NO_FATAL_FAILURE(answerTheNotice());
     const auto& slideOut = MailInterface::shared().slideOutMenuViewController();
     ASSERT_TRUE(slideOut) << "the phone's menu layer";
     auto& surface = ui::WindowSurface::mainSurface();
@@ -435,6 +604,223 @@ TEST_F(AssembledClient, TheRunsProbeSyncWaitsForTheMailClientsSyncAndCountsItsMa
     ASSERT_TRUE(account);
     EXPECT_TRUE(MessageItem::isMailPresentWithSubjectLine(subject, inboxId, account, context));
     EXPECT_TRUE(waitForTheInboxRow(subject));
-}
+
+    // The notice of the first start ("TekuMail is Now Teku Mail"), raised while the diagnostics window
+    // was still the key window, shows over the mail client's window, which is brought up in front of it;
+    // the diagnostics window is left as it was. OK closes it, and the mail window then takes clicks (a
+    // click on the search field starts a search). Before, on the diagnostics screen, its user agent
+    // (wider than its row) ends in an ellipsis: nothing of it is drawn up to the edge of its field.
+    TEST_F(AssembledClient, TheRenamingNoticeShowsOverTheMailWindowAndOKGivesItBack) {
+        ASSERT_NO_FATAL_FAILURE(passARun());
+        {
+            auto diagnostics = delegate->window();
+            ui::TextField* agent = nullptr;
+            for (QWidget* widget : diagnostics->findChildren<QWidget*>())
+                if (auto* field = dynamic_cast<ui::TextField*>(widget);
+                    field && field->accessibilityIdentifier() == u"EASTestUserAgent"_s)
+                    agent = field;
+            ASSERT_NE(agent, nullptr);
+            if (auto* table = agent->firstSuperviewOfKind<ui::TableView>())
+                table->scrollRectToVisible(agent->convertRectToView(agent->bounds(), table), false);
+            diagnostics->layoutIfNeeded();
+            QWidget* editor = agent->editor();
+            const QFontMetricsF metrics(editor->font());
+            ASSERT_GT(metrics.horizontalAdvance(agent->text()), editor->width() - 4)
+                << "the user agent is wider than its field here";
+            const QImage shot = editor->grab().toImage();
+            const auto inkInColumns = [&](int from, int to) {
+                for (int x = std::max(0, from); x < std::min(shot.width(), to); ++x)
+                    for (int y = 0; y < shot.height(); ++y)
+                        if (qGray(shot.pixel(x, y)) < 128)
+                            return true;
+                return false;
+            };
+            const int end = shot.width() - int(2 * shot.devicePixelRatio());
+            EXPECT_FALSE(inkInColumns(end - int(2 * shot.devicePixelRatio()), shot.width()))
+                << "the text runs up to the field's edge, cut without an ellipsis";
+            EXPECT_TRUE(inkInColumns(end - int(24 * shot.devicePixelRatio()), end)) << "its end is drawn";
+            uitest::saveScreenshot(*diagnostics, u"first-hour-user-agent"_s);
+        }
+        const auto diagnostics = delegate->diagnosticsWindow();
+        ASSERT_NO_FATAL_FAILURE(startTheMailClient(0));
+        const auto window = mailWindow();
+        ASSERT_NE(window, diagnostics);
+        QString why;
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                settled();
+                return uitest::findVisible(*window, u"TekuMail is Now Teku Mail"_s, &why) != nullptr;
+            },
+            30))
+            << "the notice over the mail window: " << why.toStdString();
+        EXPECT_EQ(uitest::findVisible(*diagnostics, u"TekuMail is Now Teku Mail"_s), nullptr)
+            << "not left in the diagnostics window behind";
+        uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"first-hour-renaming-notice"_s);
+        ASSERT_NO_FATAL_FAILURE(answerTheNotice());
+        EXPECT_TRUE(ui::AlertView::visibleAlertViews().empty());
+        // The window takes clicks again: the search field starts a search.
+        MessageFolderViewController* list = inbox();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return list->messageSearchDisplayController() && settled(); }));
+        MessageSearchDisplayController* search = list->messageSearchDisplayController();
+        ASSERT_NO_FATAL_FAILURE(clickAt(
+            *window, uitest::visibleRectInWindow(*search->searchBar()->searchField(), *window).center()));
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return search->searchDisplayController().isActive() && settled(); }));
+        EXPECT_TRUE(search->searchBar()->searchField()->isFirstResponder());
+        uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"first-hour-after-the-notice"_s);
+    }
+
+    // Every list of the mail client scrolls by the mouse wheel and the touchpad under the menu layer's
+    // window: the Inbox (with eight messages of the case's beside the others' mail), the results of a
+    // search for the case's tag, Mailboxes, Settings and Contacts. The search's results are whole rows
+    // in both sections: the local hits above "MORE RESULTS" and the server's below (the same messages),
+    // each row's name, subject and preview visible, nothing of the list behind showing between the
+    // search bar's scope bar and the first row.
+    TEST_F(AssembledClient, EveryListScrollsByWheelAndTouchpadAndSearchRowsAreWhole) {
+        constexpr int kCount = 8;
+        ASSERT_NO_FATAL_FAILURE(passARun());
+        ASSERT_NO_FATAL_FAILURE(startTheMailClient(kCount));
+        ASSERT_NO_FATAL_FAILURE(answerTheNotice());
+        const auto window = mailWindow();
+        ASSERT_TRUE(waitForTheCasesMail(kCount));
+        MessageFolderViewController* list = inbox();
+        ASSERT_NO_FATAL_FAILURE(expectScrollsByWheelAndTouchpad(*window, *list->tableView(), "Inbox"));
+
+        // A search for the case's tag, typed into the search field.
+        list->tableView()->setContentOffset(QPointF());
+        MessageSearchDisplayController* search = list->messageSearchDisplayController();
+        ASSERT_NE(search, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return settled(); }));
+        ASSERT_NO_FATAL_FAILURE(clickAt(
+            *window, uitest::visibleRectInWindow(*search->searchBar()->searchField(), *window).center()));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return search->searchDisplayController().isActive() && settled(); }));
+        uitest::typeText(search->searchBar()->searchField()->editor(), tag_);
+        ui::TableView& results = *search->tableView();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                testsupport::drainMainQueue();
+                ServerSearchController* server = search->serverSearchController();
+                return server && server->searchStatus() == ServerSearchController::Complete &&
+                       results.numberOfRowsInSection(SearchDisplayAndDelegate::kLocalSection) == kCount &&
+                       results.numberOfRowsInSection(SearchDisplayAndDelegate::kServerSection) == kCount &&
+                       settled();
+            },
+            90))
+            << "local " << results.numberOfRowsInSection(SearchDisplayAndDelegate::kLocalSection)
+            << ", server " << results.numberOfRowsInSection(SearchDisplayAndDelegate::kServerSection);
+        uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"first-hour-search-results"_s);
+        QString why;
+        EXPECT_TRUE(uitest::findVisible(*window, u"SearchBarScopeBar"_s, &why)) << why.toStdString();
+        const QRectF bar = search->searchBar()->convertRectToView(search->searchBar()->bounds(), nullptr);
+        const QRectF shownResults = uitest::visibleRectInWindow(results, *window);
+        EXPECT_DOUBLE_EQ(shownResults.top(), bar.bottom()) << "the results begin under the search bar";
+        // Each row shown whole, name, subject and preview, in both sections (scrolled to in turn).
+        for (const qsizetype section :
+             {SearchDisplayAndDelegate::kLocalSection, SearchDisplayAndDelegate::kServerSection})
+            for (qsizetype row = 0; row < kCount; ++row) {
+                SCOPED_TRACE(testing::Message() << "section " << section << ", row " << row);
+                results.scrollToRowAtIndexPath({section, row}, ui::TableViewScrollPosition::Middle, false);
+                window->layoutIfNeeded();
+                auto* cell = dynamic_cast<MessageCell*>(results.cellForRowAtIndexPath({section, row}));
+                ASSERT_NE(cell, nullptr);
+                EXPECT_TRUE(cell->subject().startsWith(u"Hour "_s + tag_)) << cell->subject().toStdString();
+                EXPECT_EQ(cell->frame().height(), MessageCell::heightForCell()) << "a whole message row";
+                for (ui::Label* part :
+                     {cell->displayNameLabel(), cell->subjectLabel(), cell->previewLabel()}) {
+                    const QString reason = uitest::whyNotVisible(*part, *window);
+                    EXPECT_TRUE(reason.isEmpty())
+                        << part->accessibilityIdentifier().toStdString() << " \""
+                        << part->text().toStdString() << "\": " << reason.toStdString();
+                }
+            }
+        results.setContentOffset(QPointF());
+        ASSERT_NO_FATAL_FAILURE(expectScrollsByWheelAndTouchpad(*window, results, "search results"));
+        ASSERT_NO_FATAL_FAILURE(clickOn(*window, u"Cancel"_s));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return !search->searchDisplayController().isActive() && settled(); }));
+
+        // Mailboxes: the folder button's list of the account's folders (the list's navigation goes back
+        // to it).
+        ui::NavigationController* mail = list->navigationController();
+        ASSERT_NE(mail, nullptr);
+        ASSERT_NO_FATAL_FAILURE(clickOn(*window, u"folderButtonIdentifier"_s));
+        FolderSelectorViewController* folders = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            folders = dynamic_cast<FolderSelectorViewController*>(mail->topViewController());
+            return folders && settled();
+        }));
+        ASSERT_NO_FATAL_FAILURE(expectScrollsByWheelAndTouchpad(*window, *folders->tableView(), "Mailboxes"));
+
+        // Settings and Contacts, from the slide-out menu.
+        const auto panes = MailInterface::shared().panes();
+        ASSERT_NO_FATAL_FAILURE(openTheMenu());
+        ASSERT_NO_FATAL_FAILURE(
+            clickOn(*MailInterface::shared().menuWindowIPhone(), u"kSettingsButtonIdentifier"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return window->rootViewController() == panes->settingsNavigationController() && settled();
+        }));
+        auto* settings = dynamic_cast<SettingsViewController*>(panes->settingsViewController().get());
+        ASSERT_NE(settings, nullptr);
+        ASSERT_NO_FATAL_FAILURE(expectScrollsByWheelAndTouchpad(*window, *settings->tableView(), "Settings"));
+        ASSERT_NO_FATAL_FAILURE(openTheMenu());
+        ASSERT_NO_FATAL_FAILURE(
+            clickOn(*MailInterface::shared().menuWindowIPhone(), u"GrabTabContactsNavigationIdentifier"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return window->rootViewController() == panes->contactsNavigationController() && settled();
+        }));
+        auto* navigation =
+            dynamic_cast<ui::NavigationController*>(panes->contactsNavigationController().get());
+        ASSERT_NE(navigation, nullptr);
+        auto* contacts = dynamic_cast<ContactFolderViewController*>(navigation->topViewController());
+        ASSERT_NE(contacts, nullptr);
+        ASSERT_NO_FATAL_FAILURE(expectScrollsByWheelAndTouchpad(*window, *contacts->tableView(), "Contacts"));
+        uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"first-hour-contacts"_s);
+    }
+
+    // A message's page stays under what is laid over it: the sheet of the toolbar's Delete covers it
+    // (its dimming and its buttons above the page's text). On the desktop's OpenGL composition (X11) a
+    // page drawn translucent is drawn above every widget of its window; the body's page is opaque in
+    // the message view's own background colour.
+    TEST_F(AssembledClient, TheMessagePageStaysUnderTheSheetLaidOverIt) {
+        ASSERT_NO_FATAL_FAILURE(passARun());
+        ASSERT_NO_FATAL_FAILURE(startTheMailClient(1));
+        ASSERT_NO_FATAL_FAILURE(answerTheNotice());
+        const auto window = mailWindow();
+        ASSERT_TRUE(waitForTheCasesMail(1));
+        MessageFolderViewController* list = inbox();
+        ui::TableView& table = *list->tableView();
+        const qsizetype row = rowOf(*list, subjectOf(1));
+        table.scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Middle, false);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return settled(); }));
+        ASSERT_NO_FATAL_FAILURE(clickAt(
+            *window, table.convertRectToView(table.rectForRowAtIndexPath({0, row}), nullptr).center()));
+        MessageViewController* message = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                auto* navigation = list->navigationController();
+                message = navigation ? dynamic_cast<MessageViewController*>(navigation->topViewController())
+                                     : nullptr;
+                return message && settled() &&
+                       message->bodyLoadType() != MessageViewController::MessageBodyLoadTypeNone &&
+                       !message->bodyWebView()->isLoading();
+            },
+            60));
+        ui::WebEngineView* page = message->bodyWebView();
+        ASSERT_NE(page->contentWidget(), nullptr);
+        EXPECT_FALSE(page->contentWidget()->testAttribute(Qt::WA_AlwaysStackOnTop))
+            << "the page is not drawn above the widgets laid over it";
+        EXPECT_EQ(page->engineView()->page()->backgroundColor(), QColor(Qt::white));
+        ASSERT_TRUE(uitest::waitForPaintedText(*window, 120));
+        ASSERT_NO_FATAL_FAILURE(clickOn(*window, u"kTrashButtonIdentifier"_s));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return settled() && findInMailWindow(u"Delete Message"_s) && shownWhole(u"Cancel"_s); },
+            20));
+        uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(),
+                               u"first-hour-sheet-over-the-message"_s);
+        ASSERT_NO_FATAL_FAILURE(clickOn(*window, u"Cancel"_s));
+    }
 
 } // namespace assembled_client_sogo_test

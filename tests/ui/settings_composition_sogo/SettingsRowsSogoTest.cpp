@@ -12,6 +12,7 @@
 // service is played by the scripted client of the management tests (it switched the calendar
 // attachments off, which Disabled Features lists).
 #include "FeatureFlagTestSupport.h"
+#include "LinkedLibraries.h"
 #include "PeerProcess.h"
 #include "ScreenHarness.h"
 #include "SheetDriving.h"
@@ -188,6 +189,45 @@ protected:
     store::ManagedObjectContextPtr reader;
     bool autoLoadInlineImages = false;
 };
+
+// ---- The About rows ----
+
+// The Version row shows the build number (the count of commits in the source's history the build
+// was made from, not a fixed number), and Legal Notices names every library the application and its
+// proxy-script helper link and use, as the system's tools read them from the built programs.
+TEST_F(SettingsRowsSogo, AboutRowsShowTheBuildNumberAndEveryLinkedLibrary) {
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    const auto count = testsupport::runProgram(
+        {u"git"_s, u"-C"_s, QStringLiteral(VESQUOR_SOURCE_ROOT), u"rev-list"_s, u"--count"_s, u"HEAD"_s});
+    ASSERT_TRUE(count && count->exitCode == 0);
+    const QString commits = QString::fromLatin1(count->output).trimmed();
+    ASSERT_FALSE(commits.isEmpty());
+    EXPECT_EQ(fnd::Bundle::mainBundle().buildNumber(), commits)
+        << "the build was made from the source's present commit (built again after the last commit?)";
+    ASSERT_NO_FATAL_FAILURE(bringOnScreen(S::About, R::Version));
+    EXPECT_EQ(settings()->cellForRow(R::Version).detailTextLabel()->text(), commits);
+    QString why;
+    EXPECT_TRUE(uitest::findVisible(*window, commits, &why)) << why.toStdString();
+
+    const QSet<QString> linked = linkedlibs::usedLibraries(
+        {QStringLiteral(VESQUOR_APPLICATION_PATH), QStringLiteral(VESQUOR_PAC_HELPER_PATH)},
+        QStringLiteral(VESQUOR_BUILD_ROOT));
+    ASSERT_TRUE(linked.contains(u"libQt6Core"_s) && linked.contains(u"libpacparser"_s) &&
+                linked.contains(u"libc"_s))
+        << QStringList(linked.values()).join(u", "_s).toStdString();
+    ASSERT_NO_FATAL_FAILURE(tapRow(S::About, R::LegalNotices));
+    auto& legal = pushed<LegalNoticesViewController>();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return legal.licenseView()->plainText().contains(u"Vesquor legal notices"_s); }, 20));
+    const QString page = legal.licenseView()->plainText();
+    QStringList unnamed;
+    for (const QString& library : linked)
+        if (!linkedlibs::names(page, library))
+            unnamed << library;
+    unnamed.sort();
+    EXPECT_TRUE(unnamed.isEmpty()) << "the notices name no " << unnamed.join(u", "_s).toStdString();
+    saveScreenshot(u"settings-rows-legal-notices-libraries"_s);
+}
 
 // ---- Every row in the four looks ----
 
