@@ -40,6 +40,7 @@
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
+#include "ui/compose/ComposeHeaderViews.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/contacts/ContactFolderViewController.h"
 #include "ui/folderrefresh/ServerSearchController.h"
@@ -366,6 +367,14 @@ TEST_F(AssembledClient, AMailLinksMessageIsSentToBobAfterAPassedRun) {
         60));
     window->layoutIfNeeded();
     uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"assembled-link-compose"_s);
+    // The subject (the link's, wider than its row) stops before the row's icons and ends in an
+    // ellipsis there.
+    ui::TextField* subjectField = compose->subjectCell()->textField();
+    const QRectF field = uitest::visibleRectInWindow(*subjectField, *window);
+    for (ui::Button* icon : {compose->attachmentButton(), compose->priorityButton()}) {
+        const QRectF shown = uitest::visibleRectInWindow(*icon, *window);
+        EXPECT_LE(field.right(), shown.left()) << icon->accessibilityIdentifier().toStdString();
+    }
     ASSERT_TRUE(compose->sendBarButtonItem()->isEnabled());
     ASSERT_TRUE(uitest::activate(*window, u"composeSendButton"_s));
     const QJsonArray copies = bobsCopies(subject);
