@@ -613,223 +613,217 @@ TEST_F(AssembledClient, TheRunsProbeSyncWaitsForTheMailClientsSyncAndCountsItsMa
     ASSERT_TRUE(account);
     EXPECT_TRUE(MessageItem::isMailPresentWithSubjectLine(subject, inboxId, account, context));
     EXPECT_TRUE(waitForTheInboxRow(subject));
+}
 
-    // The notice of the first start ("TekuMail is Now Teku Mail"), raised while the diagnostics window
-    // was still the key window, shows over the mail client's window, which is brought up in front of it;
-    // the diagnostics window is left as it was. OK closes it, and the mail window then takes clicks (a
-    // click on the search field starts a search). Before, on the diagnostics screen, its user agent
-    // (wider than its row) ends in an ellipsis: nothing of it is drawn up to the edge of its field.
-    TEST_F(AssembledClient, TheRenamingNoticeShowsOverTheMailWindowAndOKGivesItBack) {
-        ASSERT_NO_FATAL_FAILURE(passARun());
-        {
-            auto diagnostics = delegate->window();
-            ui::TextField* agent = nullptr;
-            for (QWidget* widget : diagnostics->findChildren<QWidget*>())
-                if (auto* field = dynamic_cast<ui::TextField*>(widget);
-                    field && field->accessibilityIdentifier() == u"EASTestUserAgent"_s)
-                    agent = field;
-            ASSERT_NE(agent, nullptr);
-            if (auto* table = agent->firstSuperviewOfKind<ui::TableView>())
-                table->scrollRectToVisible(agent->convertRectToView(agent->bounds(), table), false);
-            diagnostics->layoutIfNeeded();
-            QWidget* editor = agent->editor();
-            const QFontMetricsF metrics(editor->font());
-            ASSERT_GT(metrics.horizontalAdvance(agent->text()), editor->width() - 4)
-                << "the user agent is wider than its field here";
-            const QImage shot = editor->grab().toImage();
-            const auto inkInColumns = [&](int from, int to) {
-                for (int x = std::max(0, from); x < std::min(shot.width(), to); ++x)
-                    for (int y = 0; y < shot.height(); ++y)
-                        if (qGray(shot.pixel(x, y)) < 128)
-                            return true;
-                return false;
-            };
-            const int end = shot.width() - int(2 * shot.devicePixelRatio());
-            EXPECT_FALSE(inkInColumns(end - int(2 * shot.devicePixelRatio()), shot.width()))
-                << "the text runs up to the field's edge, cut without an ellipsis";
-            EXPECT_TRUE(inkInColumns(end - int(24 * shot.devicePixelRatio()), end)) << "its end is drawn";
-            uitest::saveScreenshot(*diagnostics, u"first-hour-user-agent"_s);
-        }
-        const auto diagnostics = delegate->diagnosticsWindow();
-        ASSERT_NO_FATAL_FAILURE(startTheMailClient(0));
-        const auto window = mailWindow();
-        ASSERT_NE(window, diagnostics);
-        QString why;
-        EXPECT_TRUE(testsupport::waitUntil(
-            [&] {
-                settled();
-                return uitest::findVisible(*window, u"TekuMail is Now Teku Mail"_s, &why) != nullptr;
-            },
-            30))
-            << "the notice over the mail window: " << why.toStdString();
-        EXPECT_EQ(uitest::findVisible(*diagnostics, u"TekuMail is Now Teku Mail"_s), nullptr)
-            << "not left in the diagnostics window behind";
-        uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"first-hour-renaming-notice"_s);
-        ASSERT_NO_FATAL_FAILURE(answerTheNotice());
-        EXPECT_TRUE(ui::AlertView::visibleAlertViews().empty());
-        // The window takes clicks again: the search field starts a search.
-        MessageFolderViewController* list = inbox();
-        ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(
-            testsupport::waitUntil([&] { return list->messageSearchDisplayController() && settled(); }));
-        MessageSearchDisplayController* search = list->messageSearchDisplayController();
-        ASSERT_NO_FATAL_FAILURE(clickAt(
-            *window, uitest::visibleRectInWindow(*search->searchBar()->searchField(), *window).center()));
-        EXPECT_TRUE(testsupport::waitUntil(
-            [&] { return search->searchDisplayController().isActive() && settled(); }));
-        EXPECT_TRUE(search->searchBar()->searchField()->isFirstResponder());
-        uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"first-hour-after-the-notice"_s);
+// The notice of the first start ("TekuMail is Now Teku Mail"), raised while the diagnostics window
+// was still the key window, shows over the mail client's window, which is brought up in front of it;
+// the diagnostics window is left as it was. OK closes it, and the mail window then takes clicks (a
+// click on the search field starts a search). Before, on the diagnostics screen, its user agent
+// (wider than its row) ends in an ellipsis: nothing of it is drawn up to the edge of its field.
+TEST_F(AssembledClient, TheRenamingNoticeShowsOverTheMailWindowAndOKGivesItBack) {
+    ASSERT_NO_FATAL_FAILURE(passARun());
+    {
+        auto diagnostics = delegate->window();
+        ui::TextField* agent = nullptr;
+        for (QWidget* widget : diagnostics->findChildren<QWidget*>())
+            if (auto* field = dynamic_cast<ui::TextField*>(widget);
+                field && field->accessibilityIdentifier() == u"EASTestUserAgent"_s)
+                agent = field;
+        ASSERT_NE(agent, nullptr);
+        if (auto* table = agent->firstSuperviewOfKind<ui::TableView>())
+            table->scrollRectToVisible(agent->convertRectToView(agent->bounds(), table), false);
+        diagnostics->layoutIfNeeded();
+        QWidget* editor = agent->editor();
+        const QFontMetricsF metrics(editor->font());
+        ASSERT_GT(metrics.horizontalAdvance(agent->text()), editor->width() - 4)
+            << "the user agent is wider than its field here";
+        const QImage shot = editor->grab().toImage();
+        const auto inkInColumns = [&](int from, int to) {
+            for (int x = std::max(0, from); x < std::min(shot.width(), to); ++x)
+                for (int y = 0; y < shot.height(); ++y)
+                    if (qGray(shot.pixel(x, y)) < 128)
+                        return true;
+            return false;
+        };
+        const int end = shot.width() - int(2 * shot.devicePixelRatio());
+        EXPECT_FALSE(inkInColumns(end - int(2 * shot.devicePixelRatio()), shot.width()))
+            << "the text runs up to the field's edge, cut without an ellipsis";
+        EXPECT_TRUE(inkInColumns(end - int(24 * shot.devicePixelRatio()), end)) << "its end is drawn";
+        uitest::saveScreenshot(*diagnostics, u"first-hour-user-agent"_s);
     }
+    const auto diagnostics = delegate->diagnosticsWindow();
+    ASSERT_NO_FATAL_FAILURE(startTheMailClient(0));
+    const auto window = mailWindow();
+    ASSERT_NE(window, diagnostics);
+    QString why;
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            settled();
+            return uitest::findVisible(*window, u"TekuMail is Now Teku Mail"_s, &why) != nullptr;
+        },
+        30))
+        << "the notice over the mail window: " << why.toStdString();
+    EXPECT_EQ(uitest::findVisible(*diagnostics, u"TekuMail is Now Teku Mail"_s), nullptr)
+        << "not left in the diagnostics window behind";
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"first-hour-renaming-notice"_s);
+    ASSERT_NO_FATAL_FAILURE(answerTheNotice());
+    EXPECT_TRUE(ui::AlertView::visibleAlertViews().empty());
+    // The window takes clicks again: the search field starts a search.
+    MessageFolderViewController* list = inbox();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return list->messageSearchDisplayController() && settled(); }));
+    MessageSearchDisplayController* search = list->messageSearchDisplayController();
+    ASSERT_NO_FATAL_FAILURE(
+        clickAt(*window, uitest::visibleRectInWindow(*search->searchBar()->searchField(), *window).center()));
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return search->searchDisplayController().isActive() && settled(); }));
+    EXPECT_TRUE(search->searchBar()->searchField()->isFirstResponder());
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"first-hour-after-the-notice"_s);
+}
 
-    // Every list of the mail client scrolls by the mouse wheel and the touchpad under the menu layer's
-    // window: the Inbox (with eight messages of the case's beside the others' mail), the results of a
-    // search for the case's tag, Mailboxes, Settings and Contacts. The search's results are whole rows
-    // in both sections: the local hits above "MORE RESULTS" and the server's below (the same messages),
-    // each row's name, subject and preview visible, nothing of the list behind showing between the
-    // search bar's scope bar and the first row.
-    TEST_F(AssembledClient, EveryListScrollsByWheelAndTouchpadAndSearchRowsAreWhole) {
-        constexpr int kCount = 8;
-        ASSERT_NO_FATAL_FAILURE(passARun());
-        ASSERT_NO_FATAL_FAILURE(startTheMailClient(kCount));
-        ASSERT_NO_FATAL_FAILURE(answerTheNotice());
-        const auto window = mailWindow();
-        ASSERT_TRUE(waitForTheCasesMail(kCount));
-        MessageFolderViewController* list = inbox();
-        ASSERT_NO_FATAL_FAILURE(expectScrollsByWheelAndTouchpad(*window, *list->tableView(), "Inbox"));
+// Every list of the mail client scrolls by the mouse wheel and the touchpad under the menu layer's
+// window: the Inbox (with eight messages of the case's beside the others' mail), the results of a
+// search for the case's tag, Mailboxes, Settings and Contacts. The search's results are whole rows
+// in both sections: the local hits above "MORE RESULTS" and the server's below (the same messages),
+// each row's name, subject and preview visible, nothing of the list behind showing between the
+// search bar's scope bar and the first row.
+TEST_F(AssembledClient, EveryListScrollsByWheelAndTouchpadAndSearchRowsAreWhole) {
+    constexpr int kCount = 8;
+    ASSERT_NO_FATAL_FAILURE(passARun());
+    ASSERT_NO_FATAL_FAILURE(startTheMailClient(kCount));
+    ASSERT_NO_FATAL_FAILURE(answerTheNotice());
+    const auto window = mailWindow();
+    ASSERT_TRUE(waitForTheCasesMail(kCount));
+    MessageFolderViewController* list = inbox();
+    ASSERT_NO_FATAL_FAILURE(expectScrollsByWheelAndTouchpad(*window, *list->tableView(), "Inbox"));
 
-        // A search for the case's tag, typed into the search field.
-        list->tableView()->setContentOffset(QPointF());
-        MessageSearchDisplayController* search = list->messageSearchDisplayController();
-        ASSERT_NE(search, nullptr);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return settled(); }));
-        ASSERT_NO_FATAL_FAILURE(clickAt(
-            *window, uitest::visibleRectInWindow(*search->searchBar()->searchField(), *window).center()));
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return search->searchDisplayController().isActive() && settled(); }));
-        uitest::typeText(search->searchBar()->searchField()->editor(), tag_);
-        ui::TableView& results = *search->tableView();
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] {
-                testsupport::drainMainQueue();
-                ServerSearchController* server = search->serverSearchController();
-                return server && server->searchStatus() == ServerSearchController::Complete &&
-                       results.numberOfRowsInSection(SearchDisplayAndDelegate::kLocalSection) == kCount &&
-                       results.numberOfRowsInSection(SearchDisplayAndDelegate::kServerSection) == kCount &&
-                       settled();
-            },
-            90))
-            << "local " << results.numberOfRowsInSection(SearchDisplayAndDelegate::kLocalSection)
-            << ", server " << results.numberOfRowsInSection(SearchDisplayAndDelegate::kServerSection);
-        uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"first-hour-search-results"_s);
-        QString why;
-        EXPECT_TRUE(uitest::findVisible(*window, u"SearchBarScopeBar"_s, &why)) << why.toStdString();
-        const QRectF bar = search->searchBar()->convertRectToView(search->searchBar()->bounds(), nullptr);
-        const QRectF shownResults = uitest::visibleRectInWindow(results, *window);
-        EXPECT_DOUBLE_EQ(shownResults.top(), bar.bottom()) << "the results begin under the search bar";
-        // Each row shown whole, name, subject and preview, in both sections (scrolled to in turn).
-        for (const qsizetype section :
-             {SearchDisplayAndDelegate::kLocalSection, SearchDisplayAndDelegate::kServerSection})
-            for (qsizetype row = 0; row < kCount; ++row) {
-                SCOPED_TRACE(testing::Message() << "section " << section << ", row " << row);
-                results.scrollToRowAtIndexPath({section, row}, ui::TableViewScrollPosition::Middle, false);
-                window->layoutIfNeeded();
-                auto* cell = dynamic_cast<MessageCell*>(results.cellForRowAtIndexPath({section, row}));
-                ASSERT_NE(cell, nullptr);
-                EXPECT_TRUE(cell->subject().startsWith(u"Hour "_s + tag_)) << cell->subject().toStdString();
-                EXPECT_EQ(cell->frame().height(), MessageCell::heightForCell()) << "a whole message row";
-                for (ui::Label* part :
-                     {cell->displayNameLabel(), cell->subjectLabel(), cell->previewLabel()}) {
-                    const QString reason = uitest::whyNotVisible(*part, *window);
-                    EXPECT_TRUE(reason.isEmpty())
-                        << part->accessibilityIdentifier().toStdString() << " \""
-                        << part->text().toStdString() << "\": " << reason.toStdString();
-                }
+    // A search for the case's tag, typed into the search field.
+    list->tableView()->setContentOffset(QPointF());
+    MessageSearchDisplayController* search = list->messageSearchDisplayController();
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settled(); }));
+    ASSERT_NO_FATAL_FAILURE(
+        clickAt(*window, uitest::visibleRectInWindow(*search->searchBar()->searchField(), *window).center()));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return search->searchDisplayController().isActive() && settled(); }));
+    uitest::typeText(search->searchBar()->searchField()->editor(), tag_);
+    ui::TableView& results = *search->tableView();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            testsupport::drainMainQueue();
+            ServerSearchController* server = search->serverSearchController();
+            return server && server->searchStatus() == ServerSearchController::Complete &&
+                   results.numberOfRowsInSection(SearchDisplayAndDelegate::kLocalSection) == kCount &&
+                   results.numberOfRowsInSection(SearchDisplayAndDelegate::kServerSection) == kCount &&
+                   settled();
+        },
+        90))
+        << "local " << results.numberOfRowsInSection(SearchDisplayAndDelegate::kLocalSection) << ", server "
+        << results.numberOfRowsInSection(SearchDisplayAndDelegate::kServerSection);
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"first-hour-search-results"_s);
+    QString why;
+    EXPECT_TRUE(uitest::findVisible(*window, u"SearchBarScopeBar"_s, &why)) << why.toStdString();
+    const QRectF bar = search->searchBar()->convertRectToView(search->searchBar()->bounds(), nullptr);
+    const QRectF shownResults = uitest::visibleRectInWindow(results, *window);
+    EXPECT_DOUBLE_EQ(shownResults.top(), bar.bottom()) << "the results begin under the search bar";
+    // Each row shown whole, name, subject and preview, in both sections (scrolled to in turn).
+    for (const qsizetype section :
+         {SearchDisplayAndDelegate::kLocalSection, SearchDisplayAndDelegate::kServerSection})
+        for (qsizetype row = 0; row < kCount; ++row) {
+            SCOPED_TRACE(testing::Message() << "section " << section << ", row " << row);
+            results.scrollToRowAtIndexPath({section, row}, ui::TableViewScrollPosition::Middle, false);
+            window->layoutIfNeeded();
+            auto* cell = dynamic_cast<MessageCell*>(results.cellForRowAtIndexPath({section, row}));
+            ASSERT_NE(cell, nullptr);
+            EXPECT_TRUE(cell->subject().startsWith(u"Hour "_s + tag_)) << cell->subject().toStdString();
+            EXPECT_EQ(cell->frame().height(), MessageCell::heightForCell()) << "a whole message row";
+            for (ui::Label* part : {cell->displayNameLabel(), cell->subjectLabel(), cell->previewLabel()}) {
+                const QString reason = uitest::whyNotVisible(*part, *window);
+                EXPECT_TRUE(reason.isEmpty()) << part->accessibilityIdentifier().toStdString() << " \""
+                                              << part->text().toStdString() << "\": " << reason.toStdString();
             }
-        results.setContentOffset(QPointF());
-        ASSERT_NO_FATAL_FAILURE(expectScrollsByWheelAndTouchpad(*window, results, "search results"));
-        ASSERT_NO_FATAL_FAILURE(clickOn(*window, u"Cancel"_s));
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return !search->searchDisplayController().isActive() && settled(); }));
+        }
+    results.setContentOffset(QPointF());
+    ASSERT_NO_FATAL_FAILURE(expectScrollsByWheelAndTouchpad(*window, results, "search results"));
+    ASSERT_NO_FATAL_FAILURE(clickOn(*window, u"Cancel"_s));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return !search->searchDisplayController().isActive() && settled(); }));
 
-        // Mailboxes: the folder button's list of the account's folders (the list's navigation goes back
-        // to it).
-        ui::NavigationController* mail = list->navigationController();
-        ASSERT_NE(mail, nullptr);
-        ASSERT_NO_FATAL_FAILURE(clickOn(*window, u"folderButtonIdentifier"_s));
-        FolderSelectorViewController* folders = nullptr;
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            folders = dynamic_cast<FolderSelectorViewController*>(mail->topViewController());
-            return folders && settled();
-        }));
-        ASSERT_NO_FATAL_FAILURE(expectScrollsByWheelAndTouchpad(*window, *folders->tableView(), "Mailboxes"));
+    // Mailboxes: the folder button's list of the account's folders (the list's navigation goes back
+    // to it).
+    ui::NavigationController* mail = list->navigationController();
+    ASSERT_NE(mail, nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickOn(*window, u"folderButtonIdentifier"_s));
+    FolderSelectorViewController* folders = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        folders = dynamic_cast<FolderSelectorViewController*>(mail->topViewController());
+        return folders && settled();
+    }));
+    ASSERT_NO_FATAL_FAILURE(expectScrollsByWheelAndTouchpad(*window, *folders->tableView(), "Mailboxes"));
 
-        // Settings and Contacts, from the slide-out menu.
-        const auto panes = MailInterface::shared().panes();
-        ASSERT_NO_FATAL_FAILURE(openTheMenu());
-        ASSERT_NO_FATAL_FAILURE(
-            clickOn(*MailInterface::shared().menuWindowIPhone(), u"kSettingsButtonIdentifier"_s));
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            return window->rootViewController() == panes->settingsNavigationController() && settled();
-        }));
-        auto* settings = dynamic_cast<SettingsViewController*>(panes->settingsViewController().get());
-        ASSERT_NE(settings, nullptr);
-        ASSERT_NO_FATAL_FAILURE(expectScrollsByWheelAndTouchpad(*window, *settings->tableView(), "Settings"));
-        ASSERT_NO_FATAL_FAILURE(openTheMenu());
-        ASSERT_NO_FATAL_FAILURE(
-            clickOn(*MailInterface::shared().menuWindowIPhone(), u"GrabTabContactsNavigationIdentifier"_s));
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            return window->rootViewController() == panes->contactsNavigationController() && settled();
-        }));
-        auto* navigation =
-            dynamic_cast<ui::NavigationController*>(panes->contactsNavigationController().get());
-        ASSERT_NE(navigation, nullptr);
-        auto* contacts = dynamic_cast<ContactFolderViewController*>(navigation->topViewController());
-        ASSERT_NE(contacts, nullptr);
-        ASSERT_NO_FATAL_FAILURE(expectScrollsByWheelAndTouchpad(*window, *contacts->tableView(), "Contacts"));
-        uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"first-hour-contacts"_s);
-    }
+    // Settings and Contacts, from the slide-out menu.
+    const auto panes = MailInterface::shared().panes();
+    ASSERT_NO_FATAL_FAILURE(openTheMenu());
+    ASSERT_NO_FATAL_FAILURE(
+        clickOn(*MailInterface::shared().menuWindowIPhone(), u"kSettingsButtonIdentifier"_s));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return window->rootViewController() == panes->settingsNavigationController() && settled(); }));
+    auto* settings = dynamic_cast<SettingsViewController*>(panes->settingsViewController().get());
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NO_FATAL_FAILURE(expectScrollsByWheelAndTouchpad(*window, *settings->tableView(), "Settings"));
+    ASSERT_NO_FATAL_FAILURE(openTheMenu());
+    ASSERT_NO_FATAL_FAILURE(
+        clickOn(*MailInterface::shared().menuWindowIPhone(), u"GrabTabContactsNavigationIdentifier"_s));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return window->rootViewController() == panes->contactsNavigationController() && settled(); }));
+    auto* navigation = dynamic_cast<ui::NavigationController*>(panes->contactsNavigationController().get());
+    ASSERT_NE(navigation, nullptr);
+    auto* contacts = dynamic_cast<ContactFolderViewController*>(navigation->topViewController());
+    ASSERT_NE(contacts, nullptr);
+    ASSERT_NO_FATAL_FAILURE(expectScrollsByWheelAndTouchpad(*window, *contacts->tableView(), "Contacts"));
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"first-hour-contacts"_s);
+}
 
-    // A message's page stays under what is laid over it: the sheet of the toolbar's Delete covers it
-    // (its dimming and its buttons above the page's text). On the desktop's OpenGL composition (X11) a
-    // page drawn translucent is drawn above every widget of its window; the body's page is opaque in
-    // the message view's own background colour.
-    TEST_F(AssembledClient, TheMessagePageStaysUnderTheSheetLaidOverIt) {
-        ASSERT_NO_FATAL_FAILURE(passARun());
-        ASSERT_NO_FATAL_FAILURE(startTheMailClient(1));
-        ASSERT_NO_FATAL_FAILURE(answerTheNotice());
-        const auto window = mailWindow();
-        ASSERT_TRUE(waitForTheCasesMail(1));
-        MessageFolderViewController* list = inbox();
-        ui::TableView& table = *list->tableView();
-        const qsizetype row = rowOf(*list, subjectOf(1));
-        table.scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Middle, false);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return settled(); }));
-        ASSERT_NO_FATAL_FAILURE(clickAt(
-            *window, table.convertRectToView(table.rectForRowAtIndexPath({0, row}), nullptr).center()));
-        MessageViewController* message = nullptr;
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] {
-                auto* navigation = list->navigationController();
-                message = navigation ? dynamic_cast<MessageViewController*>(navigation->topViewController())
-                                     : nullptr;
-                return message && settled() &&
-                       message->bodyLoadType() != MessageViewController::MessageBodyLoadTypeNone &&
-                       !message->bodyWebView()->isLoading();
-            },
-            60));
-        ui::WebEngineView* page = message->bodyWebView();
-        ASSERT_NE(page->contentWidget(), nullptr);
-        EXPECT_FALSE(page->contentWidget()->testAttribute(Qt::WA_AlwaysStackOnTop))
-            << "the page is not drawn above the widgets laid over it";
-        EXPECT_EQ(page->engineView()->page()->backgroundColor(), QColor(Qt::white));
-        ASSERT_TRUE(uitest::waitForPaintedText(*window, 120));
-        ASSERT_NO_FATAL_FAILURE(clickOn(*window, u"kTrashButtonIdentifier"_s));
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return settled() && findInMailWindow(u"Delete Message"_s) && shownWhole(u"Cancel"_s); },
-            20));
-        uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(),
-                               u"first-hour-sheet-over-the-message"_s);
-        ASSERT_NO_FATAL_FAILURE(clickOn(*window, u"Cancel"_s));
-    }
+// A message's page stays under what is laid over it: the sheet of the toolbar's Delete covers it
+// (its dimming and its buttons above the page's text). On the desktop's OpenGL composition (X11) a
+// page drawn translucent is drawn above every widget of its window; the body's page is opaque in
+// the message view's own background colour.
+TEST_F(AssembledClient, TheMessagePageStaysUnderTheSheetLaidOverIt) {
+    ASSERT_NO_FATAL_FAILURE(passARun());
+    ASSERT_NO_FATAL_FAILURE(startTheMailClient(1));
+    ASSERT_NO_FATAL_FAILURE(answerTheNotice());
+    const auto window = mailWindow();
+    ASSERT_TRUE(waitForTheCasesMail(1));
+    MessageFolderViewController* list = inbox();
+    ui::TableView& table = *list->tableView();
+    const qsizetype row = rowOf(*list, subjectOf(1));
+    table.scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Middle, false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settled(); }));
+    ASSERT_NO_FATAL_FAILURE(
+        clickAt(*window, table.convertRectToView(table.rectForRowAtIndexPath({0, row}), nullptr).center()));
+    MessageViewController* message = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            auto* navigation = list->navigationController();
+            message =
+                navigation ? dynamic_cast<MessageViewController*>(navigation->topViewController()) : nullptr;
+            return message && settled() &&
+                   message->bodyLoadType() != MessageViewController::MessageBodyLoadTypeNone &&
+                   !message->bodyWebView()->isLoading();
+        },
+        60));
+    ui::WebEngineView* page = message->bodyWebView();
+    ASSERT_NE(page->contentWidget(), nullptr);
+    EXPECT_FALSE(page->contentWidget()->testAttribute(Qt::WA_AlwaysStackOnTop))
+        << "the page is not drawn above the widgets laid over it";
+    EXPECT_EQ(page->engineView()->page()->backgroundColor(), QColor(Qt::white));
+    ASSERT_TRUE(uitest::waitForPaintedText(*window, 120));
+    ASSERT_NO_FATAL_FAILURE(clickOn(*window, u"kTrashButtonIdentifier"_s));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return settled() && findInMailWindow(u"Delete Message"_s) && shownWhole(u"Cancel"_s); }, 20));
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(),
+                           u"first-hour-sheet-over-the-message"_s);
+    ASSERT_NO_FATAL_FAILURE(clickOn(*window, u"Cancel"_s));
+}
 
 } // namespace assembled_client_sogo_test
