@@ -149,4 +149,29 @@ TEST(RequestBodies, SearchesFetchesAndLookups) {
     EXPECT_FALSE(decoded(gal.serializeRequestWithProtocolVersion(14.0)).contains(u"Picture"_s));
 }
 
+// The body type a mail or calendar fetch asks for: the account's format (0 HTML, 1 plain text)
+// from 12.0 on; plain text at 2.5, whose body element is plain text whatever the server puts there.
+TEST(RequestBodies, FetchesAskForPlainTextAtProtocol25) {
+    const struct {
+        double version;
+        qint32 format;
+        int type;
+    } cases[] = {
+        {2.5, 0, 1}, {2.5, 1, 1}, {12.0, 0, 2}, {12.0, 1, 1}, {12.1, 0, 2}, {14.1, 0, 2}, {14.1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + " format " + std::to_string(c.format));
+        const QString wanted = u"<BodyPreference xmlns=\"AirSyncBase:\"><Type>"_s + QString::number(c.type) +
+                               u"</Type></BodyPreference>"_s;
+        const auto mail = AsyncFetchMailItemRequest::createWithServerId(u"7:1"_s, u"7"_s, c.format, false,
+                                                                        false, false, {}, {});
+        const QString mailBody = decoded(mail->serializeRequestWithProtocolVersion(c.version));
+        EXPECT_TRUE(mailBody.contains(wanted)) << mailBody.toStdString();
+        EXPECT_EQ(mailBody.count(u"<BodyPreference"_s), 1);
+        AsyncFetchCalendarItemRequest event(u"3:1"_s, u"3"_s, c.format, {}, {});
+        const QString eventBody = decoded(event.serializeRequestWithProtocolVersion(c.version));
+        EXPECT_TRUE(eventBody.contains(wanted)) << eventBody.toStdString();
+    }
+}
+
 } // namespace request_bodies_test

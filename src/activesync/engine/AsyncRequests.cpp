@@ -1,6 +1,7 @@
 #include "activesync/engine/AsyncRequests.h"
 
 #include "activesync/commands/ProvisionRequest.h"
+#include "activesync/elements/ItemContainer.h"
 #include "activesync/exceptions/ASExceptions.h"
 #include "activesync/wbxml/Serializer.h"
 #include "activesync/wbxml/Tags.h"
@@ -35,12 +36,15 @@ void setCallbacks(AsyncOperationRequest& request, AsyncOperationRequest::Success
 // BodyPreference (plain text for format 1, else HTML); at 12.0 and below MIMESupport 2 before it.
 // A server at those versions that reads only MIMESupport still finds it, and one that sends a body
 // only when a BodyPreference asks for it (on the item's own page at 2.5) gets its body: without the
-// preference such a server answers with no body at all.
+// preference such a server answers with no body at all. At 2.5 the preference is always plain text:
+// that protocol's body (Email:Body) is plain text, so it is read as such, and a server that honours
+// an HTML preference there would put markup where text is read.
 void writeMailBodyOptions(Serializer& serializer, double version, qint32 emailFormat) {
     if (version <= 12.0)
         serializer.serializeIntWithTag(2, astag::SyncMIMESupport);
+    const bool plainText = emailFormat == 1 || ItemContainer::sendsBodiesOnItemPages(version);
     serializer.startTag(astag::BaseBodyPreference);
-    serializer.serializeIntWithTag(emailFormat == 1 ? 1 : 2, astag::BaseType);
+    serializer.serializeIntWithTag(plainText ? 1 : 2, astag::BaseType);
     serializer.endTag();
 }
 
