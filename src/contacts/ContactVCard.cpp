@@ -7,6 +7,7 @@
 #include "logging/TvnLog.h"
 #include "mail/FileAttachment.h"
 #include "mail/FileManagerAttachments.h"
+#include "management/analytics/AnalyticsManager.h"
 #include "management/bridge/ZulManager.h"
 #include "management/dataprotection/DataProtectionManager.h"
 #include "platform/foundation/Codec.h"
@@ -166,8 +167,31 @@ fnd::StringEncoding fallbackCodePage() {
     return last;
 }
 
-fnd::Result<QList<std::shared_ptr<VCardParser>>> readCardsFromFile(const QString& path,
-                                                                   fnd::StringEncoding* usedEncoding) {
+namespace {
+
+// The Unicode form a card file is written in when it is not UTF-8: UTF-16 or UTF-32 by its
+// byte-order mark, else UTF-16 when its first character (a card begins with ASCII) has a zero
+// byte on one side; nothing for a file of single bytes.
+std::optional<fnd::StringEncoding> unicodeFormOf(const QByteArray& bytes) {
+    if (bytes.startsWith(QByteArray("\xFF\xFE\x00\x00", 4)))
+        return fnd::kUTF32LittleEndianStringEncoding;
+    if (bytes.startsWith(QByteArray("\x00\x00\xFE\xFF", 4)))
+        return fnd::kUTF32BigEndianStringEncoding;
+    if (bytes.startsWith("\xFF\xFE"))
+        return fnd::kUTF16LittleEndianStringEncoding;
+    if (bytes.startsWith("\xFE\xFF"))
+        return fnd::kUTF16BigEndianStringEncoding;
+    if (bytes.size() >= 2 && bytes[0] == '\0' && bytes[1] != '\0')
+        return fnd::kUTF16BigEndianStringEncoding;
+    if (bytes.size() >= 2 && bytes[0] != '\0' && bytes[1] == '\0')
+        return fnd::kUTF16LittleEndianStringEncoding;
+    return std::nullopt;
+}
+
+// The cards of the file's bytes and the encoding they were read in (0 when the file could not
+// be read).
+fnd::Result<QList<std::shared_ptr<VCardParser>>> readCards(const QString& path, fnd::StringEncoding* used) {
+    *used = 0;
     // A file over the reader's bound is refused before it is read.
     if (const QFileInfo info(path); info.isFile() && info.size() > VCardParser::kMaxInputBytes)
         return VCardParser::inputTooLargeError(info.size());
@@ -176,33 +200,41 @@ fnd::Result<QList<std::shared_ptr<VCardParser>>> readCardsFromFile(const QString
         return bytes.error();
     auto utf8 = fnd::CharsetConverter::create(fnd::kUTF8StringEncoding);
     if (utf8 && utf8->decode(*bytes)) {
-        if (usedEncoding)
-            *usedEncoding = fnd::kUTF8StringEncoding;
+        *used = fnd::kUTF8StringEncoding;
         return VCardParser::parseVCard(*bytes);
     }
     TVN_LOG(TVNLOG_WARNING, u"Read VCard String Using NSUTF8StringEncoding Failed");
-    if (usedEncoding)
-        *usedEncoding = 0;
-    return VCardParser::parseVCard(*bytes, fallbackCodePage());
+    // A Unicode file other than UTF-8 is read whole as text; its values carry no code page.
+    if (const auto form = unicodeFormOf(*bytes)) {
+        auto converter = fnd::CharsetConverter::create(*form);
+        if (!converter)
+            return converter.error();
+        auto text = converter->decode(*bytes);
+        if (!text) {
+            TVN_LOG(TVNLOG_WARNING, u"Read VCard String Using %@ Failed", converter->name());
+            return text.error();
+        }
+        if (text->startsWith(QChar(0xFEFF)))
+            text->remove(0, 1);
+        *used = *form;
+        return VCardParser::parseVCard(text->toUtf8());
+    }
+    // Otherwise each value is read by its CHARSET, and values without one in the language's code page.
+    *used = fallbackCodePage();
+    return VCardParser::parseVCard(*bytes, *used);
 }
 
-fnd::Result<QString> readVCardStringForContactVCardFileWithPath(const QString& path) {
-    auto bytes = fnd::FileManager::readData(path);
-    if (!bytes)
-        return bytes.error();
-    auto utf8 = fnd::CharsetConverter::create(fnd::kUTF8StringEncoding);
-    if (utf8) {
-        if (auto text = utf8->decode(*bytes))
-            return *text;
-    }
-    TVN_LOG(TVNLOG_WARNING, u"Read VCard String Using NSUTF8StringEncoding Failed");
-    auto converter = fnd::CharsetConverter::create(fallbackCodePage());
-    if (!converter)
-        return converter.error();
-    auto text = converter->decode(*bytes);
-    if (!text)
-        TVN_LOG(TVNLOG_WARNING, u"Read VCard String Using ANSIEconding Failed");
-    return text;
+} // namespace
+
+fnd::Result<QList<std::shared_ptr<VCardParser>>> readCardsFromFile(const QString& path,
+                                                                   fnd::StringEncoding* usedEncoding) {
+    fnd::StringEncoding used = 0;
+    auto cards = readCards(path, &used);
+    if (usedEncoding)
+        *usedEncoding = used;
+    if (const auto analytics = AnalyticsManager::globalInstance())
+        analytics->sendVCardStringEncoding(used);
+    return cards;
 }
 
 } // namespace ContactVCard

@@ -30,15 +30,16 @@ std::shared_ptr<FileAttachment>
 fileAttachmentInManagedObjectContext(const ManagedObjectContact& contact,
                                      const store::ManagedObjectContextPtr& context);
 
-// The cards of a .vcf file. UTF-8 files are read as they are; otherwise each value is decoded by its
-// CHARSET, and values without one by the code page of the device language (Windows-1252 for the
-// languages whose code page is DOS Latin 1). The encoding used in `usedEncoding` (0 for the
-// per-value way). A file over the vCard reader's bounds is an error of kVCardErrorDomain (one
-// larger than VCardParser::kMaxInputBytes is not read at all).
+// The cards of a .vcf file, the one reader of card files. A UTF-8 file is read as it is; a UTF-16 or
+// UTF-32 one (by its byte-order mark, or UTF-16 by the zero bytes of its first character) is read
+// whole in that form; otherwise each value is decoded by its CHARSET, and values without one by the
+// code page of the device language (Windows-1252 for the languages whose code page is DOS Latin 1).
+// The encoding used goes to `usedEncoding` and to analytics (sendVCardStringEncoding): UTF-8, the
+// Unicode form, or that code page; 0 when the file could not be read. A file over the vCard
+// reader's bounds is an error of kVCardErrorDomain (one larger than VCardParser::kMaxInputBytes is
+// not read at all).
 fnd::Result<QList<std::shared_ptr<VCardParser>>>
 readCardsFromFile(const QString& path, fnd::StringEncoding* usedEncoding = nullptr);
-// The file as text: UTF-8, or else the whole file in the language's code page.
-fnd::Result<QString> readVCardStringForContactVCardFileWithPath(const QString& path);
 // The code page values without CHARSET fall back to.
 fnd::StringEncoding fallbackCodePage();
 

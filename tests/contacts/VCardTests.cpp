@@ -9,6 +9,8 @@
 #include "contacts/VCardParser.h"
 #include "mail/FileAttachment.h"
 #include "mail/FileManagerAttachments.h"
+#include "management/analytics/AnalyticsManager.h"
+#include "platform/foundation/CharsetConverter.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Paths.h"
@@ -310,7 +312,7 @@ TEST(VCardReader, ReadsCardsInTheShapesRealProducersWrite) {
         testsupport::testDataPath(u"contacts/windows-address-book-21-cp1252.vcf"_s), &used);
     ASSERT_TRUE(windows);
     ASSERT_EQ(windows->size(), 1);
-    EXPECT_EQ(used, 0u);
+    EXPECT_EQ(used, fnd::kWindowsCP1252StringEncoding) << "the code page the values were read in";
     EXPECT_EQ(windows->first()->displayName(), u"Zoë Côté"_s);
     EXPECT_EQ(windows->first()->stringField(u"companyName"_s), u"Société Générale – Paris"_s);
     EXPECT_EQ(windows->first()->notes(), u"Prix: 20 €"_s);
@@ -356,6 +358,74 @@ TEST(VCardReader, ReadsCardsInTheShapesRealProducersWrite) {
     EXPECT_EQ(m.stringField(u"businessPhoneNumber"_s), u"+1-202-555-0100"_s);
 
     EXPECT_FALSE(ContactVCard::readCardsFromFile(u"/nonexistent/x.vcf"_s));
+}
+
+// A file is read once, in the one encoding it is in: a value labelled with its CHARSET is decoded by
+// that label alone (never after the whole file was decoded in a code page, which read "Müller" as
+// "MÃ¼ller"), a UTF-16 or UTF-32 file whole in its form; the encoding used is given and sent to
+// analytics, 0 for a file that is not there.
+TEST_F(VCardTest, EachFileIsReadInItsOwnEncodingAndThatEncodingIsReported) {
+    class Recorder : public AnalyticsManager {
+    public:
+        void sendAnalyticsEventWithCategoryActionLabelValue(const QString&, const QString& action,
+                                                            const QString& label,
+                                                            std::optional<qint64>) override {
+            if (action == u"VCardtringEncodingGSCollectionEvent")
+                labels << label;
+        }
+        QStringList labels;
+    };
+    const auto analytics = std::make_shared<Recorder>();
+    AnalyticsManager::setGlobalInstance(analytics);
+    const std::shared_ptr<void> reset(nullptr, [](void*) { AnalyticsManager::setGlobalInstance(nullptr); });
+
+    const QString latin = u"FN;CHARSET=%1:Jürgen Müller\r\nORG;CHARSET=%1:Straßenbau"_s;
+    const QString unicode = u"FN:Jürgen Müller-Łukasz\r\nORG:Straßenbau"_s;
+    const auto encoded = [](const QString& text, const char* charset) {
+        auto converter = fnd::CharsetConverter::create(QString::fromLatin1(charset));
+        EXPECT_TRUE(converter) << charset;
+        return converter ? converter->encode(text).valueOr(QByteArray()) : QByteArray();
+    };
+    const auto wrapped = [](const QString& lines) -> QString {
+        return u"BEGIN:VCARD\r\nVERSION:2.1\r\n"_s + lines + u"\r\nEND:VCARD\r\n"_s;
+    };
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString shownName;
+        fnd::StringEncoding used;
+    } cases[] = {
+        {"Windows-1252", encoded(wrapped(latin.arg(u"Windows-1252"_s)), "windows-1252"), u"Jürgen Müller"_s,
+         fnd::kWindowsCP1252StringEncoding},
+        {"ISO-8859-1", encoded(wrapped(latin.arg(u"ISO-8859-1"_s)), "ISO-8859-1"), u"Jürgen Müller"_s,
+         fnd::kWindowsCP1252StringEncoding},
+        {"UTF-8", wrapped(unicode).toUtf8(), u"Jürgen Müller-Łukasz"_s, fnd::kUTF8StringEncoding},
+        {"UTF-16 with its mark", QByteArray("\xFF\xFE") + encoded(wrapped(unicode), "UTF-16LE"),
+         u"Jürgen Müller-Łukasz"_s, fnd::kUTF16LittleEndianStringEncoding},
+        {"UTF-16 big-endian without a mark", encoded(wrapped(unicode), "UTF-16BE"), u"Jürgen Müller-Łukasz"_s,
+         fnd::kUTF16BigEndianStringEncoding},
+        {"UTF-32 with its mark", QByteArray("\xFF\xFE\x00\x00", 4) + encoded(wrapped(unicode), "UTF-32LE"),
+         u"Jürgen Müller-Łukasz"_s, fnd::kUTF32LittleEndianStringEncoding},
+    };
+    QStringList expectedLabels;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = fnd::Paths::dataRoot() + u"/card.vcf"_s;
+        ASSERT_TRUE(fnd::FileManager::writeData(path, c.bytes));
+        fnd::StringEncoding used = 99;
+        const auto cards = ContactVCard::readCardsFromFile(path, &used);
+        ASSERT_TRUE(cards);
+        ASSERT_EQ(cards->size(), 1);
+        EXPECT_EQ(cards->first()->displayName(), c.shownName);
+        EXPECT_EQ(cards->first()->stringField(u"companyName"_s), u"Straßenbau"_s);
+        EXPECT_EQ(used, c.used);
+        expectedLabels << fnd::localizedNameOfStringEncoding(c.used);
+    }
+    fnd::StringEncoding used = 99;
+    EXPECT_FALSE(ContactVCard::readCardsFromFile(u"/nonexistent/x.vcf"_s, &used));
+    EXPECT_EQ(used, 0u);
+    expectedLabels << u"Unknown String Encoding"_s;
+    EXPECT_EQ(analytics->labels, expectedLabels);
 }
 
 // A file over the bounds is an error naming the limit; one over the size limit is not read.

@@ -32,15 +32,14 @@ contactViewControllerForDisplayingVCardAttachment(const FileAttachment& attachme
                                                   std::shared_ptr<ContactViewController> contact) {
     if (!contact)
         return nullptr;
-    const auto text = ContactVCard::readVCardStringForContactVCardFileWithPath(attachment.absoluteFilePath());
-    if (!text) {
+    const auto cards = ContactVCard::readCardsFromFile(attachment.absoluteFilePath());
+    if (!cards) {
         TVN_LOG(TVNLOG_ERROR, u"%@ error.domain=%@, error.code=%ld, Error message=%@",
-                u"Error encountered while reading VCard file from disk"_s, text.error().domain(),
-                text.error().code(), text.error().description());
+                u"Error encountered while reading VCard file from disk"_s, cards.error().domain(),
+                cards.error().code(), cards.error().description());
         return nullptr;
     }
-    const auto cards = VCardParser::parseVCardString(*text);
-    if (!cards || cards->isEmpty() || !cards->front()) {
+    if (cards->isEmpty() || !cards->front()) {
         TVN_LOG(TVNLOG_INFO, u"Could not find any valid VCards after parsing VCard attachment data.");
         return nullptr;
     }
