@@ -22,6 +22,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InstanceChannel.h"
 #include "app/shell/ShellServices.h"
+#include "diagnostics/ui/main/EASProgressOverlay.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageItem.h"
 #include "mail/MessageOrConversation.h"
@@ -30,6 +31,8 @@
 #include "platform/store/Predicate.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableViewCell.h"
@@ -824,6 +827,72 @@ TEST_F(AssembledClient, TheMessagePageStaysUnderTheSheetLaidOverIt) {
     uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(),
                            u"first-hour-sheet-over-the-message"_s);
     ASSERT_NO_FATAL_FAILURE(clickOn(*window, u"Cancel"_s));
+}
+
+// What the application's overlay shows: after each call to the overlay the application installed
+// (which builds its views on the main queue), the title its views show then, read on the main queue
+// right after they were built; `firstShown` is called there with each title the first time.
+class ShownTitles : public EASProgressIndicator::Display {
+public:
+    ShownTitles(std::shared_ptr<EASProgressIndicator::Display> overlay,
+                std::function<void(const QString&)> firstShown)
+        : overlay_(std::move(overlay))
+        , firstShown_(std::move(firstShown)) {}
+    void displayGlobalProgressIndicator(const QString& title, const QString& subtitle) override {
+        overlay_->displayGlobalProgressIndicator(title, subtitle);
+        const std::weak_ptr<Guarded> shown = shown_;
+        fnd::DispatchQueue::main()->async([shown, firstShown = firstShown_] {
+            const auto titles = shown.lock();
+            ui::Window* window = ui::Application::sharedApplication().keyWindow();
+            if (!titles || !window)
+                return;
+            for (const auto& view : window->subviews())
+                if (view->accessibilityIdentifier() ==
+                    QString::fromUtf16(EASProgressOverlay::kTitleIdentifier))
+                    if (auto* label = dynamic_cast<ui::Label*>(view.get());
+                        label && !titles->contains(label->text())) {
+                        titles->append(label->text());
+                        firstShown(label->text());
+                    }
+        });
+    }
+    void dismissGlobalHud() override { overlay_->dismissGlobalHud(); }
+    QStringList titles() const { return *shown_; }
+
+private:
+    using Guarded = QStringList;
+    std::shared_ptr<EASProgressIndicator::Display> overlay_;
+    std::function<void(const QString&)> firstShown_;
+    std::shared_ptr<Guarded> shown_ = std::make_shared<Guarded>();
+};
+
+// The overlay of a run names each server as it was typed, its colons kept: the real server at
+// "127.0.0.1:<port>" (which passes) and the IPv6 loopback "[::1]:<port>" (where nothing answers, so
+// that row fails) are shown whole, neither as "127.0.0.1<port>" nor "[1]<port>", and the set-up's
+// steps name the IPv6 host "::1", not "1".
+TEST_F(AssembledClient, TheOverlayNamesEachServerWithItsColons) {
+    const QString port = QString::number(sogo::kHttpPort);
+    const QStringList typed = {u"127.0.0.1:"_s + port, u"[::1]:"_s + port};
+    ASSERT_NO_FATAL_FAILURE(launchAndType(typed, sogo::kUser, u"EXAMPLE"_s, sogo::kPassword));
+    const auto overlay = EASProgressIndicator::display();
+    ASSERT_TRUE(overlay) << "the application installed its overlay";
+    int shots = 0;
+    const auto shown = std::make_shared<ShownTitles>(overlay, [&](const QString&) {
+        delegate->window()->layoutIfNeeded();
+        saveScreenshot(u"assembled-overlay-title-"_s + QString::number(++shots));
+    });
+    EASProgressIndicator::setDisplay(shown);
+    const std::shared_ptr<void> restore(nullptr,
+                                        [overlay](void*) { EASProgressIndicator::setDisplay(overlay); });
+    ASSERT_NO_FATAL_FAILURE(clickDiagnose());
+    ASSERT_NE(waitForTheReport(), nullptr);
+    const QStringList titles = shown->titles();
+    EXPECT_TRUE(titles.contains(typed[0] + u' ')) << titles.join(u" | "_s).toStdString();
+    EXPECT_TRUE(titles.contains(typed[1] + u' ')) << titles.join(u" | "_s).toStdString();
+    // The set-up's own steps name the host: the IPv6 one as "::1".
+    EXPECT_TRUE(titles.contains(u"::1 "_s)) << titles.join(u" | "_s).toStdString();
+    EXPECT_EQ(screen->serverTestsPassed().size(), 1u);
+    EXPECT_EQ(screen->serverTestsFailed().size(), 1u);
 }
 
 } // namespace assembled_client_sogo_test

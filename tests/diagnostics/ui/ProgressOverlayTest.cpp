@@ -9,6 +9,8 @@
 
 namespace progress_overlay_test {
 
+using namespace Qt::StringLiterals;
+
 using diagnostics_screen::ScreenFixture;
 
 struct ProgressOverlay : ScreenFixture {
@@ -32,6 +34,30 @@ struct ProgressOverlay : ScreenFixture {
         return found;
     }
 };
+
+// Loose colons go; a colon inside an address, a URL or a time stays, as does the IPv6 shorthand. A
+// long address is cut as any long word is, and only so.
+TEST(ProgressOverlayText, ColonsInsideAddressesUrlsAndTimesStay) {
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {u"127.0.0.1:20080"_s, u"127.0.0.1:20080 "_s},
+        {u"[::1]:20080"_s, u"[::1]:20080 "_s},
+        {u"::1"_s, u"::1 "_s},
+        {u"fe80::1 and fe80::"_s, u"fe80::1 and fe80:: "_s},
+        {u"[2001:db8::8a2e:370:7334]:443"_s, u"[2001:db8::8a2e:370:-\n7334]:443 "_s},
+        {u"https://mail.example.test:8443/eas"_s, u"https://mail.example-\n.test:8443/eas "_s},
+        {u"Meeting at 10:30"_s, u"Meeting at 10:30 "_s},
+        {u"Error: timeout"_s, u"Error timeout "_s},
+        {u":leading trailing: Status :OK"_s, u"leading trailing Status OK "_s},
+        {u"Sync : Completed :: done ::"_s, u"Sync Completed done "_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(EASProgressOverlay::processedTextAtEveryWordCount(c.text, 0), c.expected);
+    }
+}
 
 TEST(ProgressOverlayText, BreaksLinesRemovesColonsAndCutsLongWords) {
     const QString word45 = QString(45, QLatin1Char('x'));

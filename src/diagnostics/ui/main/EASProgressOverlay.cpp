@@ -176,9 +176,37 @@ void EASProgressOverlay::popToasterWithTimeout(double seconds, const QString& te
     });
 }
 
+namespace {
+
+// The text without its loose colons. A colon between two non-blank characters is part of what it
+// joins (a host and its port, an IPv6 literal, a URL's scheme, a time) and stays, as does the IPv6
+// shorthand "::" beside a non-blank character ("::1", "fe80::"); a colon standing alone, ending or
+// beginning a word ("Sync : Completed", "Error:") goes.
+QString withoutLooseColons(const QString& text) {
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype at = 0; at < text.size();) {
+        if (text[at] != QLatin1Char(':')) {
+            kept += text[at++];
+            continue;
+        }
+        qsizetype end = at;
+        while (end < text.size() && text[end] == QLatin1Char(':'))
+            ++end;
+        const bool joinedBefore = at > 0 && !text[at - 1].isSpace();
+        const bool joinedAfter = end < text.size() && !text[end].isSpace();
+        const bool shorthand = end - at >= 2;
+        if ((joinedBefore && joinedAfter) || (shorthand && (joinedBefore || joinedAfter)))
+            kept += QStringView(text).mid(at, end - at);
+        at = end;
+    }
+    return kept;
+}
+
+} // namespace
+
 QString EASProgressOverlay::processedTextAtEveryWordCount(const QString& text, int wordCount) {
-    QString withoutColons = text;
-    withoutColons.remove(QLatin1Char(':'));
+    const QString withoutColons = withoutLooseColons(text);
     QString result;
     int kept = 0;
     for (const QString& rawPiece : withoutColons.split(QLatin1Char(' '))) {

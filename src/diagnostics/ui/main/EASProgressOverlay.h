@@ -11,7 +11,8 @@
 // - A new overlay replaces the open one: exactly one background, one spinner and two labels are ever
 //   on screen. The views of the open overlay and the open toaster are kept here (main queue only).
 // - A toaster always sits above the overlay, with a white background and black text.
-// - Texts are broken into lines of three words (the toaster: five), colons removed, words longer
+// - Texts are broken into lines of three words (the toaster: five), loose colons removed (a colon
+//   standing alone or at a word's edge; never one inside an address, a URL or a time), words longer
 //   than twenty characters cut into hyphenated pieces.
 #pragma once
 
@@ -46,9 +47,10 @@ public:
     // A toaster for `seconds` (3 when 0); ignored while one is open.
     static void popToasterWithTimeout(double seconds, const QString& text);
 
-    // The text with colons removed, split at single blanks, empty pieces skipped, pieces longer than
-    // 20 characters cut into 20-character chunks joined by "-" and a line break; each kept piece is
-    // followed by a blank, and every `wordCount`-th one (0: none) by a line break.
+    // The text with its loose colons removed (a colon is kept between two non-blank characters, and
+    // the IPv6 shorthand "::" beside one), split at single blanks, empty pieces skipped, pieces
+    // longer than 20 characters cut into 20-character chunks joined by "-" and a line break; each
+    // kept piece is followed by a blank, and every `wordCount`-th one (0: none) by a line break.
     static QString processedTextAtEveryWordCount(const QString& text, int wordCount);
 
     // The open overlay's views and the open toaster (main queue).
