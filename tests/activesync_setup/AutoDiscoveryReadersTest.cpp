@@ -64,6 +64,47 @@ TEST(AutoDiscoveryUrls, FromAnAddress) {
     EXPECT_FALSE(autoDiscoverUrlForHostName({}));
 }
 
+// Of a redirect's URL only the scheme and the host are case-insensitive: they are lower-cased and
+// compared without case; port, path, query and fragment stay as written and are compared exactly.
+TEST(AutoDiscoveryUrls, OnlySchemeAndHostAreCaseInsensitive) {
+    const struct {
+        const char* given;
+        const char* lowered;
+    } urls[] = {
+        {"HTTPS://Mail.Example.TEST/AutoDiscover/AutoDiscover.xml?Tenant=ABC#Top",
+         "https://mail.example.test/AutoDiscover/AutoDiscover.xml?Tenant=ABC#Top"},
+        {"https://User@Mail.Example.TEST:8443/EWS", "https://User@mail.example.test:8443/EWS"},
+        {"http://[FE80::1A]:8080/Ad", "http://[fe80::1a]:8080/Ad"},
+        {"https://M%C3%9CLLER.example.test/x", "https://m%c3%9cller.example.test/x"},
+    };
+    for (const auto& u : urls) {
+        SCOPED_TRACE(u.given);
+        const auto given = fnd::Url::fromString(QString::fromUtf8(u.given));
+        ASSERT_TRUE(given);
+        EXPECT_EQ(URLAutoDiscovery::urlWithSchemeAndHostLowerCased(*given).absoluteString(),
+                  QString::fromUtf8(u.lowered));
+    }
+    const struct {
+        const char* first;
+        const char* second;
+        bool same;
+    } pairs[] = {
+        {"https://mail.example.test/Ad/A?Q=1", "HTTPS://MAIL.Example.Test/Ad/A?Q=1", true},
+        {"https://mail.example.test/Ad/A?Q=1", "https://mail.example.test/ad/a?Q=1", false},
+        {"https://mail.example.test/Ad/A?Q=1", "https://mail.example.test/Ad/A?q=1", false},
+        {"https://mail.example.test/Ad", "https://mail.example.test:444/Ad", false},
+        {"https://mail.example.test/Ad", "http://mail.example.test/Ad", false},
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(std::string(p.first) + " / " + p.second);
+        const auto first = fnd::Url::fromString(QString::fromUtf8(p.first));
+        const auto second = fnd::Url::fromString(QString::fromUtf8(p.second));
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(URLAutoDiscovery::isSameEndpointUrl(*first, *second), p.same);
+        EXPECT_EQ(URLAutoDiscovery::isSameEndpointUrl(*second, *first), p.same);
+    }
+}
+
 TEST(AutoDiscoveryUrls, BasicUserNames) {
     using namespace URLAutoDiscovery;
     EXPECT_EQ(authHeaderUserNameForUserName(u" alice "_s, u" CORP\n"_s), u"CORP\\alice"_s);

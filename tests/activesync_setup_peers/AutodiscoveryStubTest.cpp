@@ -160,10 +160,71 @@ TEST_F(Autodiscovery, ServerRedirectsByStatus451And302) {
     ASSERT_TRUE(outcome.endpoint);
     const auto sent = queries();
     ASSERT_EQ(sent.size(), 3u);
-    // Redirect targets are compared and queried lower-cased.
-    EXPECT_EQ(sent[1].path, u"/ad/first.xml"_s);
+    // Redirect targets are queried with their path's case kept.
+    EXPECT_EQ(sent[1].path, u"/ad/First.xml"_s);
     EXPECT_EQ(sent[2].host, u"mail2.example.test"_s);
     EXPECT_FALSE(sent[2].header(u"Authorization"_s).isEmpty());
+}
+
+// Only a redirect's scheme and host are case-insensitive: its path and query are queried as the
+// server wrote them, whether a query's 302 or the plain-HTTP probe's 302 names it, and a redirect is
+// circular when it names a probed URL's scheme and host in any case with the same path and query.
+TEST_F(Autodiscovery, RedirectsKeepTheCaseOfTheirPathAndQuery) {
+    StubReply probe = redirect(u"autodiscover.example.test"_s, 302,
+                               u"https://AD.Example.TEST/Exchange/AutoDiscover.xml?Tenant=ABC"_s);
+    probe.scheme = u"http"_s;
+    const struct Case {
+        const char* name;
+        std::vector<StubReply> replies;
+        QStringList queried; // host and path (with query) of each POST
+        std::optional<qint64> error;
+    } cases[] = {
+        {"a query's 302",
+         {redirect(u"autodiscover.example.test"_s, 302,
+                   u"https://Mail.Example.TEST/AutoDiscover/AutoDiscover.xml?Tenant=ABC&Id=x7Y"_s),
+          reply(u"mail.example.test"_s, 200, mobileSyncEndpointResponse(kEndpoint))},
+         {u"autodiscover.example.test/autodiscover/autodiscover.xml"_s,
+          u"mail.example.test/AutoDiscover/AutoDiscover.xml?Tenant=ABC&Id=x7Y"_s},
+         std::nullopt},
+        {"the probe's 302",
+         {reply(u"autodiscover.example.test"_s, 500), reply(u"example.test"_s, 500), probe,
+          reply(u"ad.example.test"_s, 200, mobileSyncEndpointResponse(kEndpoint))},
+         {u"autodiscover.example.test/autodiscover/autodiscover.xml"_s,
+          u"example.test/autodiscover/autodiscover.xml"_s,
+          u"ad.example.test/Exchange/AutoDiscover.xml?Tenant=ABC"_s},
+         std::nullopt},
+        {"back to a probed URL, its host in capitals: circular",
+         {redirect(u"autodiscover.example.test"_s, 302, u"https://mail.example.test/Ad/A?Q=1"_s),
+          redirect(u"mail.example.test"_s, 302, u"https://MAIL.Example.Test/Ad/A?Q=1"_s)},
+         {u"autodiscover.example.test/autodiscover/autodiscover.xml"_s, u"mail.example.test/Ad/A?Q=1"_s},
+         AutoDiscoveryErrorCircularRedirect},
+        {"to the same host with another path or query case: a new URL",
+         {redirect(u"autodiscover.example.test"_s, 302, u"https://mail.example.test/Ad/A?Q=1"_s),
+          redirect(u"mail.example.test"_s, 302, u"https://mail.example.test/ad/a?Q=1"_s),
+          redirect(u"mail.example.test"_s, 302, u"https://mail.example.test/ad/a?q=1"_s),
+          reply(u"mail.example.test"_s, 200, mobileSyncEndpointResponse(kEndpoint))},
+         {u"autodiscover.example.test/autodiscover/autodiscover.xml"_s, u"mail.example.test/Ad/A?Q=1"_s,
+          u"mail.example.test/ad/a?Q=1"_s, u"mail.example.test/ad/a?q=1"_s},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stub->reset();
+        for (const StubReply& r : c.replies)
+            stub->enqueue(r);
+        const auto outcome = run(u"alice@example.test"_s);
+        QStringList queried;
+        for (const auto& request : queries())
+            queried << request.host + request.path;
+        EXPECT_EQ(queried, c.queried);
+        if (c.error) {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->code(), *c.error);
+        } else {
+            EXPECT_TRUE(outcome.endpoint)
+                << (outcome.error ? outcome.error->description().toStdString() : "");
+        }
+    }
 }
 
 TEST_F(Autodiscovery, AnEndlessChainStopsAfterTenUrls) {

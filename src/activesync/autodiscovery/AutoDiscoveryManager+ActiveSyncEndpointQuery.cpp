@@ -10,15 +10,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The URL's whole text lower-cased (redirect targets are compared so).
-fnd::Url lowerCasedUrl(const fnd::Url& url) {
-    return fnd::Url::fromString(url.absoluteString().toLower()).value_or(url);
-}
-
-} // namespace
-
 void AutoDiscoveryManager::beginProbingUrlForEmailAddress(const QString& emailAddress) {
     const QString trimmed = emailAddress.trimmed();
     const auto url = autoDiscoveryState() == AutoDiscoveryStatePrimaryUrl
@@ -42,7 +33,9 @@ void AutoDiscoveryManager::beginProbeOfActiveSyncEndpointWithURL(const fnd::Url&
     reportStep(StepKind::Plain,
                fnd::format(u"Starting AutoDiscover probe of URL = <b>%@</b>", urlText.toHtmlEscaped()));
     const auto probed = probedUrls();
-    if (std::find(probed.begin(), probed.end(), url) != probed.end()) {
+    if (std::any_of(probed.begin(), probed.end(), [&](const fnd::Url& earlier) {
+            return URLAutoDiscovery::isSameEndpointUrl(earlier, url);
+        })) {
         TVN_LOG(TVNLOG_INFO, u"Circular redirect for URL %@ detected - failing", urlText);
         reportStep(StepKind::Error,
                    fnd::format(u"Circular redirect for URL <b>%@</b> detected", urlText.toHtmlEscaped()));
@@ -124,7 +117,8 @@ void AutoDiscoveryManager::didCompleteQueryOfActiveSyncEndpointWithOperation(
     const unsigned status = operation->completionStatus();
     TVN_LOG(TVNLOG_INFO, u"AutoDiscoverQueryOperation has completed with status %@",
             AutoDiscoverQueryOperation::descriptionForCompletionStatus(status));
-    const QString server = operation->endpointQueryUrl().absoluteString().toLower();
+    const QString server =
+        URLAutoDiscovery::urlWithSchemeAndHostLowerCased(operation->endpointQueryUrl()).absoluteString();
     switch (status) {
     case AutoDiscoveryCompletionStatusSuccess: {
         const auto& endpoint = operation->activeSyncEndpointUrl();
@@ -153,8 +147,8 @@ void AutoDiscoveryManager::didCompleteQueryOfActiveSyncEndpointWithOperation(
         return;
     }
     case AutoDiscoverCompletionStatusServerRedirect: {
-        const fnd::Url target =
-            lowerCasedUrl(operation->redirectUrl().value_or(operation->endpointQueryUrl()));
+        const fnd::Url target = URLAutoDiscovery::urlWithSchemeAndHostLowerCased(
+            operation->redirectUrl().value_or(operation->endpointQueryUrl()));
         TVN_LOG(TVNLOG_INFO, u"Received redirect to URL %@", target.absoluteString());
         reportStep(StepKind::Plain,
                    fnd::format(u"Received redirect to URL <b>%@</b> from URL <i>%@</i>.",
@@ -198,7 +192,8 @@ void AutoDiscoveryManager::didCompleteQueryOfActiveSyncEndpointWithOperation(
 
 void AutoDiscoveryManager::processActiveSyncEndpointQueryFailureWithOperation(
     const std::shared_ptr<AutoDiscoverQueryOperation>& operation) {
-    const QString server = operation->endpointQueryUrl().absoluteString().toLower();
+    const QString server =
+        URLAutoDiscovery::urlWithSchemeAndHostLowerCased(operation->endpointQueryUrl()).absoluteString();
     const fnd::Error error = operation->completionError().value_or(fnd::Error());
     unsigned state = AutoDiscoveryStateNotStarted;
     bool serviceRecordUrl = false;

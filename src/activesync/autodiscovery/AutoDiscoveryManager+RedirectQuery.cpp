@@ -36,7 +36,7 @@ void AutoDiscoveryManager::didComplete302ProbeWithOperation(
     case RedirectCompletionStatusRedirected: {
         const fnd::Url redirect = *operation->redirectUrl();
         TVN_LOG(TVNLOG_INFO, u"Received 302 redirect to URL %@", redirect.absoluteString());
-        const fnd::Url target = fnd::Url::fromString(redirect.absoluteString().toLower()).value_or(redirect);
+        const fnd::Url target = URLAutoDiscovery::urlWithSchemeAndHostLowerCased(redirect);
         reportStep(StepKind::Plain,
                    fnd::format(u"Received redirect to <b>%@</b> from 302 redirect query response",
                                target.absoluteString().toHtmlEscaped()));

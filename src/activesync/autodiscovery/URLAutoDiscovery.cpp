@@ -76,3 +76,17 @@ std::optional<QString> URLAutoDiscovery::authHeaderUserNameForUserName(const QSt
 std::optional<fnd::Url> URLAutoDiscovery::activeSyncEndpointUrlForHostname(const QString& hostName) {
     return urlFromParts(u"https"_s, hostName.trimmed().toLower(), u"/Microsoft-Server-ActiveSync"_s);
 }
+
+fnd::Url URLAutoDiscovery::urlWithSchemeAndHostLowerCased(const fnd::Url& url) {
+    fnd::UrlComponents parts(url);
+    if (const auto scheme = parts.scheme(); scheme && !parts.setScheme(scheme->toLower()))
+        return url;
+    if (const auto host = parts.percentEncodedHost(); host && !parts.setPercentEncodedHost(host->toLower()))
+        return url;
+    return parts.url().value_or(url);
+}
+
+bool URLAutoDiscovery::isSameEndpointUrl(const fnd::Url& first, const fnd::Url& second) {
+    return fnd::UrlComponents(urlWithSchemeAndHostLowerCased(first)) ==
+           fnd::UrlComponents(urlWithSchemeAndHostLowerCased(second));
+}

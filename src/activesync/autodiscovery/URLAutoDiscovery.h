@@ -31,4 +31,12 @@ std::optional<QString> authHeaderUserNameForUserName(const QString& username, co
 // "https://<host, trimmed and lower-cased>/Microsoft-Server-ActiveSync"; nothing when empty.
 std::optional<fnd::Url> activeSyncEndpointUrlForHostname(const QString& hostName);
 
+// The URL with its scheme and host lower-cased, the parts whose letter case means nothing; its path,
+// query and fragment as written (a server's paths may tell case apart). A URL whose parts cannot be
+// rebuilt is given back as it is.
+fnd::Url urlWithSchemeAndHostLowerCased(const fnd::Url& url);
+// Whether two URLs name the same endpoint: scheme and host compared without case, every other part
+// (port, path, query) exactly.
+bool isSameEndpointUrl(const fnd::Url& first, const fnd::Url& second);
+
 } // namespace URLAutoDiscovery
