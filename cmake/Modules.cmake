@@ -52,6 +52,58 @@ function(vesquor_test_code_options target)
     endif()
 endfunction()
 
+# The project's shared libraries first on an executable's link line (the sanitizer trees), ahead of
+# every outside library. A library built without RTTI can carry, and export, its own vtables of the
+# standard templates the project instantiates too: Qt WebEngine Core exports those of
+# std::_Sp_counted_ptr_inplace<bool, ...> (std::make_shared<bool>), of <std::atomic<bool>> and of
+# std::thread's state for a std::function, among others, with no type information. The process binds
+# every use of such a vtable to the first definition in its load order, so a binary that listed Qt
+# WebEngine before the project's libraries ran the project's shared_ptr<bool> blocks on Qt's vtable,
+# whose dynamic type the undefined-behaviour sanitizer's vptr check cannot read ("invalid vptr").
+# With the project's libraries first, the one copy of each such class in the process is the
+# project's. Called at the end of the configuration (every link dependency known by then).
+function(vesquor_project_libraries_first target)
+    set(_found)
+    set(_queue ${target})
+    while(_queue)
+        list(POP_FRONT _queue _current)
+        set(_links)
+        foreach(_property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+            get_target_property(_values ${_current} ${_property})
+            if(_values)
+                list(APPEND _links ${_values})
+            endif()
+        endforeach()
+        foreach(_link IN LISTS _links)
+            if(NOT TARGET ${_link} OR _link IN_LIST _found)
+                continue()
+            endif()
+            get_target_property(_imported ${_link} IMPORTED)
+            get_target_property(_type ${_link} TYPE)
+            if(NOT _imported AND _type STREQUAL "SHARED_LIBRARY")
+                list(APPEND _found ${_link})
+                list(APPEND _queue ${_link})
+            endif()
+        endforeach()
+    endwhile()
+    set(_files)
+    foreach(_library IN LISTS _found)
+        list(APPEND _files "$<TARGET_FILE:${_library}>")
+    endforeach()
+    if(_files)
+        target_link_options(${target} BEFORE PRIVATE ${_files})
+    endif()
+endfunction()
+
+# Schedules vesquor_project_libraries_first for an executable of a tree of shared libraries.
+function(vesquor_link_project_libraries_first target)
+    if(VESQUOR_SHARED_LIBS)
+        # A deferred call reads its arguments when it runs: the target's name goes in as text.
+        cmake_language(EVAL CODE
+            "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL vesquor_project_libraries_first [[${target}]])")
+    endif()
+endfunction()
+
 function(vesquor_add_library target)
     cmake_parse_arguments(ARG "" "PCH" "DIR;DEPS;PRIVATE_DEPS" ${ARGN})
     set(_sources)
@@ -138,6 +190,7 @@ function(vesquor_add_test area)
         set(_environment "${_environment};VESQUOR_SOGO_SHARED=1")
     endif()
     target_link_libraries(${_exe} PRIVATE ${ARG_LIBRARY} ${ARG_DEPS} vesquor_test_support)
+    vesquor_link_project_libraries_first(${_exe})
     vesquor_apply_warnings(${_exe})
     vesquor_test_code_options(${_exe})
     _vesquor_test_pch_target(_pch)

@@ -28,6 +28,7 @@
 #include "activesync/services/OutboxAttachmentDownloads.h"
 #include "activesync/services/SendCalendarNotificationMail.h"
 #include "activesync/services/SendMailService.h"
+#include "app/composition/ApplicationComposition.h"
 #include "calendar/CalendarNotificationMails.h"
 #include "mail/MailModelServices.h"
 #include "management/credentials/SecureCredentialManager.h"
@@ -518,9 +519,10 @@ TEST_F(EventEditorSogo, EditedOccurrenceReachesBobWithItsRecurrenceId) {
         << QJsonDocument(part).toJson().toStdString();
 }
 
-// From the details of one occurrence, Edit offers the occurrence or the series: "Edit series" opens
-// the editor on the series, whose new title reaches the series on the server (CalDAV, its rule
-// kept), and after Send the details are popped back to the screen they were opened from.
+// From the details of one occurrence (made with the services ApplicationComposition::compose()
+// builds, its Edit hook the application's), Edit offers the occurrence or the series: "Edit series"
+// opens the editor on the series, whose new title reaches the series on the server (CalDAV, its
+// rule kept), and after Send the details are popped back to the screen they were opened from.
 TEST_F(EventEditorSogo, EditSeriesFromAnOccurrencesDetailsRetitlesTheSeriesOnTheServer) {
     const QString uid = tag + u"-whole"_s;
     const QString subject = tag + u" planning"_s;
@@ -534,14 +536,21 @@ TEST_F(EventEditorSogo, EditSeriesFromAnOccurrencesDetailsRetitlesTheSeriesOnThe
     const auto occurrence = CalendarItem::findOccurrenceWithInstanceIdAsDateUidAccount(second, uid, account);
     ASSERT_TRUE(occurrence) << "no occurrence on the second day";
 
-    eventdetails_test::Recorder recorder;
-    recorder.context = reader;
-    auto detailsServices = recorder.detailsServices();
-    detailsServices.editEvent = event_screens_test_services::detailsServices().editEvent;
+    // The details as the application composes them, their Edit hook the composition's.
+    std::optional<ApplicationComposition> composition(ApplicationComposition::compose());
+    const std::shared_ptr<void> tearDown(nullptr, [&](void*) {
+        if (navigation)
+            navigation->dismissViewControllerAnimated(false);
+        navigation.reset();
+        QCoreApplication::sendPostedEvents();
+        composition->tearDown();
+    });
+    ASSERT_TRUE(composition->calendar && composition->calendar->eventDetails);
     const auto opener = std::make_shared<ui::ViewController>();
     navigation = std::make_shared<AppNavigationController>(opener);
     window->setRootViewController(navigation);
-    const auto details = std::make_shared<EventDetailsViewController>(occurrence, nullptr, detailsServices);
+    const auto details = std::make_shared<EventDetailsViewController>(occurrence, nullptr,
+                                                                      *composition->calendar->eventDetails);
     navigation->pushViewController(details, false);
     window->layoutIfNeeded();
     const auto edit = details->navigationItem().rightBarButtonItem();
