@@ -10,8 +10,10 @@
 // posted to the application. The Auto Refresh detail follows the application's background fetch
 // when the screen appears and when the application returns to the foreground. The feature-flag
 // service is played by the scripted client of the management tests (it switched the calendar
-// attachments off, which Disabled Features lists).
+// attachments off, which Disabled Features lists). The privacy policy's page is asked for at its
+// built-in address, which the web engine's resolver sends to an HTTPS peer on loopback: the page shows.
 #include "FeatureFlagTestSupport.h"
+#include "HttpsPagePeer.h"
 #include "LinkedLibraries.h"
 #include "PeerProcess.h"
 #include "ScreenHarness.h"
@@ -59,8 +61,10 @@
 #include "ui/toolkit/SettingsCells.h"
 #include "ui/toolkit/StatusViews.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
@@ -78,6 +82,47 @@ const QString kCalendarAttachmentsFlag = u"dqp-12029-calendar-attachments"_s;
 
 QByteArray settingsMailTool(const QStringList& arguments) {
     return sogomail::pythonTool(QStringLiteral(VESQUOR_SETTINGS_MAIL_SCRIPT), arguments);
+}
+
+// The privacy policy's page on loopback: the HTTPS page peer (a certificate of its own), started once
+// per process. The screen asks for the built-in address; the web engine's resolver sends that host
+// and port to the peer, and the engine accepts the peer's key (by the hash of its public key, the
+// engine's own way of trusting one server). Both are the engine's start-up options, so they are set
+// before the process's first web view. The peer is stopped when the process ends.
+struct PolicyPage {
+    testsupport::HttpsPagePeer peer;
+    std::optional<fnd::Url> address;
+};
+const PolicyPage& policyPage() {
+    static const std::unique_ptr<PolicyPage> page = [] {
+        auto made = std::make_unique<PolicyPage>();
+        const auto address = fnd::Url::fromString(PrivacyPolicyViewController().privacyPolicyUrlString());
+        if (!address || !address->host())
+            throw std::runtime_error("the built-in privacy policy address is no URL");
+        made->address = address;
+        // The hash of the certificate's public key (its SubjectPublicKeyInfo, DER), as the engine
+        // takes it: openssl gives the key as PEM.
+        QProcess publicKey;
+        publicKey.start(u"openssl"_s, {u"x509"_s, u"-inform"_s, u"DER"_s, u"-noout"_s, u"-pubkey"_s});
+        publicKey.write(made->peer.certificateDer());
+        publicKey.closeWriteChannel();
+        if (!publicKey.waitForFinished(30000) || publicKey.exitCode() != 0)
+            throw std::runtime_error("openssl could not read the peer's public key");
+        QByteArray base64;
+        for (const QByteArray& line : publicKey.readAllStandardOutput().split('\n'))
+            if (!line.startsWith("-----"))
+                base64 += line.trimmed();
+        const QByteArray keyHash =
+            QCryptographicHash::hash(QByteArray::fromBase64(base64), QCryptographicHash::Sha256).toBase64();
+        const QString peerPort = made->peer.url({}).section(u':', -1);
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        flags += " --host-resolver-rules=\"MAP " + address->host()->toUtf8() + ':' +
+                 QByteArray::number(address->effectivePort().value_or(443)) +
+                 " 127.0.0.1:" + peerPort.toUtf8() + "\" --ignore-certificate-errors-spki-list=" + keyHash;
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+        return made;
+    }();
+    return *page;
 }
 
 } // namespace
@@ -102,6 +147,7 @@ protected:
         flagService->deliver({{kCalendarAttachmentsFlag, false}});
         ASSERT_EQ(FeatureManager::featureFlagsTurnedOffFromOn(), QStringList{kCalendarAttachmentsFlag});
         autoLoadInlineImages = Settings::autoLoadInlineImages();
+        policyPage(); // before the first web view
         composition = ApplicationComposition::compose();
     }
     void TearDown() override {
@@ -282,26 +328,22 @@ TEST_P(SettingsRowsInLooksSogo, EachRowOpensWhatItLeadsTo) {
     saveScreenshot(u"settings-rows-legal-notices-"_s + name);
     ASSERT_NO_FATAL_FAILURE(back());
 
-    // Privacy Policy: the maker's page over HTTPS (this machine has no way out to it: the failure of
-    // the page itself is shown, and closed with its button).
+    // Privacy Policy: the maker's page over HTTPS at its built-in address, served on loopback.
+    const qsizetype requestsBefore = policyPage().peer.requestedPaths().size();
     ASSERT_NO_FATAL_FAILURE(tapRow(S::About, R::PrivacyPolicy));
     auto& privacy = pushed<PrivacyPolicyViewController>();
     EXPECT_EQ(privacy.navigationItem().title(), u"Privacy Policy"_s);
-    EXPECT_TRUE(privacy.privacyPolicyUrlString().startsWith(u"https://"_s));
+    EXPECT_EQ(privacy.privacyPolicyUrlString(), policyPage().address->absoluteString());
     ASSERT_TRUE(testsupport::waitUntil(
-        [&] {
-            return !ui::AlertView::visibleAlertViews().empty() ||
-                   privacy.policyView()->plainText().contains(u"rivacy"_s);
-        },
-        30));
-    if (const auto alerts = ui::AlertView::visibleAlertViews(); !alerts.empty()) {
-        EXPECT_EQ(alerts.front()->title(), u"Cannot Load Privacy Policy. Try Again Later."_s);
-        ASSERT_TRUE(testsupport::waitUntil([] { return ui::Animation::runningCount() == 0; }));
-        saveScreenshot(u"settings-rows-privacy-policy-failed-"_s + name);
-        ASSERT_TRUE(uitest::activate(*window, alerts.front()->buttonTitleAtIndex(0)));
-        ASSERT_TRUE(testsupport::waitUntil([] { return ui::AlertView::visibleAlertViews().empty(); }));
-    }
+        [&] { return privacy.policyView()->plainText().contains(u"Privacy policy of the outside page"_s); },
+        30))
+        << "the page did not show";
+    EXPECT_EQ(policyPage().peer.requestedPaths().mid(requestsBefore).value(0), policyPage().address->path());
+    for (const auto& alert : ui::AlertView::visibleAlertViews())
+        ADD_FAILURE() << "alert: " << alert->title().toStdString();
     EXPECT_EQ(privacy.loadingView()->superview(), nullptr) << "the spinner goes once the load ended";
+    // The page's text, just under the navigation bar.
+    ASSERT_TRUE(uitest::waitForPaintedText(*window, 44));
     saveScreenshot(u"settings-rows-privacy-policy-"_s + name);
     ASSERT_NO_FATAL_FAILURE(back());
 
