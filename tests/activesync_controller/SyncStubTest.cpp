@@ -2,7 +2,9 @@
 // statuses a real server does not give on demand: whole-request and folder Sync statuses, a folder
 // answered 3 again and again (once per sync, then pending), FolderSync status 9 twice, MoveItems
 // statuses, Ping statuses 5 to 8 and a 409 sent again after a growing back-off, a 503 throttle, and a
-// 451 whose location hides a control character in its host.
+// 451 whose location hides a control character in its host; and what only the request itself shows
+// (a server answers the same whatever it is): the change budget shared by the folders of one Sync
+// and the Inbox's place first in it.
 #include "ControllerTestSupport.h"
 #include "LogCapture.h"
 #include "SqliteQuery.h"
@@ -331,6 +333,85 @@ TEST_F(SyncStub, MailRepliesAreWrittenAndChangeAnswersCommitUndoOrKeepPending) {
     EXPECT_EQ(rows->at(3), (QStringList{u"r7"_s, u"1"_s, u"0"_s, rows->at(3).at(3)})); // still pending
     EXPECT_EQ(services->clientChanges, 1);
     EXPECT_EQ(syncKey(kInboxId), u"2"_s);
+}
+
+// One Sync request carries at most 200 client changes, shared by its folders in the order the
+// folders were asked for; a folder whose changes did not all fit says so, and its changes wait for
+// the next request. In the request the Inbox comes first, then contacts and calendar folders, then
+// the other mail folders, whatever the order asked.
+TEST_F(SyncStub, TheChangeBudgetIsSharedInTheOrderAskedAndTheInboxGoesFirst) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    const QString thirdId = u"third-1"_s;
+    const QString calendarId = u"calendar-1"_s;
+    {
+        const auto context = stack()->managedObjectContext();
+        const auto owner = account(context);
+        for (const auto& [id, type] : std::vector<std::pair<QString, qint64>>{
+                 {thirdId, FolderTypeUserCreatedMail}, {calendarId, FolderTypeCalendar}}) {
+            const auto made = Folder::createFolderWithDisplayName(id, id, u"0"_s, type, u"1"_s, owner);
+            made->setFolderExistsOnServerValue(true);
+        }
+        // Read on the device, not yet on the server: one change each.
+        const std::pair<QString, int> pending[] = {{kOtherId, 150}, {thirdId, 100}, {kInboxId, 20}};
+        for (const auto& [folderId, count] : pending) {
+            const auto parent = folder(folderId, context);
+            for (int n = 0; n < count; ++n) {
+                const auto message = MessageItem::insertInManagedObjectContext(context);
+                message->setItemId(folderId + u':' + QString::number(n));
+                message->setSubject(message->itemId());
+                message->setParentFolder(parent);
+                message->setExchangeAccount(owner);
+                message->setIsReadValue(true);
+            }
+        }
+        ASSERT_TRUE(context->save().ok());
+    }
+
+    // The map: 150, then the 50 left for the second folder, none for the third.
+    const QStringList asked = {kOtherId, thirdId, kInboxId, calendarId};
+    const auto context = ManagedObjectContextUtils::createContext();
+    bool more = false;
+    const auto map =
+        ASController::buildSyncMapForFolderIds(asked, SyncModeForeground, accountId, context, &more);
+    ASSERT_EQ(map.size(), 4u);
+    EXPECT_EQ(map.at(kOtherId)->clientChangeCount(), 150u);
+    EXPECT_EQ(map.at(thirdId)->clientChangeCount(), 50u);
+    EXPECT_EQ(map.at(kInboxId)->clientChangeCount(), 0u);
+    EXPECT_EQ(map.at(calendarId)->clientChangeCount(), 0u);
+    EXPECT_TRUE(more);
+    EXPECT_EQ(testsupport::loggedLinesContaining(
+                  u"Email FolderID third-1 has more changes to send after this sync"_s)
+                  .size(),
+              1u);
+    QStringList order;
+    for (const auto& request : ASController::foldersSortedByPriority(map))
+        order << request->folder().serverId;
+    ASSERT_EQ(order.size(), 4);
+    EXPECT_EQ(order.mid(0, 2), (QStringList{kInboxId, calendarId}));
+    EXPECT_EQ(QSet<QString>(order.begin() + 2, order.end()), (QSet<QString>{kOtherId, thirdId}));
+
+    // The request on the wire: the collections in that order, each with its share of the changes.
+    for (int n = 0; n < 4; ++n)
+        easstub::enqueue(emptySync());
+    fnd::Error error;
+    sync(asked, &error);
+    const auto sent = received(u"Sync"_s);
+    ASSERT_FALSE(sent.empty());
+    const QString body = testsupport::wbxmlToXml(sent.at(0).body).value_or(QString());
+    QStringList collections;
+    QList<int> changes;
+    for (const QString& collection : body.split(u"<Collection>"_s).mid(1)) {
+        const qsizetype id = collection.indexOf(u"<CollectionId>"_s);
+        collections << collection.mid(id + 14, collection.indexOf(u"</CollectionId>"_s) - id - 14);
+        changes << int(collection.count(u"<Change>"_s));
+    }
+    ASSERT_EQ(collections.size(), 4) << body.left(2000).toStdString();
+    EXPECT_EQ(collections.mid(0, 2), (QStringList{kInboxId, calendarId}));
+    for (qsizetype at = 0; at < collections.size(); ++at) {
+        SCOPED_TRACE(collections[at].toStdString());
+        const int expected = collections[at] == kOtherId ? 150 : collections[at] == thirdId ? 50 : 0;
+        EXPECT_EQ(changes[at], expected);
+    }
 }
 
 TEST_F(SyncStub, FolderSyncStatusNineTwiceFails) {
