@@ -173,6 +173,31 @@ TEST_F(CrashUploadTest, DestroyingAnUploaderCancelsOnlyItsOwnUploads) {
     EXPECT_EQ(outcomes[u"CRASH-SECOND"_s], TVNHockeyUploadFailedWithNetworkError);
 }
 
+// An upload cancelled while it waits in the queue never reaches the service: the delegate hears that
+// it was cancelled (not of a network failure), and the log says it was cancelled at its start.
+TEST_F(CrashUploadTest, AnUploadCancelledBeforeItStartsSendsNothingAndIsReportedCancelled) {
+    useMode(u"201"_s);
+    auto& queue = TvnCrashNetworkingManager::sharedInstance().uploadQueue();
+    queue.setSuspended(true);
+    const std::shared_ptr<void> resume(nullptr, [&queue](void*) { queue.setSuspended(false); });
+    auto sender = uploader();
+    ASSERT_TRUE(sender->uploadCrashContent(u"text"_s, u"a1"_s, u"CRASH-NEVER-STARTED"_s, u"Vesquor"_s));
+    TvnCrashNetworkingManager::sharedInstance().cancelAllOperations();
+    queue.setSuspended(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return delegate_->count() == 1; }, 30));
+    EXPECT_EQ(delegate_->outcomes.front(),
+              std::make_pair(u"CRASH-NEVER-STARTED"_s, TVNHockeyUploadOperationCancelled));
+    EXPECT_TRUE(peer_->records().empty()) << "nothing reached the service";
+    EXPECT_EQ(testsupport::loggedLinesContaining(
+                  u"Operation was cancelled at start for crash with ID : CRASH-NEVER-STARTED"_s)
+                  .size(),
+              1u);
+    EXPECT_EQ(testsupport::loggedLinesContaining(
+                  u"Crash upload Operation with ID : CRASH-NEVER-STARTED , has been cancelled."_s)
+                  .size(),
+              1u);
+}
+
 // ---- The crash reporter ----
 
 TEST(CrashReportRewrites, KeyAndIdentifierLines) {

@@ -248,15 +248,23 @@ TvnCrashUploadOperation::TvnCrashUploadOperation(TvnCrashUploadRequest request, 
     : request_(std::move(request))
     , crashUuid_(std::move(crashUuid)) {}
 
+void TvnCrashUploadOperation::start() {
+    // A cancelled operation is finished by the queue without running: it never sent anything.
+    if (isCancelled())
+        UPLOADER_LOG(TVNLOG_INFO, u"Operation was cancelled at start for crash with ID : %@", crashUuid_);
+    fnd::Operation::start();
+}
+
 void TvnCrashUploadOperation::main() {
     auto request = HQHTTPRequest::requestWithURL(fnd::Url::fromString(request_.url));
     {
         std::lock_guard lock(mutex_);
-        ran_ = true;
+        // Cancelled between the start and here: as one cancelled before its start, nothing sent.
         if (isCancelled()) {
-            error_ = HQHTTPRequest::sharedError(HQRequestCancelledErrorType);
+            UPLOADER_LOG(TVNLOG_INFO, u"Operation was cancelled at start for crash with ID : %@", crashUuid_);
             return;
         }
+        ran_ = true;
         running_ = request;
     }
     request->setRequestMethod(request_.method);

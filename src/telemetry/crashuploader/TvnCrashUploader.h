@@ -99,6 +99,8 @@ public:
 
     TvnCrashUploadOperation(TvnCrashUploadRequest request, QString crashUuid);
     const QString& crashUUID() const { return crashUuid_; }
+    // A cancelled operation logs that it was cancelled at its start and ends CancelledBeforeStart.
+    void start() override;
     void cancel() override;
 
     quint64 completionStatus() const;
