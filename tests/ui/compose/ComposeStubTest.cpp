@@ -27,6 +27,7 @@
 #include "contacts/ManagedObjectContact.h"
 #include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
+#include "mail/FileManagerAttachments.h"
 #include "mail/MailModelServices.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
@@ -76,9 +77,13 @@
 #include "util/StringMailUtils.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QDir>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QMimeData>
 #include <QtCore/QTemporaryFile>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWebEngineWidgets/QWebEngineView>
@@ -1927,34 +1932,55 @@ TEST_F(ComposeStub, DraftsAndSendGoToTheServicesAndTheScreenShowsTheOutcome) {
 // An attachment the screen's list took that nothing else holds is deleted with its file when the
 // screen goes (Cancel's "Delete Draft" here); one a stored message holds stays.
 // On a shared device a pasted picture that carries no digest is not kept: its file goes and the user
-// is told "Couldn't Attach Image"; with its digest it becomes the message's inline attachment.
+// is told "Couldn't Attach Image". A picture pasted (a PNG on the clipboard, the editor's paste key)
+// while the installation is not a shared one is saved without its digest; the installation becomes
+// a shared one while the file is written, so the picture arrives undigested on a shared device.
 TEST_F(ComposeStub, APastedPictureWithoutItsDigestOnASharedDeviceIsRefusedAndTold) {
     ComposeServices given = services();
-    given.policies.sharedDevice = [] { return true; };
-    const auto screen = present(std::move(given));
-    QTemporaryDir dir;
-    const auto picture = [&](const QString& name) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("\x89PNG\r\n\x1a\n", 8));
-        return path;
+    // Not shared when the paste asks whether its pictures need their digest; shared from then on.
+    auto shared = std::make_shared<std::optional<bool>>();
+    given.policies.sharedDevice = [shared] {
+        if (!shared->has_value())
+            return false;
+        const bool answer = **shared;
+        *shared = true;
+        return answer;
     };
-    const QString refused = picture(u"refused.png"_s);
-    screen->onImagePastedForRichTextEditor(
-        ImagePastedNotificationPayload(u"refused.png"_s, refused, std::nullopt, 8, u"png"_s, u"image/png"_s),
-        *screen->richTextEditor());
+    const auto screen = present(std::move(given));
+    ASSERT_NO_FATAL_FAILURE(compose_driving::typeIntoEditor(*screen, u"A picture: "_s));
+    // The files of the attachment store (a pasted picture is written there first).
+    const auto attachmentFiles = [] {
+        return QDir(FileManagerAttachments::absolutePathForRelativePath(
+                        FileManagerAttachments::kMailAttachmentsDirectory))
+            .entryList(QDir::Files);
+    };
+    const QStringList filesBefore = attachmentFiles();
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    auto* clip = new QMimeData;
+    clip->setData(u"image/png"_s, png);
+    QGuiApplication::clipboard()->setMimeData(clip);
+    *shared = false;
+    QTest::keyClick(screen->richTextEditor()->webView()->engineView()->focusProxy(), Qt::Key_V,
+                    Qt::ControlModifier);
     ui::AlertController* alert = nullptr;
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        ui::ViewController* top = root.get();
-        while (top && top->presentedViewController())
-            top = top->presentedViewController();
-        alert = dynamic_cast<ui::AlertController*>(top);
-        return alert != nullptr;
-    }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            ui::ViewController* top = root.get();
+            while (top && top->presentedViewController())
+                top = top->presentedViewController();
+            alert = dynamic_cast<ui::AlertController*>(top);
+            return alert != nullptr;
+        },
+        20.0))
+        << "the pasted picture was not refused";
     EXPECT_EQ(alert->title(), u"Couldn't Attach Image"_s);
     EXPECT_EQ(alert->message(), u"Teku Mail could not attach your image."_s);
-    EXPECT_FALSE(QFile::exists(refused)) << "the unchecked picture is not kept";
+    EXPECT_EQ(attachmentFiles(), filesBefore) << "the unchecked picture is not kept";
     EXPECT_TRUE(screen->localMessageAttachments().empty());
     uitest::saveScreenshot(*window, u"compose-paste-refused-shared-device"_s);
     ASSERT_TRUE(uitest::activate(*window, u"AlertAction:Close"_s));
