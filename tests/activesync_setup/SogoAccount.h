@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/engine/EasErrors.h"
+#include "management/credentials/SecureCredentialManager.h"
 #include "platform/foundation/Codec.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
@@ -70,14 +71,24 @@ inline bool syncFolderContent(const QString& accountId, const QStringList& folde
 }
 
 // The account id, empty when the set-up failed (the failure is reported to the running test).
-// `adjust` changes the stored account before its engine is made.
+// `adjust` changes the stored account before its engine is made. `deviceId`, when given, is the
+// device id the account speaks as (else the machine's own, which every account of the machine
+// shares: the server keeps per-device state, such as the body type last asked for a folder).
 inline QString makeSogoAccountAtVersion(const QString& version,
-                                        const std::function<void(TKExchangeAccount&)>& adjust = {}) {
+                                        const std::function<void(TKExchangeAccount&)>& adjust = {},
+                                        const QString& deviceIdToUse = {}) {
     const QString address = QStringLiteral("http://127.0.0.1:") + QString::number(sogo::kHttpPort) +
                             QStringLiteral("/Microsoft-Server-ActiveSync");
+    const QString zulUser = QStringLiteral("zul-") + fnd::createUuidString().left(8);
+    if (!deviceIdToUse.isEmpty()) {
+        fnd::Error stored;
+        if (!SecureCredentialManager::setActiveSyncDeviceId(deviceIdToUse, zulUser, &stored)) {
+            ADD_FAILURE() << "the device id could not be stored: " << stored.description().toStdString();
+            return {};
+        }
+    }
     auto controller = AutoDiscoverProvisionController::createWithActiveSyncHostUrlString(
-        address, {}, sogo::kUser, {}, sogo::kPassword,
-        QStringLiteral("zul-") + fnd::createUuidString().left(8), true, QStringLiteral("3"),
+        address, {}, sogo::kUser, {}, sogo::kPassword, zulUser, true, QStringLiteral("3"),
         QStringLiteral("0"), false);
     StatusRecorder recorder(controller);
     controller->beginConfigValidation();

@@ -164,6 +164,8 @@ protected:
 
     // Changes the stored account before its engine is made (policies, S/MIME).
     virtual void adjustAccount(TKExchangeAccount&) {}
+    // The device id the account speaks as; empty: the machine's own (see makeSogoAccountAtVersion).
+    virtual QString deviceIdForAccount() { return {}; }
 
     void SetUp() override {
         setuptestsupport::SetupTest::SetUp();
@@ -174,7 +176,7 @@ protected:
         services->attachmentDownloadService()->setProtectedDataAvailable(true);
         ControllerServices::install(services);
         accountId = setuptestsupport::makeSogoAccountAtVersion(
-            version_, [this](TKExchangeAccount& account) { adjustAccount(account); });
+            version_, [this](TKExchangeAccount& account) { adjustAccount(account); }, deviceIdForAccount());
         ASSERT_FALSE(accountId.isEmpty());
         fnd::Error error;
         ASSERT_TRUE(ASController::sharedInstance().syncFolderListForAccountId(accountId, &error))

@@ -12,6 +12,7 @@
 #include "app/composition/ApplicationComposition.h"
 #include "app/shell/ShellServices.h"
 #include "mail/MessageItem.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -65,6 +66,8 @@ protected:
         TKUserManager::sharedInstance().setLoggedOnAccountId(accountId);
     }
     void TearDown() override {
+        for (const auto& alert : ui::AlertView::visibleAlertViews())
+            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
         if (window && window->rootViewController())
             window->rootViewController()->dismissViewControllerAnimated(false);
         window.reset();

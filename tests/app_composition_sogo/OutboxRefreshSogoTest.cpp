@@ -11,6 +11,7 @@
 #include "activesync/services/SendMailService.h"
 #include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RefreshControl.h"
 #include "store/Folder.h"
@@ -106,6 +107,13 @@ TEST_P(OutboxRefreshSogo, APullOnTheOutboxRetriesTheFailedSendAndTheLineSaysSend
         << "the send did not fail";
     const QString failure = outboxColumn(subject, u"lastSendMailAttemptError"_s);
     ASSERT_NE(failure, u"0"_s);
+    // The application may tell of the failure at once, over everything: closed as a person does.
+    if (testsupport::waitUntil([] { return !ui::AlertView::visibleAlertViews().empty(); }, 3)) {
+        const auto alert = ui::AlertView::visibleAlertViews().front();
+        EXPECT_EQ(alert->title(), u"Can't Send Mail"_s);
+        ASSERT_TRUE(uitest::activate(*window, alert->buttonTitleAtIndex(alert->cancelButtonIndex())));
+        ASSERT_TRUE(testsupport::waitUntil([] { return ui::AlertView::visibleAlertViews().empty(); }));
+    }
     const QString firstAttempt = outboxColumn(subject, u"lastSendMailAttemptTime"_s);
 
     // The Outbox: nothing was synced there, and its line says nothing.

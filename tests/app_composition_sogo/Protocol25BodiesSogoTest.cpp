@@ -28,6 +28,13 @@ protected:
     Protocol25BodiesSogo()
         : ComposedMailPane(u"vq25-"_s, u"2.5"_s) {}
 
+    // A device of its own: the server keeps, per device and folder, the body type a device last
+    // asked for, and a device that synced the Inbox at 14.1 with HTML asked is answered HTML in a
+    // 2.5 Sync's Email:Body too (whose request cannot name a body type at that version).
+    QString deviceIdForAccount() override {
+        return u"VQ25"_s + fnd::createUuidString().remove(u'-').left(28);
+    }
+
     // The plain-text format is the policy's: HTML mail not allowed.
     void adjustAccount(TKExchangeAccount& account) override {
         if (GetParam().html)
