@@ -314,9 +314,11 @@ void WebEngineView::prepareProcess() {
         scheme.setFlags(flags);
         QWebEngineUrlScheme::registerScheme(scheme);
     };
+    // Not a local scheme: the engine gives a page of a local scheme no "cid:" parts, and the editor
+    // shows its pictures through them. Outside pages still cannot take these pages' resources: the
+    // request rules let them only navigate to them (RequestInterceptors::localContent).
     registerScheme(memoryPageScheme(), QWebEngineUrlScheme::Syntax::Host,
-                   QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
-                       QWebEngineUrlScheme::LocalAccessAllowed);
+                   QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed);
     // Not local and not secure: an outside document with consent may show HTTP pictures.
     registerScheme(RequestInterceptors::outsideDocumentScheme(), QWebEngineUrlScheme::Syntax::Host, {});
     registerScheme(RequestInterceptors::attachmentPageScheme(), QWebEngineUrlScheme::Syntax::Host, {});
@@ -379,6 +381,7 @@ void WebEngineView::makePage(QWebEngineProfile* profile) {
     bridge.setSourceCode(bridgeScript());
     page_->scripts().insert(bridge);
     insertApplicationWorldScript();
+    applyTextSize();
 
     QObject::connect(page_, &QWebEnginePage::featurePermissionRequested, page_,
                      [page = page_](const QUrl& origin, QWebEnginePage::Feature feature) {
@@ -445,6 +448,66 @@ void WebEngineView::insertApplicationWorldScript() {
     script.setRunsOnSubFrames(false);
     script.setSourceCode(applicationWorldScript_);
     page_->scripts().insert(script);
+}
+
+namespace {
+const QString kTextFitScriptName = QStringLiteral("vesquor-text-fit");
+// The engine's default font sizes at 100 (Chromium's).
+constexpr double kDefaultFontPixels = 16;
+constexpr double kDefaultFixedFontPixels = 13;
+
+// Adds (or, when `fit` is false, takes away) the fit style of larger text in the document, through
+// a constructed sheet: the page's policy on style elements does not apply to it, and the page's own
+// scripts never see the reference it is kept by (a property of this world's window).
+QString textFitScript(bool fit) {
+    return QStringLiteral(R"((function () {
+  var fit = %1;
+  var sheets = Array.prototype.slice.call(document.adoptedStyleSheets || []);
+  var own = window.vesquorTextFitSheet;
+  if (own) sheets = sheets.filter(function (sheet) { return sheet !== own; });
+  if (fit) {
+    if (!own) {
+      own = new CSSStyleSheet();
+      own.replaceSync('html { overflow-wrap: break-word; } ' +
+                      'img, video, canvas, svg, iframe, embed, object, input, select, textarea, button ' +
+                      '{ max-width: 100%; box-sizing: border-box; }');
+      window.vesquorTextFitSheet = own;
+    }
+    sheets.push(own);
+  }
+  document.adoptedStyleSheets = sheets;
+  return true;
+})())")
+        .arg(fit ? QStringLiteral("true") : QStringLiteral("false"));
+}
+} // namespace
+
+void WebEngineView::setTextSizePercent(unsigned percent) {
+    if (percent == 0 || percent == textSizePercent_)
+        return;
+    textSizePercent_ = percent;
+    applyTextSize();
+    // The page shown now follows at once.
+    page_->runJavaScript(textFitScript(textSizePercent_ > 100), kApplicationWorld);
+}
+
+void WebEngineView::applyTextSize() {
+    QWebEngineSettings* settings = page_->settings();
+    const double scale = textSizePercent_ / 100.0;
+    settings->setFontSize(QWebEngineSettings::DefaultFontSize, qRound(kDefaultFontPixels * scale));
+    settings->setFontSize(QWebEngineSettings::DefaultFixedFontSize, qRound(kDefaultFixedFontPixels * scale));
+    for (const QWebEngineScript& old : page_->scripts().find(kTextFitScriptName))
+        page_->scripts().remove(old);
+    if (textSizePercent_ <= 100)
+        return;
+    QWebEngineScript fit;
+    fit.setName(kTextFitScriptName);
+    fit.setWorldId(kApplicationWorld);
+    // Before the page lays out: its first frame is already the one that fits.
+    fit.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    fit.setRunsOnSubFrames(false);
+    fit.setSourceCode(textFitScript(true));
+    page_->scripts().insert(fit);
 }
 
 void WebEngineView::setApplicationWorldScript(const QString& source) {

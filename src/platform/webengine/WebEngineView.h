@@ -170,6 +170,15 @@ public:
     // Scrolls the page to the position in CSS pixels (as scrollPosition reports it); the riders
     // follow once the engine has moved.
     void setScrollPosition(const QPointF& position);
+    // The text size of pages whose text the application does not style itself (a service's pages):
+    // their text grows by the percentage, the page itself is not zoomed. The engine's default font
+    // sizes (16 and, for fixed-width text, 13 pixels at 100) become the percentage of them, which
+    // the text in relative sizes, the headings and the form controls follow; above 100 a style of
+    // the application's world (one the page's own rules and policy cannot see) lets long words
+    // break and keeps form controls and pictures within the page's width, so that a page that fits
+    // its view at 100 still fits. Applies to the page shown and to every page after it.
+    void setTextSizePercent(unsigned percent);
+    unsigned textSizePercent() const { return textSizePercent_; }
     // The zoom scale, held between minimumZoomScale and maximumZoomScale.
     void setZoomScale(double scale);
     double zoomScale() const;
@@ -225,6 +234,8 @@ private:
     void forgetApplicationPage();
 
     void makePage(QWebEngineProfile* profile);
+    // The text size on the page's settings and its fit style in the application's world.
+    void applyTextSize();
     void applyUnknownSchemePolicy();
     void insertApplicationWorldScript();
 
@@ -266,6 +277,7 @@ private:
     QSizeF contentsSize_;
     QPointF scrollPosition_;
     std::function<void()> scrollObserver_;
+    unsigned textSizePercent_ = 100;
     double topInset_ = 0;
     double bottomInset_ = 0;
     // The widths of the page's vertical scroll bar on the left and on the right (points; 0: none).

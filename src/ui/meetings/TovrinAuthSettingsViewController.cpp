@@ -88,10 +88,10 @@ void TovrinAuthSettingsViewController::viewWillLayoutSubviews() {
 }
 
 void TovrinAuthSettingsViewController::scaleDynamicType() {
-    // The service's pages run no script of ours: the text size zooms the page (the error page
-    // with it).
+    // The service's pages are styled by the service: their text grows by the text size's
+    // percentage (the error page's with it) and the page keeps the view's width.
     if (webView_)
-        webView_->setZoomScale(WebViewUtils::currentTextSizeAdjust() / 100.0);
+        webView_->setTextSizePercent(WebViewUtils::currentTextSizeAdjust());
 }
 
 bool TovrinAuthSettingsViewController::shouldStartLoadWithRequest(ui::WebView&, const fnd::Url& url,
@@ -132,7 +132,8 @@ void TovrinAuthSettingsViewController::didStartLoad(ui::WebView&) {
 
 void TovrinAuthSettingsViewController::didFinishLoad(ui::WebView& webView) {
     setPageLoading(false);
-    WebViewUtils::initializeDynamicTypeScale(webView);
+    // Its text size is the view's (scaleDynamicType): a root size of ours on top would grow the
+    // text twice over.
     WebViewUtils::webPageDisableLinkLongPress(webView);
     if (DeviceUtils::iPad())
         WebViewUtils::webPageChangeViewPortWithWidth(webView, webView.bounds().width());

@@ -550,6 +550,59 @@ TEST_F(WebEngineFixture, MessagePartsAreServedOnlyToThePageOfTheirMessageAndStre
     EXPECT_TRUE(parts->asked.contains(u"other@b.example"_qs)); // looked up in its own message only
 }
 
+// An application page (the editor) is served the parts registered for its own host, as an outside
+// document is: a picture in its first content and one put in later by its own script (a paste) both
+// show; a page of another host asking for the same content id gets nothing.
+TEST_F(WebEngineFixture, AnApplicationPageIsServedThePartsOfItsOwnHost) {
+    auto parts = std::make_shared<RecordingParts>();
+    parts->parts.insert(u"first@editor.example"_qs, kGif);
+    parts->parts.insert(u"pasted@editor.example"_qs, kGif);
+    const QString url = u"vesquor-page://own-parts-host/page.html"_qs;
+    WebView::setMemoryPage(
+        url,
+        "<html><head><meta http-equiv='Content-Security-Policy' content=\"default-src 'none'; "
+        "img-src vesquor-page: data: cid:; script-src 'unsafe-inline'\"></head><body>"
+        "<img id='first' src='cid:first@editor.example'><div id='later'></div>"
+        "<script>function paste(){var i=document.createElement('img');i.id='pasted';"
+        "i.src='cid:pasted@editor.example';document.getElementById('later').appendChild(i);"
+        "return 'true';}</script></body></html>",
+        "text/html");
+    CIDProtocol::registerMessage(u"own-parts-host"_qs, parts);
+    web->loadRequest(*fnd::Url::fromString(url));
+    ASSERT_TRUE(waitForEnd());
+    const auto width = [&](WebEngineView& view, const QString& id) {
+        return view.stringByEvaluatingJavaScriptFromString(
+            u"String(document.getElementById('%1') ? document.getElementById('%1').naturalWidth : -1)"_qs.arg(
+                id));
+    };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return width(*web, u"first"_qs) == u"1"_qs; }, 10.0))
+        << width(*web, u"first"_qs).toStdString() << " asked: " << parts->asked.join(u", "_qs).toStdString();
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(u"paste()"_qs), u"true"_qs);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return width(*web, u"pasted"_qs) == u"1"_qs; }, 10.0))
+        << width(*web, u"pasted"_qs).toStdString() << " asked: " << parts->asked.join(u", "_qs).toStdString();
+
+    // Another application page, of a host with no parts, asks for the same content id in vain.
+    const QString otherUrl = u"vesquor-page://other-parts-host/page.html"_qs;
+    WebView::setMemoryPage(otherUrl, "<img id='first' src='cid:first@editor.example'>", "text/html");
+    recorder->calls.clear();
+    web->loadRequest(*fnd::Url::fromString(otherUrl));
+    ASSERT_TRUE(waitForEnd());
+    testsupport::drainMainQueue();
+    EXPECT_EQ(width(*web, u"first"_qs), u"0"_qs);
+    CIDProtocol::unregisterMessage(u"own-parts-host"_qs);
+
+    // Outside content cannot take an application page's resource for a picture of its own.
+    const QString picture = u"vesquor-page://own-parts-host/picture.gif"_qs;
+    WebView::setMemoryPage(picture, kGif, "image/gif");
+    recorder->calls.clear();
+    web->loadOutsideContent({u"<img id='first' src='%1'>"_qs.arg(picture), u"m"_qs, {}, nullptr, {}, {}});
+    ASSERT_TRUE(waitForEnd());
+    testsupport::drainMainQueue();
+    EXPECT_EQ(width(*web, u"first"_qs), u"0"_qs);
+    EXPECT_TRUE(WebEngineView::memoryPage(picture).has_value()) << "never served";
+    WebView::removeMemoryPage(picture);
+}
+
 namespace {
 
 // A picture of noise, which PNG cannot make much smaller: about three bytes a pixel.

@@ -33,6 +33,7 @@
 #include "mail/MessageSecurityServices.h"
 #include "mail/OutboxItem.h"
 #include "platform/foundation/Codec.h"
+#include "platform/foundation/Escaping.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/Url.h"
 #include "platform/media/ImagePicker.h"
@@ -888,6 +889,16 @@ TEST_F(ComposeWritingSogo, PicturesPastedAndAttachedReachBob) {
         20.0))
         << screen->richTextEditor()->editorHTMLContent().toStdString();
     waitForEditorBelowHeader(*screen);
+    // The picture shows in the body: the editor's page is served the pasted part by its content id.
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            return screen->richTextEditor()->webView()->stringByEvaluatingJavaScriptFromString(
+                       u"String(Array.from(document.images).some(i => i.getAttribute('src') == %1 && "
+                       u"i.naturalWidth > 0))"_s.arg(fnd::javaScriptStringLiteral(
+                           u"cid:"_s + inlinePicture->contentId()))) == u"true"_s;
+        },
+        10.0))
+        << "the pasted picture is broken";
     saveScreenshot(u"compose-sogo-picture-pasted"_s);
     ComposeAttachmentList* list = attachmentListOf(*screen);
     ASSERT_NE(list, nullptr);

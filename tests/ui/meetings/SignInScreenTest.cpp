@@ -2,7 +2,7 @@
 // service cannot be reached here): its script-free form typed into and submitted with real clicks
 // and keys in the web view, the redirect caught before it loads, the code exchanged with the PKCE
 // verifier; a wrong password, a code on another page, a refused redirect and a failed exchange;
-// Cancel. Screenshots of the form in the four looks (the largest text zooming the page) and of the
+// Cancel. Screenshots of the form in the four looks (the largest text growing the page's text) and of the
 // error page.
 #include "LogCapture.h"
 #include "MeetingScreensSupport.h"
@@ -193,8 +193,19 @@ TEST_F(SignInScreen, TheFormInEveryLook) {
     for (const uitest::Look& wanted : uitest::kScreenLooks) {
         useLook(wanted);
         auto screen = present();
-        // The service's page follows the text size by the page's zoom.
-        EXPECT_DOUBLE_EQ(screen->webView()->zoomScale(), wanted.largestText ? 3.0 : 1.0);
+        // The service's page follows the text size by its text alone: the heading (twice the text's
+        // size) at three times its size at the largest text, the page itself not zoomed (the look
+        // checks find a page wider than its view or zoomed past the text-size table).
+        EXPECT_DOUBLE_EQ(screen->webView()->zoomScale(), 1.0);
+        EXPECT_EQ(screen->webView()->textSizePercent(), wanted.largestText ? 300u : 100u);
+        const QString heading = u"getComputedStyle(document.querySelector('h1')).fontSize"_s;
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                return screen->webView()->stringByEvaluatingJavaScriptFromString(heading) ==
+                       (wanted.largestText ? u"96px"_s : u"32px"_s);
+            },
+            10.0))
+            << screen->webView()->stringByEvaluatingJavaScriptFromString(heading).toStdString();
         ASSERT_TRUE(uitest::waitForPaintedText(*window, 80));
         saveScreenshot(u"meeting_sign_in_"_s + wanted.name());
         root->dismissViewControllerAnimated(false);
