@@ -12,6 +12,7 @@
 #include "LayoutChecks.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "WebPageChecks.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
@@ -21,7 +22,9 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowSurface.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -92,9 +95,22 @@ inline void recordScreenshot(const QString& file, const std::vector<LayoutFindin
         index.write(QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n');
 }
 
-// Saves the image as "<name>.png" in the run's folder (a failed save fails the test) and returns it.
-inline QImage saveScreenshot(const QImage& image, const QString& name,
-                             const std::vector<LayoutFinding>& findings = {}) {
+// ---- Saving, with the look checks on every snapshot path ----
+//
+// Every screenshot a case saves is checked, whatever made its picture: the window (saveScreenshot
+// with a window), the application's window surface (with the surface), or a picture made otherwise
+// (a snapshot, a grab of one view, a window with a menu composited over it): then every window shown
+// now is checked as it is now. A finding fails the case (VESQUOR_LAYOUT_CHECKS=report only records
+// it in the picture's line of the index, for looking through a run's findings at once). The window
+// and surface forms first wait for their web views to draw what their pages hold now
+// (waitForWebPages), so a picture of a page is never taken before its page is drawn.
+
+namespace detail {
+
+// Writes the image as "<name>.png" in the run's folder (a failed write fails the test) with its line
+// of the index.
+inline QImage writeScreenshot(const QImage& image, const QString& name,
+                              const std::vector<LayoutFinding>& findings) {
     const QString file = name + QStringLiteral(".png");
     const QString path = QDir(screenshotFolder()).filePath(file);
     EXPECT_TRUE(image.save(path)) << path.toStdString();
@@ -102,19 +118,150 @@ inline QImage saveScreenshot(const QImage& image, const QString& name,
     return image;
 }
 
+inline void failOnFindings(const QString& name, const std::vector<LayoutFinding>& findings) {
+    if (!findings.empty() && qEnvironmentVariable("VESQUOR_LAYOUT_CHECKS") != QStringLiteral("report"))
+        ADD_FAILURE() << "look checks of " << name.toStdString() << ":\n" << describe(findings).toStdString();
+}
+
+// Two pictures of a view differ (a frame arrived between them).
+inline bool differ(const QImage& a, const QImage& b) {
+    return a.size() != b.size() ||
+           a.convertToFormat(QImage::Format_ARGB32) != b.convertToFormat(QImage::Format_ARGB32);
+}
+
+// Asks the page for two animation frames and waits (at most `seconds`) until they have run: a frame
+// of the page's document as it is now has been made. False when the page ran none (not drawn).
+inline bool pageRanTwoFrames(ui::WebView& view, double seconds) {
+    view.evaluateJavaScript(
+        QStringLiteral("window.vesquorLookFrames = 0; requestAnimationFrame(function () {"
+                       " requestAnimationFrame(function () { window.vesquorLookFrames = 2; });"
+                       " }); true"),
+        nullptr);
+    return testsupport::waitUntil(
+        [&] {
+            return view.stringByEvaluatingJavaScriptFromString(
+                       QStringLiteral("String(window.vesquorLookFrames)")) == QStringLiteral("2");
+        },
+        seconds);
+}
+
+} // namespace detail
+
+// The windows shown now, back to front: the top-level ones and those in window surfaces.
+inline std::vector<ui::Window*> shownWindows() {
+    std::vector<ui::Window*> windows;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        if (auto* window = dynamic_cast<ui::Window*>(top))
+            windows.push_back(window);
+        else if (auto* surface = dynamic_cast<ui::WindowSurface*>(top))
+            for (ui::Window* window : surface->windows())
+                if (window->isVisible())
+                    windows.push_back(window);
+    }
+    return windows;
+}
+
+// Waits (at most about `seconds` for each step) until the web views of the window show what their
+// pages hold now: no page is still loading; each page has run two animation frames since asked and
+// its view drew alike before and after such a round (a frame that was on its way has arrived); then
+// no page that holds text is blank in the window (its first frame with its content). A page that
+// runs no frames is left as it is.
+inline void waitForWebPages(ui::Window& window, double seconds = 10) {
+    window.layoutIfNeeded();
+    const auto views = webchecks::shownWebViews(window);
+    if (views.empty())
+        return;
+    // A page still loading is drawn once it has loaded (its frames before are the last page's).
+    testsupport::waitUntil(
+        [&] {
+            return std::none_of(views.begin(), views.end(),
+                                [](ui::WebView* view) { return view->isLoading(); });
+        },
+        seconds);
+    for (ui::WebView* view : views) {
+        QWidget* content = view->contentWidget();
+        QImage before = content->grab().toImage();
+        // A blinking caret may change every round: a few rounds at most.
+        for (int round = 0; round < 4; ++round) {
+            if (!detail::pageRanTwoFrames(*view, seconds / 4))
+                break;
+            const QImage after = content->grab().toImage();
+            if (!detail::differ(before, after))
+                break;
+            before = after;
+        }
+    }
+    testsupport::waitUntil(
+        [&] {
+            const QImage shot = window.snapshot();
+            for (ui::WebView* view : views)
+                for (const auto& finding : webPageFindings(*view, window, readWebPage(*view), shot))
+                    if (finding.fault.startsWith(QStringLiteral("a web view blank")))
+                        return false;
+            return true;
+        },
+        seconds);
+}
+
+// The findings of every look check on the window as it is drawn in `snapshot`.
+inline std::vector<LayoutFinding> lookFindings(ui::Window& window, const QImage& snapshot) {
+    std::vector<LayoutFinding> findings = layoutFindings(window);
+    const auto web = webPageFindings(window, snapshot);
+    findings.insert(findings.end(), web.begin(), web.end());
+    return findings;
+}
+
+// The findings of every window shown now, each as it is drawn now.
+inline std::vector<LayoutFinding> lookFindingsOfShownWindows() {
+    std::vector<LayoutFinding> findings;
+    for (ui::Window* window : shownWindows()) {
+        window->layoutIfNeeded();
+        const auto more = lookFindings(*window, window->snapshot());
+        findings.insert(findings.end(), more.begin(), more.end());
+    }
+    return findings;
+}
+
+// Saves a picture made otherwise (see above) as "<name>.png" and returns it; the windows shown now
+// are checked.
+inline QImage saveScreenshot(const QImage& image, const QString& name) {
+    const auto findings = lookFindingsOfShownWindows();
+    detail::failOnFindings(name, findings);
+    return detail::writeScreenshot(image, name, findings);
+}
+
 inline QImage saveScreenshot(const QPixmap& picture, const QString& name) {
     return saveScreenshot(picture.toImage(), name);
 }
 
-// The window laid out and drawn, saved as above, with the findings of the look checks
-// (LayoutChecks.h) in its line of the index; a finding fails the case (VESQUOR_LAYOUT_CHECKS=report
-// only records it, for looking through a run's findings at once).
+// The window laid out and drawn, its web views waited for, checked and saved.
 inline QImage saveScreenshot(ui::Window& window, const QString& name) {
     window.layoutIfNeeded();
-    const auto findings = layoutFindings(window);
-    if (!findings.empty() && qEnvironmentVariable("VESQUOR_LAYOUT_CHECKS") != QStringLiteral("report"))
-        ADD_FAILURE() << "look checks of " << name.toStdString() << ":\n" << describe(findings).toStdString();
-    return saveScreenshot(window.snapshot(), name, findings);
+    waitForWebPages(window);
+    const QImage shot = window.snapshot();
+    const auto findings = lookFindings(window, shot);
+    detail::failOnFindings(name, findings);
+    return detail::writeScreenshot(shot, name, findings);
+}
+
+// All windows of the surface as drawn together, each waited for and checked, saved.
+inline QImage saveScreenshot(ui::WindowSurface& surface, const QString& name) {
+    std::vector<LayoutFinding> findings;
+    for (ui::Window* window : surface.windows()) {
+        if (!window->isVisible())
+            continue;
+        window->layoutIfNeeded();
+        waitForWebPages(*window);
+    }
+    for (ui::Window* window : surface.windows())
+        if (window->isVisible()) {
+            const auto more = lookFindings(*window, window->snapshot());
+            findings.insert(findings.end(), more.begin(), more.end());
+        }
+    detail::failOnFindings(name, findings);
+    return detail::writeScreenshot(surface.snapshot(), name, findings);
 }
 
 // The colour of a window snapshot at a point in window points (the snapshot's device pixel ratio
