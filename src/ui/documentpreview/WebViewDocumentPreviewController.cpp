@@ -488,6 +488,8 @@ void WebViewDocumentPreviewController::renderDocument() {
         const QString mime = DocumentContent::resolvedMimeType(*item_);
         ui::OutsideContent content;
         content.html = page;
+        content.head =
+            QStringLiteral("<style>") + WebViewUtils::applicationPageStyle() + QStringLiteral("</style>");
         content.parts = std::make_shared<CopyPartSource>(contentId, copy_->path(), mime.toLatin1());
         ownLoadPending_ = true;
         webView()->loadOutsideContent(std::move(content));
@@ -516,8 +518,9 @@ void WebViewDocumentPreviewController::renderDocument() {
                 "overflow-wrap: anywhere; margin: 8px; font-size: 0.8125rem; font-family: monospace, "
                 "'IPAGothic', sans-serif;\">%1</pre>")
                 .arg(fnd::htmlEscaped(decoded.text)),
-            QStringLiteral("<style>html { font-size: %1%; }</style>")
-                .arg(WebViewUtils::currentTextSizeAdjust()));
+            QStringLiteral("<style>%1html { font-size: %2%; }</style>")
+                .arg(WebViewUtils::applicationPageStyle(),
+                     QString::number(WebViewUtils::currentTextSizeAdjust())));
         return;
     }
     case DocumentKind::Pdf: {
@@ -548,7 +551,10 @@ void WebViewDocumentPreviewController::renderDocument() {
 void WebViewDocumentPreviewController::loadOutsidePage(const QString& body, const QString& head) {
     ui::OutsideContent content;
     content.html = body;
-    content.head = head;
+    // The application's page style first: a document's own style comes after it and wins.
+    content.head = head.isEmpty() ? QStringLiteral("<style>") + WebViewUtils::applicationPageStyle() +
+                                        QStringLiteral("</style>")
+                                  : head;
     ownLoadPending_ = true;
     webView()->loadOutsideContent(std::move(content));
 }

@@ -537,9 +537,9 @@ void EventDetailsViewController::showNotesPage(const QString& html) {
     ui::OutsideContent content;
     content.html = html;
     content.messageKey = item_->objectID().uriRepresentation();
-    // The application's style (the text size of the user's setting), not the note's.
-    content.head = u"<style>html{font-size:%1%;}body{font-family:sans-serif;margin:0 16px;"
-                   u"word-wrap:break-word;}</style>"_s.arg(WebViewUtils::currentTextSizeAdjust());
+    // The application's page style and the text size of the user's setting, under the note's own.
+    content.head = u"<style>%1html{font-size:%2%;}body{margin:0 16px;word-wrap:break-word;}</style>"_s.arg(
+        WebViewUtils::applicationPageStyle(), QString::number(WebViewUtils::currentTextSizeAdjust()));
     notes_->loadOutsideContent(std::move(content));
 }
 

@@ -67,7 +67,8 @@ QString filledStylesheet(unsigned textSizePercent,
 
 QString headForMessagePage(unsigned textSizePercent,
                            const std::optional<messagebody::MessageLoader::DocumentAttributes>& attributes) {
-    return u"<style>"_s + filledStylesheet(textSizePercent, attributes) + u"</style>"_s;
+    return u"<style>"_s + WebViewUtils::applicationPageStyle() +
+           filledStylesheet(textSizePercent, attributes) + u"</style>"_s;
 }
 
 } // namespace MessageBodyPage

@@ -31,7 +31,8 @@ std::optional<QString> bodyAttributesFromDocumentAttributes(
 // The sheet with the text-size percentage and the body's colour filled in.
 QString filledStylesheet(unsigned textSizePercent,
                          const std::optional<messagebody::MessageLoader::DocumentAttributes>& attributes);
-// The head of a message page: the filled sheet in a style element.
+// The head of a message page: the application's page style (WebViewUtils::applicationPageStyle) and
+// the filled sheet after it in a style element.
 QString headForMessagePage(unsigned textSizePercent,
                            const std::optional<messagebody::MessageLoader::DocumentAttributes>& attributes);
 

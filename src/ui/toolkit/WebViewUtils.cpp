@@ -5,6 +5,7 @@
 #include "platform/foundation/Escaping.h"
 #include "platform/foundation/UrlOpener.h"
 #include "platform/ui/Application.h"
+#include "ui/toolkit/ColorUtils.h"
 #include "util/StringHTMLString.h"
 #include "util/URLUtils.h"
 
@@ -95,6 +96,66 @@ QString htmlContentFromTextContent(const QString& text) {
                           "%3</body>\n"
                           "</html>")
         .arg(styleRuleForDynamicType(), dynamicTypeJavascript().value_or(QString()), body);
+}
+
+namespace {
+
+// A family name as CSS takes it unquoted (letters, digits, spaces and hyphens: names of installed
+// faces), empty when it holds anything else.
+QString unquotedFamily(const QString& family) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9 -]*$"));
+    return plain.match(family).hasMatch() ? family : QString();
+}
+
+QString cssColor(const QColor& color) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF(), 0, 'f', 3);
+}
+
+} // namespace
+
+QString applicationPageStyle() {
+    QStringList families;
+    for (const QString& family : ui::FontFaces::sansFamilies())
+        if (const QString name = unquotedFamily(family); !name.isEmpty())
+            families << name;
+    // The four faces of "HelveticaNeue" (pages of ours and quoted mail ask for it by that name), each
+    // from the first installed family that has it, by its full name.
+    QString style;
+    const struct {
+        const char* weight;
+        const char* fontStyle;
+        const char* suffix;
+    } faces[] = {{"100 500", "normal", ""},
+                 {"600 900", "normal", " Bold"},
+                 {"100 500", "italic", " Italic"},
+                 {"600 900", "italic", " Bold Italic"}};
+    for (const auto& face : faces) {
+        QStringList sources;
+        for (const QString& family : families) {
+            sources << QStringLiteral("local(%1%2)").arg(family, QLatin1String(face.suffix));
+            if (!*face.suffix)
+                sources << QStringLiteral("local(%1 Regular)").arg(family);
+        }
+        style += QStringLiteral("@font-face { font-family: HelveticaNeue; font-weight: %1; font-style: %2; "
+                                "src: %3; } ")
+                     .arg(QLatin1String(face.weight), QLatin1String(face.fontStyle), sources.join(u", "));
+    }
+    style += QStringLiteral("html { font-family: HelveticaNeue, %1, sans-serif; color: %2; } ")
+                 .arg(families.join(u", "), cssColor(ColorUtils::textLabelColor()));
+    style +=
+        QStringLiteral("a, a:visited { color: %1; } ").arg(cssColor(ColorUtils::AppPrimaryActionColor()));
+    // Thin bars over a clear track, as the application's lists have; no arrow buttons.
+    style +=
+        QStringLiteral("::-webkit-scrollbar { width: 5px; height: 5px; background: transparent; } "
+                       "::-webkit-scrollbar-track, ::-webkit-scrollbar-corner { background: transparent; } "
+                       "::-webkit-scrollbar-thumb { background: %1; border-radius: 2.5px; } "
+                       "::-webkit-scrollbar-button { display: none; width: 0; height: 0; } ")
+            .arg(cssColor(QColor(0, 0, 0, 90)));
+    return style;
 }
 
 void scaleDynamicType(ui::WebView& webView) {
@@ -288,6 +349,7 @@ std::optional<fnd::Url> loadRichTextEditorHTMLWithContent(ui::WebView& webView, 
     // handlers and script links of a quoted body put into the editor run nowhere.
     QString withNonce = *page;
     withNonce.replace(QStringLiteral("{{nonce}}"), QUuid::createUuid().toString(QUuid::Id128));
+    withNonce.replace(QStringLiteral("/*{{applicationStyle}}*/"), applicationPageStyle());
     ui::WebView::setMemoryPage(base->absoluteString(), withNonce.toUtf8(), "text/html");
     webView.loadRequest(*base);
     return base;

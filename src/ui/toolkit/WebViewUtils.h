@@ -36,6 +36,12 @@ std::optional<QString> dynamicTypeJavascript();
 QString zoomAndDynamicTypeHeaderText();
 // A whole page for a plain text: escaped, line feeds as <br>.
 QString htmlContentFromTextContent(const QString& text);
+// The style rules of the pages whose look is the application's own (the message, notes, preview and
+// editor pages), for their heads: the application's face (the "HelveticaNeue" faces mapped, in the
+// page as in ui::FontFaces, to the installed free faces, and the root's family), the palette's text
+// and accent colours for the text and its links, and thin scroll bars without arrow buttons. CSS
+// only, with no quote, no backslash and no markup, so that it goes into any page or script as it is.
+QString applicationPageStyle();
 
 void scaleDynamicType(ui::WebView& webView);
 void initializeDynamicTypeScale(ui::WebView& webView);

@@ -632,6 +632,15 @@ TEST_F(ComposeStub, RepliesAndForwardsQuoteTheMessageCleanedWithItsHeaderEscaped
                   u"false"_s);
         EXPECT_EQ(shownTitle(*screen),
                   StringMailUtils::stringForSubjectGivenMessageType(subject, forward ? 3 : 1));
+        // The header block and the quote in the application's look (the block's own families name
+        // the application's face), thin scroll bars.
+        for (const QString& part : {u"[id='%1'] > div"_s, u"[id='%1'] > div b"_s, u"[id='%1'] p"_s}) {
+            const uitest::PageLook look =
+                uitest::pageLook(*editor->webView(), part.arg(editor->priorMessageDivId()));
+            ASSERT_TRUE(look.answered) << part.toStdString();
+            EXPECT_TRUE(look.applicationFace) << part.toStdString();
+            EXPECT_EQ(look.scrollBarWidth, 5);
+        }
         saveScreenshot(forward ? u"compose-stub-forward-quote"_s : u"compose-stub-reply-quote"_s);
         root->dismissViewControllerAnimated(false);
     }

@@ -348,6 +348,13 @@ TEST_F(EventDetailsScreenTest, RowsNotesAndAttendeesOfAnInvitation) {
         notes->stringByEvaluatingJavaScriptFromString(u"String(document.querySelectorAll('b').length)"_s),
         u"0"_s);
     EXPECT_TRUE(waitForPaintedNotes(*window, *screen));
+    // In the application's look: its face and text colour, the accent for the links, thin bars.
+    const uitest::PageLook look = uitest::pageLook(*notes, u"body"_s);
+    ASSERT_TRUE(look.answered);
+    EXPECT_TRUE(look.applicationFace);
+    EXPECT_EQ(look.textColour, u"rgb(51, 51, 51)"_s);
+    EXPECT_EQ(look.linkColour, u"rgb(157, 83, 220)"_s);
+    EXPECT_EQ(look.scrollBarWidth, 5);
     saveScreenshot(u"event-details-invitation-phone"_s);
 
     uitest::tap(*invitees);

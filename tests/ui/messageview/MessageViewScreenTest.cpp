@@ -78,6 +78,31 @@ TEST_F(MessageViewScreen, OpeningShowsTheHeaderAndTheCleanedBodyAndMarksTheMessa
     EXPECT_NE(rows->front().at(1), u"1"_s);
 }
 
+// The body's page in the application's look, at the default and the largest text size: the body's
+// text in its face and text colour, links in the accent, thin scroll bars beside the header's marks.
+TEST_F(MessageViewScreen, TheBodysPageHasTheApplicationsFaceColoursAndThinScrollBars) {
+    auto m = htmlMessage(u"look"_s, u"<p>The figures are in.</p><p><a href='https://example.test/'>"
+                                    u"the figures</a></p>"_s +
+                                        u"<p>More words below.</p>"_s.repeated(60));
+    ASSERT_TRUE(context_->save());
+    for (const uitest::Look& wanted : {uitest::kScreenLooks[0], uitest::kScreenLooks[3]}) {
+        SCOPED_TRACE(wanted.name().toStdString());
+        useLook(wanted);
+        showList({m});
+        MessageViewController* screen = open(0);
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return screen->bodyWebView()->plainText().contains(u"The figures are in."_s); }, 20.0));
+        const uitest::PageLook look = uitest::pageLook(*screen->bodyWebView(), u"p"_s);
+        ASSERT_TRUE(look.answered);
+        EXPECT_TRUE(look.applicationFace);
+        EXPECT_EQ(look.textColour, u"rgb(51, 51, 51)"_s);
+        EXPECT_EQ(look.linkColour, u"rgb(157, 83, 220)"_s);
+        EXPECT_EQ(look.scrollBarWidth, 5);
+        saveScreenshot(u"message_view_body_look_"_s + wanted.name());
+    }
+}
+
 // A body that takes the cleaner several slices streams to the page as it is cleaned: the page's
 // document ends byte for byte as the whole cleaned page (made with the insets it started with); a
 // body that fails part way shows its text instead, and a message set while its body streams shows

@@ -1,6 +1,7 @@
 #include "ui/toolkit/WebViewUtils.h"
 
 #include "TestSupport.h"
+#include "WebPageChecks.h"
 #include "platform/foundation/UrlOpener.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
@@ -161,6 +162,44 @@ TEST_F(PageFixture, ScriptsScaleTheTextAndQueryThePage) {
     clearAlreadyDisplayedContents(*web);
     ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->finished == 2; }, 20.0));
     EXPECT_EQ(webPageDocumentBodyInnerText(*web), QString());
+}
+
+// The application's page style: the text of the page and the "HelveticaNeue" a quoted header asks for
+// show in the application's face, the text and its links in the palette's colours, scroll bars
+// thin; a page without it shows the engine's own face, blue links and wide bars. The style goes
+// into pages and scripts as it is.
+TEST_F(PageFixture, TheApplicationsPageStyleGivesItsFaceColoursAndThinScrollBars) {
+    const QString style = applicationPageStyle();
+    EXPECT_FALSE(style.contains(u'"') || style.contains(u'\'') || style.contains(u'\\') ||
+                 style.contains(u'<') || style.contains(u'\n'))
+        << style.toStdString();
+    const QString body =
+        u"<p id='plain'>Plain words of a page</p>"
+        u"<div id='header' style='font-family:Calibri,HelveticaNeue,sans-serif;'><b>From:</b> "
+        u"Bob Builder</div><p><a href='https://example.test/'>a link</a></p>"_qs;
+    const struct {
+        const char* name;
+        bool styled;
+    } cases[] = {{"styled", true}, {"unstyled", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(u"<html><head>"_qs + (c.styled ? u"<style>"_qs + style + u"</style>"_qs : QString()) +
+             u"</head><body>"_qs + body + u"</body></html>"_qs);
+        for (const QString selector : {u"#plain"_qs, u"#header"_qs, u"#header b"_qs}) {
+            const uitest::PageLook look = uitest::pageLook(*web, selector);
+            ASSERT_TRUE(look.answered) << selector.toStdString();
+            EXPECT_EQ(look.applicationFace, c.styled) << selector.toStdString();
+        }
+        const uitest::PageLook look = uitest::pageLook(*web, u"#plain"_qs);
+        if (c.styled) {
+            EXPECT_EQ(look.textColour, u"rgb(51, 51, 51)"_qs);
+            EXPECT_EQ(look.linkColour, u"rgb(157, 83, 220)"_qs);
+            EXPECT_EQ(look.scrollBarWidth, 5);
+        } else {
+            EXPECT_EQ(look.linkColour, u"rgb(0, 0, 238)"_qs);
+            EXPECT_GT(look.scrollBarWidth, 10);
+        }
+    }
 }
 
 TEST_F(PageFixture, LinksAreFoundNearThePointAndTheirRectanglesMeasured) {
