@@ -369,7 +369,7 @@ TEST_F(AssembledClient, AMailLinksMessageIsSentToBobAfterAPassedRun) {
         },
         60));
     window->layoutIfNeeded();
-    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"assembled-link-compose"_s);
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface(), u"assembled-link-compose"_s);
     // The subject (the link's, wider than its row) stops before the row's icons and ends in an
     // ellipsis there.
     ui::TextField* subjectField = compose->subjectCell()->textField();
@@ -420,7 +420,7 @@ TEST_F(AssembledClient, TheMenuTabHidesOverComposeSheetsAndAlertsAndComesBack) {
     const QPointF at = tabCentre();
     EXPECT_TRUE(slideOut->grabTabHidden()) << "the tab floats over compose";
     EXPECT_FALSE(tabTakesTouches(at));
-    uitest::saveScreenshot(surface.snapshot(), u"assembled-menu-tab-over-compose"_s);
+    uitest::saveScreenshot(surface, u"assembled-menu-tab-over-compose"_s);
 
     // Cancel: the draft sheet over compose, the tab still hidden.
     ASSERT_TRUE(uitest::activate(*window, u"composeCancelButton"_s));
@@ -428,7 +428,7 @@ TEST_F(AssembledClient, TheMenuTabHidesOverComposeSheetsAndAlertsAndComesBack) {
         [&] { return uitest::findVisible(*window, u"Save Draft"_s) && ui::Animation::runningCount() == 0; }));
     EXPECT_TRUE(slideOut->grabTabHidden()) << "the tab floats over the sheet";
     EXPECT_TRUE(composition_.delegate->restoreGrabTabOnActionSheetDismiss());
-    uitest::saveScreenshot(surface.snapshot(), u"assembled-menu-tab-over-sheet"_s);
+    uitest::saveScreenshot(surface, u"assembled-menu-tab-over-sheet"_s);
     // Save Draft's row, touched at the tab's height.
     ui::View* save = uitest::findVisible(*window, u"Save Draft"_s);
     ASSERT_TRUE(save);
@@ -475,7 +475,7 @@ TEST_F(AssembledClient, TheMenuTabHidesOverComposeSheetsAndAlertsAndComesBack) {
     EXPECT_FALSE(slideOut->grabTabHidden()) << "the tab is back";
     EXPECT_FALSE(composition_.delegate->restoreGrabTabOnActionSheetDismiss());
     EXPECT_TRUE(tabTakesTouches(tabCentre()));
-    uitest::saveScreenshot(surface.snapshot(), u"assembled-menu-tab-back"_s);
+    uitest::saveScreenshot(surface, u"assembled-menu-tab-back"_s);
 
     // An alert over the mail client: hidden until its button closes it.
     ShellServices::shared().showAlert(u"Teku Mail"_s, tag_);
@@ -494,7 +494,7 @@ TEST_F(AssembledClient, AQuickActionOpensTheInboxWithTheServersMail) {
     showInbox();
     ASSERT_NE(mailWindow(), nullptr);
     EXPECT_TRUE(waitForTheInboxRow(subject));
-    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"assembled-quick-action-inbox"_s);
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface(), u"assembled-quick-action-inbox"_s);
 }
 
 // Quitting once the mail client has run, in main's order (its screens and windows go, then the
@@ -555,7 +555,7 @@ TEST_F(AssembledClient, ANormalStartAfterAPassedRunLogsNoError) {
         if (lines[i].level <= TVNLOG_ERROR)
             errors << lines[i].text;
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"assembled-normal-start-inbox"_s);
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface(), u"assembled-normal-start-inbox"_s);
 }
 
 // The run's probe sync asked while the mail client's start-up sync of the Inbox runs (a quick
@@ -668,7 +668,7 @@ TEST_F(AssembledClient, TheRenamingNoticeShowsOverTheMailWindowAndOKGivesItBack)
         << "the notice over the mail window: " << why.toStdString();
     EXPECT_EQ(uitest::findVisible(*diagnostics, u"TekuMail is Now Teku Mail"_s), nullptr)
         << "not left in the diagnostics window behind";
-    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"first-hour-renaming-notice"_s);
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface(), u"first-hour-renaming-notice"_s);
     ASSERT_NO_FATAL_FAILURE(answerTheNotice());
     EXPECT_TRUE(ui::AlertView::visibleAlertViews().empty());
     // The window takes clicks again: the search field starts a search.
@@ -681,7 +681,7 @@ TEST_F(AssembledClient, TheRenamingNoticeShowsOverTheMailWindowAndOKGivesItBack)
     EXPECT_TRUE(
         testsupport::waitUntil([&] { return search->searchDisplayController().isActive() && settled(); }));
     EXPECT_TRUE(search->searchBar()->searchField()->isFirstResponder());
-    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"first-hour-after-the-notice"_s);
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface(), u"first-hour-after-the-notice"_s);
 }
 
 // Every list of the mail client scrolls by the mouse wheel and the touchpad under the menu layer's
@@ -723,7 +723,7 @@ TEST_F(AssembledClient, EveryListScrollsByWheelAndTouchpadAndSearchRowsAreWhole)
         90))
         << "local " << results.numberOfRowsInSection(SearchDisplayAndDelegate::kLocalSection) << ", server "
         << results.numberOfRowsInSection(SearchDisplayAndDelegate::kServerSection);
-    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"first-hour-search-results"_s);
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface(), u"first-hour-search-results"_s);
     QString why;
     EXPECT_TRUE(uitest::findVisible(*window, u"SearchBarScopeBar"_s, &why)) << why.toStdString();
     const QRectF bar = search->searchBar()->convertRectToView(search->searchBar()->bounds(), nullptr);
@@ -784,7 +784,7 @@ TEST_F(AssembledClient, EveryListScrollsByWheelAndTouchpadAndSearchRowsAreWhole)
     auto* contacts = dynamic_cast<ContactFolderViewController*>(navigation->topViewController());
     ASSERT_NE(contacts, nullptr);
     ASSERT_NO_FATAL_FAILURE(expectScrollsByWheelAndTouchpad(*window, *contacts->tableView(), "Contacts"));
-    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"first-hour-contacts"_s);
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface(), u"first-hour-contacts"_s);
 }
 
 // A message's page stays under what is laid over it: the sheet of the toolbar's Delete covers it
@@ -824,8 +824,7 @@ TEST_F(AssembledClient, TheMessagePageStaysUnderTheSheetLaidOverIt) {
     ASSERT_NO_FATAL_FAILURE(clickOn(*window, u"kTrashButtonIdentifier"_s));
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return settled() && findInMailWindow(u"Delete Message"_s) && shownWhole(u"Cancel"_s); }, 20));
-    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(),
-                           u"first-hour-sheet-over-the-message"_s);
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface(), u"first-hour-sheet-over-the-message"_s);
     ASSERT_NO_FATAL_FAILURE(clickOn(*window, u"Cancel"_s));
 }
 

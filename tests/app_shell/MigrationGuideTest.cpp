@@ -64,7 +64,7 @@ protected:
         QTest::mouseRelease(target, Qt::LeftButton, {}, local);
     }
     static void saveScreenshot(const QString& name) {
-        uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), name);
+        uitest::saveScreenshot(ui::WindowSurface::mainSurface(), name);
     }
 
     std::shared_ptr<AppDelegate> delegate_;

@@ -87,7 +87,7 @@ TEST(DisabledFeatures, RowsKeepTheStandardMarginOnAWideWindow) {
     EXPECT_DOUBLE_EQ(cell->textLabel()->frame().left(), 15);
     EXPECT_DOUBLE_EQ(cell->textLabel()->frame().right(), table->bounds().width() - 15);
 
-    uitest::saveScreenshot(screen.window->snapshot(), u"disabled-features-wide"_s);
+    uitest::saveScreenshot(*screen.window, u"disabled-features-wide"_s);
 
     struct Case {
         double width;

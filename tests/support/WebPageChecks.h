@@ -10,10 +10,11 @@
 // script of its own kind (the application's world beside outside content), which reads and changes
 // nothing.
 //
-// Wider than its view: the document's scroll width past its client width. Outside content laid out
-// wider by its author (a box wider than its container: a picture, a table, a block of a fixed width,
-// never a form control, whose width follows the text) keeps that width at the view's own scale, as
-// mail bodies and previews do; at a zoom above 1 it is a finding too, as is any page of ours.
+// Wider than its view: the document's scroll width past its client width. Content laid out wider by
+// its author (a box wider than its container: a picture, a table, a block of a fixed width, never a
+// form control, whose width follows the text) keeps that width at the view's own scale, as mail
+// bodies, notes, previews and the quotes in the editor do; zoomed in above 1 it is a finding too.
+// Text that runs out (a long word, a line that does not wrap) is always one.
 //
 // Zoomed past the text-size table: the view's zoom (its width over the page's in CSS pixels) times
 // the root's text size over the engine's 16 pixels, above the table's percentage (300 at the
@@ -49,8 +50,6 @@ struct WebPageReading {
     double clientWidth = 0;
     // The computed text size of the root element, in CSS pixels.
     double rootFontPixels = 16;
-    // One of the application's own pages ("vesquor-page:").
-    bool ownPage = false;
     // The document's width past the view comes from a box its author made wider than its container.
     bool authorWide = false;
     // The first lines of visible text inside the viewport, in CSS pixels of the viewport.
@@ -70,7 +69,7 @@ inline const QString& readingScript() {
   var vw = window.innerWidth, vh = window.innerHeight, cw = root.clientWidth;
   var answer = {innerWidth: vw, scrollWidth: root.scrollWidth, clientWidth: cw,
                 rootFont: parseFloat(getComputedStyle(document.documentElement).fontSize) || 16,
-                own: location.protocol === 'vesquor-page:', authorWide: false, texts: []};
+                authorWide: false, texts: []};
   var controls = {INPUT: 1, SELECT: 1, TEXTAREA: 1, BUTTON: 1};
   if (answer.scrollWidth > cw + 1) {
     var all = document.getElementsByTagName('*');
@@ -188,7 +187,6 @@ inline WebPageReading readWebPage(ui::WebView& view) {
     page.scrollWidth = answer.value(u"scrollWidth").toDouble();
     page.clientWidth = answer.value(u"clientWidth").toDouble();
     page.rootFontPixels = answer.value(u"rootFont").toDouble(16);
-    page.ownPage = answer.value(u"own").toBool();
     page.authorWide = answer.value(u"authorWide").toBool();
     for (const QJsonValue& text : answer.value(u"texts").toArray()) {
         const QJsonArray line = text.toArray();
@@ -215,7 +213,7 @@ inline std::vector<LayoutFinding> webPageFindings(ui::WebView& view, ui::Window&
                                            "gives %2 at this text size)")
                                 .arg(scale, 0, 'f', 2)
                                 .arg(webchecks::textSizeBound(), 0, 'f', 2)});
-    const bool authorsWidth = !page.ownPage && page.authorWide && zoom <= 1.01;
+    const bool authorsWidth = page.authorWide && zoom <= 1.01;
     if (page.scrollWidth > page.clientWidth + 1 && !authorsWidth)
         findings.push_back({name, frame,
                             QStringLiteral("a page wider than its web view (%1 of %2 CSS pixels)")

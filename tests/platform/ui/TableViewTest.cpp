@@ -557,7 +557,7 @@ TEST_F(TableViewTouches, PullingPastTheThresholdRefreshesOnceAndEndRefreshingGiv
         EXPECT_NEAR(refresh->pullProgress(), std::min(1.0, pull.finger / 2 / 60), 0.02);
         if (pull.refreshes) {
             window->layoutIfNeeded();
-            uitest::saveScreenshot(window->snapshot(), u"refresh_pulling"_qs);
+            uitest::saveScreenshot(*window, u"refresh_pulling"_qs);
         }
         QTest::mouseRelease(target, Qt::LeftButton, {},
                             target->mapFrom(window.get(), QPoint(100, 150 + int(pull.finger))));

@@ -91,7 +91,7 @@ struct WebEngineFixture : ::testing::Test {
                 return false;
             },
             10.0);
-        uitest::saveScreenshot(window->snapshot(), name);
+        uitest::saveScreenshot(*window, name);
     }
     std::shared_ptr<Window> window;
     std::shared_ptr<ViewController> root;

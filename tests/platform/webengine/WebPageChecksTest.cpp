@@ -1,11 +1,11 @@
 // The harness's look checks of web views (tests/support/WebPageChecks.h) over a table of small
-// pages, each the fault or one of its look-alikes: a page wider than its view (ours, or outside
-// content widened by a form control, by a long word, or zoomed in) beside outside content laid out
-// wider by its author; a page zoomed past the text-size table (zoomed, zoomed and root-scaled at the
-// largest text, root-scaled at the default) beside a root scaled by the table at the largest text;
-// and a view blank where its page holds text (the window's snapshot without the page's frame)
-// beside pages with nothing to show (no text, hidden text, text in its background's colour, text
-// under a native view). Then the harness's wait: a window saved at once after a load shows its text.
+// pages, each the fault or one of its look-alikes: a page wider than its view (by a long word, a form
+// control, or content laid out wider and zoomed in) beside content laid out wider by its author; a page
+// zoomed past the text-size table (zoomed, zoomed and root-scaled at the largest text, root-scaled at the
+// default) beside a root scaled by the table at the largest text; and a view blank where its page holds text
+// (the window's snapshot without the page's frame) beside pages with nothing to show (no text, hidden text,
+// text in its background's colour, text under a native view). Then the harness's wait: a window saved at once
+// after a load shows its text.
 #include "WebPageChecks.h"
 
 #include "ScreenHarness.h"
@@ -83,8 +83,10 @@ TEST_F(WebPageChecks, EachFaultIsFoundAndItsLookAlikesPass) {
     } cases[] = {
         {"OurPageFits", u"<html><body>"_s + text + u"</body></html>"_s, true, 1, false, false, false,
          nullptr},
-        {"OurPageWiderThanItsView", u"<div style='width: 600px'>A box of a fixed width</div>"_s, true, 1,
-         false, false, false, u"a page wider than its web view"},
+        {"OurPageHoldingContentLaidOutWider",
+         u"<div style='width: 600px'>A quoted box of a fixed width</div>"_s, true, 1, false, false, false,
+         nullptr},
+        {"OurPageWithALongWord", longWord, true, 1, false, false, false, u"a page wider than its web view"},
         {"OutsideContentLaidOutWiderByItsAuthor",
          u"<table width='700'><tr><td>A newsletter's fixed table</td></tr></table>"_s, false, 1, false, false,
          false, nullptr},

@@ -693,6 +693,9 @@ QStringList menuAfterRightPress(RichTextEditor& editor, const QString& screensho
             titles << action->text();
         if (!screenshot.isEmpty()) {
             QWidget* window = editor.window();
+            // The page drawn first: the picture shows what it holds.
+            if (auto* shown = dynamic_cast<ui::Window*>(window))
+                uitest::waitForWebPages(*shown);
             QImage shot = window->grab().toImage();
             QPainter painter(&shot);
             painter.drawPixmap(window->mapFromGlobal(menu->pos()), menu->grab());

@@ -82,7 +82,7 @@ TEST_P(TabletContainer, MenuColumnAndPanesSitAtTheirEdges) {
     tapRow(1);
     EXPECT_EQ(panes_->calendar->view()->frame(), QRectF(rtl ? 0 : 44, 0, 980, 748));
     tapRow(0);
-    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(),
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface(),
                            rtl ? u"ipad_container_rtl"_s : u"ipad_container_ltr"_s);
 }
 
@@ -157,7 +157,7 @@ TEST_F(TabletContainerLtr, UnreadCountFollowsTheStoreAndTheSelection) {
     EXPECT_EQ(countLabel()->frame().width(), 44);
     tapRow(0);
     EXPECT_EQ(countLabel()->textColor(), QColor(Qt::white));
-    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"ipad_container_count"_s);
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface(), u"ipad_container_count"_s);
 }
 
 TEST_F(TabletContainerLtr, NobodyLoggedOnShowsNoCountAndLooksAgainLater) {

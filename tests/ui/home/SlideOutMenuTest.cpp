@@ -174,7 +174,7 @@ TEST_F(PhoneMenu, MenuReadsTheStoreAndChoosingARowChangesTheContent) {
     EXPECT_EQ(screenFrame(*menu_->syncButton()), QRectF(0, kScreenH - 44, 44, 44));
     EXPECT_EQ(screenFrame(*menu_->settingsButton()), QRectF(220, kScreenH - 44, 44, 44));
     EXPECT_EQ(screenFrame(*menu_->tekuMailLogo()).x(), 16);
-    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"iphone_menu_out_ltr"_s);
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface(), u"iphone_menu_out_ltr"_s);
 
     // The refresh button syncs the account and says so.
     tapAt(screenFrame(*menu_->syncButton()).center());
@@ -326,7 +326,7 @@ TEST_F(PhoneMenu, RightToLeftMenuComesFromTheRight) {
     // The footer is mirrored: settings at the left, refresh at the right.
     EXPECT_EQ(screenFrame(*menu_->settingsButton()).x(), kScreenW - 264);
     EXPECT_EQ(screenFrame(*menu_->syncButton()).right(), kScreenW);
-    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"iphone_menu_out_rtl"_s);
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface(), u"iphone_menu_out_rtl"_s);
     // A swipe on the menu towards its edge closes it.
     const QRectF menuRect = screenFrame(menuView());
     dragAt(QPointF(menuRect.x() + 60, 200), QPointF(menuRect.x() + 160, 210), 5, 10);

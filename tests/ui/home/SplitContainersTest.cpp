@@ -85,8 +85,7 @@ TEST_P(MailSplit, PanesBesideTheMenuColumnInBothDirections) {
     EXPECT_EQ(master_->willAppear, 1);
     EXPECT_EQ(detail_->didAppear, 1);
     split_->disableViewController(0);
-    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(),
-                           rtl ? u"ipad_split_rtl"_s : u"ipad_split_ltr"_s);
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface(), rtl ? u"ipad_split_rtl"_s : u"ipad_split_ltr"_s);
 }
 
 TEST_P(MailSplit, ToggleButtonHidesAndShowsTheMaster) {

@@ -102,7 +102,7 @@ struct Host {
                 .split(u',');
         return box.size() == 2 ? QPoint(box[0].toInt(), box[1].toInt()) : QPoint();
     }
-    void saveScreenshot(const QString& name) { uitest::saveScreenshot(window->snapshot(), name); }
+    void saveScreenshot(const QString& name) { uitest::saveScreenshot(*window, name); }
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::ViewController> root;
     std::shared_ptr<ui::Button> bar;

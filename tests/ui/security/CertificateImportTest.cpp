@@ -103,7 +103,7 @@ TEST_F(CertificateImport, SigningCertificateWithAWrongPasswordFirst) {
     EXPECT_EQ(shownAlert()->title(), u"Certificate password");
     EXPECT_TRUE(shownAlert()->textFields().front()->isSecureTextEntry());
     window_->layoutIfNeeded();
-    uitest::saveScreenshot(window_->snapshot(), QStringLiteral("certificate-import-password"));
+    uitest::saveScreenshot(*window_, QStringLiteral("certificate-import-password"));
     answer(QStringLiteral("OK"), QStringLiteral("wrong"));
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return shownAlert() && shownAlert()->title() == u"Certificate password"; }));
@@ -137,7 +137,7 @@ TEST_F(CertificateImport, BothPurposesOfferAChoiceAndAnotherAddressIsRefused) {
     }));
     ASSERT_EQ(sheet->tableView()->numberOfRowsInSection(0), 3);
     window_->layoutIfNeeded();
-    { uitest::saveScreenshot(window_->snapshot(), QStringLiteral("certificate-import-choice")); }
+    { uitest::saveScreenshot(*window_, QStringLiteral("certificate-import-choice")); }
     auto* encryption = sheet->tableView()->cellForRowAtIndexPath({0, 1});
     ASSERT_NE(encryption, nullptr);
     EXPECT_EQ(encryption->textLabel()->text(), u"CertImportEncryptionMessage");
@@ -197,7 +197,7 @@ TEST_F(CertificateImport, OnTheTabletTheChoicePointsAtTheRowAndATapOutsideCancel
     const QRectF row = table->convertRectToView(table->rectForRowAtIndexPath({0, 0}), nullptr);
     EXPECT_GE(popover->popoverView()->frame().top(), row.center().y() - 0.5);
     window_->layoutIfNeeded();
-    uitest::saveScreenshot(window_->snapshot(), QStringLiteral("certificate-import-choice-tablet"));
+    uitest::saveScreenshot(*window_, QStringLiteral("certificate-import-choice-tablet"));
 
     uitest::tapAt(*window_, QPointF(900, 700));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !popover->isPopoverVisible(); }));

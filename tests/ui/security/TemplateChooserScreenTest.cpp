@@ -149,7 +149,7 @@ TEST_F(TemplateChooser, RefreshRebuildsTheRowsOrKeepsThem) {
     EXPECT_TRUE(chooser->refreshControl()->isRefreshing());
     EXPECT_EQ(requester_->requests, 1);
     window_->layoutIfNeeded();
-    uitest::saveScreenshot(window_->snapshot(), QStringLiteral("rights-template-refreshing"));
+    uitest::saveScreenshot(*window_, QStringLiteral("rights-template-refreshing"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !chooser->refreshControl()->isRefreshing(); }));
     EXPECT_EQ(chooser->tableView()->numberOfRowsInSection(0), 3);
 

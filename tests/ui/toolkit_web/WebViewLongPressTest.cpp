@@ -108,7 +108,7 @@ TEST_F(LongPress, AnEmailLinkIsHighlightedAndHandedOverAfterThreeQuartersOfASeco
     EXPECT_EQ(gesture->highlightView()->superview(), web.get());
     EXPECT_EQ(gesture->highlightView()->frame(), QRectF(17, 58, 166, 28));
     EXPECT_TRUE(gesture->mailTo());
-    uitest::saveScreenshot(window->snapshot(), u"webview_long_press_mail"_qs);
+    uitest::saveScreenshot(*window, u"webview_long_press_mail"_qs);
     EXPECT_TRUE(pressed->presses.isEmpty());
     // Held still: handed over by itself, the highlight gone; the later release is not a click.
     ASSERT_TRUE(testsupport::waitUntil([&] { return !pressed->presses.isEmpty(); }, 3.0));
