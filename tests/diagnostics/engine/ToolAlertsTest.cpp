@@ -82,9 +82,6 @@ TEST_F(ToolAlerts, ButtonsRunTheirActionsAndThePreChecksDecide) {
     ASSERT_EQ(presentedAlert(root.get()), alert);
     ASSERT_EQ(alert->actions().size(), 2u);
     EXPECT_EQ(alert->actions()[1]->title(), QString());
-    window->layoutIfNeeded();
-    const QImage image = window->snapshot();
-    uitest::saveScreenshot(image, u"diagnostics_engine_alert"_s);
     auto* button = alert->buttonForAction(*alert->actions()[0]);
     ASSERT_TRUE(button);
     uitest::tap(*button);
@@ -102,6 +99,9 @@ TEST_F(ToolAlerts, ButtonsRunTheirActionsAndThePreChecksDecide) {
     EXPECT_EQ(goOn, 1);
     auto connection = presentedAlert(root.get());
     ASSERT_TRUE(connection);
+    // The screenshot of an alert as the tool shows one (the alert above, with its button of no
+    // title made on purpose, is not one a person meets).
+    uitest::saveScreenshot(*window, u"diagnostics_engine_alert"_s);
     EXPECT_EQ(connection->message(), u"Your Internet access is not currently available."_s);
     EXPECT_FALSE(
         testsupport::loggedLinesContaining(u"Your Internet access is not currently available."_s).empty());
