@@ -205,11 +205,15 @@ inline void waitForWebPages(ui::Window& window, double seconds = 10) {
         seconds);
 }
 
-// The findings of every look check on the window as it is drawn in `snapshot`.
+// The findings of every look check on the window as it is drawn in `snapshot`. A view wholly
+// outside the window is out of a person's sight (a slide-out menu slid away, a window surface's
+// layer whose panel is closed): what is found of it is left out.
 inline std::vector<LayoutFinding> lookFindings(ui::Window& window, const QImage& snapshot) {
     std::vector<LayoutFinding> findings = layoutFindings(window);
     const auto web = webPageFindings(window, snapshot);
     findings.insert(findings.end(), web.begin(), web.end());
+    const QRectF inside(QPointF(), QSizeF(window.size()));
+    std::erase_if(findings, [&](const LayoutFinding& finding) { return !finding.frame.intersects(inside); });
     return findings;
 }
 

@@ -18,7 +18,8 @@
 //
 // Zoomed past the text-size table: the view's zoom (its width over the page's in CSS pixels) times
 // the root's text size over the engine's 16 pixels, above the table's percentage (300 at the
-// largest text size, 100 at the default; other sizes lie between, under the largest's bound).
+// largest text size, 100 at the default; other sizes lie between, under the largest's bound). At
+// the largest text size a page that holds text and keeps that scale at 1 has not grown its text.
 //
 // Blank: the first lines of visible text the page holds in its viewport (visible, not transparent,
 // not in the colour of their background), mapped into the window; the first one that nothing covers
@@ -213,6 +214,10 @@ inline std::vector<LayoutFinding> webPageFindings(ui::WebView& view, ui::Window&
                                            "gives %2 at this text size)")
                                 .arg(scale, 0, 'f', 2)
                                 .arg(webchecks::textSizeBound(), 0, 'f', 2)});
+    if (detail::atLargestTextSize() && scale <= 1.01 && !page.texts.empty())
+        findings.push_back(
+            {name, frame,
+             QStringLiteral("a page whose text keeps its default size at the largest text size")});
     const bool authorsWidth = page.authorWide && zoom <= 1.01;
     if (page.scrollWidth > page.clientWidth + 1 && !authorsWidth)
         findings.push_back({name, frame,

@@ -488,7 +488,15 @@ void WebEngineView::setTextSizePercent(unsigned percent) {
     textSizePercent_ = percent;
     applyTextSize();
     // The page shown now follows at once.
-    page_->runJavaScript(textFitScript(textSizePercent_ > 100), kApplicationWorld);
+    page_->runJavaScript(textFitScript(textSizePercent_ > 100 || keepsTextWithinWidth_), kApplicationWorld);
+}
+
+void WebEngineView::setKeepsTextWithinWidth(bool keeps) {
+    if (keeps == keepsTextWithinWidth_)
+        return;
+    keepsTextWithinWidth_ = keeps;
+    applyTextSize();
+    page_->runJavaScript(textFitScript(textSizePercent_ > 100 || keepsTextWithinWidth_), kApplicationWorld);
 }
 
 void WebEngineView::applyTextSize() {
@@ -498,7 +506,7 @@ void WebEngineView::applyTextSize() {
     settings->setFontSize(QWebEngineSettings::DefaultFixedFontSize, qRound(kDefaultFixedFontPixels * scale));
     for (const QWebEngineScript& old : page_->scripts().find(kTextFitScriptName))
         page_->scripts().remove(old);
-    if (textSizePercent_ <= 100)
+    if (textSizePercent_ <= 100 && !keepsTextWithinWidth_)
         return;
     QWebEngineScript fit;
     fit.setName(kTextFitScriptName);

@@ -179,6 +179,9 @@ public:
     // its view at 100 still fits. Applies to the page shown and to every page after it.
     void setTextSizePercent(unsigned percent);
     unsigned textSizePercent() const { return textSizePercent_; }
+    // That fit style whatever the text size: for a page whose text grows by a root size of its own
+    // while its HTML, given as it stands, lets no long word break (the legal notices).
+    void setKeepsTextWithinWidth(bool keeps);
     // The zoom scale, held between minimumZoomScale and maximumZoomScale.
     void setZoomScale(double scale);
     double zoomScale() const;
@@ -278,6 +281,7 @@ private:
     QPointF scrollPosition_;
     std::function<void()> scrollObserver_;
     unsigned textSizePercent_ = 100;
+    bool keepsTextWithinWidth_ = false;
     double topInset_ = 0;
     double bottomInset_ = 0;
     // The widths of the page's vertical scroll bar on the left and on the right (points; 0: none).

@@ -551,9 +551,11 @@ void WebViewDocumentPreviewController::renderDocument() {
 void WebViewDocumentPreviewController::loadOutsidePage(const QString& body, const QString& head) {
     ui::OutsideContent content;
     content.html = body;
-    // The application's page style first: a document's own style comes after it and wins.
-    content.head = head.isEmpty() ? QStringLiteral("<style>") + WebViewUtils::applicationPageStyle() +
-                                        QStringLiteral("</style>")
+    // The application's page style and the user's text size first (as under a mail body): a
+    // document's own style comes after them and wins.
+    content.head = head.isEmpty() ? QStringLiteral("<style>%1html { font-size: %2%; }</style>")
+                                        .arg(WebViewUtils::applicationPageStyle(),
+                                             QString::number(WebViewUtils::currentTextSizeAdjust()))
                                   : head;
     ownLoadPending_ = true;
     webView()->loadOutsideContent(std::move(content));

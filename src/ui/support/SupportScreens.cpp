@@ -245,6 +245,9 @@ ui::WebEngineView* LegalNoticesViewController::licenseView() {
         licenseView_->setBackgroundColor(ColorUtils::AppBackgroundColor());
         licenseView_->setScalesPageToFit(true);
         licenseView_->setAccessibilityIdentifier(QStringLiteral("LegalNoticesWebView"));
+        licenseView_->setDelegate(std::static_pointer_cast<LegalNoticesViewController>(shared_from_this()));
+        // Its lines break long words when its text grows (the page's HTML is used as it stands).
+        licenseView_->setKeepsTextWithinWidth(true);
         QString text;
         QFile file(
             fnd::Bundle::mainBundle().pathForResource(QStringLiteral("LegalNotices"), QStringLiteral("txt")));
@@ -268,6 +271,10 @@ void LegalNoticesViewController::viewDidLoad() {
 
 void LegalNoticesViewController::scaleDynamicType() {
     WebViewUtils::scaleDynamicType(*licenseView());
+}
+
+void LegalNoticesViewController::didFinishLoad(ui::WebView& webView) {
+    WebViewUtils::scaleDynamicType(webView);
 }
 
 QString PrivacyPolicyViewController::privacyPolicyUrlString() {

@@ -64,11 +64,14 @@ private:
     QString feedbackTextDevicePart_;
 };
 
-class LegalNoticesViewController : public ui::ViewController {
+class LegalNoticesViewController : public ui::ViewController, public ui::WebViewDelegate {
 public:
     ui::WebEngineView* licenseView();
     void viewDidLoad() override;
     void scaleDynamicType() override;
+    // The page's text at the text size from its load on: the engine does not follow the page's own
+    // text-size rule, so the page's function is called once it is there.
+    void didFinishLoad(ui::WebView& webView) override;
 
 private:
     std::shared_ptr<ui::WebEngineView> licenseView_;

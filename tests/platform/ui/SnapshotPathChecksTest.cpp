@@ -28,7 +28,8 @@ struct Shown {
     std::shared_ptr<ui::Label> label;
 };
 
-// A window with a wrapping label: cut (its lines left out) when `faulty`, else whole.
+// A window with a wrapping label: cut (its lines left out) when `faulty`, else whole; a cut label
+// slid wholly out of the window beside it either way (a person cannot see it).
 Shown shownWindow(bool faulty, ui::WindowSurface* surface) {
     Shown shown;
     shown.window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
@@ -43,6 +44,11 @@ Shown shownWindow(bool faulty, ui::WindowSurface* surface) {
     shown.label->setNumberOfLines(0);
     shown.label->setAccessibilityIdentifier(u"checked label"_s);
     shown.root->view()->addSubview(shown.label);
+    auto slidAway = std::make_shared<ui::Label>(QRectF(-300, 10, 120, 20));
+    slidAway->setText(shown.label->text());
+    slidAway->setLineBreakMode(ui::LineBreakMode::WordWrap);
+    slidAway->setNumberOfLines(0);
+    shown.root->view()->addSubview(slidAway);
     shown.window->layoutIfNeeded();
     return shown;
 }

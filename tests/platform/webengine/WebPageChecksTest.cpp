@@ -2,7 +2,8 @@
 // pages, each the fault or one of its look-alikes: a page wider than its view (by a long word, a form
 // control, or content laid out wider and zoomed in) beside content laid out wider by its author; a page
 // zoomed past the text-size table (zoomed, zoomed and root-scaled at the largest text, root-scaled at the
-// default) beside a root scaled by the table at the largest text; and a view blank where its page holds text
+// default) beside a root scaled by the table at the largest text; a page whose text stays at its default
+// size at the largest text beside one with no text; and a view blank where its page holds text
 // (the window's snapshot without the page's frame) beside pages with nothing to show (no text, hidden text,
 // text in its background's colour, text under a native view). Then the harness's wait: a window saved at once
 // after a load shows its text.
@@ -106,6 +107,10 @@ TEST_F(WebPageChecks, EachFaultIsFoundAndItsLookAlikesPass) {
          u"<html style='font-size: 300%'><body style='overflow-wrap: break-word'>"_s + text +
              u"</body></html>"_s,
          true, 1, true, false, false, nullptr},
+        {"TextNotGrownAtTheLargestTextSize", text, true, 1, true, false, false,
+         u"a page whose text keeps its default size at the largest text size"},
+        {"NoTextToGrowAtTheLargestTextSize", u"<div style='height: 40px; background: #ccc'></div>"_s, true, 1,
+         true, false, false, nullptr},
         {"RootScaledAtTheDefaultTextSize",
          u"<html style='font-size: 300%'><body>"_s + text + u"</body></html>"_s, true, 1, false, false, false,
          u"a page zoomed past the text-size table"},

@@ -21,6 +21,7 @@
 #include "store/TKExchangeAccount.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/toolkit/ProgressViews.h"
+#include "ui/toolkit/WebViewUtils.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -179,6 +180,46 @@ TEST_F(SupportScreens, LegalNoticesShowTheBundleTextAsAPage) {
         ASSERT_TRUE(testsupport::waitUntil([&] { return pageHasInk(QRectF(0, 80, 375, 200)); }, 10.0));
         saveScreenshot(direction == LayoutDirection::LeftToRight ? u"legal_notices_ltr"_qs
                                                                  : u"legal_notices_rtl"_qs);
+        navigation_->popViewControllerAnimated(false);
+    }
+}
+
+// The legal notices and the privacy policy in the four looks, each page in a window of the look's
+// size (the harness checks that the page keeps its view's width and its text size at the largest
+// text). The legal notices' page is the text page as it stands, in the engine's own face.
+TEST_F(SupportScreens, LegalNoticesAndThePrivacyPolicyInEveryLook) {
+    testsupport::HttpsPagePeer peer;
+    for (const uitest::Look& look : uitest::kScreenLooks) {
+        SCOPED_TRACE(look.name().toStdString());
+        uitest::LookSetUp setUp(look);
+        window_ = std::make_shared<Window>(QRectF(QPointF(), look.screenSize()));
+        navigation_ = std::make_shared<NavigationController>(settings_);
+        window_->setRootViewController(navigation_);
+        window_->makeKeyAndVisible();
+        auto legal = std::make_shared<LegalNoticesViewController>();
+        legal->setTitle(u"Legal Notices"_qs);
+        navigation_->pushViewController(legal, false);
+        window_->layoutIfNeeded();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return legal->licenseView()->plainText().contains(u"Vesquor legal notices"_qs); }, 20.0));
+        EXPECT_EQ(legal->licenseView()->stringByEvaluatingJavaScriptFromString(
+                      u"document.querySelector('style').textContent.trim()"_qs),
+                  WebViewUtils::styleRuleForDynamicType());
+        saveScreenshot(u"legal_notices_"_qs + look.name());
+        navigation_->popViewControllerAnimated(false);
+
+        auto privacy = std::make_shared<PrivacyPolicyViewController>();
+        privacy->setPrivacyPolicyUrlString(peer.url(u"/about/legal/privacy/plain.html"_qs));
+        privacy->setTitle(u"Privacy Policy"_qs);
+        privacy->trustServerCertificate(peer.certificateDer());
+        navigation_->pushViewController(privacy, false);
+        window_->layoutIfNeeded();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                return privacy->policyView()->plainText().contains(u"Privacy policy of the outside page"_qs);
+            },
+            20.0));
+        saveScreenshot(u"privacy_"_qs + look.name());
         navigation_->popViewControllerAnimated(false);
     }
 }
