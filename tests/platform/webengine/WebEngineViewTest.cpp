@@ -791,3 +791,46 @@ TEST_F(WebEngineFixture, NativeViewsRideOnThePagesScrollAndTheZoomStaysInRange) 
 }
 
 } // namespace web_engine_view_test
+
+namespace web_engine_view_test {
+
+// A service's page at a text size: its text grows by the percentage (the heading, twice the text's
+// size, with it) and the page is not zoomed; above 100 its long words break and its form controls
+// keep within the view, so that it fits as it did at 100; back at 100 the page is as it came (the
+// long word, wider than the view at that size, runs out again). The same fit on its own, at 100.
+TEST_F(WebEngineFixture, ATextSizeGrowsAPagesTextAndKeepsThePageWithinItsView) {
+    const QString page = u"<!DOCTYPE html><html><body><h1>Sign in</h1>"
+                         u"<p style='font-size: 40px'>Aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa</p>"
+                         u"<p><label>E-mail <input size='30'></label></p></body></html>"_qs;
+    const struct {
+        const char* name;
+        unsigned percent;
+        bool keepsWithinWidth;
+        const char* heading;
+        bool fits;
+    } cases[] = {
+        {"default", 100, false, "32px", false},
+        {"largest", 300, false, "96px", true},
+        {"back to the default", 100, false, "32px", false},
+        {"fit alone", 100, true, "32px", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        web->setTextSizePercent(c.percent);
+        web->setKeepsTextWithinWidth(c.keepsWithinWidth);
+        recorder->calls.clear();
+        web->loadHTMLString(page);
+        ASSERT_TRUE(waitForEnd());
+        EXPECT_EQ(web->textSizePercent(), c.percent);
+        EXPECT_DOUBLE_EQ(web->zoomScale(), 1.0);
+        EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(
+                      u"getComputedStyle(document.querySelector('h1')).fontSize"_qs),
+                  QString::fromLatin1(c.heading));
+        EXPECT_EQ(
+            web->stringByEvaluatingJavaScriptFromString(
+                u"String(document.documentElement.scrollWidth <= document.documentElement.clientWidth)"_qs),
+            c.fits ? u"true"_qs : u"false"_qs);
+    }
+}
+
+} // namespace web_engine_view_test
