@@ -45,6 +45,7 @@
 #include "store/TKUserManager.h"
 #include "ui/compose/ComposeHeaderViews.h"
 #include "ui/compose/NewMessageViewController.h"
+#include "ui/compose/TokenCell.h"
 #include "ui/contacts/ContactFolderViewController.h"
 #include "ui/folderrefresh/ServerSearchController.h"
 #include "ui/home/MailInterface.h"
@@ -57,6 +58,8 @@
 #include "ui/maillist/MessageSearchDisplayController.h"
 #include "ui/messageview/MessageViewController.h"
 #include "ui/settings/SettingsViewController.h"
+#include "ui/toolkit/RXTokenField.h"
+#include "ui/toolkit/SettingsCells.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QUrl>
@@ -483,6 +486,61 @@ TEST_F(AssembledClient, TheMenuTabHidesOverComposeSheetsAndAlertsAndComesBack) {
     EXPECT_TRUE(slideOut->grabTabHidden()) << "the tab floats over the alert";
     ASSERT_TRUE(uitest::activate(*window, u"AlertAction:OK"_s));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !slideOut->grabTabHidden(); }));
+}
+
+// A mail link to 2,600 recipients after a passed run (a reply to all of a large list takes the same
+// path): compose comes up with every one of them in its To row, whose preview names the first and
+// counts the rest; a real tap on the preview shows the row's tokens. Each token added laid out every
+// token twice before, which kept the main thread 71 s (release build) for this link and had this
+// case wait past its bound.
+TEST_F(AssembledClient, AMailLinkToThousandsOfRecipientsOpensComposeWithThemAll) {
+    ASSERT_NO_FATAL_FAILURE(passARun());
+    constexpr int kRecipients = 2600;
+    QStringList to;
+    for (int i = 0; i < kRecipients; ++i)
+        to << u"person%1@example.test"_s.arg(i);
+    composition_.handleRequest(InstanceChannel::Request{
+        InstanceChannel::Request::Kind::Url, u"tvnmail:?to="_s + to.join(u',') + u"&subject="_s +
+                                                 QString::fromLatin1(QUrl::toPercentEncoding(tag_))});
+    const auto window = mailWindow();
+    ASSERT_NE(window, nullptr);
+    // The first start's notice comes over the mail window first: a new user answers it.
+    ASSERT_NO_FATAL_FAILURE(answerTheNotice());
+    NewMessageViewController* compose = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            auto* root = window->rootViewController().get();
+            compose = root ? dynamic_cast<NewMessageViewController*>(root->topmostViewController()) : nullptr;
+            return compose && compose->richTextEditor() && compose->richTextEditor()->isPageLoaded();
+        },
+        60));
+    window->layoutIfNeeded();
+    RXTokenField* field = compose->toTokenFieldCell()->tokenField();
+    ASSERT_EQ(field->tokenCount(), size_t(kRecipients));
+    QStringList shown;
+    for (const auto& token : field->tokens())
+        shown << token->recipient().emailAddress();
+    shown.sort();
+    to.sort();
+    EXPECT_EQ(shown, to) << "every recipient once (the message keeps them unordered)";
+    EXPECT_TRUE(compose->sendBarButtonItem()->isEnabled());
+    QString why;
+    ui::View* preview = uitest::findVisible(*window, u"composeMessageToPreviewCell"_s, &why);
+    ASSERT_NE(preview, nullptr) << why.toStdString();
+    const QString previewText = compose->toPreviewTextCell()->textField()->text();
+    EXPECT_TRUE(previewText.startsWith(field->tokens().front()->recipient().emailAddress()))
+        << previewText.toStdString();
+    EXPECT_TRUE(previewText.contains(u" more"_s)) << previewText.toStdString();
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface(), u"assembled-link-2600-recipients"_s);
+
+    uitest::tap(*preview);
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return field->isEditing() && compose->toFieldDisplayMode() == 0; }));
+    window->layoutIfNeeded();
+    EXPECT_GT(field->numberOfLines(), kRecipients / 8);
+    EXPECT_NE(uitest::findVisible(*window, field->tokens().front()->title(), &why), nullptr)
+        << why.toStdString();
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface(), u"assembled-link-2600-recipients-tokens"_s);
 }
 
 // A quick action after a passed run opens the Inbox in the mail client's window, with the server's

@@ -223,9 +223,9 @@ void NewMessageViewController::didAddToken(TokenCell&, RXToken&) {
 }
 
 void NewMessageViewController::didRemoveToken() {
-    const size_t count = toTokenFieldCell()->tokenField()->tokens().size() +
-                         ccTokenCell()->tokenField()->tokens().size() +
-                         bccTokenCell()->tokenField()->tokens().size();
+    const size_t count = toTokenFieldCell()->tokenField()->tokenCount() +
+                         ccTokenCell()->tokenField()->tokenCount() +
+                         bccTokenCell()->tokenField()->tokenCount();
     sendBarButtonItem()->setEnabled(count > 0);
     if (encryptionEnabled_)
         adjustUIControlsOnEncryptionStateChange();
@@ -288,9 +288,9 @@ unsigned NewMessageViewController::combinedEncryptionStateForToCcBcc() {
 }
 
 void NewMessageViewController::adjustUIControlsOnEncryptionStateChange() {
-    const size_t count = toTokenFieldCell()->tokenField()->tokens().size() +
-                         ccTokenCell()->tokenField()->tokens().size() +
-                         bccTokenCell()->tokenField()->tokens().size();
+    const size_t count = toTokenFieldCell()->tokenField()->tokenCount() +
+                         ccTokenCell()->tokenField()->tokenCount() +
+                         bccTokenCell()->tokenField()->tokenCount();
     sendUnencrypted_ = false;
     SuperTitleSubTitleView* title = superTitleView();
     if (!title)

@@ -138,22 +138,18 @@ void TokenCell::scaleDynamicType() {
 
 // ---- Encryption ----
 
-unsigned TokenCell::rowEncryptionState(bool hasNonEmptyText, const std::vector<unsigned>& tokenStates) {
-    if (hasNonEmptyText)
+unsigned TokenCell::rowEncryptionState(bool hasNonEmptyText, const RXTokenField& field) {
+    if (hasNonEmptyText || field.tokenCountInEncryptionState(RXTokenEncryptionStateLookup) > 0)
         return RXTokenEncryptionStateLookup;
-    for (const unsigned state : tokenStates)
-        if (state == RXTokenEncryptionStateLookup || state == RXTokenEncryptionStateMissing)
-            return state;
-    return tokenStates.empty() ? RXTokenEncryptionStateNone : RXTokenEncryptionStateFound;
+    if (field.tokenCountInEncryptionState(RXTokenEncryptionStateMissing) > 0)
+        return RXTokenEncryptionStateMissing;
+    return field.tokenCount() == 0 ? RXTokenEncryptionStateNone : RXTokenEncryptionStateFound;
 }
 
 void TokenCell::tokenFieldEncryptionStateChanged(RXTokenField& field) {
     if (!wantsEncryption_)
         return;
-    std::vector<unsigned> states;
-    for (const auto& token : field.tokens())
-        states.push_back(token->encryptionState());
-    const unsigned state = rowEncryptionState(field.hasNonEmptyText(), states);
+    const unsigned state = rowEncryptionState(field.hasNonEmptyText(), field);
     if (state == encryptionState_)
         return;
     encryptionState_ = state;

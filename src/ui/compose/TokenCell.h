@@ -58,8 +58,10 @@ public:
     // The lock's look last set.
     unsigned lockLook() const { return lockLook_; }
 
-    // The row's state from its typed text and its tokens' states.
-    static unsigned rowEncryptionState(bool hasNonEmptyText, const std::vector<unsigned>& tokenStates);
+    // The row's state from its typed text and how many of its tokens are in each state: a lookup
+    // while any runs, else missing when any token has no certificate, else found (none without
+    // tokens). Read from the field's counts, so that each added token costs the same.
+    static unsigned rowEncryptionState(bool hasNonEmptyText, const RXTokenField& field);
 
     // Encryption switched for the message: lookups start (for tokens without certificates) or are
     // cancelled, then the state is worked out again.

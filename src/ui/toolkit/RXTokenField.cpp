@@ -74,13 +74,16 @@ void RXToken::setTitle(const QString& title) {
         return;
     title_ = fnd::isolatedOutsideText(title);
     setAccessibilityLabel(title_);
-    sizeToFit();
+    fitAndTell();
     update();
 }
 
 void RXToken::setFont(const ui::Font& font) {
-    font_ = font.isNull() ? FontUtils::helveticaNeueBody() : font;
-    sizeToFit();
+    const ui::Font chosen = font.isNull() ? FontUtils::helveticaNeueBody() : font;
+    if (chosen == font_)
+        return;
+    font_ = chosen;
+    fitAndTell();
     update();
 }
 
@@ -88,7 +91,14 @@ void RXToken::setMaxWidth(double width) {
     if (width == maxWidth_)
         return;
     maxWidth_ = width;
+    fitAndTell();
+}
+
+void RXToken::fitAndTell() {
+    const QSizeF before = frame().size();
     sizeToFit();
+    if (field_ && frame().size() != before)
+        field_->tokenSizeChanged();
 }
 
 void RXToken::setHighlighted(bool highlighted) {
@@ -146,6 +156,10 @@ void RXToken::drawRect(QPainter& painter, const QRectF& rect) {
 void RXToken::setEncryptionState(unsigned state) {
     if (state == encryptionState_)
         return;
+    if (field_) {
+        field_->countEncryptionState(encryptionState_, -1);
+        field_->countEncryptionState(state, +1);
+    }
     encryptionState_ = state;
     if (state == RXTokenEncryptionStateNone) {
         if (stateView_)
@@ -177,7 +191,7 @@ void RXToken::setEncryptionState(unsigned state) {
         image->setContentMode(ui::ContentMode::Center);
         stateView_->addSubview(image);
     }
-    sizeToFit();
+    fitAndTell();
     setNeedsLayout();
     layoutIfNeeded();
     update();
@@ -421,7 +435,8 @@ void RXTokenField::addToken(const std::shared_ptr<RXToken>& token, bool shouldBe
     if (encrypt)
         token->setEncryptionState(RXTokenEncryptionStateLookup);
     tokens_.push_back(token);
-    layoutTokensAnimated(false);
+    token->field_ = this;
+    countEncryptionState(token->encryptionState(), +1);
     addSubview(token);
     layoutTokensAnimated(false);
     if ((delegate = delegate_.lock())) {
@@ -436,18 +451,28 @@ void RXTokenField::removeToken(RXToken* token) {
     if (!token)
         return;
     const std::shared_ptr<ui::View> keep = sharedView();
-    auto it =
-        std::find_if(tokens_.begin(), tokens_.end(), [token](const auto& t) { return t.get() == token; });
-    if (it == tokens_.end())
+    // From the end: the last token is the one removed most often (all of them, last first).
+    const auto found =
+        std::find_if(tokens_.rbegin(), tokens_.rend(), [token](const auto& t) { return t.get() == token; });
+    if (found == tokens_.rend())
         return;
-    const std::shared_ptr<RXToken> held = *it;
+    const std::shared_ptr<RXToken> held = *found;
     if (token == selectedToken_.data())
         deselectSelectedToken();
     auto delegate = delegate_.lock();
     if (delegate && !delegate->tokenFieldWillRemoveToken(*this, *token))
         return;
     held->removeFromSuperview();
-    tokens_.erase(std::find(tokens_.begin(), tokens_.end(), held));
+    const auto it = std::find(tokens_.rbegin(), tokens_.rend(), held);
+    if (it == tokens_.rend())
+        return; // the delegate removed it meanwhile
+    const size_t index = size_t(std::distance(tokens_.begin(), it.base())) - 1;
+    tokens_.erase(tokens_.begin() + std::ptrdiff_t(index));
+    countEncryptionState(held->encryptionState(), -1);
+    held->field_.clear();
+    // The steps before the removed token still hold; the tokens after it move.
+    if (layoutSteps_.size() > index + 1)
+        layoutSteps_.resize(index + 1);
     layoutTokensAnimated(false);
     if ((delegate = delegate_.lock())) {
         delegate->tokenFieldDidRemoveToken(*this, *held);
@@ -504,48 +529,70 @@ ui::ScrollView* RXTokenField::scrollView() const {
     return dynamic_cast<ui::ScrollView*>(superview());
 }
 
+void RXTokenField::tokenSizeChanged() {
+    if (!layingOut_)
+        layoutSteps_.clear();
+}
+
+void RXTokenField::countEncryptionState(unsigned state, int change) {
+    if (state < stateCounts_.size())
+        stateCounts_[state] = size_t(qsizetype(stateCounts_[state]) + change);
+}
+
 void RXTokenField::layoutTokensAnimated(bool animated) {
     if (!constructed_) // the first layout comes with the first frame or superview
         return;
     const double width = bounds().width();
     const double lineHeight = font().lineHeight();
     const double top = std::floor(lineHeight * 4 / 7);
-    const bool rtl = rightToLeft();
     auto delegate = delegate_.lock();
-    numberOfLines_ = 1;
-    const double lineStart = leftViewWidth() + 12;
-    QPointF caret(lineStart, top - 1);
-    double rightReserve = (delegate ? delegate->rightViewFrame().width() : 0) + 8;
-    double firstLineIndent = lineStart;
-    double line = top + lineHeight + 5;
+    const LayoutKey key{width,
+                        font(),
+                        leftViewWidth() + 12,
+                        (delegate ? delegate->rightViewFrame().width() : 0) + 8,
+                        rightToLeft(),
+                        isEditing()};
+    if (layoutKey_ != key) {
+        layoutKey_ = key;
+        layoutSteps_.clear();
+    }
+    const double lineStart = key.lineStart;
+    const double freshLine = top + lineHeight + 5;
+    if (layoutSteps_.empty())
+        layoutSteps_.push_back({QPointF(lineStart, top - 1), key.rightReserve, lineStart, freshLine, 1});
+    LayoutStep step = layoutSteps_.back();
     auto newLine = [&](bool keepReserve) {
-        ++numberOfLines_;
+        ++step.lines;
         if (!keepReserve)
-            rightReserve = 0;
-        caret.setX(lineStart);
-        caret.setY(caret.y() + std::floor(line));
-        line = top + lineHeight + 5;
+            step.rightReserve = 0;
+        step.caret.setX(lineStart);
+        step.caret.setY(step.caret.y() + std::floor(step.line));
+        step.line = freshLine;
     };
-    bool first = true;
-    for (const auto& token : tokens_) {
-        token->setFont(font());
-        token->setMaxWidth(width - rightReserve - (numberOfLines_ == 1 ? firstLineIndent : lineStart));
-        if (token->superview() == this) {
-            const QSizeF size = token->frame().size();
-            if (caret.x() + size.width() + rightReserve > width)
+    layingOut_ = true;
+    for (size_t i = layoutSteps_.size() - 1; i < tokens_.size(); ++i) {
+        RXToken& token = *tokens_[i];
+        token.setFont(font());
+        token.setMaxWidth(width - step.rightReserve - (step.lines == 1 ? step.firstLineIndent : lineStart));
+        if (token.superview() == this) {
+            const QSizeF size = token.frame().size();
+            if (step.caret.x() + size.width() + step.rightReserve > width)
                 newLine(false);
-            const double x = rtl ? width - caret.x() - size.width() : caret.x();
-            token->setFrame(QRectF(QPointF(x, caret.y()), size));
-            line = std::max(line, size.height() + 5);
-            caret.setX(caret.x() + size.width() + kTokenGap);
-            if (isEditing() && width - caret.x() - rightReserve < kMinimumTypingRoom)
+            const double x = key.rightToLeft ? width - step.caret.x() - size.width() : step.caret.x();
+            token.setFrame(QRectF(QPointF(x, step.caret.y()), size));
+            step.line = std::max(step.line, size.height() + 5);
+            step.caret.setX(step.caret.x() + size.width() + kTokenGap);
+            if (key.editing && width - step.caret.x() - step.rightReserve < kMinimumTypingRoom)
                 newLine(true);
         }
-        if (first) {
-            firstLineIndent += 20;
-            first = false;
-        }
+        if (i == 0)
+            step.firstLineIndent += 20;
+        layoutSteps_.push_back(step);
     }
+    layingOut_ = false;
+    numberOfLines_ = step.lines;
+    const QPointF caret = step.caret;
+    const double line = step.line;
     tokenCaret_ = caret;
     const double needed = caret.y() + line;
     setNeedsLayout();

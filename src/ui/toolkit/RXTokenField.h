@@ -14,7 +14,11 @@
 // view (the row's buttons); while editing at least 50 points stay free for typing; the field takes
 // the height of its lines at once and sends the frame-will-change event, then frame-did-change
 // once its resize animation (0.3 s when animated) is over. The text, placeholder and editing
-// rectangles start at the caret after the last token.
+// rectangles start at the caret after the last token. The field keeps where its layout stood
+// before each token: a token added at the end, or the last one removed, is laid out alone, so that
+// n tokens added one after the other (a mail link's recipients, a reply to all) take time linear in
+// n; what moves every token (another width, font, prompt or right view, editing, a token's new
+// size) lays them all out again, once.
 //
 // Results mode: while the suggestion list shows, the enclosing token field view (an
 // RXTokenFieldHostView) is lifted into the outermost table view above it (else the outermost web
@@ -33,6 +37,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -96,6 +101,12 @@ public:
     void drawRect(QPainter& painter, const QRectF& rect) override;
 
 private:
+    friend class RXTokenField;
+    // sizeToFit, telling the field that holds the token when its size changed.
+    void fitAndTell();
+
+    // The field that holds the token (set while it is one of the field's tokens).
+    QPointer<RXTokenField> field_;
     QString title_;
     EasRecipient recipient_;
     ui::Font font_;
@@ -163,6 +174,11 @@ public:
 
     // A copy of the tokens in order.
     std::vector<std::shared_ptr<RXToken>> tokens() const { return tokens_; }
+    size_t tokenCount() const { return tokens_.size(); }
+    // How many of the tokens are in a certificate state (RXTokenEncryptionState), kept as they change.
+    size_t tokenCountInEncryptionState(unsigned state) const {
+        return state < stateCounts_.size() ? stateCounts_[state] : 0;
+    }
     QStringList tokenTitles() const;
     RXToken* selectedToken() const { return selectedToken_.data(); }
 
@@ -227,6 +243,31 @@ protected:
 private:
     class InternalDelegate;
     friend class InternalDelegate;
+    friend class RXToken;
+
+    // Where the layout stands before a token: the caret, the room kept on the first line, that
+    // line's indent, the height of the line so far and the number of lines.
+    struct LayoutStep {
+        QPointF caret;
+        double rightReserve = 0;
+        double firstLineIndent = 0;
+        double line = 0;
+        int lines = 1;
+    };
+    // What the steps were computed for.
+    struct LayoutKey {
+        double width = 0;
+        ui::Font font;
+        double lineStart = 0;
+        double rightReserve = 0;
+        bool rightToLeft = false;
+        bool editing = false;
+        bool operator==(const LayoutKey&) const = default;
+    };
+    // A token's size changed outside the layout: every token is laid out again.
+    void tokenSizeChanged();
+    // A token of `state` came (+1) or went (-1).
+    void countEncryptionState(unsigned state, int change);
 
     bool shouldChangeCharacters(fnd::Range range, const QString& replacement);
     void tokenTouched(RXToken* token);
@@ -239,6 +280,11 @@ private:
     std::weak_ptr<ui::TextFieldDelegate> outer_;
     std::weak_ptr<RXTokenFieldDelegate> delegate_;
     std::vector<std::shared_ptr<RXToken>> tokens_;
+    // layoutSteps_[i]: before tokens_[i]; one more than the tokens laid out for layoutKey_.
+    std::optional<LayoutKey> layoutKey_;
+    std::vector<LayoutStep> layoutSteps_;
+    bool layingOut_ = false;
+    std::array<size_t, 4> stateCounts_{};
     QPointer<RXToken> selectedToken_;
     QString tokenizing_ = QStringLiteral(",");
     QString prompt_;

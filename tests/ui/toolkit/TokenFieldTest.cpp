@@ -254,6 +254,73 @@ TEST_F(TokenField, GrowsByLinesAndTellsItsHosts) {
     ui::Application::sharedApplication().setUserInterfaceLayoutDirection(ui::LayoutDirection::LeftToRight);
 }
 
+// A token that counts its measurements (the text shaping of its title) and its placements.
+class CountedToken : public RXToken {
+public:
+    CountedToken(const QString& title, const ui::Font& font, qsizetype& steps)
+        : RXToken(title, std::nullopt, font)
+        , steps_(steps) {}
+    QSizeF sizeThatFits(const QSizeF& size) const override {
+        ++steps_;
+        return RXToken::sizeThatFits(size);
+    }
+    void setFrame(const QRectF& frame) override {
+        ++steps_;
+        RXToken::setFrame(frame);
+    }
+
+private:
+    qsizetype& steps_;
+};
+
+// Adding n tokens, and removing them all again (a reply-all turned back into a reply), lays out
+// each token a bounded number of times: the steps at 4n are about four times those at n (every
+// token laid out again for each added one made 2,600 recipients of a mail link take 71 s).
+TEST_F(TokenField, TokensAreLaidOutInLinearTime) {
+    struct Case {
+        const char* name;
+        bool editing;
+        bool removeAll;
+    };
+    const Case cases[] = {
+        {"added", false, false}, {"added while editing", true, false}, {"added and removed", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto steps = [&](int n) {
+            auto counted = std::make_shared<RXTokenField>(QRectF(0, 140, 375, 44));
+            auto delegate = std::make_shared<Recorder>();
+            delegate->rightViewWidth = 60;
+            delegate->encryption = true;
+            counted->setTokenDelegate(delegate);
+            add(counted);
+            if (c.editing) {
+                uitest::tap(*counted);
+                EXPECT_TRUE(counted->isEditing());
+            }
+            qsizetype count = 0;
+            for (int i = 0; i < n; ++i)
+                counted->addToken(
+                    std::make_shared<CountedToken>(u"person%1@example.org"_qs.arg(i), counted->font(), count),
+                    false);
+            EXPECT_EQ(counted->tokens().size(), size_t(n));
+            EXPECT_EQ(delegate->calls.filter(QRegularExpression(u"^(will|did)Add "_qs)).size(), 2 * n)
+                << "one will-add and one did-add a token";
+            EXPECT_GT(counted->numberOfLines(), n / 4);
+            if (c.removeAll) {
+                counted->removeAllTokens();
+                EXPECT_TRUE(counted->tokens().empty());
+                EXPECT_EQ(counted->numberOfLines(), 1);
+            }
+            counted->resignFirstResponder();
+            counted->removeFromSuperview();
+            return count;
+        };
+        const qsizetype atN = steps(60);
+        const qsizetype at4N = steps(240);
+        EXPECT_LE(double(at4N), 4.5 * double(atN)) << atN << " steps for 60 tokens, " << at4N << " for 240";
+    }
+}
+
 // Right to left: the stored text starts with the right-to-left mark and reads as in a
 // left-to-right layout; tokens run from the right edge.
 TEST_F(TokenField, RightToLeftTextAndTokens) {
