@@ -157,8 +157,26 @@ const std::pair<QString, qsizetype>& BodyWriter::cleanedStyle(const QString& dec
     return *cleanedStyles_.insert(declarations, {std::move(cleaned), remote});
 }
 
-void BodyWriter::writeStyleSheet(const QByteArray& text, QByteArray& to, QString& color, qsizetype& remote) {
-    const SanitizedStyleSheet sheet = sanitizeStyleSheet(QString::fromUtf8(text));
+QByteArrayView BodyWriter::readStyleSheetText(const QByteArray& text) {
+    if (text.size() <= HtmlSanitizer::kMaxStyleSheetBytes)
+        return text;
+    qsizetype end = HtmlSanitizer::kMaxStyleSheetBytes;
+    // Not inside a character: back over its continuation bytes, and its first byte.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return QByteArrayView(text.constData(), end);
+}
+
+void BodyWriter::writeStyleSheet(const QByteArray& text, QByteArray& to, QString& color, qsizetype& remote,
+                                 const StyleCheckpoint& checkpoint) {
+    bool stopped = false;
+    const SanitizedStyleSheet sheet =
+        sanitizeStyleSheet(QString::fromUtf8(readStyleSheetText(text)), [&checkpoint, &stopped] {
+            stopped = checkpoint && !checkpoint();
+            return !stopped;
+        });
+    if (stopped)
+        return;
     if (!sheet.bodyBackgroundColor.isEmpty())
         color = sheet.bodyBackgroundColor;
     if (sheet.text.trimmed().isEmpty())

@@ -71,14 +71,22 @@ public:
     QByteArray out;
     qsizetype remoteReferences = 0;
 
-    // Writes one attribute of a kept element by the rules: `value()` reads its value (a QString),
-    // `writeRaw()` appends it escaped from the parser's text; false when the attribute goes.
+    // Writes one attribute of a kept element by the rules: `value()` reads its value (a QString) of
+    // `valueBytes` bytes of UTF-8, `writeRaw()` appends it escaped from the parser's text; false when
+    // the attribute goes (a style attribute of more than HtmlSanitizer::kMaxStyleAttributeBytes goes
+    // unread).
     template <typename Value, typename WriteRaw>
-    bool writeAttribute(const QByteArray& name, const ElementKind& kind, Value value, WriteRaw writeRaw);
+    bool writeAttribute(const QByteArray& name, const ElementKind& kind, Value value, WriteRaw writeRaw,
+                        qsizetype valueBytes);
 
     // A style element with its sheet cleaned, to `to` (nothing when no rule is left); `color` takes
-    // the colour the sheet gives the body, `remote` its remote references.
-    static void writeStyleSheet(const QByteArray& text, QByteArray& to, QString& color, qsizetype& remote);
+    // the colour the sheet gives the body, `remote` its remote references. The cleaning calls
+    // `checkpoint` between pieces of its work; when that answers false nothing is written.
+    static void writeStyleSheet(const QByteArray& text, QByteArray& to, QString& color, qsizetype& remote,
+                                const StyleCheckpoint& checkpoint = {});
+    // The start of a style element's text that is read: at most HtmlSanitizer::kMaxStyleSheetBytes,
+    // never ending inside a character.
+    static QByteArrayView readStyleSheetText(const QByteArray& text);
 
     // The body's background colour as a browser computes it: its style attribute, else the last
     // style sheet's rule for the body, else its bgcolor attribute.
@@ -104,8 +112,10 @@ template <size_t N> inline bool isName(const QByteArray& name, const char (&lite
 
 template <typename Value, typename WriteRaw>
 bool BodyWriter::writeAttribute(const QByteArray& name, const ElementKind& kind, Value value,
-                                WriteRaw writeRaw) {
+                                WriteRaw writeRaw, qsizetype valueBytes) {
     if (isName(name, "style")) {
+        if (valueBytes > HtmlSanitizer::kMaxStyleAttributeBytes)
+            return false;
         const auto& [cleaned, remote] = cleanedStyle(value());
         remoteReferences += remote;
         if (cleaned.isEmpty())

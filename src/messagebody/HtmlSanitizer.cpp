@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -27,8 +28,11 @@ using namespace cleaning;
 
 namespace {
 
-// How many of the parser's events (elements and runs of text) come between two looks at the clock.
-constexpr int kEventsPerClockCheck = 256;
+// How many of the parser's events (elements and runs of text) come between two looks at the clock; a
+// style attribute counts as one event more for each kStyleBytesPerEvent bytes of it (its cleaning
+// takes about that long).
+constexpr qsizetype kEventsPerClockCheck = 256;
+constexpr qsizetype kStyleBytesPerEvent = 64;
 
 // The bounds libxml2's tree builder sets, which the cleaner keeps as its own (the cleaner follows
 // the parser's events and builds no tree, but reads what the tree would have held): an element
@@ -263,8 +267,12 @@ struct HtmlSanitizer::State {
     htmlParserCtxtPtr parser = nullptr;
     std::unique_ptr<WorkInTurns> turns;
     QDeadlineTimer deadline;
-    int sinceClockCheck = 0;
+    qsizetype sinceClockCheck = 0;
+    // The work of the start tag being written, in events, beyond the tag's own.
+    qsizetype tagWork = 0;
     bool givenUp = false;
+    // The most the cleaned body may come to (see kMaxOutputGrowthPercent).
+    qsizetype mostOutput = 0;
 
     std::vector<OpenElement> open;
     bool rootSeen = false;
@@ -293,13 +301,21 @@ struct HtmlSanitizer::State {
     void parse();
     void finish();
     bool stopped() const { return !parser || parser->disableSAX; }
-    void lookAtTheClock();
+    // After `events` of the parser's events' work: in slices, the turn is handed back once the
+    // slice's time is up.
+    void lookAtTheClock(qsizetype events = 1);
+    // In slices, hands the turn back when the slice's time is up; false when the caller gave up
+    // (the parse is stopped).
+    bool pauseIfDue();
+    // Stops the parse, as too large, once the cleaned body has passed its bound.
+    void checkOutputSize();
     Role roleOf(Role parent, const xmlChar* elementName, const xmlChar** attributes,
                 const char*& closingName);
     void startElement(const xmlChar* elementName, const xmlChar** attributes);
     void endElement();
     void characters(const char* text, int length);
     void styleCharacters(const char* text, int length);
+    void gatherStyleText(const char* text, int length);
     void otherNode();
     void writeAttributes(const xmlChar** attributes, const ElementKind& kind);
 
@@ -363,6 +379,7 @@ void HtmlSanitizer::State::parse() {
         return;
     }
     const QByteArray capped = withAttributesCapped(utf8, kMaxAttributesPerTag);
+    mostOutput = utf8.size() / 100 * kMaxOutputGrowthPercent + kOutputSlackBytes;
     constexpr int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                             HTML_PARSE_NONET | HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC;
     std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> context(htmlNewParserCtxt(),
@@ -379,7 +396,7 @@ void HtmlSanitizer::State::parse() {
     xmlFreeDoc(htmlCtxtReadMemory(parser, capped.constData(), int(capped.size()), nullptr, "UTF-8", options));
     const bool halted = parser->disableSAX;
     parser = nullptr;
-    if (givenUp)
+    if (givenUp || phase == Phase::Done)
         return;
     // Past its bounds (see kMaxOpenElements) the parse stops: what it read is only part of the body.
     if (halted) {
@@ -405,13 +422,31 @@ void HtmlSanitizer::State::finish() {
 
 // In slices, the parse hands the turn back once the slice's time is up; when the caller has given
 // up (the cleaner is gone), it stops.
-void HtmlSanitizer::State::lookAtTheClock() {
-    if (++sinceClockCheck < kEventsPerClockCheck)
+void HtmlSanitizer::State::lookAtTheClock(qsizetype events) {
+    sinceClockCheck += events;
+    if (sinceClockCheck < kEventsPerClockCheck)
         return;
     sinceClockCheck = 0;
+    pauseIfDue();
+}
+
+bool HtmlSanitizer::State::pauseIfDue() {
+    if (givenUp || phase == Phase::Done)
+        return false;
     if (!turns || !deadline.hasExpired() || turns->pause())
-        return;
+        return true;
     givenUp = true;
+    if (parser)
+        xmlStopParser(parser);
+    return false;
+}
+
+void HtmlSanitizer::State::checkOutputSize() {
+    if (out.size() + headStyles.size() <= mostOutput || phase == Phase::Done)
+        return;
+    fail(MessageBodyErrorTooLarge,
+         u"The cleaned message body would be more than %1 bytes, larger than the body allows"_s.arg(
+             mostOutput));
     xmlStopParser(parser);
 }
 
@@ -427,7 +462,9 @@ HtmlSanitizer::State::Role HtmlSanitizer::State::roleOf(Role parent, const xmlCh
             return Role::Outside;
         bodySeen = true;
         for (const xmlChar** a = attributes; a && *a; a += 2) {
-            if (!bodyStyle && qstrcmp(reinterpret_cast<const char*>(a[0]), "style") == 0)
+            // A style past its bound is dropped unread, as on any element.
+            if (!bodyStyle && qstrcmp(reinterpret_cast<const char*>(a[0]), "style") == 0 &&
+                qsizetype(qstrlen(attributeText(a[0], a[1]))) <= kMaxStyleAttributeBytes)
                 bodyStyle = attributeValue(a[0], a[1]);
             if (!bodyBgcolor && qstrcmp(reinterpret_cast<const char*>(a[0]), "bgcolor") == 0)
                 bodyBgcolor = attributeValue(a[0], a[1]);
@@ -457,6 +494,7 @@ HtmlSanitizer::State::Role HtmlSanitizer::State::roleOf(Role parent, const xmlCh
     appendBytes(out, name, qsizetype(std::strlen(name)));
     writeAttributes(attributes, kind);
     appendBytes(out, '>');
+    checkOutputSize();
     if (kind.isVoid)
         return Role::Outside;
     closingName = name;
@@ -484,7 +522,7 @@ void HtmlSanitizer::State::startElement(const xmlChar* elementName, const xmlCha
         styleText.clear();
     }
     open.push_back({role, closingName});
-    lookAtTheClock();
+    lookAtTheClock(1 + std::exchange(tagWork, 0));
 }
 
 void HtmlSanitizer::State::endElement() {
@@ -497,13 +535,19 @@ void HtmlSanitizer::State::endElement() {
         appendBytes(out, "</");
         appendBytes(out, element.closingName, qsizetype(std::strlen(element.closingName)));
         appendBytes(out, '>');
-    } else if (element.role == Role::HeadStyle) {
+    } else if (element.role == Role::HeadStyle || element.role == Role::BodyStyle) {
         gathering = false;
-        BodyWriter::writeStyleSheet(styleText, headStyles, headSheetColor, headRemoteReferences);
-    } else if (element.role == Role::BodyStyle) {
-        gathering = false;
-        BodyWriter::writeStyleSheet(styleText, out, sheetColor, writer.remoteReferences);
+        // A long sheet's cleaning pauses when the slice's time is up, as the parse does.
+        const auto checkpoint = [this] { return pauseIfDue(); };
+        if (element.role == Role::HeadStyle)
+            BodyWriter::writeStyleSheet(styleText, headStyles, headSheetColor, headRemoteReferences,
+                                        checkpoint);
+        else
+            BodyWriter::writeStyleSheet(styleText, out, sheetColor, writer.remoteReferences, checkpoint);
+        styleText.clear();
     }
+    checkOutputSize();
+    lookAtTheClock();
 }
 
 void HtmlSanitizer::State::characters(const char* text, int length) {
@@ -516,10 +560,12 @@ void HtmlSanitizer::State::characters(const char* text, int length) {
     textLength = inText ? textLength + size_t(length) : size_t(length);
     inText = true;
     // A style element's text is all the text inside it.
-    if (open.back().role == Role::Written)
+    if (open.back().role == Role::Written) {
         appendEscaped(out, text, text + length, false);
-    else if (gathering)
-        styleText.append(text, length);
+        checkOutputSize();
+    } else if (gathering) {
+        gatherStyleText(text, length);
+    }
     lookAtTheClock();
 }
 
@@ -528,7 +574,15 @@ void HtmlSanitizer::State::styleCharacters(const char* text, int length) {
         return;
     inText = false;
     if (gathering)
-        styleText.append(text, length);
+        gatherStyleText(text, length);
+    lookAtTheClock();
+}
+
+// A style element's text is kept to one byte past its bound (whose cleaning reads it to the bound).
+void HtmlSanitizer::State::gatherStyleText(const char* text, int length) {
+    const qsizetype room = kMaxStyleSheetBytes + 1 - styleText.size();
+    if (room > 0)
+        styleText.append(text, std::min<qsizetype>(room, length));
 }
 
 // A comment or processing instruction: a node that ends a text.
@@ -542,8 +596,13 @@ void HtmlSanitizer::State::writeAttributes(const xmlChar** attributes, const Ele
         const char* name = reinterpret_cast<const char*>(a[0]);
         const auto value = [a] { return attributeValue(a[0], a[1]); };
         const auto writeRaw = [this, a] { appendEscapedValue(out, attributeText(a[0], a[1])); };
-        if (writer.writeAttribute(QByteArray::fromRawData(name, qstrlen(name)), kind, value, writeRaw))
+        const QByteArray attributeName = QByteArray::fromRawData(name, qstrlen(name));
+        const qsizetype bytes = qstrlen(attributeText(a[0], a[1]));
+        if (writer.writeAttribute(attributeName, kind, value, writeRaw, bytes))
             ++written;
+        // A style is cleaned: its time counts (once the tag is written).
+        if (isName(attributeName, "style"))
+            tagWork += std::min(bytes, kMaxStyleAttributeBytes) / kStyleBytesPerEvent;
     }
 }
 

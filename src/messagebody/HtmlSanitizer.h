@@ -29,9 +29,14 @@
 // parser's search of the open elements for each end tag makes parsing quadratic) or a text of more
 // than 10 MB. libxml2 checks attribute names for duplicates with a scan per attribute (quadratic),
 // so before parsing, a start tag with more than kMaxAttributesPerTag attributes is cut to its first
-// ones by a linear scan. The work can be done in slices (advance) so that a caller on the main
-// thread keeps its loop turning and can give up: the parse then runs on a thread of its own in turns
-// with the caller's (never both at once), and pauses when a slice's time is up.
+// ones by a linear scan. Style text is bounded: a style attribute of more than
+// kMaxStyleAttributeBytes is dropped unread, and a style element's text is read to its first
+// kMaxStyleSheetBytes (the rest dropped, an unterminated element's too). The cleaned body is at most
+// kMaxOutputGrowthPercent of the body's size and kOutputSlackBytes more (UTF-8): a body whose
+// cleaning would pass that (its escapes and the written form of its styles grow it) fails as too
+// large. The work can be done in slices (advance) so that a caller on the main thread keeps its loop
+// turning and can give up: the parse then runs on a thread of its own in turns with the caller's
+// (never both at once), and pauses when a slice's time is up, inside a style sheet's cleaning too.
 // Not thread-safe: one object per thread. The text fallback (textFallback) is a function of its
 // input alone and may run on any thread; it is bounded too: at most kMaxFallbackLength characters
 // of HTML, and it stops at the deadline its caller gives (the loader: kFallbackTimeLimit).
@@ -94,6 +99,10 @@ class HtmlSanitizer {
 public:
     static constexpr qsizetype kMaxInputBytes = 32 * 1024 * 1024;
     static constexpr int kMaxAttributesPerTag = 256;
+    static constexpr qsizetype kMaxStyleAttributeBytes = 64 * 1024;
+    static constexpr qsizetype kMaxStyleSheetBytes = 1024 * 1024;
+    static constexpr qsizetype kMaxOutputGrowthPercent = 150;
+    static constexpr qsizetype kOutputSlackBytes = 64 * 1024;
     // The text fallback's bounds: the length of its HTML (UTF-16 code units), and the time the
     // loader gives its scan.
     static constexpr qsizetype kMaxFallbackLength = 2 * 1024 * 1024;

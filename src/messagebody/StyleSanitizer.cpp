@@ -2,6 +2,7 @@
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
+#include <limits>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -12,18 +13,49 @@ namespace {
 
 // Groups nested deeper than this are dropped.
 constexpr int kMaxGroupDepth = 4;
+// How often a style sheet's cleaning calls its checkpoint: after so many characters made plain, and
+// after so many rules.
+constexpr qsizetype kCharactersPerCheckpoint = 16 * 1024;
+constexpr int kRulesPerCheckpoint = 16;
+// No bound on a rule's declarations (the sheet's bound applies to the whole rule).
+constexpr qsizetype kWhole = std::numeric_limits<qsizetype>::max() / 4;
+
+// A checkpoint, counted: whether the cleaning goes on.
+class Checkpoints {
+public:
+    explicit Checkpoints(const StyleCheckpoint& checkpoint)
+        : checkpoint_(checkpoint) {}
+    bool goOn() {
+        if (stopped_)
+            return false;
+        if (checkpoint_ && !checkpoint_())
+            stopped_ = true;
+        return !stopped_;
+    }
+    bool stopped() const { return stopped_; }
+
+private:
+    const StyleCheckpoint& checkpoint_;
+    bool stopped_ = false;
+};
 
 bool isHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
 // Comments removed, escapes decoded, the backslashes that decoding leaves (an escaped backslash)
-// and NUL characters dropped.
-QString plainCss(QStringView in) {
+// and NUL characters dropped. Stopped checkpoints end it where it is.
+QString plainCss(QStringView in, Checkpoints* checkpoints = nullptr) {
     QString out;
     out.reserve(in.size());
     const qsizetype n = in.size();
+    qsizetype nextCheckpoint = kCharactersPerCheckpoint;
     for (qsizetype i = 0; i < n;) {
+        if (checkpoints && i >= nextCheckpoint) {
+            nextCheckpoint = i + kCharactersPerCheckpoint;
+            if (!checkpoints->goOn())
+                break;
+        }
         const QChar c = in[i];
         if (c == u'/' && i + 1 < n && in[i + 1] == u'*') {
             const qsizetype end = in.indexOf(u"*/", i + 2);
@@ -170,20 +202,27 @@ QString sanitizedDeclaration(QStringView declaration) {
     return property + u": "_s + value;
 }
 
-QString declarationsOfPlainText(QStringView plain) {
-    QStringList kept;
-    for (qsizetype start = 0; start < plain.size();) {
-        const qsizetype end = findTopLevel(plain, start, u";");
-        const QString declaration = sanitizedDeclaration(plain.mid(start, end - start));
-        if (!declaration.isEmpty())
-            kept.append(declaration);
-        start = end + 1;
-    }
-    return kept.join(u"; "_s);
-}
-
 QString withoutAngleBrackets(QString text) {
     return text.replace(u'<', u"\\3c "_s);
+}
+
+// The kept declarations, "<" escaped, joined; those that would take the text past `most` characters
+// are dropped (with every one after them).
+QString declarationsOfPlainText(QStringView plain, qsizetype most) {
+    QString kept;
+    for (qsizetype start = 0; start < plain.size();) {
+        const qsizetype end = findTopLevel(plain, start, u";");
+        const QString declaration = withoutAngleBrackets(sanitizedDeclaration(plain.mid(start, end - start)));
+        start = end + 1;
+        if (declaration.isEmpty())
+            continue;
+        if (kept.size() + 2 + declaration.size() > most)
+            break;
+        if (!kept.isEmpty())
+            kept += u"; "_s;
+        kept += declaration;
+    }
+    return kept;
 }
 
 bool selectorAppliesToBody(QStringView selectors) {
@@ -217,22 +256,38 @@ QString colourOrEmpty(const QString& token) {
     return trimmed;
 }
 
-SanitizedStyleSheet styleSheetOfPlainText(QStringView plain, int depth) {
+// The rules of a sheet made plain, cleaned ("<" escaped), while they fit in `most` characters: the
+// rule that would not, and every rule after it, are dropped (`full` tells the caller).
+SanitizedStyleSheet styleSheetOfPlainText(QStringView plain, int depth, qsizetype most,
+                                          Checkpoints& checkpoints, bool& full) {
     SanitizedStyleSheet result;
     QString& out = result.text;
     const qsizetype n = plain.size();
-    for (qsizetype pos = 0; pos < n;) {
+    int rules = 0;
+    // Appends a rule's text when it fits.
+    const auto append = [&](const QString& piece) {
+        if (out.size() + piece.size() > most) {
+            full = true;
+            return false;
+        }
+        out += piece;
+        return true;
+    };
+    for (qsizetype pos = 0; pos < n && !full;) {
         const QChar c = plain[pos];
         if (c.isSpace() || c == u';' || c == u'}') {
             ++pos;
             continue;
         }
+        if (++rules % kRulesPerCheckpoint == 0 && !checkpoints.goOn())
+            break;
         const qsizetype stop = findTopLevel(plain, pos, u"{;");
         const QStringView prelude = plain.mid(pos, stop - pos).trimmed();
         const bool hasBlock = stop < n && plain[stop] == u'{';
         const qsizetype close = hasBlock ? matchingBrace(plain, stop) : stop;
         const QStringView block = hasBlock ? plain.mid(stop + 1, close - stop - 1) : QStringView();
         pos = close + 1;
+        const qsizetype room = most - out.size();
         if (prelude.startsWith(u'@')) {
             static const QRegularExpression atName(u"^@([a-zA-Z-]+)"_s);
             const auto nameMatch = atName.match(prelude);
@@ -248,22 +303,34 @@ SanitizedStyleSheet styleSheetOfPlainText(QStringView plain, int depth) {
                 if ((target.startsWith(u"http://"_s, Qt::CaseInsensitive) ||
                      target.startsWith(u"https://"_s, Qt::CaseInsensitive)) &&
                     !target.contains(u'"') && !target.contains(u')'))
-                    out += u"@import url(\""_s + target + u"\");\n"_s;
+                    append(withoutAngleBrackets(u"@import url(\""_s + target + u"\");\n"_s));
             } else if (hasBlock && (name == u"media" || name == u"supports") && depth < kMaxGroupDepth &&
                        valueAllowed(name, rest.toString())) {
-                out += u'@' + name + u' ' + rest.toString() + u" {\n"_s +
-                       styleSheetOfPlainText(block, depth + 1).text + u"}\n"_s;
+                const QString head = withoutAngleBrackets(u'@' + name + u' ' + rest.toString() + u" {\n"_s);
+                bool innerFull = false;
+                const QString inner =
+                    styleSheetOfPlainText(block, depth + 1, room - head.size() - 2, checkpoints, innerFull)
+                        .text;
+                if (!inner.isEmpty())
+                    append(head + inner + u"}\n"_s);
+                full = full || innerFull;
             } else if (hasBlock && (name == u"font-face" || name == u"page") &&
                        valueAllowed(name, rest.toString())) {
-                out += u'@' + name + u' ' + rest.toString() + u" { "_s + declarationsOfPlainText(block) +
-                       u" }\n"_s;
+                const QString head = withoutAngleBrackets(u'@' + name + u' ' + rest.toString() + u" { "_s);
+                const QString declarations = declarationsOfPlainText(block, kWhole);
+                if (!declarations.isEmpty())
+                    append(head + declarations + u" }\n"_s);
             }
             continue;
         }
         if (!hasBlock || prelude.isEmpty())
             continue;
-        const QString declarations = declarationsOfPlainText(block);
-        out += prelude.toString() + u" { "_s + declarations + u" }\n"_s;
+        const QString selectors = withoutAngleBrackets(prelude.toString());
+        const QString declarations = declarationsOfPlainText(block, kWhole);
+        if (declarations.isEmpty())
+            continue;
+        if (!append(selectors + u" { "_s + declarations + u" }\n"_s))
+            break;
         if (selectorAppliesToBody(prelude)) {
             const QString colour = backgroundColorOfDeclarations(declarations);
             if (!colour.isEmpty())
@@ -359,12 +426,17 @@ qsizetype remoteReferenceCount(QStringView cleanedCss) {
 }
 
 QString sanitizeDeclarations(QStringView declarations) {
-    return withoutAngleBrackets(declarationsOfPlainText(plainCss(declarations)));
+    return declarationsOfPlainText(plainCss(declarations), maxCleanedStyleLength(declarations.size()));
 }
 
-SanitizedStyleSheet sanitizeStyleSheet(QStringView sheet) {
-    SanitizedStyleSheet result = styleSheetOfPlainText(plainCss(sheet), 0);
-    result.text = withoutAngleBrackets(result.text);
+SanitizedStyleSheet sanitizeStyleSheet(QStringView sheet, const StyleCheckpoint& checkpoint) {
+    Checkpoints checkpoints(checkpoint);
+    const QString plain = plainCss(sheet, &checkpoints);
+    bool full = false;
+    SanitizedStyleSheet result =
+        styleSheetOfPlainText(plain, 0, maxCleanedStyleLength(sheet.size()), checkpoints, full);
+    if (checkpoints.stopped())
+        result = {};
     return result;
 }
 

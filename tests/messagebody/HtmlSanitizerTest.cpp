@@ -806,3 +806,105 @@ TEST(HtmlSanitizer, SlicesCanBeLeftAndTakenUpAgain) {
     ASSERT_FALSE(sliced.error());
     EXPECT_EQ(sliced.result().innerHtml, HtmlSanitizer::sanitize(html)->innerHtml);
 }
+
+// Style text past its bounds, and the size of what comes out: a style attribute of more than
+// kMaxStyleAttributeBytes goes unread, a style sheet is read to its first kMaxStyleSheetBytes (an
+// unterminated one too), a rule with nothing left goes, and the cleaned body stays within one and a
+// half times the body and kOutputSlackBytes: a sheet of short rules or many "<" is cut there, and a
+// body whose escapes would pass it fails as too large (its text is shown). 30 MB of style text gave
+// the page 36 to 38 MB of CSS.
+TEST(HtmlSanitizer, StyleTextIsBoundedAndTheOutputStaysWithinItsGrowth) {
+    const qsizetype attributeBound = HtmlSanitizer::kMaxStyleAttributeBytes;
+    const qsizetype sheetBound = HtmlSanitizer::kMaxStyleSheetBytes;
+    // A style attribute of `bytes` bytes: one declaration and blanks.
+    const auto styled = [](qsizetype bytes) -> QString {
+        QString style = u"color: red;"_s;
+        return u"<p style=\""_s + style + QString(bytes - style.size(), u' ') + u"\">t</p>"_s;
+    };
+    QString longSheet = u"<style>"_s;
+    while (longSheet.size() < sheetBound + 8)
+        longSheet += u"p{color:red}"_s;
+    const struct {
+        const char* name;
+        QString html;
+        QString kept;
+        QString dropped;
+    } bounds[] = {
+        {"a style attribute at its bound", styled(attributeBound), u"style=\"color: red\""_s, QString()},
+        {"a style attribute past its bound", styled(attributeBound + 1), u"<p>t</p>"_s, u"style"_s},
+        {"a style sheet past its bound", longSheet + u".last{color:blue}</style><p>t</p>"_s,
+         u"p { color: red }"_s, u".last"_s},
+        {"an unterminated style sheet", u"<p>t</p>"_s + longSheet + u".last{color:blue}"_s,
+         u"<p>t</p><style>p { color: red }"_s, u".last"_s},
+    };
+    for (const auto& c : bounds) {
+        SCOPED_TRACE(c.name);
+        const QString cleaned = clean(c.html);
+        EXPECT_TRUE(cleaned.contains(c.kept)) << cleaned.left(200).toStdString();
+        if (!c.dropped.isEmpty())
+            EXPECT_FALSE(cleaned.contains(c.dropped));
+        EXPECT_LE(cleaned.size(), qsizetype(sheetBound * 3 / 2 + 64 + 64));
+    }
+
+    const auto repeated = [](const QString& head, const QString& piece, const QString& tail) -> QString {
+        return head + piece.repeated(300'000 / piece.size()) + tail;
+    };
+    // What becomes of each: cut within the bound (keeping at least a quarter of the body), emptied,
+    // or failed as too large.
+    enum class Outcome { Cut, Emptied, TooLarge };
+    const struct {
+        const char* name;
+        QString html;
+        Outcome outcome;
+    } growth[] = {
+        {"rules left empty", repeated(u"<style>"_s, u"a{}"_s, u"</style><p>t</p>"_s), Outcome::Emptied},
+        {"short rules", repeated(u"<style>"_s, u"a{b:c}"_s, u"</style><p>t</p>"_s), Outcome::Cut},
+        {"angle brackets in a sheet", repeated(u"<style>"_s, u"a{content:'<<<<'}"_s, u"</style><p>t</p>"_s),
+         Outcome::Cut},
+        {"angle brackets in styles",
+         repeated(QString(), u"<i style='content:\"<<<<<<<<<<<<<<<<\"'>t</i>"_s, {}), Outcome::TooLarge},
+        {"quotes in styles", repeated(QString(), u"<i style='font-family:\"\"\"\"\"\"\"\"\"\"'>t</i>"_s, {}),
+         Outcome::TooLarge},
+        {"quotes in titles", repeated(QString(), u"<i title='\"\"\"\"\"\"\"\"\"\"\"\"'>t</i>"_s, {}),
+         Outcome::TooLarge},
+        {"ampersands in text", repeated(u"<p>"_s, u"&"_s, u"</p>"_s), Outcome::TooLarge},
+    };
+    for (const auto& c : growth) {
+        SCOPED_TRACE(c.name);
+        const qsizetype in = c.html.toUtf8().size();
+        fnd::Error error;
+        const auto body = HtmlSanitizer::sanitize(c.html, {}, &error);
+        if (c.outcome == Outcome::TooLarge) {
+            EXPECT_FALSE(body);
+            EXPECT_EQ(error.code(), messagebody::MessageBodyErrorTooLarge);
+            continue;
+        }
+        ASSERT_TRUE(body);
+        const qsizetype out = body->innerHtml.toUtf8().size();
+        EXPECT_LE(out, in * 3 / 2 + HtmlSanitizer::kOutputSlackBytes) << in << " bytes in, " << out << " out";
+        if (c.outcome == Outcome::Cut)
+            EXPECT_GT(out, in / 4) << "the start of the styles is kept";
+        else
+            EXPECT_EQ(body->innerHtml, u"<p>t</p>"_s);
+    }
+}
+
+// A slice's time holds inside a style sheet's cleaning and across long style attributes: with no time
+// left, each advance cleans a little of the sheet (or one long style) and hands the turn back, and the
+// sliced result is the whole one's. One long sheet was one event of the parser, cleaned in one slice.
+TEST(HtmlSanitizer, SlicesEndInsideAStyleSheetAndBetweenLongStyles) {
+    const QString bodies[] = {
+        u"<style>"_s + u".c{color:red;margin:0}"_s.repeated(20000) + u"</style><p>x</p>"_s,
+        QString(u"<p style=\"color: red;"_s + QString(16 * 1024, u' ') + u"\">x</p>"_s).repeated(40),
+    };
+    for (const QString& html : bodies) {
+        SCOPED_TRACE(html.left(30).toStdString());
+        HtmlSanitizer sliced(html);
+        int slices = 0;
+        while (!sliced.advance(QDeadlineTimer(0)))
+            ++slices;
+        EXPECT_GT(slices, 20);
+        ASSERT_FALSE(sliced.error());
+        EXPECT_EQ(sliced.result().innerHtml, HtmlSanitizer::sanitize(html)->innerHtml);
+    }
+}

@@ -184,7 +184,8 @@ void TreeHtmlSanitizer::State::writeAttributes(xmlNode* node, const ElementKind&
         const char* rawName = reinterpret_cast<const char*>(a->name);
         const auto value = [a] { return attributeValue(a); };
         const auto writeRaw = [this, a] { appendEscapedAttributeValue(out, a); };
-        if (writer.writeAttribute(QByteArray::fromRawData(rawName, qstrlen(rawName)), kind, value, writeRaw))
+        if (writer.writeAttribute(QByteArray::fromRawData(rawName, qstrlen(rawName)), kind, value, writeRaw,
+                                  value().toUtf8().size()))
             ++written;
     }
 }
