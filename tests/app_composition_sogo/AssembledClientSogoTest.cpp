@@ -61,7 +61,9 @@
 #include "ui/toolkit/RXTokenField.h"
 #include "ui/toolkit/SettingsCells.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
@@ -541,6 +543,54 @@ TEST_F(AssembledClient, AMailLinkToThousandsOfRecipientsOpensComposeWithThemAll)
     EXPECT_NE(uitest::findVisible(*window, field->tokens().front()->title(), &why), nullptr)
         << why.toStdString();
     uitest::saveScreenshot(ui::WindowSurface::mainSurface(), u"assembled-link-2600-recipients-tokens"_s);
+}
+
+// Files handed over by path after a passed run, as a second start hands them over: the application's
+// own environment (/proc/self/environ) and a sparse file of 4 GiB are refused, each with an alert that
+// says why, which a real tap on OK closes; no mail is made of them. The environment was attached to a
+// new mail, and the sparse file copied on the main thread for 36 s.
+TEST_F(AssembledClient, FilesHandedOverThatCannotBeAttachedAreRefusedWithTheirReason) {
+    ASSERT_NO_FATAL_FAILURE(passARun());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString sparse = folder.filePath(u"backup.img"_s);
+    {
+        QFile file(sparse);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(4LL * 1024 * 1024 * 1024));
+    }
+    const struct {
+        QString path;
+        QString reason;
+        QString screenshot;
+    } files[] = {
+        {u"/proc/self/environ"_s,
+         u"\u201Cenviron\u201D belongs to the system, not to a disk: it cannot be attached."_s,
+         u"assembled-file-refused-environ"_s},
+        {sparse, u"\u201Cbackup.img\u201D is larger than the 100 MB an attachment may have."_s,
+         u"assembled-file-refused-too-large"_s},
+    };
+    for (const auto& c : files) {
+        SCOPED_TRACE(c.path.toStdString());
+        composition_.handleRequest(InstanceChannel::Request{InstanceChannel::Request::Kind::Url, c.path});
+        ASSERT_TRUE(delegate->isMailClientStarted());
+        const auto window = mailWindow();
+        ASSERT_NE(window, nullptr);
+        QString why;
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return uitest::findVisible(*window, c.reason, &why) != nullptr; }, 30))
+            << why.toStdString();
+        EXPECT_NE(uitest::findVisible(*window, u"Unable to attach file."_s, &why), nullptr)
+            << why.toStdString();
+        uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), c.screenshot);
+        ASSERT_TRUE(uitest::activate(*window, u"OK"_s));
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return uitest::findVisible(*window, c.reason) == nullptr; }));
+        auto* root = window->rootViewController().get();
+        EXPECT_EQ(dynamic_cast<NewMessageViewController*>(root ? root->topmostViewController() : nullptr),
+                  nullptr)
+            << "no mail is made of it";
+    }
 }
 
 // A quick action after a passed run opens the Inbox in the mail client's window, with the server's

@@ -5,14 +5,17 @@
 #include "app/shell/AppDelegate.h"
 #include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
+#include "mail/FileManagerAttachments.h"
 #include "mail/MessageEmailAddress.h"
 #include "platform/foundation/Codec.h"
+#include "store/ActiveSyncPolicies.h"
 #include "telemetry/notes/Pasteboard.h"
 #include "telemetry/notes/TNNotesSharingPackage.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <sys/stat.h>
 
 namespace open_url_test {
 
@@ -39,6 +42,10 @@ protected:
         EXPECT_TRUE(Pasteboard::pasteboardWithName(name)->setData(data, type));
         pasteboards_ << name;
         return name;
+    }
+    // Once the workflows of the files handed over have ended (their copies run on a worker).
+    bool handedOver() {
+        return testsupport::waitUntil([&] { return delegate_->openUrlHandlers().empty(); });
     }
     qint64 count(const QString& entity) {
         auto counted =
@@ -112,6 +119,7 @@ TEST_F(OpenUrl, FilesAreCopiedAndACancelledPickLeavesNothing) {
     };
 
     open(source);
+    ASSERT_TRUE(handedOver()) << "the copy is made on a worker";
     ASSERT_EQ(compose_.size(), 1u);
     EXPECT_FALSE(compose_[0].replyAll);
     EXPECT_EQ(compose_[0].message->subject(), u"Emailing: report.txt"_s);
@@ -124,6 +132,7 @@ TEST_F(OpenUrl, FilesAreCopiedAndACancelledPickLeavesNothing) {
 
     answer = Answer::Existing;
     open(source);
+    ASSERT_TRUE(handedOver());
     ASSERT_EQ(compose_.size(), 2u);
     EXPECT_TRUE(compose_[1].replyAll);
     EXPECT_EQ(compose_[1].additional.size(), 1u);
@@ -132,6 +141,7 @@ TEST_F(OpenUrl, FilesAreCopiedAndACancelledPickLeavesNothing) {
     ASSERT_TRUE(stack_->managedObjectContext()->save().ok());
     const qint64 before = count(u"FileAttachment"_s);
     open(source);
+    ASSERT_TRUE(handedOver());
     ASSERT_TRUE(offered);
     const QString cancelledCopy = offered->absoluteFilePath();
     EXPECT_TRUE(testsupport::waitUntil([&] { return !QFile::exists(cancelledCopy); }));
@@ -149,6 +159,77 @@ TEST_F(OpenUrl, FilesAreCopiedAndACancelledPickLeavesNothing) {
     EXPECT_TRUE(QFile::exists(source));
     EXPECT_EQ(compose_.size(), 2u);
     EXPECT_TRUE(delegate_->openUrlHandlers().empty());
+}
+
+// Files are judged by the descriptor their path opens as, each refusal with its reason in the alert
+// and nothing left in the attachments folder: the application's own environment (/proc/self/environ,
+// a regular file of no size to fstat), the same through a folder link into /proc, a file of sysfs,
+// a device and a pipe (which never blocks the open), a sparse file of 4 GiB past the default bound
+// (nothing of it read), and a file one byte past the account's provisioned MaxAttachmentSize; a file
+// at that bound is taken. The environment was attached to a new mail, and 4 GiB copied on the main
+// thread.
+TEST_F(OpenUrl, FilesAreJudgedByTheirDescriptorAndRefusedWithTheirReason) {
+    const auto account = makeAccount();
+    ShellServices::shared().presentSelectMessage = [](const QString&, const std::shared_ptr<FileAttachment>&,
+                                                      ShellServices::MessagePickerCallbacks callbacks) {
+        callbacks.newMessage();
+    };
+    const auto write = [&](const QString& name, qint64 size) {
+        const QString path = files_.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(file.resize(size)); // sparse: no block of it written
+        return path;
+    };
+    const QString procLink = files_.filePath(u"self"_s);
+    ASSERT_TRUE(QFile::link(u"/proc/self"_s, procLink));
+    const QString pipe = files_.filePath(u"pipe"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString sparse = write(u"sparse.bin"_s, 4LL * 1024 * 1024 * 1024);
+    const QString attachments = FileManagerAttachments::absolutePathForRelativePath(
+        FileManagerAttachments::kMailAttachmentsDirectory);
+    const auto stored = [&] { return QDir(attachments).entryList(QDir::Files).size(); };
+    const qsizetype before = stored();
+
+    const QString system = u"belongs to the system, not to a disk: it cannot be attached."_s;
+    const struct {
+        QString path;
+        QString reason;
+    } refused[] = {
+        {u"/proc/self/environ"_s, u"\u201Cenviron\u201D "_s + system},
+        {procLink + u"/environ"_s, u"\u201Cenviron\u201D "_s + system},
+        {u"/sys/kernel/uevent_seqnum"_s, u"\u201Cuevent_seqnum\u201D "_s + system},
+        {u"/dev/null"_s, QString()},
+        {pipe, QString()},
+        {sparse, u"\u201Csparse.bin\u201D is larger than the 100 MB an attachment may have."_s},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path.toStdString());
+        alerts_.clear();
+        open(c.path);
+        ASSERT_TRUE(handedOver());
+        EXPECT_EQ(alerts_, QStringList{u"Unable to attach file.|"_s + c.reason});
+        EXPECT_EQ(stored(), before);
+    }
+    EXPECT_TRUE(compose_.empty());
+
+    // The provisioned bound: one byte past it refused, a file at it taken.
+    auto policies = ActiveSyncPolicies::insertInManagedObjectContext(stack_->managedObjectContext());
+    policies->setMaxAttachmentSize(1000);
+    account->setActiveSyncPolicies(policies);
+    ASSERT_TRUE(stack_->managedObjectContext()->save().ok());
+    alerts_.clear();
+    open(write(u"past.txt"_s, 1001));
+    ASSERT_TRUE(handedOver());
+    EXPECT_EQ(alerts_, QStringList{u"Unable to attach file.|\u201Cpast.txt\u201D is larger than the 1 KB an "
+                                   u"attachment may have."_s});
+    EXPECT_EQ(stored(), before);
+    open(write(u"at.txt"_s, 1000));
+    ASSERT_TRUE(handedOver());
+    ASSERT_EQ(compose_.size(), 1u);
+    ASSERT_EQ(compose_[0].message->fileAttachments().size(), 1u);
+    EXPECT_EQ(QFileInfo(compose_[0].message->fileAttachments().front()->absoluteFilePath()).size(), 1000);
+    EXPECT_EQ(stored(), before + 1);
 }
 
 // Pasteboard messages: compose with the item's return URLs; "exportsettings" goes to the settings

@@ -1,5 +1,6 @@
 #include "app/openurl/OpenURLHandler.h"
 
+#include "app/openurl/HandedOverFile.h"
 #include "app/openurl/TvnMailUrlParser.h"
 #include "app/shell/ShellServices.h"
 #include "logging/TvnLog.h"
@@ -13,22 +14,22 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/OutsideText.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "telemetry/notes/Pasteboard.h"
 #include "telemetry/notes/TNNotesSharingPackage.h"
 #include "ui/toolkit/AlertUtils.h"
+#include "ui/toolkit/StatusViews.h"
 #include "util/StringUtils.h"
 #include "util/URLUtils.h"
 
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -41,55 +42,6 @@ void showShellAlert(const QString& title, const QString& message) {
         return;
     }
     AlertViewUtils::showAlertViewWithTitleMessage(title, message);
-}
-
-// Copies a regular file (never a link, folder or device) into the attachment store under an
-// obfuscated name; the relative path, or "" when it cannot be copied. The SHA-256 of the bytes copied
-// goes to `sha256`.
-QString copyRegularFileIntoAttachmentStore(const QString& sourcePath, const QString& displayName,
-                                           QString* absolutePath, QString* sha256, quint64* size) {
-    const int source =
-        ::open(sourcePath.toLocal8Bit().constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (source < 0)
-        return {};
-    struct stat status = {};
-    if (::fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(source);
-        return {};
-    }
-    const QString relative = FileManagerAttachments::createMailAttachmentFileWithBaseName(
-        StringUtils::obfuscatedFileName(displayName), absolutePath,
-        DataProtectionManager::defaultFileProtectionValueForFileCategory(FileCategoryInboundAttachment));
-    if (relative.isEmpty()) {
-        ::close(source);
-        return {};
-    }
-    QFile target(*absolutePath);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    bool ok = target.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    quint64 copied = 0;
-    char buffer[64 * 1024];
-    while (ok) {
-        const ssize_t n = ::read(source, buffer, sizeof buffer);
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        ok = target.write(buffer, n) == n;
-        hash.addData(QByteArrayView(buffer, n));
-        copied += static_cast<quint64>(n);
-    }
-    ::close(source);
-    target.close();
-    if (!ok) {
-        (void)fnd::FileManager::removeItem(*absolutePath);
-        return {};
-    }
-    *sha256 = QString::fromLatin1(hash.result().toHex());
-    *size = copied;
-    return relative;
 }
 
 } // namespace
@@ -161,19 +113,25 @@ void OpenURLHandler::failFileHandOver() {
 void OpenURLHandler::processAsFileAttachment() {
     const QString path = url_->path();
     displayName_ = QFileInfo(path).fileName();
-    const QFileInfo info(path);
-    if (!info.exists() || info.isSymLink() || !info.isFile()) {
+    const qint64 maxBytes =
+        HandedOverFile::maxBytesFor(TKExchangeAccount::findWithAccountId(accountId_, context_));
+    // Checked by the descriptor the path opens as (see HandedOverFile.h), before anything is read.
+    auto opened = std::make_shared<HandedOverFile::Opened>(HandedOverFile::open(path, maxBytes));
+    if (opened->refusal() == HandedOverFile::Refusal::NotAFile) {
         TVN_LOG(TVNLOG_ERROR,
                 u"attributesOfItemAtPath failed for path %@ with erorr.domain=%@ and error.code=%ld", path,
                 QString::fromUtf16(fnd::kCocoaErrorDomain), 260L);
         failFileHandOver();
         return;
     }
+    if (opened->refusal() != HandedOverFile::Refusal::None) {
+        refuseFileHandOver(opened->refusal(), maxBytes);
+        return;
+    }
     QString absolute;
-    QString sha256;
-    quint64 size = 0;
-    const QString relative =
-        copyRegularFileIntoAttachmentStore(path, displayName_, &absolute, &sha256, &size);
+    const QString relative = FileManagerAttachments::createMailAttachmentFileWithBaseName(
+        StringUtils::obfuscatedFileName(displayName_), &absolute,
+        DataProtectionManager::defaultFileProtectionValueForFileCategory(FileCategoryInboundAttachment));
     if (relative.isEmpty()) {
         url_.reset();
         TVN_LOG(TVNLOG_ERROR,
@@ -181,13 +139,66 @@ void OpenURLHandler::processAsFileAttachment() {
         failFileHandOver();
         return;
     }
-    attachmentSize_ = size;
+    // The copy runs on a worker; the main loop turns meanwhile, and a busy overlay shows when it takes
+    // a moment. Its outcome comes back on the main queue.
+    std::weak_ptr<OpenURLHandler> weak = weak_from_this();
+    fnd::DispatchQueue::global()->async([weak, opened, absolute, relative, maxBytes] {
+        const HandedOverFile::Copied copied = HandedOverFile::copy(*opened, absolute, maxBytes);
+        fnd::DispatchQueue::main()->async([weak, copied, absolute, relative, maxBytes] {
+            const auto self = weak.lock();
+            if (!self) {
+                (void)fnd::FileManager::removeItem(absolute);
+                return;
+            }
+            self->fileCopied(copied, absolute, relative, maxBytes);
+        });
+    });
+    busyItem_ = fnd::DispatchQueue::main()->asyncAfter(kBusyOverlayDelay, [weak] {
+        if (const auto self = weak.lock())
+            self->showBusyOverlay();
+    });
+}
+
+void OpenURLHandler::fileCopied(const HandedOverFile::Copied& copied, const QString& absolute,
+                                const QString& relative, qint64 maxBytes) {
+    busyItem_.cancel();
+    hideBusyOverlay();
+    if (copied.refusal != HandedOverFile::Refusal::None) {
+        url_.reset();
+        refuseFileHandOver(copied.refusal, maxBytes);
+        return;
+    }
+    attachmentSize_ = quint64(copied.size);
     // The hash is kept on a shared-devices installation, where the outbox checks it before sending.
     if (ZulManager::isSharedDevicesInstallation())
-        attachmentSha256_ = sha256;
+        attachmentSha256_ = copied.sha256;
     url_ = fnd::Url::fromFilePath(absolute);
     relativeFilePath_ = relative;
     presentSelectMessageViewController();
+}
+
+void OpenURLHandler::refuseFileHandOver(HandedOverFile::Refusal refusal, qint64 maxBytes) {
+    const QString why = HandedOverFile::reason(refusal, displayName_, maxBytes);
+    TVN_LOG(TVNLOG_ERROR, u"A file handed over was refused: %@", why);
+    showShellAlert(fnd::localized(u"Unable to attach file."_s), why);
+    endWorkflow();
+}
+
+void OpenURLHandler::showBusyOverlay() {
+    ui::Window* window = ui::Application::sharedApplication().keyWindow();
+    if (!window || busy_)
+        return;
+    busy_ = std::make_shared<StatusView>(window->bounds());
+    window->addSubview(busy_);
+    busy_->showBusyWithProgressText(
+        fnd::localized(u"Attaching %1\u2026"_s)
+            .arg(QChar(0x201C) + fnd::isolatedOutsideText(displayName_) + QChar(0x201D)));
+}
+
+void OpenURLHandler::hideBusyOverlay() {
+    if (busy_)
+        busy_->removeFromSuperview();
+    busy_.reset();
 }
 
 void OpenURLHandler::presentSelectMessageViewController() {

@@ -11,11 +11,16 @@
 // Every workflow ends with exactly one didCompleteOpenUrlWorkflowWithHandler to the delegate, which
 // keeps the handler until then. Main thread only.
 //
-// Files are copied, never moved: only a regular file (no link, folder or device) is taken, the
-// sender's file stays where it is, and a cancelled pick deletes the copy and its attachment row.
+// Files are copied, never moved: only a regular file of a disk (HandedOverFile.h: no link, folder,
+// device or file of the kernel's own file systems) of at most the account's attachment bound is
+// taken, checked by its descriptor; it is copied on a worker (a busy overlay shows when that takes
+// a moment), the sender's file stays where it is, and a cancelled pick deletes the copy and its
+// attachment row. A refusal says why in its alert (too large, a system file, unreadable).
 #pragma once
 
+#include "app/openurl/HandedOverFile.h"
 #include "app/openurl/PasteboardMessage.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Url.h"
 #include "platform/store/ManagedObjectContext.h"
 
@@ -25,6 +30,7 @@
 #include <vector>
 
 class FileAttachment;
+class StatusView;
 class MessageItem;
 class OpenURLHandler;
 class TNNotesSharingPackage;
@@ -98,6 +104,15 @@ private:
                                const std::optional<fnd::Url>& sendReturnUrl,
                                const std::optional<fnd::Url>& cancelReturnUrl);
     void failFileHandOver();
+    // The copy's end, on the main queue.
+    void fileCopied(const HandedOverFile::Copied& copied, const QString& absolute, const QString& relative,
+                    qint64 maxBytes);
+    // The alert with the refusal's reason, and the end of the workflow.
+    void refuseFileHandOver(HandedOverFile::Refusal refusal, qint64 maxBytes);
+    void showBusyOverlay();
+    void hideBusyOverlay();
+    // How long a copy runs before the busy overlay shows.
+    static constexpr double kBusyOverlayDelay = 0.3;
     void endWorkflow();
 
     std::optional<fnd::Url> url_;
@@ -112,4 +127,6 @@ private:
     std::shared_ptr<FileAttachment> pickerAttachment_;
     std::shared_ptr<TekuMailPasteboardMessageParser> parser_;
     bool ended_ = false;
+    fnd::DispatchWorkItem busyItem_;
+    std::shared_ptr<StatusView> busy_;
 };
