@@ -41,6 +41,11 @@
 #include "util/SiblingApplications.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QFontMetricsF>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -373,7 +378,9 @@ SettingsExportImportManager::importSettingsWarningAlertControllerForAppWithName(
         fnd::localized(u"Import Settings"),
         QString(format).replace(u"%@"_s, fnd::isolatedOutsideText(appName)), ui::AlertControllerStyle::Alert);
     if (!changes.isEmpty()) {
-        // The list scrolls within the alert: the buttons stay on the screen however long it is.
+        // The list scrolls within the alert: the buttons stay on the screen however long it is. Each
+        // change is one line, never wrapped (a value that wrapped could pass for a line of its own):
+        // a line longer than the list is cut at its edge and scrolls sideways.
         constexpr double kListWidth = 270 - 32;
         constexpr double kListMaxHeight = 220;
         auto list = std::make_shared<ui::TextView>();
@@ -381,8 +388,25 @@ SettingsExportImportManager::importSettingsWarningAlertControllerForAppWithName(
         list->setFont(ui::Font::systemFontOfSize(13));
         list->setBackgroundColor(Qt::transparent);
         list->setText(changes);
+        list->editor()->setLineWrapMode(QPlainTextEdit::NoWrap);
+        list->editor()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // Each line starts where its text starts (the lines are in the text's direction, whatever the
+        // screen's), so a cut line always shows its beginning.
+        list->editor()->setLayoutDirection(changes.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
         list->setAccessibilityIdentifier(QString::fromUtf16(kImportChangesIdentifier));
-        const double height = std::min(kListMaxHeight, list->sizeThatFits(QSizeF(kListWidth, 0)).height());
+        // The height of the unwrapped lines, with the sideways scroll bar's when a line is longer.
+        constexpr double kUnwrappedWidth = 100000;
+        double height = list->sizeThatFits(QSizeF(kUnwrappedWidth, 0)).height();
+        const QFontMetricsF metrics(list->font().qfont());
+        const QStringList lines = changes.split(u'\n');
+        if (std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+                return metrics.horizontalAdvance(line) > kListWidth - 16;
+            }))
+            height += list->editor()->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+        height = std::min(kListMaxHeight, height);
+        // Shown from the start of its first line.
+        list->editor()->moveCursor(QTextCursor::Start);
+        list->editor()->horizontalScrollBar()->setValue(list->editor()->horizontalScrollBar()->minimum());
         list->setScrollEnabled(true);
         list->setFrame(QRectF(0, 0, kListWidth, height));
         alert->setContentView(list);

@@ -12,6 +12,7 @@
 #include "store/TKExchangeAccount.h"
 #include "util/StringUtils.h"
 
+#include <QtCore/QSet>
 #include <array>
 #include <functional>
 
@@ -31,6 +32,15 @@ fnd::Error fileError(qint64 code, const QString& description) {
 
 bool isText(const QVariant& value) {
     return value.typeId() == QMetaType::QString;
+}
+
+// A text of at most `most` characters.
+Check textUpTo(qsizetype most) {
+    return [most](const QVariant& value) { return isText(value) && value.toString().size() <= most; };
+}
+
+bool isShortText(const QVariant& value) {
+    return isText(value) && value.toString().size() <= SettingsFile::kMaxTextLength;
 }
 
 bool isYesNo(const QVariant& value) {
@@ -78,27 +88,42 @@ bool isSoundName(const QVariant& value) {
            name != u".." && name != u".";
 }
 
-bool isTextList(const QVariant& value) {
-    if (value.typeId() == QMetaType::QStringList)
-        return true;
+// The folder paths: at most kMaxFolderPaths short texts.
+bool isFolderPathList(const QVariant& value) {
+    if (value.typeId() == QMetaType::QStringList) {
+        const QStringList list = value.toStringList();
+        return list.size() <= SettingsFile::kMaxFolderPaths &&
+               std::all_of(list.begin(), list.end(),
+                           [](const QString& path) { return path.size() <= SettingsFile::kMaxTextLength; });
+    }
     if (value.typeId() != QMetaType::QVariantList)
         return false;
     const QVariantList list = value.toList();
-    return std::all_of(list.begin(), list.end(), isText);
+    return list.size() <= SettingsFile::kMaxFolderPaths && std::all_of(list.begin(), list.end(), isShortText);
 }
 
 bool isTextOrNull(const QVariant& value) {
     return !value.isValid() || value.isNull() || isText(value);
 }
 
+bool isTextOrNullUpTo(const QVariant& value, qsizetype most) {
+    return isTextOrNull(value) && value.toString().size() <= most;
+}
+
+// The conferences: at most kMaxConferences, each a title and details (texts or null) within their
+// lengths.
 bool isMeetingList(const QVariant& value) {
     if (value.typeId() != QMetaType::QVariantList)
         return false;
-    for (const QVariant& entry : value.toList()) {
+    const QVariantList list = value.toList();
+    if (list.size() > SettingsFile::kMaxConferences)
+        return false;
+    for (const QVariant& entry : list) {
         if (entry.typeId() != QMetaType::QVariantMap)
             return false;
         const QVariantMap meeting = entry.toMap();
-        if (!isTextOrNull(meeting.value(u"title"_s)) || !isTextOrNull(meeting.value(u"details"_s)))
+        if (!isTextOrNullUpTo(meeting.value(u"title"_s), SettingsFile::kMaxConferenceTitleLength) ||
+            !isTextOrNullUpTo(meeting.value(u"details"_s), SettingsFile::kMaxConferenceDetailsLength))
             return false;
     }
     return true;
@@ -119,29 +144,29 @@ const std::vector<std::pair<QString, Check>>& memberChecks() {
         {u"contactsSortOrderUserPreference"_s, isYesNo},
         {u"contactsDisplayOrderUserPreference"_s, isYesNo},
         {u"autoSyncToLocalContacts"_s, isYesNo},
-        {u"calendarLastSeenContext"_s, isText},
+        {u"calendarLastSeenContext"_s, isShortText},
         {u"messagePreviewTapToRead"_s, isYesNo},
         {u"messagePreviewDoubleTapToFlag"_s, isYesNo},
         {kSwipeUp, decimalTextIn(0, 9)},
-        {u"messagePreviewSwipeUpMoveFolderId"_s, isText},
-        {u"swipeUpFolderName"_s, isText},
+        {u"messagePreviewSwipeUpMoveFolderId"_s, isShortText},
+        {u"swipeUpFolderName"_s, isShortText},
         {kSwipeDown, decimalTextIn(0, 9)},
-        {u"messagePreviewSwipeDownMoveFolderId"_s, isText},
-        {u"swipeDownFolderName"_s, isText},
+        {u"messagePreviewSwipeDownMoveFolderId"_s, isShortText},
+        {u"swipeDownFolderName"_s, isShortText},
         {u"acceptAllSslCertificates"_s, isYesNo},
         {u"showEmailNotificationSettings"_s, integerIn({0, 1, 2})},
         {u"emailNotificationSoundName"_s, isSoundName},
         {u"showCalendarNotificationSettings"_s, integerIn({0, 1, 2})},
         {u"calendarNotificationSoundName"_s, isSoundName},
         {u"appendSignature"_s, isYesNo},
-        {u"signature"_s, isText},
+        {u"signature"_s, textUpTo(SettingsFile::kMaxSignatureLength)},
         {u"emailSyncFilter"_s, decimalTextIn(0, 5)},
         {u"isContinuousSpellCheckingEnabled"_s, isYesNo},
         {u"smimeEnabled"_s, isBoolean},
         {u"smimeEncryptMessages"_s, isYesNo},
         {u"smimeSignMessages"_s, isYesNo},
         {u"calendarWorkWeekStartsOnDay"_s, integerIn({1, 2, 7})},
-        {u"folderPathsToAutoRefresh"_s, isTextList},
+        {u"folderPathsToAutoRefresh"_s, isFolderPathList},
         {u"customMeetings"_s, isMeetingList},
     };
     return checks;
@@ -252,6 +277,12 @@ QByteArray serialize(const QVariantMap& settings) {
 }
 
 fnd::Result<QVariantMap> parse(const QByteArray& data) {
+    if (data.size() > kMaxFileBytes) {
+        TVN_LOG(TVNLOG_ERROR, u"Settings file refused: %@ bytes, more than %@", QString::number(data.size()),
+                QString::number(kMaxFileBytes));
+        return fileError(TooLarge,
+                         fnd::localized(u"The settings file is larger than a settings file can be."));
+    }
     const auto parsed = fnd::Json::parse(data);
     if (!parsed || parsed->typeId() != QMetaType::QVariantMap) {
         TVN_LOG(TVNLOG_ERROR, u"JSON extraction from tekusettings file failed with error %@",
@@ -260,8 +291,8 @@ fnd::Result<QVariantMap> parse(const QByteArray& data) {
     }
     const QVariantMap settings = parsed->toMap();
     const QVariant header = settings.value(QString::fromUtf16(kHeaderKey));
-    if (header.typeId() != QMetaType::QVariantMap || !isText(header.toMap().value(u"urlscheme"_s)) ||
-        !isTextOrNull(header.toMap().value(u"appname"_s))) {
+    if (header.typeId() != QMetaType::QVariantMap || !isShortText(header.toMap().value(u"urlscheme"_s)) ||
+        !isTextOrNullUpTo(header.toMap().value(u"appname"_s), kMaxTextLength)) {
         TVN_LOG(TVNLOG_ERROR, u"No headers found in JSON");
         return fileError(NoHeader, fnd::localized(u"The settings file has no valid header."));
     }
@@ -303,15 +334,37 @@ QString onOff(bool on) {
     return fnd::localized(on ? u"On" : u"Off");
 }
 
-// A value from the file shown in the list: outside text, isolated and cut to a line.
+// A text of the file or the account shown in the list, quoted on one line: line breaks, line and
+// paragraph separators and tabs become blanks, blanks are collapsed, other control characters go,
+// and the rest is outside text (isolated) cut to 60 characters; so a value that holds
+// "• S/MIME: On → On" cannot pass for a line of the list.
 QString shownValue(const QString& text) {
     constexpr qsizetype kShownLength = 60;
-    if (text.isEmpty())
+    QString line;
+    bool blank = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) { // line and paragraph separators, tabs and line breaks included
+            blank = !line.isEmpty();
+            continue;
+        }
+        if (c.category() == QChar::Other_Control)
+            continue;
+        if (blank)
+            line += u' ';
+        blank = false;
+        line += c;
+        if (line.size() > kShownLength)
+            break;
+    }
+    if (line.isEmpty())
         return fnd::localized(u"(none)");
-    QString line = text.simplified();
-    if (line.size() > kShownLength)
-        line = line.left(kShownLength - 1) + QChar(0x2026);
-    return fnd::isolatedOutsideText(line);
+    if (line.size() > kShownLength) {
+        qsizetype cut = kShownLength - 1;
+        if (line[cut - 1].isHighSurrogate())
+            --cut;
+        line = line.left(cut) + QChar(0x2026);
+    }
+    return QChar(0x201C) + fnd::isolatedOutsideText(line) + QChar(0x201D);
 }
 
 // No value reads as all mail, as the notification settings screen reads it.
@@ -484,26 +537,33 @@ std::vector<Step> importSteps(const QVariantMap& settings,
                 [account, target] { account->setCalendarWorkWeekStartsOnDay(target); });
     }
     if (has(u"folderPathsToAutoRefresh"_s)) {
-        const QStringList on = Folder::folderPathsWithAutoRefreshOnForAccount(account);
-        const QStringList known = Folder::folderPathsForAccount(account);
+        // Looked up in sets: a file's paths against the account's folders in linear time.
+        const QStringList onList = Folder::folderPathsWithAutoRefreshOnForAccount(account);
+        const QStringList knownList = Folder::folderPathsForAccount(account);
+        QSet<QString> on(onList.begin(), onList.end());
+        const QSet<QString> known(knownList.begin(), knownList.end());
         for (const QString& path : settings.value(u"folderPathsToAutoRefresh"_s).toStringList()) {
             if (!known.contains(path) || on.contains(path))
                 continue;
+            on.insert(path); // a path listed twice is one change
             add(u"folderPathsToAutoRefresh"_s, u"Refresh in the background", QString(),
                 shownValue(path) + u": "_s + onOff(true), [account, path] {
                     Folder::setFolderRefreshOnForFoldersFromFolderPathArray({path}, account);
                 });
         }
     }
-    // Conferences: added when the account has none of the same title and details.
-    QList<std::pair<QString, QString>> added;
+    // Conferences: added when the account has none of the same title and details (the account's and
+    // the added ones in one set, so that each entry is one look-up).
+    QSet<std::pair<QString, QString>> present;
+    for (const auto& meeting : account->customMeetings())
+        present.insert({meeting->title(), meeting->details()});
     for (const QVariant& entry : settings.value(u"customMeetings"_s).toList()) {
         const QVariantMap meeting = entry.toMap();
         const QString title = meeting.value(u"title"_s).toString();
         const QString details = meeting.value(u"details"_s).toString();
-        if (!account->customMeetingsWithTitle(title, details).empty() || added.contains({title, details}))
+        if (present.contains({title, details}))
             continue;
-        added.append({title, details});
+        present.insert({title, details});
         add(u"customMeetings"_s, u"Conference added", QString(), shownValue(title),
             [account, title, details] {
                 ManagedObjectCustomMeeting::createWithAccount(account, title, details);

@@ -4,7 +4,12 @@
 // and the account's user-defined conferences. Members with no stored value are left out.
 //
 // Reading checks every member before anything is applied: a member of the wrong type or out of
-// range refuses the whole file with an error that names it, so a bad file changes nothing.
+// range refuses the whole file with an error that names it, so a bad file changes nothing. What a
+// file may carry is bounded: at most kMaxFileBytes in all, a signature of kMaxSignatureLength
+// characters, kMaxConferences conferences (titles of kMaxConferenceTitleLength, details of
+// kMaxConferenceDetailsLength characters), kMaxFolderPaths folder paths, and kMaxTextLength characters
+// in any other text (sound and folder names, folder ids, the calendar view, the header's names).
+// Planning is linear in what the file holds and what the account has.
 //
 // A file can be forged: the From of the mail that carries it is whatever its writer put there, and a
 // server delivers such a mail. So an imported file never lowers a protection, whatever it says:
@@ -35,13 +40,29 @@ inline constexpr auto kHeaderKey = u"TekuSettingHeader";
 inline constexpr auto kOwnScheme = u"tvnmail";
 // The error domain of refused files; codes below.
 inline constexpr auto kErrorDomain = u"com.tovrin.settingsfile";
-enum ErrorCode : qint64 { NotJson = 1, NoHeader = 2, BadMember = 3, NotFromAccount = 4, SaveFailed = 5 };
+enum ErrorCode : qint64 {
+    NotJson = 1,
+    NoHeader = 2,
+    BadMember = 3,
+    NotFromAccount = 4,
+    SaveFailed = 5,
+    TooLarge = 6,
+};
+
+inline constexpr qsizetype kMaxFileBytes = 1024 * 1024;
+inline constexpr qsizetype kMaxSignatureLength = 64 * 1024;
+inline constexpr qsizetype kMaxConferences = 1000;
+inline constexpr qsizetype kMaxConferenceTitleLength = 1024;
+inline constexpr qsizetype kMaxConferenceDetailsLength = 16 * 1024;
+inline constexpr qsizetype kMaxFolderPaths = 5000;
+inline constexpr qsizetype kMaxTextLength = 1024;
 
 // The settings object of the account (export).
 QVariantMap settingsAsDictionary(const std::shared_ptr<TKExchangeAccount>& account);
 QByteArray serialize(const QVariantMap& settings);
-// The object of a file's bytes; an error when it is not a JSON object with a header object whose
-// "urlscheme" and "appname" are texts.
+// The object of a file's bytes; an error when it has more than kMaxFileBytes (TooLarge) or is not a
+// JSON object with a header object whose "urlscheme" and "appname" are texts of at most
+// kMaxTextLength characters.
 fnd::Result<QVariantMap> parse(const QByteArray& data);
 QString urlScheme(const QVariantMap& settings);
 QString appName(const QVariantMap& settings);
@@ -49,8 +70,9 @@ QString appName(const QVariantMap& settings);
 fnd::Status validate(const QVariantMap& settings);
 
 // One change of an import as the user reads it: what it is ("Signature"), the value now and the value
-// the file sets, each shown (outside text isolated and cut to a line); `from` is empty for an
-// addition ("Conference added").
+// the file sets, each shown; a text from the file or the account is shown quoted on one line
+// (“...”: control characters and line breaks gone, blanks collapsed, outside text isolated, cut to
+// 60 characters); `from` is empty for an addition ("Conference added").
 struct ImportChange {
     QString key;
     QString label;
@@ -68,8 +90,9 @@ struct ImportPlan {
 // them.
 fnd::Result<ImportPlan> planImport(const QVariantMap& settings,
                                    const std::shared_ptr<TKExchangeAccount>& account);
-// The confirmation's list: a heading, one line per change ("• Signature: Alice → Imported"), then
-// the skipped ones under a heading of their own.
+// The confirmation's list: a heading, one line per change ("• Signature: “Alice” → “Imported”"),
+// then the skipped ones under a heading of their own. A value never holds a line break, so each
+// change is one line (the confirmation shows them unwrapped).
 QString describePlan(const ImportPlan& plan);
 // The file without the members an import skipped (for the steps that follow the import).
 QVariantMap withoutSkipped(QVariantMap settings, const QStringList& skipped);

@@ -183,9 +183,9 @@ TEST_F(SettingsImportSogo, AForgedSettingsMailShowsItsChangesAndAppliesOnlyWhatI
               QString::fromUtf16(SettingsExportImportManager::kImportChangesIdentifier));
     const QString text = list->text();
     for (const QString& line :
-         {QString(u"\u2022 Signature: Alice \u2192 Forged "_s + tag),
+         {QString(u"\u2022 Signature: \u201CAlice\u201D \u2192 \u201CForged "_s + tag + u"\u201D"_s),
           u"\u2022 Mail to sync: 1 Week \u2192 1 Month"_s, u"\u2022 Ask before deleting: On \u2192 Off"_s,
-          QString(u"\u2022 Conference added: "_s + tag + u" bridge"_s),
+          QString(u"\u2022 Conference added: \u201C"_s + tag + u" bridge\u201D"_s),
           u"Not imported (a file never lowers a protection):"_s,
           u"\u2022 Accept all certificates: Off \u2192 On"_s,
           u"\u2022 Load remote pictures in every mail (and forget the allowed senders): Off \u2192 On"_s,

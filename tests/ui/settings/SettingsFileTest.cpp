@@ -216,15 +216,16 @@ TEST_F(SettingsFileRules, AGeneratedFileWithEveryValueNeverLowersAProtection) {
                                     u"messagePreviewDoubleTapToFlag"_s, u"messagePreviewSwipeUpFunction"_s}))
         << "the folder that does not exist is not listed";
 
-    // The confirmation's text: each change with its values, the outside text isolated.
+    // The confirmation's text: each change with its values, texts quoted, the outside text isolated.
     const QString text = SettingsFile::describePlan(*plan);
     const QString isolatedEvil = QChar(0x2068) + u"Sent by evil"_s + QChar(0x2069);
     for (const QString& line :
-         {QString(u"\u2022 Signature: Alice \u2192 "_s + isolatedEvil),
+         {QString(u"\u2022 Signature: \u201CAlice\u201D \u2192 \u201C"_s + isolatedEvil + u"\u201D"_s),
           u"\u2022 Mail to sync: 1 Week \u2192 1 Month"_s,
-          u"\u2022 Mail notifications: Off \u2192 VIP Only"_s, u"\u2022 Conference added: Bridge"_s,
-          u"\u2022 Refresh in the background: Inbox/Projects: On"_s,
-          u"\u2022 Swipe up: Delete \u2192 Move to Projects"_s,
+          u"\u2022 Mail notifications: Off \u2192 VIP Only"_s,
+          u"\u2022 Conference added: \u201CBridge\u201D"_s,
+          u"\u2022 Refresh in the background: \u201CInbox/Projects\u201D: On"_s,
+          u"\u2022 Swipe up: Delete \u2192 Move to \u201CProjects\u201D"_s,
           u"\u2022 Work week starts on: Monday \u2192 Saturday"_s,
           u"\u2022 Ask before deleting: On \u2192 Off"_s, u"\u2022 Accept all certificates: Off \u2192 On"_s,
           u"\u2022 Load remote pictures in every mail (and forget the allowed senders): Off \u2192 On"_s,
@@ -512,6 +513,107 @@ TEST_F(SettingsFileRules, ChooserConferencesGoOutWithTheExportAndComeBackToTheCh
     EXPECT_EQ(otherChooser->listed,
               QStringList{u"Bridge 7 | Dial 555 0100, code 42#\nOr +44 20 7946 0000"_s});
     StoreStack::setSharedInstance(stack);
+}
+
+// What a file may carry: each bound as a table, a value at it taken and one past it refusing the
+// whole file (nothing changes); a file of more than kMaxFileBytes is refused before it is read.
+// A 10 MB signature was imported, and 200,000 conferences did not end their plan in 10 minutes.
+TEST_F(SettingsFileRules, WhatAFileMayCarryIsBounded) {
+    account->setSignature(u"kept"_s);
+    ASSERT_TRUE(context->save().ok());
+    const QVariantMap good = exported();
+    const auto conferences = [](qsizetype count, qsizetype titleLength, qsizetype detailsLength) {
+        QVariantList list;
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString n = QString::number(i);
+            list.append(
+                QVariantMap{{u"title"_s, QString(n + QString(titleLength, u't')).left(titleLength)},
+                            {u"details"_s, QString(n + QString(detailsLength, u'd')).left(detailsLength)}});
+        }
+        return list;
+    };
+    const auto paths = [](qsizetype count, qsizetype length) {
+        QStringList list;
+        for (qsizetype i = 0; i < count; ++i)
+            list << QString(QString::number(i) + QString(length, u'p')).left(length);
+        return list;
+    };
+    const qsizetype text = SettingsFile::kMaxTextLength;
+    const struct {
+        const char* key;
+        QVariant atBound;
+        QVariant pastBound;
+    } bounds[] = {
+        {"signature", QString(SettingsFile::kMaxSignatureLength, u's'),
+         QString(SettingsFile::kMaxSignatureLength + 1, u's')},
+        {"customMeetings", conferences(SettingsFile::kMaxConferences, 8, 8),
+         conferences(SettingsFile::kMaxConferences + 1, 8, 8)},
+        {"customMeetings", conferences(1, SettingsFile::kMaxConferenceTitleLength, 8),
+         conferences(1, SettingsFile::kMaxConferenceTitleLength + 1, 8)},
+        {"customMeetings", conferences(1, 8, SettingsFile::kMaxConferenceDetailsLength),
+         conferences(1, 8, SettingsFile::kMaxConferenceDetailsLength + 1)},
+        {"folderPathsToAutoRefresh", paths(SettingsFile::kMaxFolderPaths, 8),
+         paths(SettingsFile::kMaxFolderPaths + 1, 8)},
+        {"folderPathsToAutoRefresh", paths(1, text), paths(1, text + 1)},
+        {"calendarLastSeenContext", QString(text, u'c'), QString(text + 1, u'c')},
+        {"swipeUpFolderName", QString(text, u'f'), QString(text + 1, u'f')},
+        {"messagePreviewSwipeDownMoveFolderId", QString(text, u'7'), QString(text + 1, u'7')},
+    };
+    for (const auto& c : bounds) {
+        SCOPED_TRACE(c.key);
+        QVariantMap file = good;
+        file.insert(QString::fromUtf8(c.key), c.atBound);
+        EXPECT_TRUE(SettingsFile::planImport(file, account));
+        file.insert(QString::fromUtf8(c.key), c.pastBound);
+        const auto refused = import(file);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().code(), SettingsFile::BadMember);
+        EXPECT_TRUE(refused.error().localizedDescription().contains(QString::fromUtf8(c.key)));
+        EXPECT_EQ(account->signature(), u"kept"_s);
+        EXPECT_TRUE(account->customMeetings().empty());
+    }
+
+    // The file's own size, and the header's names.
+    QVariantMap large = good;
+    large.insert(u"signature"_s, QString(SettingsFile::kMaxFileBytes, u's'));
+    const QByteArray bytes = SettingsFile::serialize(large);
+    ASSERT_GT(bytes.size(), SettingsFile::kMaxFileBytes);
+    EXPECT_EQ(SettingsFile::parse(bytes).error().code(), SettingsFile::TooLarge);
+    EXPECT_TRUE(SettingsFile::parse(SettingsFile::serialize(good)));
+    QVariantMap named = good;
+    named.insert(QString::fromUtf16(SettingsFile::kHeaderKey),
+                 QVariantMap{{u"urlscheme"_s, u"tvnmail"_s}, {u"appname"_s, QString(text + 1, u'a')}});
+    EXPECT_EQ(SettingsFile::parse(SettingsFile::serialize(named)).error().code(), SettingsFile::NoHeader);
+}
+
+// Each value of the confirmation is quoted on one line: a conference title that holds a line break,
+// control characters and "• S/MIME: On → On" stays inside its quotes on its change's line, so no
+// line of the list reads as a change of its own; a long value is cut with an ellipsis.
+TEST_F(SettingsFileRules, ValuesAreShownQuotedOnTheirChangesLine) {
+    QVariantMap file = exported();
+    const QString forged =
+        u"Room\n\u2022 S/MIME: On \u2192 On\x1B[31m\u2028\u2022 Sign messages: On \u2192 On\r"_s;
+    file.insert(u"customMeetings"_s,
+                QVariantList{QVariantMap{{u"title"_s, forged}, {u"details"_s, u"d"_s}},
+                             QVariantMap{{u"title"_s, QString(200, u'x')}, {u"details"_s, u"d"_s}}});
+    file.insert(u"signature"_s, QString(u"\t"_s + QChar(0x01) + u"Best"_s + QChar(0x7F) + u"  re"_s +
+                                        QChar(0x9B) + u"gards"_s + QChar(0x85)));
+    const auto plan = SettingsFile::planImport(file, account);
+    ASSERT_TRUE(plan);
+    const QStringList lines = SettingsFile::describePlan(*plan).split(u'\n');
+    EXPECT_TRUE(lines.contains(
+        u"\u2022 Conference added: \u201CRoom \u2022 S/MIME: On \u2192 On[31m \u2022 Sign messages: On \u2192 On\u201D"_s))
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(u"\u2022 Conference added: \u201C"_s + QString(59, u'x') + QChar(0x2026) +
+                               QChar(0x201D)));
+    EXPECT_TRUE(lines.contains(u"\u2022 Signature: (none) \u2192 \u201CBest regards\u201D"_s))
+        << lines.join(u'\n').toStdString();
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.startsWith(u"\u2022 S/MIME"_s) || line.startsWith(u"\u2022 Sign messages"_s))
+            << line.toStdString();
+        for (const QChar c : line)
+            EXPECT_NE(c.category(), QChar::Other_Control) << line.toStdString();
+    }
 }
 
 } // namespace settings_file_test
