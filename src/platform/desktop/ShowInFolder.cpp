@@ -4,6 +4,7 @@
 #include "platform/foundation/SessionBus.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QStringList>
@@ -13,7 +14,9 @@
 #include <QtDBus/QDBusError>
 #include <QtDBus/QDBusMessage>
 #include <atomic>
+#include <dirent.h>
 #include <initializer_list>
+#include <sys/stat.h>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +42,53 @@ struct BusError {
     QString name;
     QString message;
 };
+
+bool existsOnDisk(const QByteArray& path) {
+    struct stat status = {};
+    return ::stat(path.constData(), &status) == 0;
+}
+
+// The bytes on disk of an absolute path: its local encoding when that names something; else each
+// name matched against the entries of its folder by the text they decode to (a name that is not valid
+// in the local encoding, not UTF-8, decodes with replacement characters, which encoding does not
+// undo). Nothing when a name matches no entry, or more than one.
+std::optional<QByteArray> pathOnDisk(const QString& absolute) {
+    const QByteArray encoded = QFile::encodeName(absolute);
+    if (existsOnDisk(encoded))
+        return encoded;
+    QByteArray resolved;
+    for (const QString& name : absolute.split(u'/', Qt::SkipEmptyParts)) {
+        QByteArray found;
+        const QByteArray candidate = resolved + '/' + QFile::encodeName(name);
+        if (existsOnDisk(candidate)) {
+            found = candidate;
+        } else {
+            DIR* folder = ::opendir(resolved.isEmpty() ? "/" : resolved.constData());
+            if (!folder)
+                return std::nullopt;
+            int matches = 0;
+            while (const dirent* entry = ::readdir(folder)) {
+                if (QFile::decodeName(entry->d_name) == name && ++matches == 1)
+                    found = resolved + '/' + QByteArray(entry->d_name);
+            }
+            ::closedir(folder);
+            if (matches != 1)
+                return std::nullopt;
+        }
+        resolved = found;
+    }
+    return resolved.isEmpty() ? std::nullopt : std::optional<QByteArray>(resolved);
+}
+
+// Whether the bytes are the local encoding of a text (so that a QString carries them whole).
+bool isTextual(const QByteArray& path) {
+    return QFile::encodeName(QFile::decodeName(path)) == path;
+}
+
+// The "file:" URI of a path's bytes on disk, every byte but the unreserved ones and "/" percent-encoded.
+QString fileUriOfBytes(const QByteArray& path) {
+    return u"file://"_s + QString::fromLatin1(path.toPercentEncoding("/"));
+}
 
 // ShowItems on a connection of its own to the session bus at `address` (the standard session bus
 // when empty): the process's shared session-bus connection is made once and would keep talking to
@@ -196,7 +246,10 @@ QString ShowInFolderResult::reasonsInWords() const {
 
 void showInFileManager(const QString& filePath, ShowInFolderDone done, ShowInFolderBounds bounds) {
     const QFileInfo file(filePath);
-    if (filePath.isEmpty() || !file.exists()) {
+    // Found by its bytes on disk, a name that is not UTF-8 too.
+    const std::optional<QByteArray> onDisk =
+        filePath.isEmpty() ? std::nullopt : pathOnDisk(file.absoluteFilePath());
+    if (!onDisk) {
         ShowInFolderResult result;
         result.pathError =
             filePath.isEmpty() ? u"No file was named."_s : u"%1 does not exist."_s.arg(filePath);
@@ -206,14 +259,19 @@ void showInFileManager(const QString& filePath, ShowInFolderDone done, ShowInFol
         });
         return;
     }
-    const QString path = file.absoluteFilePath();
-    const QString folder = file.absolutePath();
-    const QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    const QByteArray folderBytes = onDisk->left(std::max<qsizetype>(1, onDisk->lastIndexOf('/')));
+    // A path a text carries whole is given as its text; one whose bytes are not UTF-8 as the URI
+    // of its bytes (xdg-open takes either).
+    const QString uri = isTextual(*onDisk)
+                            ? QUrl::fromLocalFile(QFile::decodeName(*onDisk)).toString(QUrl::FullyEncoded)
+                            : fileUriOfBytes(*onDisk);
+    const QString folder =
+        isTextual(folderBytes) ? QFile::decodeName(folderBytes) : fileUriOfBytes(folderBytes);
     const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
     fnd::DispatchQueue::global(fnd::DispatchQoS::UserInitiated)
-        ->async([address, uri, folder, bounds, done = std::move(done)] {
+        ->async([address, uri, folder, folderBytes, bounds, done = std::move(done)] {
             const std::optional<BusError> busError = askFileManager(address, uri, bounds.fileManagerMs);
-            fnd::DispatchQueue::main()->async([busError, folder, bounds, done] {
+            fnd::DispatchQueue::main()->async([busError, folder, folderBytes, bounds, done] {
                 ShowInFolderResult result;
                 if (!busError) {
                     result.way = ShowInFolderResult::Way::FileManager;
@@ -223,6 +281,14 @@ void showInFileManager(const QString& filePath, ShowInFolderDone done, ShowInFol
                 }
                 result.busErrorName = busError->name;
                 result.busErrorMessage = busError->message;
+                // The folder may have gone while the file manager was asked: xdg-open is not given it.
+                if (!existsOnDisk(folderBytes)) {
+                    result.folderOpenerError =
+                        u"The folder %1 no longer exists."_s.arg(QFile::decodeName(folderBytes));
+                    if (done)
+                        done(result);
+                    return;
+                }
                 new FolderOpenerRun(
                     folder, bounds.folderOpenerMs,
                     [result, done](std::optional<int> exitStatus, const QString& error) mutable {

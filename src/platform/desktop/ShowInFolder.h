@@ -17,7 +17,11 @@
 //
 // The result says which way showed the file or, when neither did, why: the D-Bus error's name and
 // message and xdg-open's exit status (or that it could not be started, ended abnormally, or did not
-// end in time). A path that names nothing on disk is refused before either is tried.
+// end in time). A path that names nothing on disk is refused before either is tried. A name that is
+// not UTF-8 (which a QString holds with replacement characters) is found by its bytes among its
+// folder's entries, and its URI is made of those bytes; xdg-open is then given its folder as such a
+// URI. A folder that has gone by the time the file manager has answered (or not) is not handed to
+// xdg-open: the result says it no longer exists.
 //
 // Called on the main thread; `done` runs once, on the main thread, after the call returned.
 #pragma once

@@ -19,7 +19,10 @@
 #include <QtCore/QTemporaryDir>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using desktop::ShowInFolderResult;
@@ -275,6 +278,78 @@ TEST_F(ShowInFolder, APathThatNamesNothingIsRefusedWithoutTryingEither) {
             EXPECT_TRUE(result->pathError.contains(path)) << result->pathError.toStdString();
     }
     EXPECT_TRUE(recordedCalls(managerRecord()).empty());
+    EXPECT_FALSE(QFile::exists(openerRecord()));
+}
+
+// Names as they are on disk: a file whose name is not UTF-8 (a Latin-1 byte), named as a QString reads
+// it (a replacement character where the byte was), is shown: the file manager gets the URI of its
+// bytes, and without a file manager xdg-open gets its folder; in a folder whose name is not UTF-8,
+// xdg-open gets the URI of the folder's bytes. Such a file was reported "does not exist".
+TEST_F(ShowInFolder, NamesThatAreNotUtf8AreFoundByTheirBytes) {
+    const QByteArray root = QFile::encodeName(root_.path());
+    const QByteArray plainFolder = QFile::encodeName(folder_);
+    const QByteArray latinFolder = root + "/Saved \xE9t\xE9";
+    ASSERT_EQ(::mkdir(latinFolder.constData(), 0700), 0);
+    const struct {
+        const char* name;
+        QByteArray folder;
+        bool fileManager;
+        QString uri;    // what the file manager gets
+        QString opener; // what xdg-open gets
+    } cases[] = {
+        {"the file manager", plainFolder, true, fileUri(folder_) + u"/Logs%20%FC.zip"_s, QString()},
+        {"xdg-open", plainFolder, false, QString(), folder_},
+        {"xdg-open on a folder that is not UTF-8", latinFolder, false, QString(),
+         u"file://"_s + QString::fromLatin1(root.toPercentEncoding("/")) + u"/Saved%20%E9t%E9"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = c.folder + "/Logs \xFC.zip";
+        const int made = ::open(bytes.constData(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(made, 0);
+        ::close(made);
+        const QString named = QFile::decodeName(bytes);
+        ASSERT_FALSE(QFile::exists(named)) << "the text does not carry the name's bytes";
+        QFile::remove(openerRecord());
+        QFile::remove(managerRecord());
+        installFolderOpener(0);
+        testsupport::PrivateSessionBus bus;
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+        std::unique_ptr<testsupport::PeerProcess> manager;
+        if (c.fileManager)
+            manager = startFileManager(bus, u"ok"_s, managerRecord());
+        const auto result = show(named);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_TRUE(result->shown()) << result->failureDescription().toStdString();
+        EXPECT_TRUE(result->pathError.isEmpty());
+        if (c.fileManager) {
+            const std::vector<QJsonObject> calls = recordedCalls(managerRecord());
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0][u"uris"_s].toArray(), QJsonArray{c.uri});
+            EXPECT_FALSE(QFile::exists(openerRecord()));
+        } else {
+            EXPECT_EQ(openerArguments(), QStringList{c.opener});
+        }
+        ::unlink(bytes.constData());
+    }
+}
+
+// A folder removed while the file manager is slow to answer is not handed to xdg-open: the result
+// says it no longer exists, and xdg-open never ran (it was run on the missing folder).
+TEST_F(ShowInFolder, AFolderGoneWhileTheFileManagerWasAskedIsNotOpened) {
+    testsupport::PrivateSessionBus bus;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    auto manager = startFileManager(bus, u"hang"_s, managerRecord());
+    installFolderOpener(0);
+    std::optional<ShowInFolderResult> result;
+    desktop::showInFileManager(
+        file_, [&](const ShowInFolderResult& r) { result = r; }, desktop::ShowInFolderBounds{1500, 2000});
+    ASSERT_TRUE(QDir(folder_).removeRecursively());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return result.has_value(); }, 30));
+    EXPECT_FALSE(result->shown());
+    EXPECT_EQ(result->busErrorName, u"org.freedesktop.DBus.Error.NoReply"_s);
+    EXPECT_TRUE(result->failureDescription().contains(u"The folder "_s + folder_ + u" no longer exists."_s))
+        << result->failureDescription().toStdString();
     EXPECT_FALSE(QFile::exists(openerRecord()));
 }
 
