@@ -1,5 +1,7 @@
 #include "platform/webengine/ContentSchemes.h"
 
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Escaping.h"
 #include "platform/webengine/RequestInterceptors.h"
 
 #include <QtCore/QBuffer>
@@ -69,7 +71,50 @@ QHash<QString, std::shared_ptr<PageParts>>& registeredMessages() {
     return messages;
 }
 
+// Answers a part request past the page's bound with the part's placeholder.
+void replyWithRefusedPartPicture(QWebEngineUrlRequestJob* job) {
+    auto* buffer = new QBuffer(job);
+    buffer->setData(CIDProtocol::refusedPartPicture());
+    buffer->open(QIODevice::ReadOnly);
+    job->reply("image/svg+xml", buffer);
+}
+
 } // namespace
+
+QByteArray CIDProtocol::refusedPartPicture() {
+    static const QByteArray picture = [] {
+        // The picture file type's icon, as the attachment rows show a picture that is not on the
+        // device, with the reason beside it.
+        QByteArray icon;
+        const QString path = fnd::Bundle::mainBundle().pathForResource(
+            QStringLiteral("images/ico_filetype_img@2x"), QStringLiteral("png"));
+        if (QFile file(path); !path.isEmpty() && file.open(QIODevice::ReadOnly))
+            icon = file.readAll();
+        const QString text = fnd::htmlEscaped(
+            fnd::localized(u"Picture not shown: this message's pictures are more than a page shows."));
+        const QString svg =
+            QStringLiteral(
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                "width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">"
+                "<rect x=\"0.5\" y=\"0.5\" width=\"%3\" height=\"%4\" rx=\"6\" fill=\"#f2f2f7\" "
+                "stroke=\"#c7c7cc\"/>"
+                "<image x=\"8\" y=\"10\" width=\"40\" height=\"40\" xlink:href=\"data:image/png;base64,%5\"/>"
+                "<foreignObject x=\"56\" y=\"6\" width=\"%6\" height=\"%7\">"
+                "<div xmlns=\"http://www.w3.org/1999/xhtml\" style=\"font: 12px sans-serif; color: "
+                "#3c3c43\">%8</div>"
+                "</foreignObject></svg>")
+                .arg(kRefusedPartPictureWidth)
+                .arg(kRefusedPartPictureHeight)
+                .arg(kRefusedPartPictureWidth - 1)
+                .arg(kRefusedPartPictureHeight - 1)
+                .arg(QString::fromLatin1(icon.toBase64()))
+                .arg(kRefusedPartPictureWidth - 64)
+                .arg(kRefusedPartPictureHeight - 12)
+                .arg(text);
+        return svg.toUtf8();
+    }();
+    return picture;
+}
 
 // One request's view of a streamed document: reads it from where this request is, and waits for the
 // rest while it is written. Read by the engine on its own thread.
@@ -309,7 +354,7 @@ void CIDProtocol::requestStarted(QWebEngineUrlRequestJob* job) {
         return;
     }
     if (page->refused.contains(*contentId)) {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        replyWithRefusedPartPicture(job);
         return;
     }
     std::shared_ptr<ServedPart> served = page->parts.value(*contentId);
@@ -323,7 +368,7 @@ void CIDProtocol::requestStarted(QWebEngineUrlRequestJob* job) {
         // A part whose size is known is refused before it is read when it does not fit.
         if (part->size && !page->take(*part->size)) {
             page->refused.insert(*contentId);
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            replyWithRefusedPartPicture(job);
             return;
         }
         paid = part->size.value_or(0);
@@ -343,7 +388,7 @@ void CIDProtocol::requestStarted(QWebEngineUrlRequestJob* job) {
             size = served->copy->written().size();
         const bool known = size.has_value();
         if (known && !page->take(*size)) {
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            replyWithRefusedPartPicture(job);
             return;
         }
         paid = size.value_or(0);

@@ -14,8 +14,9 @@
 //   every request for it reads that one copy as it arrives (from the engine's thread: the copy is
 //   guarded). What the page is served in all, every request counted, is at most
 //   kMaxPartBytesPerPage: a request for a part whose known size no longer fits is refused before
-//   anything of it is read (the page shows its placeholder, the broken picture), and a part of
-//   unknown size that arrives past the bound ends there.
+//   anything of it is read, and answered with the part's placeholder (refusedPartPicture: the
+//   picture file type's icon and a line that says why, where a broken picture showed without a
+//   word); a part of unknown size that arrives past the bound ends there.
 // - HtmlFileUrlProtocol ("vesquor-attachment://local/<path>"): HTML files of the attachment folder
 //   (setAttachmentFolder), with the outside-content policy put before their text; files outside
 //   that folder, and other types, are not found.
@@ -79,6 +80,10 @@ class CIDProtocol : public QWebEngineUrlSchemeHandler {
 public:
     // What one page may be served of its message's parts in all.
     static constexpr qint64 kMaxPartBytesPerPage = 64 * 1024 * 1024;
+    // The picture a part past the bound is answered with (SVG, the size below); it runs nothing.
+    static QByteArray refusedPartPicture();
+    static constexpr int kRefusedPartPictureWidth = 240;
+    static constexpr int kRefusedPartPictureHeight = 60;
 
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
     // The parts of the message shown by the page served from `documentHost` (an outside

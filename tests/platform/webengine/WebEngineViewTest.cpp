@@ -641,7 +641,7 @@ QStringList spellingsOf(const QString& id, int count) {
 
 // A part that the body names under a hundred spellings is asked of its source once and held once;
 // the page is served it while its bound allows (every request counted), and refused beyond: those
-// pictures show as missing.
+// pictures show the part's placeholder (they showed as broken pictures, without a word).
 TEST_F(WebEngineFixture, APartIsAskedForOnceHoweverSpelledAndThePageIsServedItsBoundAtMost) {
     const QString id = u"picture-part@a.example"_qs;
     auto parts = std::make_shared<RecordingParts>();
@@ -667,8 +667,13 @@ TEST_F(WebEngineFixture, APartIsAskedForOnceHoweverSpelledAndThePageIsServedItsB
     const qint64 served = CIDProtocol::kMaxPartBytesPerPage / size;
     EXPECT_EQ(eval(u"String(Array.from(document.images).filter(i => i.naturalWidth == 800).length)"_qs),
               QString::number(served));
+    EXPECT_EQ(eval(u"String(Array.from(document.images).filter(i => i.naturalWidth == %1).length)"_qs.arg(
+                  CIDProtocol::kRefusedPartPictureWidth)),
+              QString::number(100 - served))
+        << "the refused show the part's placeholder";
     EXPECT_EQ(eval(u"String(Array.from(document.images).filter(i => i.naturalWidth == 0).length)"_qs),
-              QString::number(100 - served));
+              u"0"_qs)
+        << "no broken picture";
     const QString host = web->currentUrl()->host().value_or(QString());
     EXPECT_EQ(CIDProtocol::servedBytes(host), served * size);
     EXPECT_LE(CIDProtocol::servedBytes(host), CIDProtocol::kMaxPartBytesPerPage);

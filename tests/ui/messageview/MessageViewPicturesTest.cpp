@@ -299,7 +299,7 @@ TEST_F(MessageViewPictures, PartsReadAheadServeWhatTheStoreHasAtTheRequest) {
 
 // A generated mail that shows one inline part of a few megabytes under a hundred spellings of its
 // content id: the part is read from the store once, the page gets it while its bound allows and
-// shows the rest as missing pictures.
+// shows the part's placeholder for the rest.
 TEST_F(MessageViewPictures, OnePartUnderManySpellingsIsReadOnceAndServedWithinThePageBound) {
     QImage noise(900, 900, QImage::Format_RGB32);
     QRandomGenerator random(11);
@@ -344,8 +344,11 @@ TEST_F(MessageViewPictures, OnePartUnderManySpellingsIsReadOnceAndServedWithinTh
     EXPECT_EQ(
         eval(*screen, u"String(Array.from(document.images).filter(i => i.naturalWidth == 900).length)"_s),
         QString::number(served));
-    EXPECT_EQ(eval(*screen, u"String(Array.from(document.images).filter(i => i.naturalWidth == 0).length)"_s),
-              QString::number(100 - served));
+    EXPECT_EQ(
+        eval(*screen, u"String(Array.from(document.images).filter(i => i.naturalWidth == %1).length)"_s.arg(
+                          ui::CIDProtocol::kRefusedPartPictureWidth)),
+        QString::number(100 - served))
+        << "the refused show the part's placeholder";
     saveScreenshot(u"message_view_one_part_many_spellings"_s);
 }
 
