@@ -9,6 +9,12 @@ bool isBidirectionalControl(char32_t c) {
            (c >= 0x2066 && c <= 0x2069);
 }
 
+bool isInvisibleFiller(char32_t c) {
+    return c == 0x00AD || c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 ||
+           (c >= 0x180B && c <= 0x180F) || c == 0x200B || (c >= 0x2060 && c <= 0x2064) || c == 0x2800 ||
+           c == 0x3164 || c == 0xFEFF || c == 0xFFA0 || (c >= 0x1D173 && c <= 0x1D17A);
+}
+
 QString isolatedOutsideText(const QString& text) {
     QString clean;
     clean.reserve(text.size() + 2);
@@ -22,6 +28,10 @@ QString isolatedOutsideText(const QString& text) {
         }
         if (isBidirectionalControl(c)) {
             needsIsolate = true;
+            continue;
+        }
+        if (isInvisibleFiller(c)) {
+            i += units - 1;
             continue;
         }
         const QChar::Direction direction = QChar::direction(c);

@@ -5,7 +5,9 @@
 // "Invoiceexe.pdf", and an embedding or an unclosed isolate reorders the label's own text around it.
 // Every label, title, token and notification that shows outside text shows isolatedOutsideText(text);
 // a file name made from outside text goes through safeFileName, which drops the same controls
-// (isBidirectionalControl, the one list of both).
+// (isBidirectionalControl, the one list of both). Characters that show nothing, or only a blank,
+// where a letter could stand (zero-width spaces, word joiners, fillers: "photo\u200B.jpg\u200B.exe")
+// are dropped too (isInvisibleFiller): a name shows every character it is made of.
 #pragma once
 
 #include <QtCore/QString>
@@ -17,10 +19,18 @@ namespace fnd {
 // isolates and POP DIRECTIONAL ISOLATE).
 bool isBidirectionalControl(char32_t c);
 
+// U+00AD SOFT HYPHEN, U+034F COMBINING GRAPHEME JOINER, the Hangul fillers U+115F, U+1160, U+3164
+// and U+FFA0, U+17B4 and U+17B5, the Mongolian selectors and vowel separator U+180B to U+180F,
+// U+200B ZERO WIDTH SPACE, U+2060 WORD JOINER to U+2064 (the invisible operators), U+2800 BRAILLE
+// PATTERN BLANK, U+FEFF ZERO WIDTH NO-BREAK SPACE and U+1D173 to U+1D17A (musical formatting).
+// Not the joiners U+200C and U+200D, nor the variation selectors, which scripts and emoji need.
+bool isInvisibleFiller(char32_t c);
+
 inline constexpr char16_t kFirstStrongIsolate = 0x2068;
 inline constexpr char16_t kPopDirectionalIsolate = 0x2069;
 
-// `text` with its bidirectional controls removed and, when it held one or holds a right-to-left
+// `text` with its bidirectional controls and invisible fillers removed and, when it held a control or
+// holds a right-to-left
 // character (Hebrew, Arabic and the like, Arabic digits), put between FIRST STRONG ISOLATE and POP
 // DIRECTIONAL ISOLATE: it is laid out in the direction of its own first strong letter and neither
 // reorders nor is reordered by what stands around it. Text of left-to-right characters without a

@@ -48,7 +48,7 @@ QString cleanFileNameCharacters(const QString& name) {
             continue;
         }
         const char32_t c = unit.unicode();
-        if (isControlCharacter(c) || isBidirectionalControl(c))
+        if (isControlCharacter(c) || isBidirectionalControl(c) || isInvisibleFiller(c))
             continue;
         clean += (c == u'/' || c == u'\\') ? QChar(u'_') : unit;
     }

@@ -18,7 +18,8 @@ inline constexpr qsizetype kMaxFileNameExtensionLength = 32;
 // - control characters (C0, DEL, C1, the line and paragraph separators) and the bidirectional
 //   controls (isBidirectionalControl: U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to
 //   U+2069) are removed, so a name cannot show another extension than it has
-//   ("report.pdf\u202Etxt.exe");
+//   ("report.pdf\u202Etxt.exe"), and so are the invisible fillers of the basic plane
+//   (isInvisibleFiller: zero-width spaces, word joiners, fillers);
 // - "/" and "\" become "_";
 // - a lone surrogate becomes U+FFFD;
 // - a name over kMaxFileNameBytes is shortened at a character boundary (never inside a UTF-8

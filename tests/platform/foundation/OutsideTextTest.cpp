@@ -22,9 +22,14 @@ TEST(OutsideText, ControlsAreRemovedAndTheRestIsolated) {
         // The file name of the same text holds none of the controls either.
         const QString fileName = fnd::safeFileName(c.outside);
         EXPECT_TRUE(std::none_of(fileName.begin(), fileName.end(), [](QChar ch) {
-            return fnd::isBidirectionalControl(ch.unicode());
+            return fnd::isBidirectionalControl(ch.unicode()) || fnd::isInvisibleFiller(ch.unicode());
         })) << fileName.toStdString();
     }
+    // The joiners that scripts and emoji need stay (a family of three, a Persian word).
+    EXPECT_EQ(fnd::isolatedOutsideText(u"\U0001F468\u200D\U0001F469\u200D\U0001F467 photos.zip"_s),
+              u"\U0001F468\u200D\U0001F469\u200D\U0001F467 photos.zip"_s);
+    EXPECT_EQ(fnd::isolatedOutsideText(u"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"_s),
+              testsupport::isolated(u"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"_s));
     // Letters beyond the basic plane are kept whole; an Arabic digit is right-to-left enough.
     EXPECT_EQ(fnd::isolatedOutsideText(u"\U0001F512 Private\u202E"_s),
               testsupport::isolated(u"\U0001F512 Private"_s));
