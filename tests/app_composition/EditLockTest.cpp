@@ -9,6 +9,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ShellServices.h"
 #include "contacts/ManagedObjectContact.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -76,10 +77,16 @@ TEST(EditLock, AListInEditModeHoldsTheScreenSwitchUntilEditingEndsHoweverItEnds)
         delegate.setAppRootViewController(other);
         EXPECT_EQ(delegate.window()->rootViewController(), other) << "the main window's root stays";
 
+        // The change of user's start shows the new user's renaming notice; it is answered here, or it
+        // would stay shown for the process's later cases and move over their windows.
+        for (const auto& alert : ui::AlertView::visibleAlertViews())
+            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
         window.reset();
         composition.tearDown();
         QCoreApplication::sendPostedEvents();
     }
+    // The process's later cases start without a logged-on user, as they would alone.
+    TKUserManager::sharedInstance().setLoggedOnAccountId(QString());
 }
 
 } // namespace edit_lock_test
