@@ -140,7 +140,7 @@ TEST_F(CertificateImport, BothPurposesOfferAChoiceAndAnotherAddressIsRefused) {
     { uitest::saveScreenshot(*window_, QStringLiteral("certificate-import-choice")); }
     auto* encryption = sheet->tableView()->cellForRowAtIndexPath({0, 1});
     ASSERT_NE(encryption, nullptr);
-    EXPECT_EQ(encryption->textLabel()->text(), u"CertImportEncryptionMessage");
+    EXPECT_EQ(encryption->textLabel()->text(), u"Import as Encryption Certificate");
     uitest::tap(*encryption);
     // Encryption is on already: the repeat message.
     ASSERT_TRUE(testsupport::waitUntil(
