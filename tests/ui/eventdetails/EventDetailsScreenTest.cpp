@@ -172,7 +172,7 @@ TEST_F(EventDetailsScreenTest, ResponseOptionsSheetSendsTheMailOrNone) {
         qint32 responseType;
         bool mail;
     } cases[] = {
-        {u"EventDetailsTentativeButton"_s, u"TentativelyAccept"_s, 2, 2, true},
+        {u"EventDetailsTentativeButton"_s, u"Tentatively Accept"_s, 2, 2, true},
         {u"EventDetailsDeclineButton"_s, u"No Response"_s, 3, 4, false},
         {u"EventDetailsAcceptButton"_s, u"Accept"_s, 1, 3, true},
     };
