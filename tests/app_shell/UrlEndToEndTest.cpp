@@ -253,8 +253,12 @@ TEST_F(DesktopFolders, AListenerOfAnotherUserDoesNotTakeTheStart) {
         testsupport::waitUntil([&] { return InstanceChannel::isInstanceRunning() || !app.running(); }, 60));
     ASSERT_TRUE(app.running()) << "it started rather than handing its request over";
     const QString logs = QDir(root).filePath(u"Documents"_s);
-    EXPECT_TRUE(logsContain(logs, u"is held by a listener of another user (uid 65534)"_s));
-    EXPECT_TRUE(logsContain(logs, u"A socket of another user (uid 65534) was at "_s + socket));
+    // The log is written by a thread of its own: a line logged before the listening starts may reach
+    // the file after it.
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return logsContain(logs, u"is held by a listener of another user (uid 65534)"_s); }, 30));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return logsContain(logs, u"A socket of another user (uid 65534) was at "_s + socket); }, 30));
     const auto second = testsupport::runProgram(
         {QStringLiteral(VESQUOR_APPLICATION_PATH), u"--action"_s, u"com.tovrin.3dshortcut.newmessage"_s}, 60,
         environment);
