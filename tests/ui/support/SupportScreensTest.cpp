@@ -193,7 +193,7 @@ TEST_F(SupportScreens, LegalNoticesAndThePrivacyPolicyInEveryLook) {
         SCOPED_TRACE(look.name().toStdString());
         uitest::LookSetUp setUp(look);
         window_ = std::make_shared<Window>(QRectF(QPointF(), look.screenSize()));
-        navigation_ = std::make_shared<NavigationController>(settings_);
+        navigation_ = std::make_shared<AppNavigationController>(settings_);
         window_->setRootViewController(navigation_);
         window_->makeKeyAndVisible();
         auto legal = std::make_shared<LegalNoticesViewController>();
