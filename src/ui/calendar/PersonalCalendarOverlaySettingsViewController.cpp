@@ -21,6 +21,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -382,26 +384,37 @@ PersonalCalendarOverlaySettingsViewController::heightForHeaderInSection(ui::Tabl
 }
 
 std::optional<double>
-PersonalCalendarOverlaySettingsViewController::heightForFooterInSection(ui::TableView& /*table*/,
+PersonalCalendarOverlaySettingsViewController::heightForFooterInSection(ui::TableView& table,
                                                                         qsizetype section) {
-    return rows_.footerHeightForSection(section);
+    const double height = rows_.footerHeightForSection(section);
+    DynamicTypeLabel* label = height > 0 ? footerLabelForSection(section) : nullptr;
+    if (!label || table.bounds().width() <= 0)
+        return height;
+    // The footer's text wraps at the table's width and grows the footer past its height when larger
+    // text needs more lines than it holds.
+    constexpr double kTextMargin = 8;
+    const double text =
+        label->sizeThatFits(QSizeF(table.bounds().width(), std::numeric_limits<double>::max())).height();
+    return std::max(height, std::ceil(text) + 2 * kTextMargin);
+}
+
+DynamicTypeLabel* PersonalCalendarOverlaySettingsViewController::footerLabelForSection(qsizetype section) {
+    using Section = PersonalCalendarOverlaySettingsRows::Section;
+    if (rows_.kindOfSection(section) == Section::Switch && !rows_.overlayEnabled())
+        return footerLabel(turnOnNativeCalendarView_,
+                           fnd::localized(u"Turn on to view events from your Calendar app. Your personal "
+                                          u"calendar isn't public; only you can see them."_s));
+    if (rows_.kindOfSection(section) == Section::Theme)
+        return footerLabel(themeChooserFooterView_,
+                           fnd::localized(u"Choose a color for all the events from accounts selected."_s));
+    return nullptr;
 }
 
 std::shared_ptr<ui::View>
 PersonalCalendarOverlaySettingsViewController::viewForFooterInSection(ui::TableView& /*table*/,
                                                                       qsizetype section) {
-    using Section = PersonalCalendarOverlaySettingsRows::Section;
-    if (rows_.kindOfSection(section) == Section::Switch && !rows_.overlayEnabled())
-        return footerLabel(
-                   turnOnNativeCalendarView_,
-                   fnd::localized(u"Turn on to view events from your Calendar app. Your personal calendar "
-                                  u"isn't public; only you can see them."_s))
-            ->sharedView();
-    if (rows_.kindOfSection(section) == Section::Theme)
-        return footerLabel(themeChooserFooterView_,
-                           fnd::localized(u"Choose a color for all the events from accounts selected."_s))
-            ->sharedView();
-    return nullptr;
+    DynamicTypeLabel* label = footerLabelForSection(section);
+    return label ? label->sharedView() : nullptr;
 }
 
 // ---- the overlay switch

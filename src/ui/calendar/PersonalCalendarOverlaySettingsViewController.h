@@ -159,6 +159,8 @@ private:
     void asyncRefreshCalendar();
     void reload();
     DynamicTypeLabel* footerLabel(std::shared_ptr<DynamicTypeLabel>& slot, const QString& text);
+    // The footer label of a section while the section has one (null otherwise).
+    DynamicTypeLabel* footerLabelForSection(qsizetype section);
 
     bool switchOnWhenAppears_;
     CalendarScreen calendarScreen_;
