@@ -240,16 +240,27 @@ protected:
 
 // The Version row shows the build number (the count of commits in the source's history the build
 // was made from, not a fixed number), and Legal Notices names every library the application and its
-// proxy-script helper link and use, as the system's tools read them from the built programs.
+// proxy-script helper link and use, as the system's tools read them from the built programs. The
+// build records the commit it counted; git counts that commit's history again here, so a commit made
+// since the last build changes nothing. A number given to the build is shown as given.
 TEST_F(SettingsRowsSogo, AboutRowsShowTheBuildNumberAndEveryLinkedLibrary) {
     ASSERT_NO_FATAL_FAILURE(openSettings());
-    const auto count = testsupport::runProgram(
-        {u"git"_s, u"-C"_s, QStringLiteral(VESQUOR_SOURCE_ROOT), u"rev-list"_s, u"--count"_s, u"HEAD"_s});
-    ASSERT_TRUE(count && count->exitCode == 0);
-    const QString commits = QString::fromLatin1(count->output).trimmed();
+    const auto record = testsupport::readTrimmed(QStringLiteral(VESQUOR_BUILD_NUMBER_RECORD));
+    ASSERT_TRUE(record) << "the build wrote no record of its number at " VESQUOR_BUILD_NUMBER_RECORD;
+    QString commits;
+    if (record->startsWith(u"commit "_s)) {
+        const QString commit = record->mid(7);
+        const auto count = testsupport::runProgram(
+            {u"git"_s, u"-C"_s, QStringLiteral(VESQUOR_SOURCE_ROOT), u"rev-list"_s, u"--count"_s, commit});
+        ASSERT_TRUE(count && count->exitCode == 0) << "the build's commit " << commit.toStdString();
+        commits = QString::fromLatin1(count->output).trimmed();
+    } else {
+        ASSERT_EQ(*record, u"given"_s) << "the build is a git checkout's or given its number";
+        commits = QStringLiteral(VESQUOR_GIVEN_BUILD_NUMBER);
+    }
     ASSERT_FALSE(commits.isEmpty());
     EXPECT_EQ(fnd::Bundle::mainBundle().buildNumber(), commits)
-        << "the build was made from the source's present commit (built again after the last commit?)";
+        << "the build's number is the count of the commit it was made from";
     ASSERT_NO_FATAL_FAILURE(bringOnScreen(S::About, R::Version));
     EXPECT_EQ(settings()->cellForRow(R::Version).detailTextLabel()->text(), commits);
     QString why;
