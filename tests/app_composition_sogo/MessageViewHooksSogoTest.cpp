@@ -629,7 +629,9 @@ TEST_P(MessageViewHooksSogoLooks, CancelInTheChooserMovesNothingAndTappedNamesOp
     // A recipient of the expanded header: the contact screen for alice's address.
     ASSERT_TRUE(uitest::activate(*window, u"kExpandDetailsButtonIdentifier"_s));
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->showRecipientDetails() && settled(); }));
-    ASSERT_TRUE(uitest::activate(*window, u"Alice"_s));
+    // The message screen's own recipient: the tablet's mail list beside it may show mail from other
+    // senders named Alice on the shared server.
+    ASSERT_TRUE(uitest::activate(*window, u"Alice"_s, screen->view()));
     contact = waitForContactScreen(*screen);
     ASSERT_TRUE(contact) << "a tap on a recipient opens the contact screen";
     ASSERT_TRUE(contactShows(*contact, u"alice@example.test"_s));

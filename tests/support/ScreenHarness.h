@@ -356,13 +356,16 @@ inline QString shownText(ui::View& view) {
     return {};
 }
 
-// The one visible view named `name` (see above); null with the reason in `why`.
-inline ui::View* findVisible(ui::Window& window, const QString& name, QString* why = nullptr) {
+// The one visible view named `name` (see above) among the views inside `within` (the whole window
+// when none is given: a screen's own controls where other screens beside it show the same names);
+// null with the reason in `why`.
+inline ui::View* findVisibleWithin(ui::Window& window, QWidget* within, const QString& name,
+                                   QString* why = nullptr) {
     window.layoutIfNeeded();
     // By dynamic_cast: ui::View has no meta-object of its own, so findChildren<ui::View*> would take
     // any widget (a web view's, say) as a view.
     QList<ui::View*> views;
-    for (QWidget* widget : window.findChildren<QWidget*>())
+    for (QWidget* widget : (within ? within : &window)->findChildren<QWidget*>())
         if (auto* view = dynamic_cast<ui::View*>(widget))
             views.append(view);
     QStringList hidden;
@@ -398,11 +401,16 @@ inline ui::View* findVisible(ui::Window& window, const QString& name, QString* w
     return nullptr;
 }
 
-// A person's tap on the control named `name`: found as above, then a press and release at the
-// middle of its visible part, delivered to what lies there.
-inline ::testing::AssertionResult activate(ui::Window& window, const QString& name) {
+inline ui::View* findVisible(ui::Window& window, const QString& name, QString* why = nullptr) {
+    return findVisibleWithin(window, nullptr, name, why);
+}
+
+// A person's tap on the control named `name` (inside `within` when given): found as above, then a
+// press and release at the middle of its visible part, delivered to what lies there.
+inline ::testing::AssertionResult activate(ui::Window& window, const QString& name,
+                                           QWidget* within = nullptr) {
     QString why;
-    ui::View* view = findVisible(window, name, &why);
+    ui::View* view = findVisibleWithin(window, within, name, &why);
     if (!view)
         return ::testing::AssertionFailure() << why.toStdString();
     tapAt(window, visibleRectInWindow(*view, window).center());
