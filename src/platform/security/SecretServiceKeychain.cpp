@@ -50,23 +50,29 @@ public:
         }
         ended_.notify_all();
         watch_.join();
+        // A call can end by its own timeout (what was left of the bound) before the watch wakes.
+        if (waits_ == Waits::ForTheService && passed())
+            serviceSilent = true;
         g_object_unref(cancellable_);
     }
     Bound(const Bound&) = delete;
     Bound& operator=(const Bound&) = delete;
 
     GCancellable* cancellable() const { return cancellable_; }
-    bool passed() const { return g_cancellable_is_cancelled(cancellable_); }
+    // Whether the bound passed: cancelled by the watch, or its time spent (a D-Bus call given what
+    // was left of it as its own timeout may end by that timeout before the watch has woken).
+    bool passed() const { return g_cancellable_is_cancelled(cancellable_) || spentMs() >= boundMs_; }
     int boundMs() const { return boundMs_; }
     // What is left of the bound, for a D-Bus call's own timeout (at least 1 ms).
-    int leftMs() const {
-        const auto spent =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_)
-                .count();
-        return std::max(1, boundMs_ - int(spent));
-    }
+    int leftMs() const { return int(std::max<qint64>(1, boundMs_ - spentMs())); }
 
 private:
+    qint64 spentMs() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                     started_)
+            .count();
+    }
+
     const int boundMs_;
     GCancellable* const cancellable_;
     const std::chrono::steady_clock::time_point started_;
