@@ -86,6 +86,10 @@ protected:
     }
     void TearDown() override {
         sogomail::pythonTool(kPeerScript, {u"purge"_s, tag_});
+        // An alert a case left shown (the renaming notice of a case that had no need to answer it)
+        // would follow the next case's key window and take its keys.
+        for (const auto& alert : ui::AlertView::visibleAlertViews())
+            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
         // The mail client's screens and windows go with the composition.
         if (delegate && delegate->window())
             if (auto root = delegate->window()->rootViewController())

@@ -344,6 +344,17 @@ TEST_F(ContactScreensSogo, ANewContactTypedSavedAndDeletedOnTheScreenReachesTheS
 // directory row imported with its button is a new contact the next sync gives the server's address
 // book, read back over CardDAV with python3's vobject.
 TEST_F(ContactScreensSogo, TheSearchShowsBothSectionsAndAnImportedDirectoryRowReachesTheServer) {
+    // The card of an earlier run's import that ended before its clean-up (the shared server keeps
+    // it; the import names the card by the address alone): gone before the case, so that bob's
+    // directory row offers its import again.
+    bool stale = false;
+    for (const auto& card : QJsonDocument::fromJson(cardsTool({u"hrefs"_s, u"bob@example.test"_s})).array())
+        if (card.toObject().value(u"fn"_s).toString() == u"bob@example.test"_s) {
+            cardsTool({u"delete"_s, card.toObject().value(u"href"_s).toString()});
+            stale = true;
+        }
+    if (stale)
+        ASSERT_TRUE(sync());
     const auto local = storeContact(u"Bob"_s, tag);
     auto list = showList();
     ui::SearchBar* bar = list->search().searchBar();
