@@ -37,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Folder;
 class FolderSyncService;
@@ -148,6 +149,12 @@ struct MailListScreens {
 
     // ---- The screens of other areas
 
+    // Cleans ahead the bodies of the account's messages whose rows the list shows, in the order given,
+    // so that the one tapped shows without its cleaning (the message screen's cleaned copies); none:
+    // nothing is cleaned ahead. The list asks once its rows have stood still for a moment.
+    std::function<void(std::vector<store::ManagedObjectID> messages,
+                       const std::shared_ptr<TKExchangeAccount>& account)>
+        cleanBodiesAhead;
     // The message screen the phone list pushes for a message; `position` is null where no previous
     // and next control is wanted (a conversation's single message, a search result). The title is
     // the navigation title ("3 of 10"), empty for none.
