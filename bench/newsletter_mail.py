@@ -5,10 +5,10 @@ server's mail side, for measuring its opening in the release application:
   bench/newsletter_mail.py <subject> [--pictures N]
 
 The HTML is the benchmarks' body of about 1 MB (a style sheet, nested tables, a picture per offer
-named by cid:, a script and a click handler per offer for the cleaner to remove); the first N
-pictures (20 unless given) go with it as inline parts of a multipart/related message, the project's
-own artwork in turn (resources/images, sorted by name), so that the opening asks the server for a few
-parts only. SMTP on 127.0.0.1:20025 (the server's README), from bob to alice.
+named by cid:, a script and a click handler per offer for the cleaner to remove); its pictures go
+with it as inline parts of a multipart/related message (the first N with --pictures; all 2,203
+unless given), the project's own artwork in turn (resources/images, sorted by name), as the
+benchmarks store them. SMTP on 127.0.0.1:20025 (the server's README), from bob to alice.
 """
 import argparse
 import pathlib
@@ -41,7 +41,7 @@ def newsletter_html():
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("subject")
-    parser.add_argument("--pictures", type=int, default=20)
+    parser.add_argument("--pictures", type=int, default=None)
     options = parser.parse_args()
     artwork = sorted(ARTWORK.glob("*.png"))
     if not artwork:
@@ -51,9 +51,11 @@ def main():
     message["To"] = "Alice <alice@example.test>"
     message["Subject"] = options.subject
     message.set_content("This newsletter is best read as HTML.\n")
-    message.add_alternative(newsletter_html(), subtype="html")
+    text = newsletter_html()
+    message.add_alternative(text, subtype="html")
     html = message.get_payload()[1]
-    for picture in range(options.pictures):
+    count = text.count('src="cid:') if options.pictures is None else options.pictures
+    for picture in range(count):
         data = artwork[picture % len(artwork)].read_bytes()
         html.add_related(data, maintype="image", subtype="png", cid=f"<pic{picture}@example>",
                          filename=f"pic{picture}.png", disposition="inline")

@@ -112,7 +112,10 @@ TekuNotesMenu& MessageViewController::bodyEditMenu() {
 }
 
 void MessageViewController::installBodyPresses() {
-    bodyEditMenu().initializeMenuControllerItems();
+    // The menu's notes items are made when a menu is about to show (the notes application may come
+    // and go meanwhile): asking for it here ran the desktop's handler query, two programs waited for
+    // on the main thread, in every opening of a message, before its page could start.
+    bodyEditMenu();
     if (!bodyPresses_)
         bodyPresses_ = std::make_unique<BodyPresses>(
             *this, ui::weakAction(this, &MessageViewController::onWebViewTapped), isPad());

@@ -274,6 +274,31 @@ TEST_P(MessageViewEditMenu, NewAndAddToExistingHandTheSelectedTextToTheNotesAppl
 // Copy, from the menu and from the keyboard, puts the selected text on the clipboard where the
 // message allows it; from a rights-managed message that forbids copying the keyboard copies
 // nothing (and the menu has no Copy).
+// Whether the notes application is there is asked of the desktop (its handler query runs programs,
+// waited for) only when a menu is about to show, never while a message opens.
+TEST_F(MessageViewCopy, OpeningAMessageAsksTheDesktopNothingUntilItsMenuShows) {
+    std::vector<MessageItemPtr> messages{phraseMessage(u"asked"_s, false), phraseMessage(u"next"_s, false)};
+    ASSERT_TRUE(context_->save());
+    int asked = 0;
+    fnd::UrlOpener::setHandlers(
+        [&asked](const fnd::Url& url) {
+            ++asked;
+            const QString scheme = url.scheme().value_or(QString());
+            return scheme == u"tvnnotesex" || scheme == u"tvnnotes";
+        },
+        [](const fnd::Url&) { return false; });
+    showList(messages);
+    MessageViewController* screen = open(0);
+    ASSERT_TRUE(screen);
+    screen->setMessage(messages[1]);
+    ASSERT_TRUE(waitForPage(*screen));
+    EXPECT_EQ(asked, 0) << "opening and showing messages ask nothing of the desktop";
+    ASSERT_TRUE(selectPhrase(*screen));
+    EXPECT_EQ(menuAfterRightPress(*screen), (QStringList{u"Copy"_s, u"Create note"_s}));
+    EXPECT_GT(asked, 0) << "the menu about to show asks";
+    ASSERT_NO_FATAL_FAILURE(hideMenu());
+}
+
 TEST_F(MessageViewCopy, TheMenusAndTheKeyboardsCopyFollowTheMessagesRights) {
     std::vector<MessageItemPtr> messages{phraseMessage(u"open"_s, false), phraseMessage(u"closed"_s, true)};
     ASSERT_TRUE(context_->save());
