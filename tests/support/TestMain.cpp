@@ -66,6 +66,11 @@ public:
                 QFile::remove(entry.absoluteFilePath());
         }
         fnd::UserDefaults::resetStandardUserDefaults();
+        // Analytics hits the composed mail client queues go to loopback's discard port, never to the
+        // public endpoint (MeasurementProtocolClient::endpointDefaultsKey(); a case that checks the
+        // hits names a stand-in of its own).
+        fnd::UserDefaults::standardUserDefaults().registerDefaults(
+            {{QStringLiteral("AnalyticsBatchEndpoint"), QStringLiteral("http://127.0.0.1:9/batch")}});
     }
 };
 
