@@ -46,6 +46,7 @@
 #include "ui/toolkit/NavigationTitles.h"
 #include "ui/toolkit/ToolbarControllers.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -122,7 +123,21 @@ protected:
     // of its own without the title fails the case.
     void swipeAndTap(const QString& subject, const QString& title) {
         bool own = false;
-        for (int attempt = 0; attempt < 5 && !own; ++attempt) {
+        for (int attempt = 0; attempt < 10 && !own; ++attempt) {
+            // Each try waits for a moment without arrivals (at most 10 s): under load the other
+            // binaries' mail comes in faster than a swipe is made.
+            qsizetype settled = -1;
+            QElapsedTimer still;
+            testsupport::waitUntil(
+                [&] {
+                    const qsizetype now = table().numberOfRowsInSection(0);
+                    if (now != settled) {
+                        settled = now;
+                        still.start();
+                    }
+                    return still.elapsed() >= 750;
+                },
+                10);
             const qsizetype row = shownRow(subject);
             ASSERT_GE(row, 0) << subject.toStdString();
             const qsizetype rows = table().numberOfRowsInSection(0);
