@@ -33,6 +33,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/RefreshControl.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableViewCell.h"
@@ -61,6 +62,7 @@
 #include "ui/toolkit/RXTokenField.h"
 #include "ui/toolkit/SettingsCells.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
@@ -167,11 +169,34 @@ protected:
                     return;
                 }
         };
+        // A mail the server's push did not tell of within half a minute (under a whole run's load
+        // it can keep quiet for minutes) is fetched by a pull on the list, as a person pulls.
+        const auto pull = [&] {
+            auto* root = window->rootViewController().get();
+            auto* list =
+                root ? dynamic_cast<MessageFolderViewController*>(root->topmostViewController()) : nullptr;
+            ui::TableView* table = list ? list->tableView() : nullptr;
+            if (!table)
+                return;
+            const QRectF frame = table->convertRectToView(table->bounds(), nullptr);
+            const QPointF from = frame.topLeft() + QPointF(frame.width() / 2, 40);
+            table->setContentOffset({0, 0});
+            uitest::drag(*window, from, from + QPointF(0, 4 * ui::RefreshControl::kHeight));
+        };
+        QElapsedTimer waited;
+        waited.start();
+        qint64 pulledAt = 0;
         QString why;
         const bool shown = testsupport::waitUntil(
             [&] {
                 bringIntoSight();
-                return uitest::findVisible(*window, subject, &why) != nullptr;
+                if (uitest::findVisible(*window, subject, &why))
+                    return true;
+                if (waited.elapsed() - pulledAt >= 30000) {
+                    pulledAt = waited.elapsed();
+                    pull();
+                }
+                return false;
             },
             seconds);
         EXPECT_TRUE(shown) << why.toStdString();
