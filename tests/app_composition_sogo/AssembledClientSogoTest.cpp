@@ -102,6 +102,10 @@ protected:
         // Inbox as the same device (two at once make the server hand each the other's changes).
         if (const auto account = ASController::sharedInstance().accountWithId(accountId))
             EXPECT_TRUE(testsupport::waitUntil([&] { return account->waitingSyncThreadCount() == 0; }, 180));
+        // The case's accounts end with it: their engines' pings and the syncs those start went on
+        // into the next cases (one process holds them all), and, as the same device of the same
+        // user, took the next case's new mail from the server before its own account asked.
+        ASController::sharedInstance().removeAllAccountsForTesting();
         ToolAsAUserFixture::TearDown();
     }
     // Launches the application as main() does: composed, then the launch into the diagnostics tool.
