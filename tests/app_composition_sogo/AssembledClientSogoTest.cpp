@@ -681,12 +681,15 @@ TEST_F(AssembledClient, ANormalStartAfterAPassedRunLogsNoError) {
     ASSERT_NO_FATAL_FAILURE(passALaterRun());
     ASSERT_TRUE(quitAsMainDoes());
 
-    const QString subject = u"Normal start "_s + tag_;
-    sogomail::pythonTool(kPeerScript, {u"deliver"_s, subject});
     const size_t before = testsupport::loggedLines().size();
     beginANewProcess();
     ASSERT_NO_FATAL_FAILURE(launch());
     showInbox();
+    // New mail once the mail client runs. (Delivered before this start, the server handed it at
+    // times to a sync the last start's cancelled push began as it ended, under a whole run's load,
+    // and this start's Inbox never got it.)
+    const QString subject = u"Normal start "_s + tag_;
+    sogomail::pythonTool(kPeerScript, {u"deliver"_s, subject});
     ASSERT_TRUE(waitForTheInboxRow(subject));
     ASSERT_TRUE(waitForTheSyncsToEnd());
     fnd::MainLoop::runFor(1); // what is logged a moment after a sync ended (a failure's alert)
