@@ -33,7 +33,6 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/RefreshControl.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableViewCell.h"
@@ -182,10 +181,8 @@ protected:
             ui::TableView* table = list ? list->tableView() : nullptr;
             if (!table)
                 return;
-            const QRectF frame = table->convertRectToView(table->bounds(), nullptr);
-            const QPointF from = frame.topLeft() + QPointF(frame.width() / 2, 40);
             table->setContentOffset({0, 0});
-            uitest::drag(*window, from, from + QPointF(0, 4 * ui::RefreshControl::kHeight));
+            uitest::pullToRefresh(*window, *table);
         };
         QElapsedTimer waited;
         waited.start();

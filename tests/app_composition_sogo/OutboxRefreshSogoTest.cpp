@@ -75,12 +75,7 @@ protected:
         return label ? label->text() : QString();
     }
     // A pull past the refresh control's threshold with a real drag.
-    void pull() {
-        ui::TableView& table = *list->tableView();
-        const QRectF frame = table.convertRectToView(table.bounds(), nullptr);
-        const QPointF from = frame.topLeft() + QPointF(frame.width() / 2, 40);
-        uitest::drag(*window, from, from + QPointF(0, 4 * ui::RefreshControl::kHeight));
-    }
+    void pull() { uitest::pullToRefresh(*window, *list->tableView()); }
 };
 
 TEST_P(OutboxRefreshSogo, APullOnTheOutboxRetriesTheFailedSendAndTheLineSaysSendingMail) {

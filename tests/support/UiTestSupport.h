@@ -4,6 +4,8 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -115,6 +117,14 @@ inline void drag(ui::Window& window, const QPointF& from, const QPointF& to, int
                  QPointF(window.mapToGlobal(p.toPoint())));
     }
     QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(&window, to.toPoint()));
+}
+
+// A person's pull to refresh on a table: a drag down from near its top, far enough for its refresh
+// control; `x` is the start's distance from the table's left edge (its middle when negative).
+inline void pullToRefresh(ui::Window& window, ui::TableView& table, double x = -1) {
+    const QRectF frame = table.convertRectToView(table.bounds(), nullptr);
+    const QPointF from = frame.topLeft() + QPointF(x < 0 ? frame.width() / 2 : x, 40);
+    drag(window, from, from + QPointF(0, 4 * ui::RefreshControl::kHeight));
 }
 
 // The mouse wheel turned at a point of the window by `notches` (positive: away from the user, which

@@ -159,11 +159,7 @@ protected:
         return label ? label->text() : QString();
     }
     // A pull past the refresh control's threshold with a real drag.
-    void pull() {
-        const QRectF frame = table().convertRectToView(table().bounds(), nullptr);
-        const QPointF from = frame.topLeft() + QPointF(180, 40);
-        uitest::drag(*window, from, from + QPointF(0, 4 * ui::RefreshControl::kHeight));
-    }
+    void pull() { uitest::pullToRefresh(*window, table(), 180); }
     // One column of the message with the subject as SQLite reads the store file.
     QString column(const QString& subject, const QString& name) {
         const auto rows = testsupport::querySqliteFile(
