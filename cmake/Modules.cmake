@@ -104,11 +104,17 @@ function(vesquor_link_project_libraries_first target)
     endif()
 endfunction()
 
+# The sources of DIR's folders and their subfolders; with FLAT those of the folders alone (a subfolder
+# that makes a library of its own).
 function(vesquor_add_library target)
-    cmake_parse_arguments(ARG "" "PCH" "DIR;DEPS;PRIVATE_DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "FLAT" "PCH" "DIR;DEPS;PRIVATE_DEPS" ${ARGN})
+    set(_glob GLOB_RECURSE)
+    if(ARG_FLAT)
+        set(_glob GLOB)
+    endif()
     set(_sources)
     foreach(_dir IN LISTS ARG_DIR)
-        file(GLOB_RECURSE _found CONFIGURE_DEPENDS
+        file(${_glob} _found CONFIGURE_DEPENDS
             "${VESQUOR_SRC_ROOT}/${_dir}/*.cpp"
             "${VESQUOR_SRC_ROOT}/${_dir}/*.h")
         list(APPEND _sources ${_found})

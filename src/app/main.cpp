@@ -1,7 +1,8 @@
 // Process entry of the application: the checks before the application object (a display, the data
-// folder), the application object, the hand-over to a running instance, the composition
-// (ApplicationComposition) and the launch into the diagnostics tool.
+// folder), the application object, the hand-over to a running instance, the process's model services
+// and the composition over them (ApplicationComposition) and the launch into the diagnostics tool.
 #include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InstanceChannel.h"
 #include "app/shell/RemoteNotificationPayload.h"
@@ -437,7 +438,8 @@ int main(int argc, char** argv) {
         if (!quitRequested().isValid())
             quitRequested().start();
     });
-    ApplicationComposition composition = ApplicationComposition::compose();
+    // The process's model services, made once, and the application composed over them.
+    ApplicationComposition composition = ApplicationComposition::compose(processModelServices());
     std::shared_ptr<AppDelegate> delegate = composition.delegate;
     InstanceChannel channel;
     channel.listen(

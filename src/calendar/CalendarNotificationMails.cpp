@@ -120,8 +120,12 @@ void CalendarNotificationMails::install(std::shared_ptr<CalendarNotificationMail
 
 namespace CalendarModelServices {
 
+std::shared_ptr<MessageCalendar> mailModelServices() {
+    return std::make_shared<CalendarMessageServices>();
+}
+
 void installMailModelServices() {
-    MailModelServices::setCalendar(std::make_shared<CalendarMessageServices>());
+    MailModelServices::setCalendar(mailModelServices());
 }
 
 } // namespace CalendarModelServices

@@ -49,7 +49,11 @@ public:
     static void install(std::shared_ptr<CalendarNotificationMails> mails);
 };
 
+class MessageCalendar;
+
 namespace CalendarModelServices {
-// Installs the calendar's side of meeting mail in the mail model (MailModelServices::setCalendar).
+// The calendar's side of meeting mail, as the mail model takes it.
+std::shared_ptr<MessageCalendar> mailModelServices();
+// Installs it in the mail model (MailModelServices::setCalendar).
 void installMailModelServices();
 } // namespace CalendarModelServices

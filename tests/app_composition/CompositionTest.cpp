@@ -3,6 +3,7 @@
 // it stays empty in this build. The list of hooks checked is printed with each one's state.
 #include "TestSupport.h"
 #include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "app/shell/AppDelegate.h"
 
 #include <QtCore/QFile>
@@ -37,7 +38,7 @@ QMap<QString, QString> allowedEmptyHooks() {
 }
 
 TEST(ApplicationComposition, EveryHookIsFilledOrAllowedEmptyWithItsReason) {
-    ApplicationComposition composition = ApplicationComposition::compose();
+    ApplicationComposition composition = ApplicationComposition::compose(processModelServices());
     const std::vector<ApplicationComposition::Hook> hooks = composition.hooks();
     composition.tearDown();
     const QMap<QString, QString> allowed = allowedEmptyHooks();
@@ -69,7 +70,7 @@ TEST(ApplicationComposition, EveryHookIsFilledOrAllowedEmptyWithItsReason) {
 
 // The hooks the allow-list leaves to the delegate's start-up chain are filled once the chain ran.
 TEST(ApplicationComposition, TheStartUpChainFillsTheHooksLeftToIt) {
-    ApplicationComposition composition = ApplicationComposition::compose();
+    ApplicationComposition composition = ApplicationComposition::compose(processModelServices());
     composition.delegate->performCoreAppInitializationWithOptions({});
     const std::vector<ApplicationComposition::Hook> hooks = composition.hooks();
     const QMap<QString, QString> allowed = allowedEmptyHooks();

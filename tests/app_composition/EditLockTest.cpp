@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ShellServices.h"
 #include "contacts/ManagedObjectContact.h"
@@ -54,7 +55,7 @@ TEST(EditLock, AListInEditModeHoldsTheScreenSwitchUntilEditingEndsHoweverItEnds)
     for (const auto& ending : endings) {
         SCOPED_TRACE(ending.name);
         TKUserManager::sharedInstance().setLoggedOnAccountId(account->accountId());
-        ApplicationComposition composition = ApplicationComposition::compose();
+        ApplicationComposition composition = ApplicationComposition::compose(processModelServices());
         AppDelegate& delegate = *composition.delegate;
         auto window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
         window->setRootViewController(ShellServices::shared().contactsNavigationController());

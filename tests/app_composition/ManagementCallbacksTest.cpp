@@ -14,6 +14,7 @@
 #include "ManagementTestSupport.h"
 #include "TestSupport.h"
 #include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "app/shell/AppDelegate.h"
 #include "management/bridge/TvnWrapperApi.h"
 #include "platform/foundation/FileManager.h"
@@ -51,7 +52,7 @@ protected:
         // The crash reports' uploads stay on loopback (nothing listens there).
         fnd::UserDefaults::standardUserDefaults().setStringForKey(u"http://127.0.0.1:9/"_s,
                                                                   u"CrashUploadBaseURL"_s);
-        composition.emplace(ApplicationComposition::compose());
+        composition.emplace(ApplicationComposition::compose(processModelServices()));
     }
     void TearDown() override {
         if (composition)

@@ -4,6 +4,7 @@
 // presented in the main window hides it until dismissed; covering closes the menu when it is out.
 #include "TestSupport.h"
 #include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ShellServices.h"
 #include "platform/ui/ViewController.h"
@@ -31,7 +32,7 @@ std::shared_ptr<CustomActionSheet> sheetIn(ui::View& view) {
 
 TEST(MenuTabCover, SheetsAndPresentedScreensHideTheTabUntilTheLastHasGone) {
     ASSERT_TRUE(StoreStack::sharedInstance()->managedObjectContext());
-    ApplicationComposition composition = ApplicationComposition::compose();
+    ApplicationComposition composition = ApplicationComposition::compose(processModelServices());
     composition.delegate->performCoreAppInitializationWithOptions({});
     const auto window = composition.delegate->window();
     ASSERT_TRUE(window);

@@ -7,6 +7,7 @@
 #include "activesync/services/BackgroundMailServices.h"
 #include "activesync/services/SendMailService.h"
 #include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "app/shell/AppDelegate.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 namespace protected_data_test {
 
 TEST(ProtectedData, TheDelegatesStateReachesTheOutboxAndTheAttachmentDownloads) {
-    ApplicationComposition composition = ApplicationComposition::compose();
+    ApplicationComposition composition = ApplicationComposition::compose(processModelServices());
     ASSERT_TRUE(composition.delegate);
     // As the mail client's start-up installs them.
     BackgroundMailServices::install();

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "calendar/CalendarItem.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
@@ -131,7 +132,7 @@ protected:
             composition_->tearDown();
         }
         useLook(look);
-        composition_.emplace(ApplicationComposition::compose());
+        composition_.emplace(ApplicationComposition::compose(processModelServices()));
         return *composition_;
     }
     Mailbox mailbox_;

@@ -19,6 +19,7 @@
 #include "ToolAsAUserFixture.h"
 #include "activesync/ascontroller/ASController.h"
 #include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InstanceChannel.h"
 #include "app/shell/ShellServices.h"
@@ -109,7 +110,7 @@ protected:
     }
     // Launches the application as main() does: composed, then the launch into the diagnostics tool.
     void launch() override {
-        composition_ = ApplicationComposition::compose();
+        composition_ = ApplicationComposition::compose(processModelServices());
         delegate = composition_.delegate;
         ASSERT_TRUE(delegate->didFinishLaunchingWithOptions({}));
         ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->window() != nullptr; }, 60));

@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "app/shell/ShellServices.h"
 #include "mail/FileAttachment.h"
 #include "mail/MessageItem.h"
@@ -107,7 +108,7 @@ protected:
     // browser.
     void startWithBrowser(const uitest::Look& wanted) {
         look.emplace(wanted);
-        composition.emplace(ApplicationComposition::compose());
+        composition.emplace(ApplicationComposition::compose(processModelServices()));
         const auto panes = std::dynamic_pointer_cast<MailListPanes>(MailInterface::shared().panes());
         ASSERT_TRUE(panes) << "the mail list's panes are installed";
         window = std::make_shared<ui::Window>(QRectF(QPointF(), wanted.screenSize()));

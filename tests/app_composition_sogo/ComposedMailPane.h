@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "app/shell/ShellServices.h"
 #include "mail/MessageItem.h"
 #include "platform/ui/AlertController.h"
@@ -84,7 +85,7 @@ protected:
     // The application composed in the look, its mail pane showing alice's Inbox.
     void startWithInbox(const uitest::Look& wanted) {
         look.emplace(wanted);
-        composition.emplace(ApplicationComposition::compose());
+        composition.emplace(ApplicationComposition::compose(processModelServices()));
         const auto panes = std::dynamic_pointer_cast<MailListPanes>(MailInterface::shared().panes());
         ASSERT_TRUE(panes) << "the mail list's panes are installed";
         window = std::make_shared<ui::Window>(QRectF(QPointF(), wanted.screenSize()));

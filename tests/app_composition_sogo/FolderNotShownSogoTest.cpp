@@ -12,6 +12,7 @@
 #include "ToolAsAUserFixture.h"
 #include "activesync/ascontroller/ASController.h"
 #include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "diagnostics/ui/EASTestReportScreens.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/FileSavePanel.h"
@@ -37,7 +38,7 @@ protected:
         ToolAsAUserFixture::TearDown();
     }
     void launch() override {
-        composition_ = ApplicationComposition::compose();
+        composition_ = ApplicationComposition::compose(processModelServices());
         delegate = composition_.delegate;
         ASSERT_TRUE(delegate->didFinishLaunchingWithOptions({}));
         ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->window() != nullptr; }, 60));

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "app/shell/ShellServices.h"
 #include "mail/FileAttachment.h"
 #include "mail/MessageItem.h"
@@ -90,7 +91,7 @@ protected:
     // The application composed in the look, its mail pane on the Inbox.
     void start(const uitest::Look& wanted) {
         look.emplace(wanted);
-        composition.emplace(ApplicationComposition::compose());
+        composition.emplace(ApplicationComposition::compose(processModelServices()));
         panes = std::dynamic_pointer_cast<MailListPanes>(MailInterface::shared().panes());
         ASSERT_TRUE(panes) << "the mail list's panes are installed";
         window = std::make_shared<ui::Window>(QRectF(QPointF(), wanted.screenSize()));

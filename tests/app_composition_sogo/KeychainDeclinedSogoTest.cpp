@@ -12,6 +12,7 @@
 #include "ToolAsAUserFixture.h"
 #include "activesync/ascontroller/ASController.h"
 #include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "management/credentials/SecureCredentialManager.h"
 #include "platform/security/Keychain.h"
 #include "store/TKUserManager.h"
@@ -50,7 +51,7 @@ protected:
         ToolAsAUserFixture::TearDown();
     }
     void launch() override {
-        composition_ = ApplicationComposition::compose();
+        composition_ = ApplicationComposition::compose(processModelServices());
         delegate = composition_.delegate;
         ASSERT_TRUE(delegate->didFinishLaunchingWithOptions({}));
         ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->window() != nullptr; }, 60));

@@ -30,6 +30,7 @@
 #include "UiTestSupport.h"
 #include "activesync/services/ClientChangePushService.h"
 #include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "app/shell/ShellServices.h"
 #include "contacts/ManagedObjectContact.h"
 #include "mail/FileAttachment.h"
@@ -97,7 +98,7 @@ protected:
     // bob's mail delivered over SMTP).
     void startWithInbox(const uitest::Look& wanted, std::function<void()> put = {}) {
         look.emplace(wanted);
-        composition.emplace(ApplicationComposition::compose());
+        composition.emplace(ApplicationComposition::compose(processModelServices()));
         const auto panes = std::dynamic_pointer_cast<MailListPanes>(MailInterface::shared().panes());
         ASSERT_TRUE(panes) << "the mail list's panes are installed";
         window = std::make_shared<ui::Window>(QRectF(QPointF(), wanted.screenSize()));

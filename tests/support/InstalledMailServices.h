@@ -16,6 +16,12 @@ public:
     enum class Outbox { Idle, Sending };
     explicit InstalledMailServices(Outbox outbox = Outbox::Sending) {
         installBackgroundMailServices();
+        // The meeting mails, through the outbox, as the application's composition installs them.
+        CalendarNotificationMails::install(std::make_shared<SendCalendarNotificationMails>());
+        CalendarModelServices::installMailModelServices();
+        SendCalendarNotificationMail::setOutboxSubmission([](const store::ManagedObjectID& message) {
+            SendMailService::sharedInstance()->queueMessageForDeliveryWithMessageId(message);
+        });
         if (outbox == Outbox::Sending) {
             SendMailService::resetSharedInstanceForTesting();
             SendMailService::sharedInstance()->setProtectedDataAvailable(true);

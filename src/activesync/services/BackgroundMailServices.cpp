@@ -178,10 +178,4 @@ void installBackgroundMailServices() {
     BackgroundMailServices::install();
     OutboxAttachmentDownloads::install(std::make_shared<ServiceOutboxAttachmentDownloads>(
         BackgroundMailServices::sharedInstance()->attachmentDownloadService()));
-    CalendarNotificationMails::install(std::make_shared<SendCalendarNotificationMails>());
-    CalendarModelServices::installMailModelServices();
-    // The meeting mails go out through the outbox like any other message.
-    SendCalendarNotificationMail::setOutboxSubmission([](const store::ManagedObjectID& message) {
-        SendMailService::sharedInstance()->queueMessageForDeliveryWithMessageId(message);
-    });
 }

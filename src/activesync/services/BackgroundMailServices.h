@@ -67,6 +67,8 @@ private:
     std::weak_ptr<AttachmentDownloadService> service_;
 };
 
-// Installs the controller's services, the outbox's attachment downloads over the shared download
-// service and the calendar model's meeting mails.
+// Installs the controller's services and the outbox's attachment downloads over the shared download
+// service. The delegate's start-up chain calls it once the store is open: the download service, made
+// here, reads the store's pending prefetches when auto-download is on. (The calendar model's meeting
+// mails and their way into the outbox need no store: the application's composition installs them.)
 void installBackgroundMailServices();

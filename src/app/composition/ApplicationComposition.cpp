@@ -1,8 +1,10 @@
 #include "app/composition/ApplicationComposition.h"
 
 #include "activesync/services/ClientChangePushService.h"
+#include "activesync/services/SendCalendarNotificationMail.h"
+#include "activesync/services/SendMailService.h"
 #include "activesync/setup/DiagnosticsServices.h"
-#include "app/composition/CompositionParts.h"
+#include "app/composition/areas/CompositionParts.h"
 #include "app/openurl/PasteboardMessage.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/RemoteNotificationPayload.h"
@@ -52,6 +54,7 @@
 #include "ui/support/SupportServices.h"
 #include "ui/toolkit/CustomActionSheet.h"
 #include "ui/toolkit/DeviceUtils.h"
+#include "ui/toolkit/ScreenSwitchLock.h"
 #include "ui/toolkit/ToolbarControllers.h"
 
 using namespace Qt::StringLiterals;
@@ -91,12 +94,7 @@ void logKeychainChoices() {
 
 } // namespace
 
-std::shared_ptr<store::ManagedObjectContext> composition::storeMainContext() {
-    const auto stack = StoreStack::sharedInstance();
-    return stack ? stack->managedObjectContext() : nullptr;
-}
-
-ApplicationComposition ApplicationComposition::compose() {
+ApplicationComposition ApplicationComposition::compose(ModelServices model) {
     // 1. Process-wide services.
     // The keychain's choice of store, and a switch to its file store, are said in the log (the
     // keychain is first used by the launch).
@@ -104,11 +102,18 @@ ApplicationComposition ApplicationComposition::compose() {
     // The mail model's S/MIME processing and rights-management licences, its calendar side (meeting
     // mails) and its contacts side (a sender read from the server is taught to the suggestions).
     installMessageSecurityServices();
-    CalendarModelServices::installMailModelServices();
+    MailModelServices::setCalendar(model.calendarMail);
+    // The organiser's meeting mails (the calendar model's, the event editor's) go out through the
+    // outbox like any other message.
+    CalendarNotificationMails::install(model.meetingMails);
+    SendCalendarNotificationMail::setOutboxSubmission(
+        [outbox = model.outbox](const store::ManagedObjectID& message) {
+            outbox()->queueMessageForDeliveryWithMessageId(message);
+        });
     ContactsServices::installMailModelServices();
     // A contact marked for upload (a VIP change) is pushed by the client-change push service.
     ContactsServices::setClientChangeHandler(
-        [] { ClientChangePushService::sharedInstance().setRegisterClientChangeOccurred(true); });
+        [push = model.clientChangePush] { push->setRegisterClientChangeOccurred(true); });
     // The settings' display-dependent defaults follow the screens' idiom and size.
     Settings::setDisplayFactsProvider([] {
         return Settings::DisplayFacts{ui::Device::currentDevice().userInterfaceIdiom() ==
@@ -120,27 +125,28 @@ ApplicationComposition ApplicationComposition::compose() {
     XdgUrlOpener::install();
     // The contact screens' services, the contacts and menus' interfaces (the calendar's event screens
     // open contact screens with them).
-    composition::HomeParts home = composition::makeHome(ShellServices::shared());
+    composition::HomeParts home = composition::makeHome(model, ShellServices::shared());
     // The compose screens' services (the calendar's event screens, the settings screen and the areas'
     // entries open compose screens with them).
-    const std::shared_ptr<ComposeServices> composing = composition::composeServices(home.contactScreens);
+    const std::shared_ptr<ComposeServices> composing =
+        composition::composeServices(model, home.contactScreens);
     const std::shared_ptr<const ComposeServices> compose = composing;
     // The message view's and the attachment screens' services (the settings screen's panes below
     // reach the offline files' manager), then compose's hooks into them (the cycle closed).
     const auto messageView = std::make_shared<composition::MessageViewParts>(
-        composition::composeMessageView(home.contactScreens, compose));
+        composition::composeMessageView(model, home.contactScreens, compose));
     composition::completeComposeServices(*composing, *messageView);
     const auto calendar = std::make_shared<const composition::CalendarParts>(composition::composeCalendar(
-        home.contactScreens, home.mailInterface, compose, messageView->attachments));
+        model, home.contactScreens, home.mailInterface, compose, messageView->attachments));
 
     // 2. The settings area's services, the menus' panes and the settings import's follow-ups.
     const std::shared_ptr<composition::SettingsArea> settingsArea =
-        composition::composeSettingsArea(calendar->interface, compose, messageView->offlineFiles);
+        composition::composeSettingsArea(model, calendar->interface, compose, messageView->offlineFiles);
     const std::shared_ptr<MailPanes> panes =
-        composition::makeApplicationPanes(settingsArea->settings, calendar->interface, home.contacts);
+        composition::makeApplicationPanes(model, settingsArea->settings, calendar->interface, home.contacts);
     // An applied settings import reloads the settings screen (when it was made) and tells the contact
     // list of a new name order.
-    SettingsExportImportManager::sharedInstance()->setImportFollowUps(
+    model.settingsTransfer()->setImportFollowUps(
         {[weakPanes = std::weak_ptr<MailPanes>(panes)] {
              const auto shown = weakPanes.lock();
              if (const auto settings = shown ? std::dynamic_pointer_cast<SettingsViewController>(
@@ -155,7 +161,7 @@ ApplicationComposition ApplicationComposition::compose() {
     // The mail list's services, built once, with the message, compose and attachments screens it
     // opens; its panes behind the menus and the hand-overs that open mail.
     const std::shared_ptr<const MailListScreens> mailList =
-        composition::mailListScreens(home.contactScreens, compose, *messageView);
+        composition::mailListScreens(model, home.contactScreens, compose, *messageView);
     // Expired offline files go at start and each time the application becomes active.
     messageView->offlineFiles->startPurgingExpiredOfflineAttachments();
     OmbrelManager::install(ShellServices::shared());
@@ -166,35 +172,31 @@ ApplicationComposition ApplicationComposition::compose() {
     composition::installMeetingScreens(*calendar, *messageView->messageView);
     home.contacts->installShellServices(ShellServices::shared());
     compose::installShellServices(ShellServices::shared(), compose);
-    composition::composeNotificationsAndPush(ShellServices::shared());
+    composition::composeNotificationsAndPush(model, ShellServices::shared());
     ShellServices::shared().exportSettingsUsingPopulatedMessageItem =
-        [](const std::shared_ptr<MessageItem>& message, const std::optional<fnd::Url>& successReturnUrl) {
-            SettingsExportImportManager::sharedInstance()->exportSettingsUsingPopulatedMessageItem(
-                message, successReturnUrl);
+        [transfer = model.settingsTransfer](const std::shared_ptr<MessageItem>& message,
+                                            const std::optional<fnd::Url>& successReturnUrl) {
+            transfer()->exportSettingsUsingPopulatedMessageItem(message, successReturnUrl);
         };
 
     // 4. The delegate and the hooks that reach it.
-    auto delegate = std::make_shared<AppDelegate>();
+    auto delegate = std::make_shared<AppDelegate>(model.switchLock);
     AppDelegate::setApplicationDelegate(delegate);
     // The first-use sign-on screen behind the shell's factory.
-    composition::fillSignOnServices(*settingsArea->signOn, delegate);
+    composition::fillSignOnServices(model, *settingsArea->signOn, delegate);
     AppDelegate::setSignOnScreenFactory(signOnScreenFactory(settingsArea->signOn));
-    settingsArea->errorAlerts = composition::errorAlertServices();
+    settingsArea->errorAlerts = composition::errorAlertServices(model);
     AppDelegate::setErrorAlertServices(*settingsArea->errorAlerts);
-    *calendar->shell = delegate;
-    // The lists' edit mode holds the delegate's switch between screens while it lasts.
-    EditToolbarController::setSwitchLock([weak = std::weak_ptr<AppDelegate>(delegate)](bool locked) {
-        if (const auto shell = weak.lock())
-            shell->setPreventSwitchBetweenNavigationControllers(locked);
-    });
+    // The lists' edit mode holds the switch between screens while it lasts.
+    EditToolbarController::setSwitchLock(ScreenSwitchLock::holder(model.switchLock));
     // The management library's calls reach the delegate (registered with the library when the
     // application is managed).
     fnd::Error registration;
     if (!ZulManager::setAppCallbacks(delegate->managementCallbacks(), &registration))
         TVN_LOG(TVNLOG_ERROR, u"The management library did not take the application's callbacks: %@",
                 registration.localizedDescription());
-    return ApplicationComposition{delegate, panes,           compose,  settingsArea,
-                                  calendar, std::move(home), mailList, messageView};
+    return ApplicationComposition{std::move(model), delegate,        panes,    compose,    settingsArea,
+                                  calendar,         std::move(home), mailList, messageView};
 }
 
 void ApplicationComposition::handleRequest(const InstanceChannel::Request& request) {
@@ -236,9 +238,12 @@ void ApplicationComposition::tearDown() {
         delegate->stopMailClient();
     ZulManager::setAppCallbacks({}, nullptr);
     EditToolbarController::setSwitchLock({});
+    SendCalendarNotificationMail::setOutboxSubmission(nullptr);
+    CalendarNotificationMails::install(nullptr);
     // The start-up chain made the delegate the action sheets' event delegate.
     CustomActionSheet::setGlobalActionSheetEventDelegate(nullptr);
-    SettingsExportImportManager::sharedInstance()->setImportFollowUps({});
+    if (model.settingsTransfer)
+        model.settingsTransfer()->setImportFollowUps({});
     AppDelegate::setApplicationDelegate(nullptr);
     delegate.reset();
     panes.reset();
@@ -271,6 +276,7 @@ void collectBuilt(std::vector<fnd::hooks::Hook>& hooks, const QString& name, con
 
 std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const {
     std::vector<fnd::hooks::Hook> list;
+    collect(list, u"ModelServices"_s, model);
     collect(list, u"ShellServices"_s, ShellServices::shared());
     collectBuilt(list, u"MessageViewServices"_s, messageView ? messageView->messageView.get() : nullptr);
     collectBuilt(list, u"AttachmentServices"_s, messageView ? messageView->attachments.get() : nullptr);
@@ -294,9 +300,10 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     collectBuilt(list, u"ContactScreenServices"_s, home.contactScreens.get());
     // What the delegate's push and background-fetch entry points and the client-change push ask of
     // the push registration and the account controller.
-    collect(list, u"RemoteWorkCalls"_s, RemoteWorkCalls::shared());
-    collect(list, u"ClientChangePushService::Dependencies"_s,
-            ClientChangePushService::sharedInstance().dependencies());
+    if (model.remoteWork)
+        collect(list, u"RemoteWorkCalls"_s, *model.remoteWork);
+    if (model.clientChangePush)
+        collect(list, u"ClientChangePushService::Dependencies"_s, model.clientChangePush->dependencies());
 
     // The static slots of the process: each filled by the composition, by the start-up chain, or
     // empty in this build for the reason the allow-list gives.
@@ -313,15 +320,15 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     slot(u"MailInterface.shared"_s, MailInterface::isSharedInstalled());
     slot(u"Settings.displayFactsProvider"_s, Settings::hasDisplayFactsProvider());
     slot(u"UrlOpener.handlers"_s, fnd::UrlOpener::hasHandlers());
-    const MailModelServices::Installed model = MailModelServices::installed();
-    slot(u"MailModelServices.rightsManagement"_s, model.rightsManagement);
-    slot(u"MailModelServices.sMime"_s, model.sMime);
-    slot(u"MailModelServices.calendar"_s, model.calendar);
-    slot(u"MailModelServices.vip"_s, model.vip);
-    slot(u"MailModelServices.outbox"_s, model.outbox);
+    const MailModelServices::Installed mailModel = MailModelServices::installed();
+    slot(u"MailModelServices.rightsManagement"_s, mailModel.rightsManagement);
+    slot(u"MailModelServices.sMime"_s, mailModel.sMime);
+    slot(u"MailModelServices.calendar"_s, mailModel.calendar);
+    slot(u"MailModelServices.vip"_s, mailModel.vip);
+    slot(u"MailModelServices.outbox"_s, mailModel.outbox);
     slot(u"ContactsServices.clientChangeHandler"_s, ContactsServices::hasClientChangeHandler());
     slot(u"NativeCalendarManager.eventStore.accessPrompt"_s,
-         NativeCalendarManager::sharedInstance().eventStore().hasAccessPrompt());
+         model.deviceCalendars && model.deviceCalendars->eventStore().hasAccessPrompt());
     slot(u"IOSAddressBook.accessPrompt"_s, IOSAddressBook::hasAccessPrompt());
     slot(u"EditToolbarController.switchLock"_s,
          static_cast<bool>(EditToolbarController::installedSwitchLock()));
@@ -344,7 +351,7 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     slot(u"OmbrelManager.activeInstance"_s, OmbrelManager::activeInstance() != nullptr);
     slot(u"LaunchDarklyFeatureManager.globalInstance"_s,
          LaunchDarklyFeatureManager::featureManagerGlobalInstance() != nullptr);
-    slot(u"AnalyticsManager.globalInstance"_s, AnalyticsManager::globalInstance() != nullptr);
+    slot(u"AnalyticsManager.globalInstance"_s, model.analytics && model.analytics() != nullptr);
     // Slots with a default of their own, never empty: the store stack (made on first use) and the
     // rights-management templates' requester (the Settings command).
 

@@ -1,7 +1,9 @@
 // The application's composition: every service and hook the screens and the shell reach each other
-// through is made and installed here, once, in the order below. main() composes the application
-// after its application object exists (and after a second start handed its request over); the
-// end-to-end tests compose the same application, with no stand-in for anything installed here.
+// through is made and installed here, once, in the order below, over the model services it is given
+// (ModelServices: main() makes them from the process's own, processModelServices()). main()
+// composes the application after its application object exists (and after a second start handed its
+// request over); the end-to-end tests compose the same application with the same model services,
+// with no stand-in for anything installed here.
 //
 // The order, and why:
 //  1. Process-wide services the rest reads: the mail model's S/MIME and rights-management, calendar
@@ -18,7 +20,8 @@
 //     interface (the
 //     menus' calendar pane and the settings' overlay row, made next, open them); its shell hooks are
 //     installed with the other areas' in step 3, the message view's meeting slot after the message
-//     view's own, and its switch lock reaches the delegate once step 4 made it.
+//     view's own. The screens' switch lock is the model services' own, which the delegate is given
+//     in step 4.
 //  2. The settings area's services (built once, before the panes that make the settings screen; the
 //     sign-on services in them are filled in 4), the menus' panes (the settings screen's navigation
 //     among them) and the settings import's follow-ups, before any area installs shell services
@@ -30,14 +33,15 @@
 //     them there), so this order is kept. The mail list's services are built once (its Move
 //     chooser for the message view is made over its model services alone); the composition keeps
 //     them, the panes and screens copy them.
-//  4. The application delegate, and the hooks that reach it (the sign-on services and the sign-on
-//     screen's factory, the in-app error alerts' services, the calendar's and the edit toolbars'
-//     switch locks, the management library's callbacks).
+//  4. The application delegate (with the switch lock), and the hooks that reach it (the sign-on
+//     services and the sign-on screen's factory, the in-app error alerts' services, the management
+//     library's callbacks).
 //
 // Main thread only.
 #pragma once
 
-#include "app/composition/CompositionParts.h"
+#include "app/composition/areas/CompositionParts.h"
+#include "app/composition/areas/ModelServices.h"
 #include "app/shell/InstanceChannel.h"
 
 #include <QtCore/QString>
@@ -55,6 +59,8 @@ struct MessageViewParts;
 struct MailListScreens;
 
 struct ApplicationComposition {
+    // The model services it was composed over.
+    ModelServices model;
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<MailPanes> panes;
     // The compose screens' services, as built (every entry that opens compose holds them).
@@ -72,7 +78,7 @@ struct ApplicationComposition {
 
     // Composes the application as described above. Call once per process (tests: once per case, with
     // tearDown between).
-    static ApplicationComposition compose();
+    static ApplicationComposition compose(ModelServices model);
     // Undoes what compose() installed that holds screens or the delegate: the delegate is let go, the
     // screen areas' registries and the settings import's follow-ups emptied (their windows are
     // widgets: gone before the application object).

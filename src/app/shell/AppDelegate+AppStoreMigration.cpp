@@ -46,7 +46,7 @@ void AppDelegate::showMigrateToAppStoreGuide() {
         if (const auto root = window_->rootViewController())
             frame = root->view()->bounds();
     }
-    preventSwitchBetweenNavigationControllers_ = true;
+    switchLock_->setLocked(true);
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     auto guide = std::make_shared<MigrationToAppStoreGuideVC>(
         [weak] {
@@ -54,7 +54,7 @@ void AppDelegate::showMigrateToAppStoreGuide() {
             if (!self)
                 return;
             UserDefaultsTKUtils::setLastMigrationGuideShownDate(fnd::Date::now());
-            self->preventSwitchBetweenNavigationControllers_ = false;
+            self->switchLock_->setLocked(false);
             // The Close button's press is still being handled inside the guide's window: hide it now,
             // let it go on the next turn of the main loop.
             auto closed = std::move(self->migrationGuideWindow_);

@@ -135,7 +135,7 @@ void AppDelegate::refreshAppOnUserSwitchAtRuntime() {
     // A list the previous user was editing is gone with its screen: its lock on switching screens
     // goes too (the guide to the store build keeps its own while it is shown).
     if (!migrationGuideWindow_)
-        preventSwitchBetweenNavigationControllers_ = false;
+        switchLock_->setLocked(false);
     if (!previous.isEmpty())
         ASController::sharedInstance().cancelPingForAccountId(previous);
     // The previous user's file-sharing exchange ends with the user.

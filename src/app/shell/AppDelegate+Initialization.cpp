@@ -606,8 +606,7 @@ void AppDelegate::onTimeZoneChanged() {
 // ---- Delegate operations the screens send ----
 
 void AppDelegate::setAppRootViewController(const std::shared_ptr<ui::ViewController>& controller) {
-    if (preventSwitchBetweenNavigationControllers_ && controller && window_ &&
-        window_->rootViewController()) {
+    if (switchLock_->isLocked() && controller && window_ && window_->rootViewController()) {
         TVN_LOG(TVNLOG_INFO, u"Switching the main screen is blocked (a list is being edited, or the "
                              u"migration guide is shown)");
         return;

@@ -31,7 +31,8 @@ QString configuredAppId(const char16_t* key, const char16_t* fallback) {
 
 } // namespace
 
-AppDelegate::AppDelegate() = default;
+AppDelegate::AppDelegate(std::shared_ptr<ScreenSwitchLock> switchLock)
+    : switchLock_(switchLock ? std::move(switchLock) : std::make_shared<ScreenSwitchLock>()) {}
 AppDelegate::~AppDelegate() = default;
 
 std::shared_ptr<AppDelegate> AppDelegate::applicationDelegate() {

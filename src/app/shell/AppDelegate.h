@@ -20,6 +20,7 @@
 #include "telemetry/crashreporter/CrashReportingService.h"
 #include "ui/settings/MigrationToAppStoreGuideVC.h"
 #include "ui/toolkit/CustomActionSheet.h"
+#include "ui/toolkit/ScreenSwitchLock.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSizeF>
@@ -69,7 +70,9 @@ public:
     // "Launched once" flag of the diagnostics tool's first-launch seeding (standard user defaults).
     static constexpr auto kLaunchedOnceKey = u"EASTestAppLaunchedOnce";
 
-    AppDelegate();
+    // `switchLock`: the process's screen switch lock, which the screens hold while they must not be
+    // switched away from (none: one of the delegate's own).
+    explicit AppDelegate(std::shared_ptr<ScreenSwitchLock> switchLock = nullptr);
     ~AppDelegate() override;
 
     // The process's delegate (set by the process entry; null before).
@@ -347,13 +350,9 @@ public:
     // State of the chain.
     bool databaseUpgradeRequired() const { return databaseUpgradeRequired_; }
     bool databaseUpgradeInProgress() const { return databaseUpgradeInProgress_; }
-    bool preventSwitchBetweenNavigationControllers() const {
-        return preventSwitchBetweenNavigationControllers_;
-    }
+    bool preventSwitchBetweenNavigationControllers() const { return switchLock_->isLocked(); }
     // True keeps setAppRootViewController from switching screens while an overlay is up.
-    void setPreventSwitchBetweenNavigationControllers(bool prevent) {
-        preventSwitchBetweenNavigationControllers_ = prevent;
-    }
+    void setPreventSwitchBetweenNavigationControllers(bool prevent) { switchLock_->setLocked(prevent); }
     std::shared_ptr<fnd::Reachability> reachability() const { return reachability_; }
     std::shared_ptr<ui::Window> menuWindowIPhone() const { return menuWindowIPhone_; }
     std::shared_ptr<ui::ViewController> fatalErrorViewController() const { return fatalErrorViewController_; }
@@ -373,7 +372,7 @@ private:
     bool launchTasksDone_ = false;
     bool databaseUpgradeRequired_ = false;
     bool databaseUpgradeInProgress_ = false;
-    bool preventSwitchBetweenNavigationControllers_ = false;
+    std::shared_ptr<ScreenSwitchLock> switchLock_;
     bool restoreGrabTabOnActionSheetDismiss_ = false;
     // The sheets shown in a view now (a destroyed one drops out).
     std::vector<QPointer<CustomActionSheet>> shownActionSheets_;

@@ -19,7 +19,8 @@
 #include "UiTestSupport.h"
 #include "activesync/services/SendMailService.h"
 #include "app/composition/ApplicationComposition.h"
-#include "app/composition/CompositionParts.h"
+#include "app/composition/areas/CompositionParts.h"
+#include "app/process/ProcessModelServices.h"
 #include "calendar/CalendarItem.h"
 #include "mail/MessageItem.h"
 #include "platform/store/Predicate.h"
@@ -65,7 +66,7 @@ protected:
             return;
         TKUserManager::sharedInstance().setLoggedOnAccountId(accountId);
         SendMailService::resetSharedInstanceForTesting();
-        composition.emplace(ApplicationComposition::compose());
+        composition.emplace(ApplicationComposition::compose(processModelServices()));
         SendMailService::sharedInstance()->startSendMailProcessing();
     }
     void TearDown() override {

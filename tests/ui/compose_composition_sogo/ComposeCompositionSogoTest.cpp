@@ -25,6 +25,7 @@
 #include "UiTestSupport.h"
 #include "activesync/services/SendMailService.h"
 #include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "app/shell/ShellServices.h"
 #include "mail/FileAttachment.h"
 #include "mail/MessageItem.h"
@@ -99,7 +100,7 @@ protected:
         if (HasFatalFailure())
             return;
         SendMailService::resetSharedInstanceForTesting();
-        composition.emplace(ApplicationComposition::compose());
+        composition.emplace(ApplicationComposition::compose(processModelServices()));
         // As the application does once its account is set up: the outbox is processed.
         SendMailService::sharedInstance()->startSendMailProcessing();
         makeWindow(QSizeF(375, 667));

@@ -11,6 +11,7 @@
 #include "ServiceFakes.h"
 #include "StoreWriteLock.h"
 #include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "calendar/CalendarNotificationMails.h"
 #include "calendar/EmailMeetingRequestItem.h"
 #include "calendar/MeetingRecurrence.h"
@@ -922,7 +923,7 @@ using namespace Qt::StringLiterals;
 TEST(CalendarFileScreen, TheFirstEventOfTheFileOpensInTheEventDetails) {
     // Composed for the case and undone on every way out.
     struct Composed {
-        ApplicationComposition application = ApplicationComposition::compose();
+        ApplicationComposition application = ApplicationComposition::compose(processModelServices());
         ~Composed() { application.tearDown(); }
     } composed;
     ASSERT_TRUE(composed.application.messageView && composed.application.messageView->messageView);

@@ -29,6 +29,7 @@
 #include "activesync/services/SendCalendarNotificationMail.h"
 #include "activesync/services/SendMailService.h"
 #include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "calendar/CalendarNotificationMails.h"
 #include "mail/MailModelServices.h"
 #include "management/credentials/SecureCredentialManager.h"
@@ -537,7 +538,8 @@ TEST_F(EventEditorSogo, EditSeriesFromAnOccurrencesDetailsRetitlesTheSeriesOnThe
     ASSERT_TRUE(occurrence) << "no occurrence on the second day";
 
     // The details as the application composes them, their Edit hook the composition's.
-    std::optional<ApplicationComposition> composition(ApplicationComposition::compose());
+    std::optional<ApplicationComposition> composition(
+        ApplicationComposition::compose(processModelServices()));
     const std::shared_ptr<void> tearDown(nullptr, [&](void*) {
         if (navigation)
             navigation->dismissViewControllerAnimated(false);

@@ -24,6 +24,7 @@
 #include "UiTestSupport.h"
 #include "activesync/services/SendMailService.h"
 #include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "app/shell/AppDelegate.h"
 #include "contacts/IOSAddressBook.h"
 #include "contacts/ManagedObjectContact.h"
@@ -148,7 +149,7 @@ protected:
         ASSERT_EQ(FeatureManager::featureFlagsTurnedOffFromOn(), QStringList{kCalendarAttachmentsFlag});
         autoLoadInlineImages = Settings::autoLoadInlineImages();
         policyPage(); // before the first web view
-        composition = ApplicationComposition::compose();
+        composition = ApplicationComposition::compose(processModelServices());
     }
     void TearDown() override {
         SettingsExportImportManager::sharedInstance()->endProgressAnimation();

@@ -1,6 +1,8 @@
 // The parts of the application's composition, each a screen area's or the shell's services and
-// hooks, made and filled by its own function. ApplicationComposition::compose() calls them in its
-// stated order; nothing else does. Main thread only.
+// hooks, made and filled by its own function over the model services it is given (ModelServices.h).
+// ApplicationComposition::compose() calls them in its stated order; a screen test calls the builder
+// of its area's struct with its own model services, then replaces the hooks whose rules it checks.
+// Main thread only.
 #pragma once
 
 #include "ui/eventdetails/InvitationBlock.h"
@@ -15,6 +17,7 @@ class ContactsInterface;
 class FileAttachmentStateManager;
 class MailInterface;
 class MailPanes;
+class FolderSyncService;
 struct AttachmentServices;
 struct CalendarServices;
 struct EventDetailsServices;
@@ -28,15 +31,9 @@ struct SettingsScreens;
 struct ShellServices;
 struct SignOnServices;
 struct SupportServices;
-
-namespace store {
-class ManagedObjectContext;
-}
+struct ModelServices;
 
 namespace composition {
-
-// The store's main context (none before the store is open), for the parts' services.
-std::shared_ptr<store::ManagedObjectContext> storeMainContext();
 
 // ---- Mail (MailComposition.cpp) ----
 // The compose screens' services, built first: the process's store context, outbox, attachment
@@ -46,7 +43,7 @@ std::shared_ptr<store::ManagedObjectContext> storeMainContext();
 // entries and the message screen of an attached mail come with completeComposeServices() once the
 // message view's parts exist (they open compose screens over these: the cycle is closed so).
 std::shared_ptr<ComposeServices>
-composeServices(const std::shared_ptr<const ContactScreenServices>& contacts);
+composeServices(const ModelServices& model, const std::shared_ptr<const ContactScreenServices>& contacts);
 // The message screen's and the attachment screens' services, built once from the process's model
 // services (the account controller, the store, the background services' download queue), and the
 // offline files' manager. The message screen's struct holds the compose screens (over `compose`),
@@ -61,7 +58,8 @@ struct MessageViewParts {
     std::shared_ptr<AttachmentServices> attachments;
     std::shared_ptr<FileAttachmentStateManager> offlineFiles;
 };
-MessageViewParts composeMessageView(const std::shared_ptr<const ContactScreenServices>& contacts,
+MessageViewParts composeMessageView(const ModelServices& model,
+                                    const std::shared_ptr<const ContactScreenServices>& contacts,
                                     const std::shared_ptr<const ComposeServices>& compose);
 // The compose services' hooks into the message view's parts: the attachments area's entries and the
 // message screen of an attached mail.
@@ -72,11 +70,11 @@ void completeComposeServices(ComposeServices& compose, const MessageViewParts& m
 // triage and attachments screens it opens, the VIP strip (its contact screens made with `contacts`).
 // It also has the VIP strip's choice reset on a change of user.
 std::shared_ptr<const MailListScreens>
-mailListScreens(const std::shared_ptr<const ContactScreenServices>& contacts,
+mailListScreens(const ModelServices& model, const std::shared_ptr<const ContactScreenServices>& contacts,
                 const std::shared_ptr<const ComposeServices>& compose, const MessageViewParts& messageView);
 // The model services of mailListScreens() alone, for another area's use of a mail-list screen that
 // opens no other screen (the settings' auto-refresh folder selector, the message view's Move).
-MailListScreens mailListModelServices();
+MailListScreens mailListModelServices(const ModelServices& model);
 
 // ---- Settings and sign-on (SettingsComposition.cpp) ----
 // The contact list refetched for a new sort order (`sortOrder`), else redrawn for a new display order.
@@ -95,21 +93,24 @@ struct SettingsArea {
 };
 // `calendar` (held weakly; none: no overlay settings) makes the device-calendar overlay's settings,
 // `compose` the help request's compose screen, `offlineFiles` the removal of every offline file.
-std::shared_ptr<SettingsArea> composeSettingsArea(const std::shared_ptr<CalendarInterface>& calendar,
+std::shared_ptr<SettingsArea> composeSettingsArea(const ModelServices& model,
+                                                  const std::shared_ptr<CalendarInterface>& calendar,
                                                   const std::shared_ptr<const ComposeServices>& compose,
                                                   std::shared_ptr<FileAttachmentStateManager> offlineFiles);
 // The menus' panes the application has: the calendar's (of `calendar`, held weakly), the contacts
 // interface's, and the settings screen in its navigation (made once, over the store's main context,
 // with `settingsScreens`).
-std::shared_ptr<MailPanes> makeApplicationPanes(std::shared_ptr<const SettingsScreens> settingsScreens,
+std::shared_ptr<MailPanes> makeApplicationPanes(const ModelServices& model,
+                                                std::shared_ptr<const SettingsScreens> settingsScreens,
                                                 const std::shared_ptr<CalendarInterface>& calendar,
                                                 const std::shared_ptr<ContactsInterface>& contacts);
 // The sign-on screen's services: the application's own, and those that reach the delegate and the
 // shell.
-void fillSignOnServices(SignOnServices& signOn, const std::weak_ptr<AppDelegate>& delegate);
+void fillSignOnServices(const ModelServices& model, SignOnServices& signOn,
+                        const std::weak_ptr<AppDelegate>& delegate);
 // The in-app error alerts' services: the store's main context, the account controller, the EWS
 // engine and the lock-screen notices.
-std::shared_ptr<const ErrorAlertServices> errorAlertServices();
+std::shared_ptr<const ErrorAlertServices> errorAlertServices(const ModelServices& model);
 
 // ---- Home and contacts (HomeComposition.cpp) ----
 // What these parts built, kept by the composition until its tearDown().
@@ -126,20 +127,23 @@ struct HomeParts {
 // controller's directory, the shell's compose screen (`shell` outlives them), the desktop's picture
 // library and save panel, the push service's client-change flag, the logged-on account, the store's
 // main context, the account controller's folder sync.
-std::shared_ptr<const ContactScreenServices> contactScreenServices(const ShellServices& shell);
+std::shared_ptr<const ContactScreenServices> contactScreenServices(const ModelServices& model,
+                                                                   const ShellServices& shell);
+// The account controller's folder sync (a folder's status line and pull to refresh).
+std::shared_ptr<FolderSyncService> accountControllerFolderSync(const ModelServices& model);
 // The contact screens' services (also what ContactScreenServices::standard() answers for the other
 // areas' screens that still make contact screens on their own), the contacts interface over them,
 // and the menus' interface over the logged-on account, the account controller's sync and the store's
 // main context (also what MailInterface::shared() answers for the other areas' shell handlers that
 // reach it there, and the portrait lock of the portrait-only navigations).
-HomeParts makeHome(const ShellServices& shell);
+HomeParts makeHome(const ModelServices& model, const ShellServices& shell);
 // Lets go of what makeHome() made and installed: the windows (widgets) before the application
 // object.
 void releaseHome(HomeParts& home);
 
 // ---- The shell (ShellComposition.cpp) ----
 // The shell's hooks for notifications, push and alerts.
-void composeNotificationsAndPush(ShellServices& services);
+void composeNotificationsAndPush(const ModelServices& model, ShellServices& services);
 
 // ---- Calendar (CalendarComposition.cpp) ----
 // What the composition built for the calendar, kept by it until tearDown.
@@ -157,15 +161,13 @@ struct CalendarParts {
     // What the message view's meeting slot (made for each meeting mail) is given.
     std::shared_ptr<const InvitationBlock::Services> invitationBlock;
     std::shared_ptr<CalendarInterface> interface;
-    // The delegate the calendar's switch lock reaches, filled once the delegate is made (empty
-    // before: the lock does nothing).
-    std::shared_ptr<std::weak_ptr<AppDelegate>> shell;
 };
 // The calendar's services from the process's model services, the event screens behind its
 // factories (the details' contact screens made with `contacts`, their compose screens with
 // `compose`, their attachment table and attached mails' screens with `attachments`), its interface (which
 // brings up the tablet container's calendar pane of `menus`), and the device calendars' access question.
-CalendarParts composeCalendar(std::shared_ptr<const ContactScreenServices> contacts,
+CalendarParts composeCalendar(const ModelServices& model,
+                              std::shared_ptr<const ContactScreenServices> contacts,
                               std::weak_ptr<MailInterface> menus,
                               std::shared_ptr<const ComposeServices> compose,
                               std::shared_ptr<const AttachmentServices> attachments);

@@ -4,13 +4,11 @@
 #include "activesync/services/ClientChangePushService.h"
 #include "activesync/services/MeetingResponseService.h"
 #include "activesync/services/SendMailService.h"
-#include "app/composition/CompositionParts.h"
+#include "app/composition/areas/CompositionParts.h"
+#include "app/composition/areas/ModelServices.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ShellServices.h"
 #include "ews/EWSController.h"
-#include "management/analytics/AnalyticsManager.h"
-#include "management/bridge/ZulManager.h"
-#include "management/features/FeatureManager.h"
 #include "management_screens/DisabledFeaturesViewController.h"
 #include "notifications/calendar/CalendarNotificationScheduler.h"
 #include "platform/foundation/BackgroundFetchScheduler.h"
@@ -19,7 +17,6 @@
 #include "platform/foundation/Reachability.h"
 #include "platform/media/TonePlayer.h"
 #include "store/Settings.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "ui/attachments/FileAttachmentStateManager.h"
@@ -51,9 +48,11 @@ namespace {
 
 class ApplicationPanes : public MailPanes {
 public:
-    ApplicationPanes(std::shared_ptr<const SettingsScreens> settingsScreens,
+    ApplicationPanes(std::function<store::ManagedObjectContextPtr()> mainContext,
+                     std::shared_ptr<const SettingsScreens> settingsScreens,
                      std::weak_ptr<CalendarInterface> calendar, std::weak_ptr<ContactsInterface> contacts)
-        : settingsScreens_(std::move(settingsScreens))
+        : mainContext_(std::move(mainContext))
+        , settingsScreens_(std::move(settingsScreens))
         , calendar_(std::move(calendar))
         , contacts_(std::move(contacts)) {}
 
@@ -68,8 +67,7 @@ public:
     // The settings screen in its navigation, made once over the store's main context.
     std::shared_ptr<ui::ViewController> settingsNavigationController() override {
         if (!settingsNavigation_) {
-            settings_ = std::make_shared<SettingsViewController>(
-                StoreStack::sharedInstance()->managedObjectContext(), *settingsScreens_);
+            settings_ = std::make_shared<SettingsViewController>(mainContext_(), *settingsScreens_);
             settingsNavigation_ = std::make_shared<AppNavigationController>(settings_);
         }
         return settingsNavigation_;
@@ -89,6 +87,7 @@ public:
     }
 
 private:
+    std::function<store::ManagedObjectContextPtr()> mainContext_;
     std::shared_ptr<const SettingsScreens> settingsScreens_;
     std::weak_ptr<CalendarInterface> calendar_;
     std::weak_ptr<ContactsInterface> contacts_;
@@ -116,47 +115,49 @@ namespace {
 // none: no overlay settings) makes the device-calendar overlay's settings, `compose` the help
 // request's compose screen, `offlineFiles` the removal of every offline file.
 std::shared_ptr<const SettingsScreens>
-settingsScreens(std::shared_ptr<const SignOnServices> signOn, std::shared_ptr<const SupportServices> support,
+settingsScreens(const ModelServices& model, std::shared_ptr<const SignOnServices> signOn,
+                std::shared_ptr<const SupportServices> support,
                 const std::shared_ptr<CalendarInterface>& calendar,
                 const std::shared_ptr<const ComposeServices>& compose,
                 std::shared_ptr<FileAttachmentStateManager> offlineFiles) {
     SettingsScreens screens;
-    screens.loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
+    screens.loggedOnAccountId = [users = model.users] { return users->loggedOnAccountId(); };
     screens.switches = settingsSwitchesOverTheStore();
-    screens.analytics = &AnalyticsManager::globalInstance;
-    screens.exportSettings = [](const std::shared_ptr<TKExchangeAccount>& account) {
-        SettingsExportImportManager::sharedInstance()->exportTekuMailSettingsForAccount(account);
+    screens.analytics = model.analytics;
+    screens.exportSettings = [transfer =
+                                  model.settingsTransfer](const std::shared_ptr<TKExchangeAccount>& account) {
+        transfer()->exportTekuMailSettingsForAccount(account);
     };
     screens.accountScreen =
         [signOn](const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
         return ExchangeAccountViewController::createWithExchangeAccount(account, *signOn);
     };
-    screens.syncAutoUpdateFolders = [](const QString& accountId) {
-        ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
+    screens.syncAutoUpdateFolders = [controller = model.accountController](const QString& accountId) {
+        controller->asyncSyncAutoUpdateFoldersForAccount(accountId);
     };
     screens.notifications.tonePlayer = media::TonePlayer::desktop();
     screens.notifications.scheduleCalendarNotifications =
-        [](const std::shared_ptr<TKExchangeAccount>& account) {
-            CalendarNotificationScheduler::sharedInstance().scheduleAllCalendarNotificationsForAccount(
-                account, true);
+        [scheduler = model.calendarNotifications](const std::shared_ptr<TKExchangeAccount>& account) {
+            scheduler->scheduleAllCalendarNotificationsForAccount(account, true);
         };
-    screens.notifications.cancelCalendarNotifications = [] {
-        CalendarNotificationScheduler::sharedInstance().cancelAllCalendarNotifications();
+    screens.notifications.cancelCalendarNotifications = [scheduler = model.calendarNotifications] {
+        scheduler->cancelAllCalendarNotifications();
     };
-    screens.notifications.analytics = &AnalyticsManager::globalInstance;
+    screens.notifications.analytics = model.analytics;
     // This platform's background refresh is the application's own fetch timer.
-    screens.backgroundRefreshAvailable = [] { return fnd::BackgroundFetchScheduler::shared().isRunning(); };
+    screens.backgroundRefreshAvailable = [fetch = model.backgroundFetch] { return fetch->isRunning(); };
     screens.outOfOfficeScreen =
-        [](const QString& accountId, const OutOfOfficeWrapper& settings,
-           SettingsScreens::OutOfOfficeSaved saved) -> std::shared_ptr<ui::ViewController> {
+        [controller = model.accountController](
+            const QString& accountId, const OutOfOfficeWrapper& settings,
+            SettingsScreens::OutOfOfficeSaved saved) -> std::shared_ptr<ui::ViewController> {
         return std::make_shared<OutOfOfficeViewController>(accountId, settings, std::move(saved),
-                                                           ASController::sharedInstance());
+                                                           *controller);
     };
-    screens.requestOutOfOffice = [](ASController::SettingsCallback success,
-                                    ASController::SettingsFailureCallback failure, const QString& accountId,
-                                    fnd::Error* error) {
-        return ASController::sharedInstance().requestAsyncOutOfOffice(std::move(success), std::move(failure),
-                                                                      accountId, error);
+    screens.requestOutOfOffice = [controller =
+                                      model.accountController](ASController::SettingsCallback success,
+                                                               ASController::SettingsFailureCallback failure,
+                                                               const QString& accountId, fnd::Error* error) {
+        return controller->requestAsyncOutOfOffice(std::move(success), std::move(failure), accountId, error);
     };
     screens.helpRequest.coreBodyText = SettingsFeedback::getCoreFeedbackMailBodyText;
     screens.certificateDetailsScreen =
@@ -178,7 +179,7 @@ settingsScreens(std::shared_ptr<const SignOnServices> signOn, std::shared_ptr<co
             offlineFiles->purgeAllOfflineFilesWithCompletionBlock(std::move(done));
         };
     screens.autoRefreshFolders = [mailList =
-                                      std::make_shared<const MailListScreens>(mailListModelServices())](
+                                      std::make_shared<const MailListScreens>(mailListModelServices(model))](
                                      const std::shared_ptr<TKExchangeAccount>& account,
                                      bool backgroundRefreshOn) -> std::shared_ptr<ui::ViewController> {
         if (!account)
@@ -200,9 +201,9 @@ settingsScreens(std::shared_ptr<const SignOnServices> signOn, std::shared_ptr<co
         return interface ? interface->personalCalendarOverlaySettings(false) : nullptr;
     };
     screens.pushed[SettingsRow::DisabledFeatures] =
-        [](const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
-        return std::make_shared<DisabledFeaturesViewController>(
-            FeatureManager::featureFlagsTurnedOffFromOn());
+        [turnedOff = model.policies.featuresTurnedOff](
+            const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
+        return std::make_shared<DisabledFeaturesViewController>(turnedOff());
     };
     screens.pushed[SettingsRow::LegalNotices] =
         [](const std::shared_ptr<TKExchangeAccount>&) -> std::shared_ptr<ui::ViewController> {
@@ -221,59 +222,64 @@ settingsScreens(std::shared_ptr<const SignOnServices> signOn, std::shared_ptr<co
 
 } // namespace
 
-std::shared_ptr<SettingsArea> composeSettingsArea(const std::shared_ptr<CalendarInterface>& calendar,
+std::shared_ptr<SettingsArea> composeSettingsArea(const ModelServices& model,
+                                                  const std::shared_ptr<CalendarInterface>& calendar,
                                                   const std::shared_ptr<const ComposeServices>& compose,
                                                   std::shared_ptr<FileAttachmentStateManager> offlineFiles) {
     auto area = std::make_shared<SettingsArea>();
     area->signOn = std::make_shared<SignOnServices>();
     auto support = std::make_shared<SupportServices>();
-    support->sendFeedback = [](const store::ManagedObjectID& account, const QString& text) {
-        return sendFeedbackMailThroughOutbox(*SendMailService::sharedInstance(), account, text);
+    support->sendFeedback = [outbox = model.outbox](const store::ManagedObjectID& account,
+                                                    const QString& text) {
+        return sendFeedbackMailThroughOutbox(*outbox(), account, text);
     };
-    support->analytics = &AnalyticsManager::globalInstance;
+    support->analytics = model.analytics;
     area->support = support;
-    area->settings = settingsScreens(area->signOn, area->support, calendar, compose, std::move(offlineFiles));
+    area->settings =
+        settingsScreens(model, area->signOn, area->support, calendar, compose, std::move(offlineFiles));
     return area;
 }
 
-std::shared_ptr<MailPanes> makeApplicationPanes(std::shared_ptr<const SettingsScreens> settingsScreens,
+std::shared_ptr<MailPanes> makeApplicationPanes(const ModelServices& model,
+                                                std::shared_ptr<const SettingsScreens> settingsScreens,
                                                 const std::shared_ptr<CalendarInterface>& calendar,
                                                 const std::shared_ptr<ContactsInterface>& contacts) {
-    return std::make_shared<ApplicationPanes>(std::move(settingsScreens), calendar, contacts);
+    return std::make_shared<ApplicationPanes>(model.mainContext, std::move(settingsScreens), calendar,
+                                              contacts);
 }
 
-void fillSignOnServices(SignOnServices& signOn, const std::weak_ptr<AppDelegate>& delegate) {
-    signOn.mainContext = &storeMainContext;
+void fillSignOnServices(const ModelServices& model, SignOnServices& signOn,
+                        const std::weak_ptr<AppDelegate>& delegate) {
+    signOn.mainContext = model.mainContext;
     signOn.isNetworkReachable = [] { return fnd::Reachability::forInternetConnection()->isReachable(); };
-    signOn.isPushNotificationEnabled = [] { return ZulManager::isPushNotificationEnabled(); };
-    signOn.changeCredentials = [](const QString& accountId, const QString& username, const QString& domain,
-                                  const QString& password) {
-        ASController::sharedInstance().changeCredentialsForEngineWithAccountId(accountId, username, domain,
-                                                                               password);
+    signOn.isPushNotificationEnabled = model.policies.pushNotifications;
+    signOn.changeCredentials =
+        [controller = model.accountController](const QString& accountId, const QString& username,
+                                               const QString& domain, const QString& password) {
+            controller->changeCredentialsForEngineWithAccountId(accountId, username, domain, password);
+        };
+    signOn.setAcceptAllCertificates = [controller = model.accountController](const QString& accountId,
+                                                                             bool acceptAll) {
+        (void)controller->setAcceptAllSSLCertificatesForAccountId(accountId, acceptAll, nullptr);
     };
-    signOn.setAcceptAllCertificates = [](const QString& accountId, bool acceptAll) {
-        (void)ASController::sharedInstance().setAcceptAllSSLCertificatesForAccountId(accountId, acceptAll,
-                                                                                     nullptr);
+    signOn.changeEwsCredentials = [ews = model.ews](const QString& accountId, const QString& username,
+                                                    const QString& domain, const QString& password) {
+        ews->changeCredentialsForEngineWithAccountId(accountId, username, domain, password);
     };
-    signOn.changeEwsCredentials = [](const QString& accountId, const QString& username, const QString& domain,
-                                     const QString& password) {
-        EWSController::sharedInstance().changeCredentialsForEngineWithAccountId(accountId, username, domain,
-                                                                                password);
+    signOn.setEwsAcceptAllCertificates = [ews = model.ews](const QString& accountId, bool acceptAll) {
+        (void)ews->setAcceptAllSSLCertificatesForAccountId(accountId, acceptAll, nullptr);
     };
-    signOn.setEwsAcceptAllCertificates = [](const QString& accountId, bool acceptAll) {
-        (void)EWSController::sharedInstance().setAcceptAllSSLCertificatesForAccountId(accountId, acceptAll,
-                                                                                      nullptr);
-    };
-    signOn.startFirstDownload = [](const QString& accountId) {
+    signOn.startFirstDownload = [controller = model.accountController](const QString& accountId) {
         if (accountId.isEmpty())
             return;
         fnd::DispatchQueue::global()->async(
-            [accountId] { SignOnServices::firstDownload(ASController::sharedInstance(), accountId); });
+            [controller, accountId] { SignOnServices::firstDownload(*controller, accountId); });
     };
-    signOn.startMailServices = [] {
-        ClientChangePushService::sharedInstance().startClientChangePushService();
-        SendMailService::sharedInstance()->startSendMailProcessing();
-        MeetingResponseService::instance()->startMeetingResponsePushProcessing();
+    signOn.startMailServices = [push = model.clientChangePush, outbox = model.outbox,
+                                responses = model.meetingResponses] {
+        push->startClientChangePushService();
+        outbox()->startSendMailProcessing();
+        responses()->startMeetingResponsePushProcessing();
         Settings::writeSettingsToLogFile();
     };
     signOn.registerForBackgroundFetch = [delegate] {
@@ -291,16 +297,15 @@ void fillSignOnServices(SignOnServices& signOn, const std::weak_ptr<AppDelegate>
     };
 }
 
-std::shared_ptr<const ErrorAlertServices> errorAlertServices() {
+std::shared_ptr<const ErrorAlertServices> errorAlertServices(const ModelServices& model) {
     ErrorAlertServices services;
-    services.mainContext = &storeMainContext;
-    services.accountController = &ASController::sharedInstance();
-    services.changeEwsCredentials = [](const QString& accountId, const QString& username,
-                                       const QString& domain, const QString& password) {
-        EWSController::sharedInstance().changeCredentialsForEngineWithAccountId(accountId, username, domain,
-                                                                                password);
+    services.mainContext = model.mainContext;
+    services.accountController = model.accountController;
+    services.changeEwsCredentials = [ews = model.ews](const QString& accountId, const QString& username,
+                                                      const QString& domain, const QString& password) {
+        ews->changeCredentialsForEngineWithAccountId(accountId, username, domain, password);
     };
-    services.notices = &AuthFailedNotificationHandler::sharedInstance();
+    services.notices = model.signInNotices;
     return std::make_shared<const ErrorAlertServices>(std::move(services));
 }
 

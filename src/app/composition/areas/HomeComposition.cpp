@@ -3,11 +3,11 @@
 // the user manager, the account controller, the push service and the store's main context.
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/services/ClientChangePushService.h"
-#include "app/composition/CompositionParts.h"
+#include "app/composition/areas/CompositionParts.h"
+#include "app/composition/areas/ModelServices.h"
 #include "contacts/IOSAddressBook.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/ui/FileSavePanel.h"
-#include "store/StoreStack.h"
 #include "store/TKUserManager.h"
 #include "ui/contacts/ContactExportUI.h"
 #include "ui/contacts/ContactsInterface.h"
@@ -21,20 +21,20 @@ namespace composition {
 
 namespace {
 
-QString loggedOnAccountId() {
-    return TKUserManager::sharedInstance().loggedOnAccountId();
+std::function<QString()> loggedOnAccountId(const ModelServices& model) {
+    return [users = model.users] { return users->loggedOnAccountId(); };
 }
 
-std::shared_ptr<MailInterface> makeMailInterface() {
+std::shared_ptr<MailInterface> makeMailInterface(const ModelServices& model) {
     HomeServices services;
-    services.loggedOnAccountId = &loggedOnAccountId;
-    services.syncAutoUpdateFolders = [](const QString& accountId) {
-        ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
+    services.loggedOnAccountId = loggedOnAccountId(model);
+    services.syncAutoUpdateFolders = [controller = model.accountController](const QString& accountId) {
+        controller->asyncSyncAutoUpdateFoldersForAccount(accountId);
     };
-    services.isAccountBeingSynced = [](const QString& accountId) {
-        return ASController::sharedInstance().isAccountBeingSynced(accountId);
+    services.isAccountBeingSynced = [controller = model.accountController](const QString& accountId) {
+        return controller->isAccountBeingSynced(accountId);
     };
-    auto mailInterface = std::make_shared<MailInterface>(std::move(services), &storeMainContext);
+    auto mailInterface = std::make_shared<MailInterface>(std::move(services), model.mainContext);
     MailInterface::setShared(mailInterface);
     AppPortraitNavigationController::setWillDisplayLockedViewControllerHandler(
         [weak = std::weak_ptr<MailInterface>(mailInterface)] {
@@ -46,34 +46,40 @@ std::shared_ptr<MailInterface> makeMailInterface() {
 
 } // namespace
 
-std::shared_ptr<const ContactScreenServices> contactScreenServices(const ShellServices& shell) {
+std::shared_ptr<FolderSyncService> accountControllerFolderSync(const ModelServices& model) {
+    return std::make_shared<AccountControllerFolderSync>(
+        [controller = model.accountController]() -> ASController& { return *controller; });
+}
+
+std::shared_ptr<const ContactScreenServices> contactScreenServices(const ModelServices& model,
+                                                                   const ShellServices& shell) {
     auto services = std::make_shared<ContactScreenServices>();
     services->policies = std::make_shared<ContactScreenPolicies>();
-    services->directory = ContactDirectory::of(ASController::sharedInstance());
+    services->directory = ContactDirectory::of(*model.accountController);
     // The shell's compose screen, read when a message is composed (the shell services outlive it).
-    services->composer = ContactMailComposer::shell(shell, &storeMainContext);
+    services->composer = ContactMailComposer::shell(shell, model.mainContext);
     services->imagePicker = media::ImagePicker::desktop();
     // The contact card's share sheet: Save and Open With (the desktop's applications for the type).
     services->shareSheet = desktopActivitySheetServices();
-    services->registerClientChange = [] {
-        ClientChangePushService::sharedInstance().setRegisterClientChangeOccurred(true);
+    services->registerClientChange = [push = model.clientChangePush] {
+        push->setRegisterClientChangeOccurred(true);
     };
-    services->loggedOnAccountId = &loggedOnAccountId;
-    services->mainContext = &storeMainContext;
-    services->folderSync = FolderSyncService::accountController();
+    services->loggedOnAccountId = loggedOnAccountId(model);
+    services->mainContext = model.mainContext;
+    services->folderSync = accountControllerFolderSync(model);
     return services;
 }
 
-HomeParts makeHome(const ShellServices& shell) {
+HomeParts makeHome(const ModelServices& model, const ShellServices& shell) {
     HomeParts home;
-    home.contactScreens = contactScreenServices(shell);
+    home.contactScreens = contactScreenServices(model, shell);
     // The other areas' screens that still make contact screens on their own get the same services.
     ContactScreenServices::setStandard(home.contactScreens);
     home.contacts = std::make_shared<ContactsInterface>(home.contactScreens);
     // The device address book is used only after the user said yes (Sync with Local Contacts, the
     // contact search's device results, a settings export's contacts).
     ContactExportUI::installAccessPrompt();
-    home.mailInterface = makeMailInterface();
+    home.mailInterface = makeMailInterface(model);
     return home;
 }
 

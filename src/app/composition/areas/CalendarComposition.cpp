@@ -5,8 +5,8 @@
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/services/MeetingResponseService.h"
 #include "activesync/services/SendMailService.h"
-#include "app/composition/CompositionParts.h"
-#include "app/shell/AppDelegate.h"
+#include "app/composition/areas/CompositionParts.h"
+#include "app/composition/areas/ModelServices.h"
 #include "app/shell/MobileMail.h"
 #include "app/shell/ShellServices.h"
 #include "calendar/CalendarNotificationMails.h"
@@ -14,14 +14,10 @@
 #include "calendar/NativeCalendarManager.h"
 #include "mail/MailModelServices.h"
 #include "mail/MessageItem.h"
-#include "management/analytics/AnalyticsManager.h"
-#include "management/bridge/ZulManager.h"
-#include "management/features/FeatureManager.h"
 #include "mime/EmailClassificationsManager.h"
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/Reachability.h"
 #include "store/Folder.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "ui/attachments/AttachmentServices.h"
@@ -38,6 +34,7 @@
 #include "ui/meetings/EventMeetingJoinButtons.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/toolkit/DeviceUtils.h"
+#include "ui/toolkit/ScreenSwitchLock.h"
 #include "util/UserDefaultsTKUtils.h"
 
 using namespace Qt::StringLiterals;
@@ -46,48 +43,57 @@ namespace composition {
 
 namespace {
 
-void backgroundSync(const QString& folderId, const QString& accountId) {
-    ASController::sharedInstance().performBackgroundSyncForFolderId(folderId, accountId);
+// The account controller's background sync of a folder.
+std::function<void(const QString& folderId, const QString& accountId)>
+backgroundSync(const ModelServices& model) {
+    return [controller = model.accountController](const QString& folderId, const QString& accountId) {
+        controller->performBackgroundSyncForFolderId(folderId, accountId);
+    };
 }
 
-FreeBusyServices freeBusyServices(std::shared_ptr<const ContactScreenServices> contacts) {
+FreeBusyServices freeBusyServices(const ModelServices& model,
+                                  std::shared_ptr<const ContactScreenServices> contacts) {
     FreeBusyServices services;
     services.contacts = std::move(contacts);
-    services.resolveRecipients = [](const QString& accountId, const QStringList& recipients, fnd::Date start,
-                                    fnd::Date end, FreeBusyServices::Reply reply,
-                                    FreeBusyServices::Failure failure, fnd::Error* error) {
-        return ASController::sharedInstance().asyncResolveRecipientsForAccountId(
-            accountId, recipients, start, end, std::move(reply), std::move(failure), error);
+    services.resolveRecipients = [controller = model.accountController](
+                                     const QString& accountId, const QStringList& recipients, fnd::Date start,
+                                     fnd::Date end, FreeBusyServices::Reply reply,
+                                     FreeBusyServices::Failure failure, fnd::Error* error) {
+        return controller->asyncResolveRecipientsForAccountId(accountId, recipients, start, end,
+                                                              std::move(reply), std::move(failure), error);
     };
     services.requestAvailabilitySlots =
-        [](FreeBusyServices::Slots answer, FreeBusyServices::SlotsFailure failure, const QString& accountId,
-           const QStringList& invitees, fnd::Date start, fnd::Date end, fnd::Error* error) {
-            return ASController::sharedInstance().requestAvailabilitySlotsFromServer(
-                std::move(answer), std::move(failure), accountId, invitees, start, end, error);
+        [controller = model.accountController](
+            FreeBusyServices::Slots answer, FreeBusyServices::SlotsFailure failure, const QString& accountId,
+            const QStringList& invitees, fnd::Date start, fnd::Date end, fnd::Error* error) {
+            return controller->requestAvailabilitySlotsFromServer(std::move(answer), std::move(failure),
+                                                                  accountId, invitees, start, end, error);
         };
-    services.directory = RecipientDirectory::overAccountController(ASController::sharedInstance());
+    services.directory = RecipientDirectory::overAccountController(*model.accountController);
     return services;
 }
 
-MeetingResponseServices meetingResponseServices(const CalendarStoreWriter& writer,
+MeetingResponseServices meetingResponseServices(const ModelServices& model, const CalendarStoreWriter& writer,
                                                 const std::shared_ptr<const ComposeServices>& compose) {
     MeetingResponseServices services;
-    services.mainContext = &storeMainContext;
+    services.mainContext = model.mainContext;
     services.writer = writer;
-    services.createResponseMessage = [](qint64 status, const CalendarItemPtr& item, bool occurrence,
-                                        const store::ManagedObjectContextPtr& context) {
-        return MailModelServices::calendar().createMeetingResponseMessage(status, item, occurrence, context);
+    services.createResponseMessage =
+        [calendarMail = model.calendarMail](qint64 status, const CalendarItemPtr& item, bool occurrence,
+                                            const store::ManagedObjectContextPtr& context) {
+            return calendarMail->createMeetingResponseMessage(status, item, occurrence, context);
+        };
+    services.queueForDelivery = [outbox = model.outbox](const store::ManagedObjectID& message) {
+        outbox()->queueMessageForDeliveryWithMessageId(message);
     };
-    services.queueForDelivery = [](const store::ManagedObjectID& message) {
-        SendMailService::sharedInstance()->queueMessageForDeliveryWithMessageId(message);
-    };
-    services.sendMeetingResponse = [](qint64 status, const QString& accountId, const QString& collectionId,
-                                      const QString& requestId, const QString& uid,
-                                      const QString& instanceId) {
-        MeetingResponseService::instance()->sendMeetingResponseWithStatus(status, accountId, collectionId,
-                                                                          requestId, uid, instanceId);
-    };
-    services.backgroundSync = &backgroundSync;
+    services.sendMeetingResponse =
+        [responses = model.meetingResponses](qint64 status, const QString& accountId,
+                                             const QString& collectionId, const QString& requestId,
+                                             const QString& uid, const QString& instanceId) {
+            responses()->sendMeetingResponseWithStatus(status, accountId, collectionId, requestId, uid,
+                                                       instanceId);
+        };
+    services.backgroundSync = backgroundSync(model);
     services.composeResponse = [compose](ui::ViewController& presenter,
                                          const std::shared_ptr<MessageItem>& message,
                                          std::function<void()> sent, const QString& startText,
@@ -113,29 +119,29 @@ ExternalMeetingsListViewController::Services conferenceServicesBase() {
 
 // What every details screen's Join Meeting and Dial In share; each screen adds itself, the item's
 // management user and the device's telephony (and the consent alert over itself).
-EventMeetingJoinButtons::Options meetingJoinBase() {
+EventMeetingJoinButtons::Options meetingJoinBase(const ModelServices& model) {
     EventMeetingJoinButtons::Options options;
     options.join.networkActivity = &MobileMail::setNetworkActivityIndicatorVisible;
     options.meetingAppInstalled = &DeviceUtils::hasParlaneInstalled;
-    options.appsFromCatalog = [] { return FeatureManager::buildTarget() != 1 && ZulManager::isAppManaged(); };
+    options.appsFromCatalog = [policies = model.policies] {
+        return policies.buildTarget() != 1 && policies.appManaged();
+    };
     return options;
 }
 
 EventEditorServices
-eventEditorServices(const CalendarStoreWriter& writer,
+eventEditorServices(const ModelServices& model, const CalendarStoreWriter& writer,
                     const std::shared_ptr<const ContactScreenServices>& contacts,
                     std::shared_ptr<const ExternalMeetingsListViewController::Services> conference) {
     EventEditorServices services;
-    services.createContext = [] { return ManagedObjectContextUtils::createContext(); };
+    services.createContext = model.createContext;
     services.writer = writer;
-    services.meetingMails = CalendarNotificationMails::shared();
-    services.backgroundSync = &backgroundSync;
-    services.classificationEnabled = [] {
-        return EmailClassificationsManager::isEmailClassificationEnabled();
-    };
-    services.markings = &EmailClassificationsManager::sharedInstance();
-    services.attachmentsEnabled = [] { return ZulManager::isOmbrelEnabled(); };
-    services.webAndAudioOptionsPolicy = [] { return ZulManager::calendarWebAndAudioOptionsPolicy(); };
+    services.meetingMails = model.meetingMails;
+    services.backgroundSync = backgroundSync(model);
+    services.classificationEnabled = model.policies.classificationMarkings;
+    services.markings = model.classifications;
+    services.attachmentsEnabled = model.policies.fileSharingLinks;
+    services.webAndAudioOptionsPolicy = model.policies.calendarWebAndAudioOptions;
     services.conferenceServices = [base = std::move(conference)](const CalendarItem& item) {
         ExternalMeetingsListViewController::Services chooser = *base;
         if (const auto account = item.exchangeAccount()) {
@@ -144,25 +150,25 @@ eventEditorServices(const CalendarStoreWriter& writer,
         }
         return chooser;
     };
-    services.freeBusy = freeBusyServices(contacts);
-    services.analytics = &AnalyticsManager::globalInstance;
+    services.freeBusy = freeBusyServices(model, contacts);
+    services.analytics = model.analytics;
     return services;
 }
 
-EventDetailsServices eventDetailsServices(const CalendarServices& calendar,
+EventDetailsServices eventDetailsServices(const ModelServices& model, const CalendarServices& calendar,
                                           std::shared_ptr<const ContactScreenServices> contacts,
                                           const std::shared_ptr<const ComposeServices>& compose,
                                           const std::shared_ptr<const AttachmentServices>& attachments,
                                           std::shared_ptr<const EventEditorServices> editor,
                                           std::shared_ptr<const EventMeetingJoinButtons::Options> join) {
     EventDetailsServices services;
-    services.responses = meetingResponseServices(calendar.writer, compose);
+    services.responses = meetingResponseServices(model, calendar.writer, compose);
     services.mainContext = calendar.mainContext;
     services.createContext = calendar.createContext;
     services.writer = calendar.writer;
     services.themes = calendar.themes;
     services.loggedOnAccountId = calendar.loggedOnAccountId;
-    services.backgroundSync = &backgroundSync;
+    services.backgroundSync = backgroundSync(model);
     services.meetingJoin = [join](ui::ViewController& screen) -> std::shared_ptr<EventDetailsMeetingJoin> {
         auto details = std::dynamic_pointer_cast<EventDetailsViewController>(screen.shared_from_this());
         if (!details)
@@ -199,10 +205,11 @@ EventDetailsServices eventDetailsServices(const CalendarServices& calendar,
             screen->saveButton()->addSecondaryTarget(presenter.weak_from_this(), u"reloadAfterEdit"_s,
                                                      [saved](MultiActionBarButtonItem&) { saved(); });
     };
-    services.attachmentTable = [attachments](std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
-                                             const std::shared_ptr<TKExchangeAccount>& account)
+    services.attachmentTable = [attachments, shown = model.policies.calendarAttachments](
+                                   std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
+                                   const std::shared_ptr<TKExchangeAccount>& account)
         -> std::shared_ptr<AttachmentTableViewController> {
-        if (!FeatureManager::isCalendarAttachmentsFeatureEnabled())
+        if (!shown())
             return nullptr;
         return std::make_shared<AttachmentTableViewController>(std::move(delegate), account, *attachments);
     };
@@ -212,39 +219,34 @@ EventDetailsServices eventDetailsServices(const CalendarServices& calendar,
 
 } // namespace
 
-CalendarParts composeCalendar(std::shared_ptr<const ContactScreenServices> contacts,
+CalendarParts composeCalendar(const ModelServices& model,
+                              std::shared_ptr<const ContactScreenServices> contacts,
                               std::weak_ptr<MailInterface> menus,
                               std::shared_ptr<const ComposeServices> compose,
                               std::shared_ptr<const AttachmentServices> attachments) {
     CalendarParts parts;
-    parts.shell = std::make_shared<std::weak_ptr<AppDelegate>>();
     auto services = std::make_shared<CalendarServices>();
-    services->mainContext = &storeMainContext;
-    services->createContext = [] { return ManagedObjectContextUtils::createContext(); };
-    services->loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
+    services->mainContext = model.mainContext;
+    services->createContext = model.createContext;
+    services->loggedOnAccountId = [users = model.users] { return users->loggedOnAccountId(); };
     services->writer = calendarStoreWriter();
-    services->sync = FolderSyncService::accountController();
-    services->deviceCalendars = &NativeCalendarManager::sharedInstance();
+    services->sync = accountControllerFolderSync(model);
+    services->deviceCalendars = model.deviceCalendars;
     services->themes = std::make_shared<PersonalCalendarOverlayThemeManager>(
         UserDefaultsTKUtils::personalCalendarThemeIdentifier());
-    // The delegate is made after the calendar (step 4 of compose()): the lock reaches it through a
-    // slot compose() fills then, and does nothing before.
-    services->analytics = &AnalyticsManager::globalInstance;
-    services->overlayFeatureEnabled = &FeatureManager::dqp2621_PersonalCalendarOverlay;
-    services->attachmentsShown = &FeatureManager::isCalendarAttachmentsFeatureEnabled;
-    services->switchLock = [shell = parts.shell](bool locked) {
-        if (const auto delegate = shell->lock())
-            delegate->setPreventSwitchBetweenNavigationControllers(locked);
-    };
+    services->analytics = model.analytics;
+    services->overlayFeatureEnabled = model.policies.personalCalendarOverlay;
+    services->attachmentsShown = model.policies.calendarAttachments;
+    services->switchLock = ScreenSwitchLock::holder(model.switchLock);
     // The details screen and the editor are the event screens'; their services are built once here
     // from the calendar's, and each screen made gets a copy.
     const auto conference =
         std::make_shared<const ExternalMeetingsListViewController::Services>(conferenceServicesBase());
     const auto editor = std::make_shared<const EventEditorServices>(
-        eventEditorServices(services->writer, contacts, conference));
-    const auto join = std::make_shared<const EventMeetingJoinButtons::Options>(meetingJoinBase());
+        eventEditorServices(model, services->writer, contacts, conference));
+    const auto join = std::make_shared<const EventMeetingJoinButtons::Options>(meetingJoinBase(model));
     const auto details = std::make_shared<const EventDetailsServices>(
-        eventDetailsServices(*services, contacts, compose, attachments, editor, join));
+        eventDetailsServices(model, *services, contacts, compose, attachments, editor, join));
     services->screens.eventDetails = [details](const CalendarItemPtr& item,
                                                EventDetailsScreen::DeletedCallback deleted) {
         return std::make_shared<EventDetailsViewController>(item, std::move(deleted), *details);
@@ -272,8 +274,7 @@ CalendarParts composeCalendar(std::shared_ptr<const ContactScreenServices> conta
         if (const auto container = shown ? shown->containerViewController() : nullptr)
             container->didTapCalendarButton();
     });
-    CalendarInterface::installDeviceCalendarAccessPrompt(
-        NativeCalendarManager::sharedInstance().eventStore());
+    CalendarInterface::installDeviceCalendarAccessPrompt(model.deviceCalendars->eventStore());
     return parts;
 }
 

@@ -1,18 +1,15 @@
 // The mail side of the application's composition: the compose screens' services, the message
 // screen's and the attachment screens' services, and the mail list's screens.
 #include "activesync/ascontroller/ASController.h"
-#include "activesync/services/BackgroundMailServices.h"
 #include "activesync/services/ClientChangePushService.h"
 #include "activesync/services/OutboxAttachmentDownloads.h"
 #include "activesync/services/SendMailService.h"
-#include "app/composition/CompositionParts.h"
+#include "app/composition/areas/CompositionParts.h"
+#include "app/composition/areas/ModelServices.h"
 #include "app/shell/ShellServices.h"
-#include "management/bridge/ZulManager.h"
-#include "mime/EmailClassificationsManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/media/ImagePicker.h"
 #include "smime/SMimeCertsManager.h"
-#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "ui/attachments/AttachmentComposeEntries.h"
@@ -48,10 +45,10 @@ namespace {
 
 // Move's folder chooser (the mail list's, over its model services) and the contact screen of a
 // tapped name (the contacts', made with `contacts`).
-void addMailListAndContactScreens(MessageViewServices& services,
+void addMailListAndContactScreens(const ModelServices& model, MessageViewServices& services,
                                   const std::shared_ptr<const ContactScreenServices>& contacts) {
     services.chooseMoveTargetFolder =
-        [mailList = std::make_shared<const MailListScreens>(mailListModelServices())](
+        [mailList = std::make_shared<const MailListScreens>(mailListModelServices(model))](
             ui::ViewController& presenter, const QString& accountId, const QString& highlightedFolderId,
             std::function<void(const std::optional<QString>&)> chosen) {
             FolderSelectorViewController::presentMoveTargetChooser(presenter, *mailList, accountId,
@@ -80,20 +77,15 @@ void addMailListAndContactScreens(MessageViewServices& services,
     };
 }
 
-std::shared_ptr<AttachmentDownloadService> attachmentDownloadService() {
-    const auto services = std::dynamic_pointer_cast<BackgroundMailServices>(ControllerServices::shared());
-    return services ? services->attachmentDownloadService() : nullptr;
-}
-
 // The attachment screens' services, without the message screen (added once that is built).
-std::shared_ptr<AttachmentServices> attachmentServices() {
+std::shared_ptr<AttachmentServices> attachmentServices(const ModelServices& model) {
     auto services = std::make_shared<AttachmentServices>();
-    services->mainContext = &storeMainContext;
-    services->loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
-    services->downloads = std::make_shared<ControllerAttachmentDownloads>(ASController::sharedInstance(),
-                                                                          &attachmentDownloadService);
+    services->mainContext = model.mainContext;
+    services->loggedOnAccountId = [users = model.users] { return users->loggedOnAccountId(); };
+    services->downloads =
+        std::make_shared<ControllerAttachmentDownloads>(*model.accountController, model.attachmentDownloads);
     services->changes = std::make_shared<StoredAttachmentChanges>();
-    services->previews.isSharedDevicesInstallation = [] { return ZulManager::isSharedDevicesInstallation(); };
+    services->previews.isSharedDevicesInstallation = model.policies.sharedDevice;
     // The shell's compose and message chooser are read when used: compose installs them later.
     services->composeWithAttachments = [](const std::shared_ptr<MessageItem>& message,
                                           const AttachmentServices::Attachments& attachments) {
@@ -117,24 +109,25 @@ std::shared_ptr<AttachmentServices> attachmentServices() {
             accountId, attachment,
             {std::move(choice.newMessage), std::move(choice.existingMessage), std::move(choice.cancelled)});
     };
-    services->importSettings = [](const QByteArray& data, const QString& senderAddress,
-                                  const std::shared_ptr<ui::ViewController>& presenter,
-                                  const std::shared_ptr<TKExchangeAccount>& account) {
-        SettingsExportImportManager::sharedInstance()->importSettingsFromData(data, senderAddress, presenter,
-                                                                              account);
-    };
+    services->importSettings =
+        [transfer = model.settingsTransfer](const QByteArray& data, const QString& senderAddress,
+                                            const std::shared_ptr<ui::ViewController>& presenter,
+                                            const std::shared_ptr<TKExchangeAccount>& account) {
+            transfer()->importSettingsFromData(data, senderAddress, presenter, account);
+        };
     return services;
 }
 
 } // namespace
 
 std::shared_ptr<ComposeServices>
-composeServices(const std::shared_ptr<const ContactScreenServices>& contacts) {
+composeServices(const ModelServices& model, const std::shared_ptr<const ContactScreenServices>& contacts) {
     auto services = std::make_shared<ComposeServices>();
-    services->mainContext = &storeMainContext;
+    services->mainContext = model.mainContext;
     // The outbox service of the moment (a test may make it anew between screens).
-    services->queueForDelivery = [](ComposeServices::OutboxDelivery delivery) {
-        const auto outbox = SendMailService::sharedInstance();
+    services->queueForDelivery = [outboxOfTheMoment =
+                                      model.outbox](ComposeServices::OutboxDelivery delivery) {
+        const auto outbox = outboxOfTheMoment();
         if (!delivery.searchResultLongId.isEmpty())
             outbox->queueMessageForDeliveryWithMessageId(
                 delivery.message, delivery.searchResultLongId, delivery.messageType, delivery.smimeOperations,
@@ -147,25 +140,26 @@ composeServices(const std::shared_ptr<const ContactScreenServices>& contacts) {
     };
     // The downloads installed at the moment (a test may install others).
     services->downloadAttachment =
-        [](const QString& accountId, const std::shared_ptr<FileAttachment>& attachment,
-           std::function<void()> success, std::function<void(const fnd::Error& error)> failure,
-           std::function<void()> cancelled, fnd::Error* error) {
-            return OutboxAttachmentDownloads::shared()->downloadAttachment(
-                accountId, attachment, std::move(success), std::move(failure), std::move(cancelled), error);
+        [downloads = model.outboxDownloads](
+            const QString& accountId, const std::shared_ptr<FileAttachment>& attachment,
+            std::function<void()> success, std::function<void(const fnd::Error& error)> failure,
+            std::function<void()> cancelled, fnd::Error* error) {
+            return downloads()->downloadAttachment(accountId, attachment, std::move(success),
+                                                   std::move(failure), std::move(cancelled), error);
         };
-    services->classifications = &EmailClassificationsManager::sharedInstance();
-    services->directory = RecipientDirectory::overAccountController(ASController::sharedInstance());
+    services->classifications = model.classifications;
+    services->directory = RecipientDirectory::overAccountController(*model.accountController);
     services->hasOwnEncryptionCertificate = [](const TKExchangeAccount& account) {
         return SMimeCertsManager::certPresentForEncryptionOperationForAccountEmail(
             account.primarySMTPAddress());
     };
     services->imagePicker = media::ImagePicker::desktop();
-    services->policies.fileSharingLinks = &ZulManager::isOmbrelEnabled;
-    services->policies.sharedDevice = &ZulManager::isSharedDevicesInstallation;
-    services->policies.rightsManagement = &ZulManager::isIRMEnabled;
-    services->policies.encryptionOptional = &ZulManager::isEncryptionOptional;
-    services->policies.draftAutoSave = &ZulManager::enableDraftAutoSave;
-    services->policies.classificationMarkings = &EmailClassificationsManager::isEmailClassificationEnabled;
+    services->policies.fileSharingLinks = model.policies.fileSharingLinks;
+    services->policies.sharedDevice = model.policies.sharedDevice;
+    services->policies.rightsManagement = model.policies.rightsManagement;
+    services->policies.encryptionOptional = model.policies.encryptionOptional;
+    services->policies.draftAutoSave = model.policies.draftAutoSave;
+    services->policies.classificationMarkings = model.policies.classificationMarkings;
     services->directoryPicker =
         [contacts](const QString& superTitle, const QString&,
                    ComposeServices::PickedRecipient picked) -> std::shared_ptr<ui::ViewController> {
@@ -179,21 +173,22 @@ void completeComposeServices(ComposeServices& compose, const MessageViewParts& m
     AttachmentComposeEntries::install(compose, messageView.attachments);
 }
 
-MessageViewParts composeMessageView(const std::shared_ptr<const ContactScreenServices>& contacts,
+MessageViewParts composeMessageView(const ModelServices& model,
+                                    const std::shared_ptr<const ContactScreenServices>& contacts,
                                     const std::shared_ptr<const ComposeServices>& compose) {
     MessageViewParts parts;
-    parts.attachments = attachmentServices();
+    parts.attachments = attachmentServices(model);
     parts.attachments->contactScreen = [contacts] {
         return std::make_shared<ContactViewController>(contacts);
     };
-    parts.attachments->mailListModel = std::make_shared<const MailListScreens>(mailListModelServices());
+    parts.attachments->mailListModel = std::make_shared<const MailListScreens>(mailListModelServices(model));
     parts.messageView = std::make_shared<MessageViewServices>();
     MessageViewServices& messageView = *parts.messageView;
     messageView.changes = std::make_shared<StoredMessageChanges>(
-        [] { ClientChangePushService::sharedInstance().setRegisterClientChangeOccurred(true); });
-    messageView.accountController = &ASController::sharedInstance();
+        [push = model.clientChangePush] { push->setRegisterClientChangeOccurred(true); });
+    messageView.accountController = model.accountController;
     compose::installMessageViewServices(messageView, compose);
-    addMailListAndContactScreens(messageView, contacts);
+    addMailListAndContactScreens(model, messageView, contacts);
     messageView.showMoveRefusedByOutbox = &MessageViewServices::moveRefusedAlert;
     messageView.showDeleteRefusedByOutbox = &MessageViewServices::deleteRefusedAlert;
 
@@ -228,47 +223,45 @@ MessageViewParts composeMessageView(const std::shared_ptr<const ContactScreenSer
     };
 
     // Expired offline files go at start and each time the application becomes active.
-    parts.offlineFiles = std::make_shared<FileAttachmentStateManager>(
-        [] {
-            const auto stack = StoreStack::sharedInstance();
-            return stack && stack->havePersistentStoreCoordinator();
-        },
-        [] { return ManagedObjectContextUtils::createContext(); });
+    parts.offlineFiles = std::make_shared<FileAttachmentStateManager>(model.storeOpen, model.createContext);
     return parts;
 }
 
-MailListScreens mailListModelServices() {
+MailListScreens mailListModelServices(const ModelServices& model) {
     MailListScreens services;
     // Each model service is reached when a screen first asks (none is made earlier than before).
-    services.mainContext = &storeMainContext;
-    services.loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
-    const auto accountController = []() -> ASController& { return ASController::sharedInstance(); };
+    services.mainContext = model.mainContext;
+    services.loggedOnAccountId = [users = model.users] { return users->loggedOnAccountId(); };
+    const auto accountController = [controller = model.accountController]() -> ASController& {
+        return *controller;
+    };
     services.folderSync = std::make_shared<AccountControllerFolderSync>(accountController);
     services.mailboxSearch = std::make_shared<AccountControllerMailboxSearch>(accountController);
-    services.outbox = std::make_shared<SendMailOutbox>([] { return SendMailService::sharedInstance(); });
+    services.outbox = std::make_shared<SendMailOutbox>(model.outbox);
     services.changes = std::make_shared<MailListChanges>(
-        [] { ClientChangePushService::sharedInstance().setRegisterClientChangeOccurred(true); },
-        [] { return ManagedObjectContextUtils::createContext(); });
-    services.syncFolderList = [](const QString& accountId, fnd::Error* error) {
-        return ASController::sharedInstance().syncFolderListForAccountId(accountId, error);
+        [push = model.clientChangePush] { push->setRegisterClientChangeOccurred(true); },
+        model.createContext);
+    services.syncFolderList = [controller = model.accountController](const QString& accountId,
+                                                                     fnd::Error* error) {
+        return controller->syncFolderListForAccountId(accountId, error);
     };
-    services.syncAutoRefreshFolders = [](const QString& accountId) {
-        ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
+    services.syncAutoRefreshFolders = [controller = model.accountController](const QString& accountId) {
+        controller->asyncSyncAutoUpdateFoldersForAccount(accountId);
     };
     return services;
 }
 
 std::shared_ptr<const MailListScreens>
-mailListScreens(const std::shared_ptr<const ContactScreenServices>& contacts,
+mailListScreens(const ModelServices& model, const std::shared_ptr<const ContactScreenServices>& contacts,
                 const std::shared_ptr<const ComposeServices>& compose, const MessageViewParts& messageView) {
-    auto screens = std::make_shared<MailListScreens>(mailListModelServices());
+    auto screens = std::make_shared<MailListScreens>(mailListModelServices(model));
     // The other areas' screens.
     MessageViewListScreens::install(*screens, messageView.messageView);
     compose::installMailListComposeScreen(*screens, compose);
     FileAttachmentTableViewController::install(*screens, messageView.attachments);
     screens->vipContactStrip = VIPContactBarViewController::makerForMailList([contacts] { return contacts; },
                                                                              screens->loggedOnAccountId);
-    VIPContactBarViewController::resetSelectionOnUserChanges(TKUserManager::sharedInstance());
+    VIPContactBarViewController::resetSelectionOnUserChanges(*model.users);
     return screens;
 }
 
