@@ -8,6 +8,8 @@
 //   laid out and drawn), against the table scrolled to the first row of the same letter and drawn.
 // Aim: at most 2x on both.
 #include "ScreenBenchmark.h"
+#include "app/composition/areas/CompositionParts.h"
+#include "app/process/ProcessModelServices.h"
 #include "contacts/ManagedObjectContact.h"
 #include "store/Settings.h"
 #include "ui/contacts/ContactFolderViewController.h"
@@ -54,7 +56,9 @@ struct Timings {
 // it alone (callgrind's --toggle-collect, docs/BENCHMARKS.md).
 [[gnu::noinline]] std::shared_ptr<ContactFolderViewController>
 openListFirstScreen(Store& s, benchsupport::ScreenWindow& window) {
-    auto services = std::make_shared<ContactScreenServices>(*ContactScreenServices::standard());
+    // The contact screens' services as the application's composition builds them, with no sync.
+    auto services = std::make_shared<ContactScreenServices>(
+        *composition::contactScreenServices(processModelServices(), nullptr));
     services->folderSync = std::make_shared<benchsupport::NoSync>();
     auto list = std::make_shared<ContactFolderViewController>(s.account->accountId(), std::move(services));
     window.show(std::make_shared<AppNavigationController>(list));

@@ -41,9 +41,9 @@ TEST(EditLock, AListInEditModeHoldsTheScreenSwitchUntilEditingEndsHoweverItEnds)
         {"Cancel", [](ApplicationComposition&,
                       ui::Window& window) { ASSERT_TRUE(uitest::activate(window, u"Cancel"_s)); }},
         {"the list's screens let go",
-         [](ApplicationComposition&, ui::Window& window) {
+         [](ApplicationComposition& composition, ui::Window& window) {
              window.setRootViewController(std::make_shared<ui::ViewController>());
-             ShellServices::shared().resetAppUI();
+             composition.shell->resetAppUI();
              QCoreApplication::sendPostedEvents();
          }},
         {"a change of user",
@@ -58,7 +58,7 @@ TEST(EditLock, AListInEditModeHoldsTheScreenSwitchUntilEditingEndsHoweverItEnds)
         ApplicationComposition composition = ApplicationComposition::compose(processModelServices());
         AppDelegate& delegate = *composition.delegate;
         auto window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
-        window->setRootViewController(ShellServices::shared().contactsNavigationController());
+        window->setRootViewController(composition.shell->contactsNavigationController());
         window->makeKeyAndVisible();
         delegate.setWindow(window);
         window->layoutIfNeeded();

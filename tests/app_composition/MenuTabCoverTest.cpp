@@ -37,8 +37,8 @@ TEST(MenuTabCover, SheetsAndPresentedScreensHideTheTabUntilTheLastHasGone) {
     const auto window = composition.delegate->window();
     ASSERT_TRUE(window);
     window->setRootViewController(std::make_shared<ui::ViewController>());
-    ShellServices::shared().showMenuWindow();
-    const auto& slideOut = MailInterface::shared().slideOutMenuViewController();
+    composition.shell->showMenuWindow();
+    const auto& slideOut = composition.home.mailInterface->slideOutMenuViewController();
     ASSERT_TRUE(slideOut);
     ASSERT_FALSE(slideOut->grabTabHidden());
     ui::View& content = *window->rootViewController()->view();

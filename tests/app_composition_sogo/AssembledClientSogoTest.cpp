@@ -336,7 +336,7 @@ protected:
         return view && view->effectiveAlpha() > 0.99;
     }
     MessageFolderViewController* inbox() {
-        const auto panes = std::dynamic_pointer_cast<MailListPanes>(MailInterface::shared().panes());
+        const auto panes = std::dynamic_pointer_cast<MailListPanes>(composition_.home.mailInterface->panes());
         return panes ? dynamic_cast<MessageFolderViewController*>(panes->messageFolderViewController().get())
                      : nullptr;
     }
@@ -366,11 +366,11 @@ protected:
     }
     // The slide-out menu brought out with a click on its tab.
     void openTheMenu() {
-        const auto& layer = MailInterface::shared().menuWindowIPhone();
+        const auto& layer = composition_.home.mailInterface->menuWindowIPhone();
         ASSERT_TRUE(layer);
         ASSERT_NO_FATAL_FAILURE(clickOn(*layer, u"GrabTab"_s));
         ASSERT_TRUE(testsupport::waitUntil([&] {
-            const auto& menu = MailInterface::shared().slideOutMenuViewController();
+            const auto& menu = composition_.home.mailInterface->slideOutMenuViewController();
             return menu && menu->menuShown() && settled();
         }));
     }
@@ -435,7 +435,7 @@ TEST_F(AssembledClient, TheMenuTabHidesOverComposeSheetsAndAlertsAndComesBack) {
     ASSERT_NE(window, nullptr);
     // The first start's notice comes over the mail window first: a new user answers it.
     ASSERT_NO_FATAL_FAILURE(answerTheNotice());
-    const auto& slideOut = MailInterface::shared().slideOutMenuViewController();
+    const auto& slideOut = composition_.home.mailInterface->slideOutMenuViewController();
     ASSERT_TRUE(slideOut) << "the phone's menu layer";
     auto& surface = ui::WindowSurface::mainSurface();
     const auto tabCentre = [&] {
@@ -514,7 +514,7 @@ TEST_F(AssembledClient, TheMenuTabHidesOverComposeSheetsAndAlertsAndComesBack) {
     uitest::saveScreenshot(surface, u"assembled-menu-tab-back"_s);
 
     // An alert over the mail client: hidden until its button closes it.
-    ShellServices::shared().showAlert(u"Teku Mail"_s, tag_);
+    composition_.shell->showAlert(u"Teku Mail"_s, tag_);
     ASSERT_TRUE(testsupport::waitUntil([&] { return uitest::findVisible(*window, u"AlertAction:OK"_s); }));
     EXPECT_TRUE(slideOut->grabTabHidden()) << "the tab floats over the alert";
     ASSERT_TRUE(uitest::activate(*window, u"AlertAction:OK"_s));
@@ -910,18 +910,18 @@ TEST_F(AssembledClient, EveryListScrollsByWheelAndTouchpadAndSearchRowsAreWhole)
     ASSERT_NO_FATAL_FAILURE(expectScrollsByWheelAndTouchpad(*window, *folders->tableView(), "Mailboxes"));
 
     // Settings and Contacts, from the slide-out menu.
-    const auto panes = MailInterface::shared().panes();
+    const auto panes = composition_.home.mailInterface->panes();
     ASSERT_NO_FATAL_FAILURE(openTheMenu());
     ASSERT_NO_FATAL_FAILURE(
-        clickOn(*MailInterface::shared().menuWindowIPhone(), u"kSettingsButtonIdentifier"_s));
+        clickOn(*composition_.home.mailInterface->menuWindowIPhone(), u"kSettingsButtonIdentifier"_s));
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return window->rootViewController() == panes->settingsNavigationController() && settled(); }));
     auto* settings = dynamic_cast<SettingsViewController*>(panes->settingsViewController().get());
     ASSERT_NE(settings, nullptr);
     ASSERT_NO_FATAL_FAILURE(expectScrollsByWheelAndTouchpad(*window, *settings->tableView(), "Settings"));
     ASSERT_NO_FATAL_FAILURE(openTheMenu());
-    ASSERT_NO_FATAL_FAILURE(
-        clickOn(*MailInterface::shared().menuWindowIPhone(), u"GrabTabContactsNavigationIdentifier"_s));
+    ASSERT_NO_FATAL_FAILURE(clickOn(*composition_.home.mailInterface->menuWindowIPhone(),
+                                    u"GrabTabContactsNavigationIdentifier"_s));
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return window->rootViewController() == panes->contactsNavigationController() && settled(); }));
     auto* navigation = dynamic_cast<ui::NavigationController*>(panes->contactsNavigationController().get());

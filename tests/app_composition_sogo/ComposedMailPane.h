@@ -86,14 +86,14 @@ protected:
     void startWithInbox(const uitest::Look& wanted) {
         look.emplace(wanted);
         composition.emplace(ApplicationComposition::compose(processModelServices()));
-        const auto panes = std::dynamic_pointer_cast<MailListPanes>(MailInterface::shared().panes());
+        const auto panes = std::dynamic_pointer_cast<MailListPanes>(composition->home.mailInterface->panes());
         ASSERT_TRUE(panes) << "the mail list's panes are installed";
         window = std::make_shared<ui::Window>(QRectF(QPointF(), wanted.screenSize()));
         window->makeKeyAndVisible();
         tablet = wanted.idiom == ui::UserInterfaceIdiom::Pad;
         window->setRootViewController(tablet ? panes->mailSplitViewController()
-                                             : ShellServices::shared().messageFolderNavigationController());
-        ShellServices::shared().showInbox(inboxId);
+                                             : composition->shell->messageFolderNavigationController());
+        composition->shell->showInbox(inboxId);
         list = panes->messageFolderViewController();
         navigation = panes->messageNavigationController().get();
         window->layoutIfNeeded();

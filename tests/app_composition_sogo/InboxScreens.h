@@ -92,14 +92,14 @@ protected:
     void start(const uitest::Look& wanted) {
         look.emplace(wanted);
         composition.emplace(ApplicationComposition::compose(processModelServices()));
-        panes = std::dynamic_pointer_cast<MailListPanes>(MailInterface::shared().panes());
+        panes = std::dynamic_pointer_cast<MailListPanes>(composition->home.mailInterface->panes());
         ASSERT_TRUE(panes) << "the mail list's panes are installed";
         window = std::make_shared<ui::Window>(QRectF(QPointF(), wanted.screenSize()));
         window->makeKeyAndVisible();
         const bool tablet = wanted.idiom == ui::UserInterfaceIdiom::Pad;
         window->setRootViewController(tablet ? panes->mailSplitViewController()
-                                             : ShellServices::shared().messageFolderNavigationController());
-        ShellServices::shared().showInbox(inboxId);
+                                             : composition->shell->messageFolderNavigationController());
+        composition->shell->showInbox(inboxId);
         ASSERT_TRUE(testsupport::waitUntil([&] { return settled(); }));
     }
     // A real tap on the Inbox row of the subject (brought into sight first, as a person scrolls).

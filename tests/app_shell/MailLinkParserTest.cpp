@@ -1,8 +1,8 @@
 // Mail links ("tvnmail", "mailto") read into fields and into new messages of the store.
 #include "ShellFixture.h"
-#include "app/openurl/TvnMailUrlParser.h"
 #include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
+#include "mail/TvnMailUrlParser.h"
 
 #include <QtCore/QSet>
 

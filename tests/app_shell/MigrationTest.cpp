@@ -262,8 +262,8 @@ TEST_F(Migration, FailedMigrationsKeepEverythingInARecoveryFolder) {
         EXPECT_EQ(status, c.status);
         writeFile(stack_->storePath() + u"-journal"_s, "stale journal");
         bool completed = false;
-        MigrationManager::completeMigrationWithMigrationStatus(status, stack_->storePath(),
-                                                               [&] { completed = true; });
+        MigrationManager::completeMigrationWithMigrationStatus(
+            status, stack_->storePath(), [&] { completed = true; }, shell_->cancelAllLocalNotifications);
         ASSERT_TRUE(testsupport::waitUntil([&] { return completed; }));
         EXPECT_EQ(cancelledNotifications_, 1);
 
@@ -317,7 +317,7 @@ TEST_F(Migration, TheWipeDeletesTheClosedStoreAndItsSideFiles) {
 // sign-on path of a device without a logged-on account.
 TEST_F(Migration, TheLaunchPathMigratesThenContinuesTheChain) {
     makeStore(u"2.8"_s, u"noaccount"_s);
-    auto delegate = std::make_shared<AppDelegate>();
+    auto delegate = std::make_shared<AppDelegate>(shell_);
     delegate->startMailClientWithOptions({});
     EXPECT_TRUE(delegate->databaseUpgradeInProgress());
     EXPECT_TRUE(delegate->openURL(*fnd::Url::fromString(u"tvnmail:?subject=x"_s), QString()));
@@ -353,7 +353,7 @@ TEST_F(Migration, ANewerStoreStopsAtTheFailureAlertAndKeepsEverything) {
            {stack_->storePath()});
     fnd::Error error;
     ASSERT_TRUE(SecureCredentialManager::setActiveSyncDeviceId(u"device-1"_s, u"jane"_s, &error));
-    auto delegate = std::make_shared<AppDelegate>();
+    auto delegate = std::make_shared<AppDelegate>(shell_);
     delegate->startMailClientWithOptions({});
     EXPECT_FALSE(delegate->databaseUpgradeRequired());
     ASSERT_TRUE(delegate->fatalErrorViewController());

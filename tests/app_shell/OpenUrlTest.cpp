@@ -25,7 +25,7 @@ class OpenUrl : public shell_fixture::ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
-        delegate_ = std::make_shared<AppDelegate>();
+        delegate_ = std::make_shared<AppDelegate>(shell_);
     }
     void TearDown() override {
         for (const QString& name : pasteboards_)
@@ -71,7 +71,7 @@ TEST_F(OpenUrl, AMailLinkOpensCompose) {
 
     // The file-sharing answer goes to the waiting request; nothing opens.
     int answers = 0;
-    ShellServices::shared().invokeOmbrelDelegateForUrl = [&](const fnd::Url&) { return ++answers > 0; };
+    shell_->invokeOmbrelDelegateForUrl = [&](const fnd::Url&) { return ++answers > 0; };
     EXPECT_TRUE(open(u"tvnmail://attachFiles?x=1"_s));
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(compose_.size(), 1u);
@@ -105,9 +105,8 @@ TEST_F(OpenUrl, FilesAreCopiedAndACancelledPickLeavesNothing) {
     enum class Answer { New, Existing, Cancel };
     Answer answer = Answer::New;
     std::shared_ptr<FileAttachment> offered;
-    ShellServices::shared().presentSelectMessage = [&](const QString&,
-                                                       const std::shared_ptr<FileAttachment>& attachment,
-                                                       ShellServices::MessagePickerCallbacks callbacks) {
+    shell_->presentSelectMessage = [&](const QString&, const std::shared_ptr<FileAttachment>& attachment,
+                                       ShellServices::MessagePickerCallbacks callbacks) {
         offered = attachment;
         if (answer == Answer::New)
             callbacks.newMessage();
@@ -170,8 +169,8 @@ TEST_F(OpenUrl, FilesAreCopiedAndACancelledPickLeavesNothing) {
 // thread.
 TEST_F(OpenUrl, FilesAreJudgedByTheirDescriptorAndRefusedWithTheirReason) {
     const auto account = makeAccount();
-    ShellServices::shared().presentSelectMessage = [](const QString&, const std::shared_ptr<FileAttachment>&,
-                                                      ShellServices::MessagePickerCallbacks callbacks) {
+    shell_->presentSelectMessage = [](const QString&, const std::shared_ptr<FileAttachment>&,
+                                      ShellServices::MessagePickerCallbacks callbacks) {
         callbacks.newMessage();
     };
     const auto write = [&](const QString& name, qint64 size) {
@@ -249,7 +248,7 @@ TEST_F(OpenUrl, PasteboardMessagesOpenComposeOrTheSettingsExport) {
     EXPECT_EQ(compose_[0].cancelReturnUrl->absoluteString(), u"sibling://cancel"_s);
 
     std::optional<fnd::Url> exported;
-    ShellServices::shared().exportSettingsUsingPopulatedMessageItem =
+    shell_->exportSettingsUsingPopulatedMessageItem =
         [&](const std::shared_ptr<MessageItem>&, const std::optional<fnd::Url>& back) { exported = back; };
     open(u"tvnmailex2://exportsettings?pasteboardname="_s +
          pasteboardWith(u"custom"_s, *item.archivedData()) + u"&pasteboarditemname=custom"_s);
@@ -298,7 +297,7 @@ TEST_F(OpenUrl, NotesPackagesBecomeMessages) {
 // are dropped; the system is always told yes.
 TEST_F(OpenUrl, QuickActions) {
     QStringList calls;
-    auto& services = ShellServices::shared();
+    ShellServices& services = *shell_;
     services.presentNewMessage = [&] { calls << u"new"_s; };
     services.showInbox = [&](const QString&) { calls << u"inbox"_s; };
     services.showCalendar = [&] { calls << u"calendar"_s; };

@@ -26,14 +26,14 @@ struct ComposeCall {
 class ShellFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ShellServices::reset();
+        shell_ = std::make_shared<ShellServices>();
         TKUserManager::resetSharedInstanceForTesting();
         compose_.clear();
         alerts_.clear();
         cancelledNotifications_ = 0;
         stack_ = std::make_shared<StoreStack>();
         StoreStack::setSharedInstance(stack_);
-        auto& services = ShellServices::shared();
+        ShellServices& services = *shell_;
         services.presentComposeMessage =
             [this](const std::shared_ptr<MessageItem>& message,
                    const std::vector<std::shared_ptr<FileAttachment>>& additional,
@@ -52,7 +52,7 @@ protected:
         services.cancelAllLocalNotifications = [this] { ++cancelledNotifications_; };
     }
     void TearDown() override {
-        ShellServices::reset();
+        shell_.reset();
         StoreStack::setSharedInstance(nullptr);
         stack_.reset();
         TKUserManager::resetSharedInstanceForTesting();
@@ -81,6 +81,8 @@ protected:
     }
 
     std::shared_ptr<StoreStack> stack_;
+    // The shell's functions the cases' delegates are given, recording.
+    std::shared_ptr<ShellServices> shell_;
     std::vector<ComposeCall> compose_;
     QStringList alerts_;
     int cancelledNotifications_ = 0;

@@ -57,7 +57,7 @@ using namespace Qt::StringLiterals;
 // the initialisation again (here to the sign-on path of a device without accounts), and the
 // observers registered by a repeated run stay one of each.
 TEST_F(StartupAnalytics, RetryOfTheStartUpFailureRunsTheChainAgain) {
-    auto delegate = std::make_shared<AppDelegate>();
+    auto delegate = std::make_shared<AppDelegate>(shell_);
     delegate->showUnableToStartFatalError();
     ASSERT_TRUE(delegate->fatalErrorViewController());
     auto* presented = delegate->fatalErrorViewController()->presentedViewController();

@@ -68,8 +68,8 @@ protected:
         bus->restartDaemon({u"body"_s, u"actions"_s, u"inline-reply"_s});
         ui::Device::currentDevice().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
         fnd::Device::setApplicationState(fnd::ApplicationState::Background);
-        ShellServices::reset();
-        delegate = std::make_shared<AppDelegate>();
+        shell = std::make_shared<ShellServices>();
+        delegate = std::make_shared<AppDelegate>(shell);
         root = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
         auto window = std::make_shared<ui::Window>(QRectF(0, 0, 390, 844));
         window->setRootViewController(root);
@@ -88,13 +88,13 @@ protected:
         deleted.reset();
         MailModelServices::setCalendar(nullptr);
         notify::UserNotificationCenter::current().setDelegate(nullptr);
-        ShellServices::reset();
         ui::Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
         fnd::Device::setApplicationState(fnd::ApplicationState::Active);
         MeetingResponseService::resetSharedInstanceForTesting();
         SendMailService::resetSharedInstanceForTesting();
         testsupport::drainMainQueue();
         delegate.reset();
+        shell.reset();
         lookup.reset();
         root.reset();
         bus->restartDaemon();
@@ -102,7 +102,7 @@ protected:
     }
 
     void installRecorders() {
-        auto& services = ShellServices::shared();
+        ShellServices& services = *shell;
         services.messageViewController = [this](const std::shared_ptr<MessageItem>& message,
                                                 const store::ManagedObjectContextPtr&,
                                                 const std::shared_ptr<TKExchangeAccount>& owner) {
@@ -223,6 +223,7 @@ protected:
             .value_or(std::vector<std::shared_ptr<OutboxItem>>{});
     }
 
+    std::shared_ptr<ShellServices> shell;
     std::shared_ptr<AppDelegate> delegate;
     store::ManagedObjectContextPtr lookup;
     std::shared_ptr<ui::NavigationController> root;

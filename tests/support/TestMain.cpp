@@ -11,7 +11,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 
 // Sanitizer settings of every test binary, however it is started (ctest, a debugger, by hand).
 // Weak: binaries that embed Chromium replace them (WebEngineSanitizers.cpp).
@@ -28,6 +30,18 @@ __attribute__((weak, visibility("default"))) const char* __lsan_default_suppress
            "leak:libicuuc\nleak:libQt6DBus\nleak:libpulse\n";
 }
 }
+
+namespace {
+// Chromium's library (libQt6WebEngineCore, built without type information) exports the vtables of
+// two of libstdc++'s shared-state types that our libraries carry too (make_shared of a bool and of
+// an atomic bool). Where the loader finds Chromium's first, a sound object of ours points to a vtable
+// without type information and the sanitizer's vptr check reports an "invalid vptr". The binary's own
+// copies, made here, come first in the loader's order.
+[[gnu::used]] void keepOwnSharedStateVtables() {
+    (void)std::make_shared<bool>(false);
+    (void)std::make_shared<std::atomic<bool>>(false);
+}
+} // namespace
 
 namespace testsupport {
 // Binaries that measure text or draw link GuiApplication.cpp, whose definition takes the place of

@@ -47,7 +47,6 @@
 #include "ui/home/MailPanes.h"
 #include "ui/maillist/MailListShell.h"
 #include "ui/messageview/MessageViewServices.h"
-#include "ui/messageview/MessageViewShellServices.h"
 #include "ui/settings/SettingsExportImportManager.h"
 #include "ui/settings/SettingsViewController.h"
 #include "ui/settings/SignOnServices.h"
@@ -123,9 +122,11 @@ ApplicationComposition ApplicationComposition::compose(ModelServices model) {
     // Only the application's counted indicator (MobileMail) drives the network-activity indicator.
     HQHTTPRequest::setShouldUpdateNetworkActivityIndicator(false);
     XdgUrlOpener::install();
+    // The shell's functions, filled in step 3; the parts below that hand work to them hold them.
+    const auto shell = std::make_shared<ShellServices>();
     // The contact screens' services, the contacts and menus' interfaces (the calendar's event screens
     // open contact screens with them).
-    composition::HomeParts home = composition::makeHome(model, ShellServices::shared());
+    composition::HomeParts home = composition::makeHome(model, shell);
     // The compose screens' services (the calendar's event screens, the settings screen and the areas'
     // entries open compose screens with them).
     const std::shared_ptr<ComposeServices> composing =
@@ -134,14 +135,16 @@ ApplicationComposition ApplicationComposition::compose(ModelServices model) {
     // The message view's and the attachment screens' services (the settings screen's panes below
     // reach the offline files' manager), then compose's hooks into them (the cycle closed).
     const auto messageView = std::make_shared<composition::MessageViewParts>(
-        composition::composeMessageView(model, home.contactScreens, compose));
+        composition::composeMessageView(model, shell, home.contactScreens, compose));
     composition::completeComposeServices(*composing, *messageView);
     const auto calendar = std::make_shared<const composition::CalendarParts>(composition::composeCalendar(
         model, home.contactScreens, home.mailInterface, compose, messageView->attachments));
+    // The device calendars are read only after the user said yes, asked with the application's alert.
+    CalendarInterface::installDeviceCalendarAccessPrompt(model.deviceCalendars->eventStore());
 
     // 2. The settings area's services, the menus' panes and the settings import's follow-ups.
-    const std::shared_ptr<composition::SettingsArea> settingsArea =
-        composition::composeSettingsArea(model, calendar->interface, compose, messageView->offlineFiles);
+    const std::shared_ptr<composition::SettingsArea> settingsArea = composition::composeSettingsArea(
+        model, shell, calendar->interface, compose, messageView->offlineFiles);
     const std::shared_ptr<MailPanes> panes =
         composition::makeApplicationPanes(model, settingsArea->settings, calendar->interface, home.contacts);
     // An applied settings import reloads the settings screen (when it was made) and tells the contact
@@ -154,49 +157,48 @@ ApplicationComposition ApplicationComposition::compose(ModelServices model) {
                                              : nullptr)
                  settings->forceReloadTableView();
          },
-         &composition::tellContactListOfNameOrder});
+         composition::contactListNameOrder(shell)});
 
     // 3. The screen areas' shell services.
-    home.mailInterface->installShellServices(ShellServices::shared());
+    composition::installHomeShellServices(home.mailInterface, *shell);
     // The mail list's services, built once, with the message, compose and attachments screens it
     // opens; its panes behind the menus and the hand-overs that open mail.
     const std::shared_ptr<const MailListScreens> mailList =
         composition::mailListScreens(model, home.contactScreens, compose, *messageView);
     // Expired offline files go at start and each time the application becomes active.
     messageView->offlineFiles->startPurgingExpiredOfflineAttachments();
-    OmbrelManager::install(ShellServices::shared());
+    composition::installFileSharingShellServices(*shell);
     // The menus' interface shows the mail list's panes over the application's others: set here only.
-    installMailListScreens(ShellServices::shared(), *home.mailInterface, mailList, panes);
-    MessageViewShellServices::install(ShellServices::shared(), messageView->messageView);
-    composition::installCalendarShellServices(*calendar, ShellServices::shared());
+    composition::installMailListShellServices(*shell, home.mailInterface, mailList, panes);
+    composition::installMessageViewShellServices(*shell, messageView->messageView);
+    composition::installCalendarShellServices(calendar->interface, *shell);
     composition::installMeetingScreens(*calendar, *messageView->messageView);
-    home.contacts->installShellServices(ShellServices::shared());
-    compose::installShellServices(ShellServices::shared(), compose);
-    composition::composeNotificationsAndPush(model, ShellServices::shared());
-    ShellServices::shared().exportSettingsUsingPopulatedMessageItem =
+    composition::installContactsShellServices(home.contacts, *shell);
+    composition::installComposeShellServices(*shell, compose);
+    composition::composeNotificationsAndPush(model, *shell);
+    shell->exportSettingsUsingPopulatedMessageItem =
         [transfer = model.settingsTransfer](const std::shared_ptr<MessageItem>& message,
                                             const std::optional<fnd::Url>& successReturnUrl) {
             transfer()->exportSettingsUsingPopulatedMessageItem(message, successReturnUrl);
         };
 
-    // 4. The delegate and the hooks that reach it.
-    auto delegate = std::make_shared<AppDelegate>(model.switchLock);
+    // 4. The delegate (with the shell's functions, which it hands to the URL handler, and the switch
+    // lock) and the hooks that reach it.
+    auto delegate = std::make_shared<AppDelegate>(shell, model.switchLock);
     AppDelegate::setApplicationDelegate(delegate);
     // The first-use sign-on screen behind the shell's factory.
-    composition::fillSignOnServices(model, *settingsArea->signOn, delegate);
+    composition::fillSignOnServices(model, shell, *settingsArea->signOn, delegate);
     AppDelegate::setSignOnScreenFactory(signOnScreenFactory(settingsArea->signOn));
     settingsArea->errorAlerts = composition::errorAlertServices(model);
     AppDelegate::setErrorAlertServices(*settingsArea->errorAlerts);
-    // The lists' edit mode holds the switch between screens while it lasts.
-    EditToolbarController::setSwitchLock(ScreenSwitchLock::holder(model.switchLock));
     // The management library's calls reach the delegate (registered with the library when the
     // application is managed).
     fnd::Error registration;
     if (!ZulManager::setAppCallbacks(delegate->managementCallbacks(), &registration))
         TVN_LOG(TVNLOG_ERROR, u"The management library did not take the application's callbacks: %@",
                 registration.localizedDescription());
-    return ApplicationComposition{std::move(model), delegate,        panes,    compose,    settingsArea,
-                                  calendar,         std::move(home), mailList, messageView};
+    return ApplicationComposition{std::move(model), shell,    delegate,        panes,    compose,
+                                  settingsArea,     calendar, std::move(home), mailList, messageView};
 }
 
 void ApplicationComposition::handleRequest(const InstanceChannel::Request& request) {
@@ -237,7 +239,6 @@ void ApplicationComposition::tearDown() {
     if (delegate)
         delegate->stopMailClient();
     ZulManager::setAppCallbacks({}, nullptr);
-    EditToolbarController::setSwitchLock({});
     SendCalendarNotificationMail::setOutboxSubmission(nullptr);
     CalendarNotificationMails::install(nullptr);
     // The start-up chain made the delegate the action sheets' event delegate.
@@ -246,6 +247,7 @@ void ApplicationComposition::tearDown() {
         model.settingsTransfer()->setImportFollowUps({});
     AppDelegate::setApplicationDelegate(nullptr);
     delegate.reset();
+    shell.reset();
     panes.reset();
     composeServices.reset();
     settingsArea.reset();
@@ -277,7 +279,7 @@ void collectBuilt(std::vector<fnd::hooks::Hook>& hooks, const QString& name, con
 std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const {
     std::vector<fnd::hooks::Hook> list;
     collect(list, u"ModelServices"_s, model);
-    collect(list, u"ShellServices"_s, ShellServices::shared());
+    collectBuilt(list, u"ShellServices"_s, shell.get());
     collectBuilt(list, u"MessageViewServices"_s, messageView ? messageView->messageView.get() : nullptr);
     collectBuilt(list, u"AttachmentServices"_s, messageView ? messageView->attachments.get() : nullptr);
     collectBuilt(list, u"CalendarServices"_s, calendar ? calendar->services.get() : nullptr);
@@ -316,8 +318,6 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
          static_cast<bool>(AppDelegate::installedFeatureFlagClientFactory()));
     slot(u"AppPortraitNavigationController.willDisplayLockedViewControllerHandler"_s,
          static_cast<bool>(AppPortraitNavigationController::willDisplayLockedViewControllerHandler()));
-    slot(u"ContactScreenServices.standard"_s, ContactScreenServices::standard() != nullptr);
-    slot(u"MailInterface.shared"_s, MailInterface::isSharedInstalled());
     slot(u"Settings.displayFactsProvider"_s, Settings::hasDisplayFactsProvider());
     slot(u"UrlOpener.handlers"_s, fnd::UrlOpener::hasHandlers());
     const MailModelServices::Installed mailModel = MailModelServices::installed();
@@ -330,8 +330,6 @@ std::vector<ApplicationComposition::Hook> ApplicationComposition::hooks() const 
     slot(u"NativeCalendarManager.eventStore.accessPrompt"_s,
          model.deviceCalendars && model.deviceCalendars->eventStore().hasAccessPrompt());
     slot(u"IOSAddressBook.accessPrompt"_s, IOSAddressBook::hasAccessPrompt());
-    slot(u"EditToolbarController.switchLock"_s,
-         static_cast<bool>(EditToolbarController::installedSwitchLock()));
     slot(u"PrivacyPermissions.prompt"_s, static_cast<bool>(PrivacyPermissions::prompt()));
     slot(u"CustomActionSheet.globalActionSheetEventDelegate"_s,
          CustomActionSheet::globalActionSheetEventDelegate() != nullptr);

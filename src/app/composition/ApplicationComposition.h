@@ -27,9 +27,9 @@
 //     among them) and the settings import's follow-ups, before any area installs shell services
 //     that open panes.
 //  3. The shell services of each screen area (mail interface, message view, attachments, mail list,
-//     calendar, event details and editor, the invitation block, contacts, compose): areas fill
-//     their own members of the shared services structs; a later area may wrap what an earlier one
-//     installed (the mail list's panes wrap the menus' panes, and the menus' interface is given
+//     calendar, event details and editor, the invitation block, contacts, compose), filled into the
+//     composition's one ShellServices from each area's parts; a later area may wrap what an earlier
+//     one filled (the mail list's panes wrap the menus' panes, and the menus' interface is given
 //     them there), so this order is kept. The mail list's services are built once (its Move
 //     chooser for the message view is made over its model services alone); the composition keeps
 //     them, the panes and screens copy them.
@@ -51,6 +51,7 @@
 class AppDelegate;
 class MailPanes;
 struct ComposeServices;
+struct ShellServices;
 namespace composition {
 struct SettingsArea;
 struct CalendarParts;
@@ -61,6 +62,8 @@ struct MailListScreens;
 struct ApplicationComposition {
     // The model services it was composed over.
     ModelServices model;
+    // The shell's functions, filled from the areas' parts (the delegate and the URL handler call them).
+    std::shared_ptr<ShellServices> shell;
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<MailPanes> panes;
     // The compose screens' services, as built (every entry that opens compose holds them).
@@ -79,9 +82,9 @@ struct ApplicationComposition {
     // Composes the application as described above. Call once per process (tests: once per case, with
     // tearDown between).
     static ApplicationComposition compose(ModelServices model);
-    // Undoes what compose() installed that holds screens or the delegate: the delegate is let go, the
-    // screen areas' registries and the settings import's follow-ups emptied (their windows are
-    // widgets: gone before the application object).
+    // Undoes what compose() installed that holds screens or the delegate: the delegate, the shell's
+    // functions and the areas' parts are let go, the process's slots it filled and the settings
+    // import's follow-ups emptied (their windows are widgets: gone before the application object).
     void tearDown();
 
     // A request from the command line or another start (a quick action, a push payload, a URL or a

@@ -1,6 +1,5 @@
 #include "app/migration/MigrationManager.h"
 
-#include "app/shell/ShellServices.h"
 #include "calendar/CalendarItem.h"
 #include "calendar/EmailMeetingRequestItem.h"
 #include "calendar/MeetingException.h"
@@ -187,12 +186,13 @@ bool MigrationManager::isSupportedSourceVersion(const QSet<QString>& versionIden
     return containsAny(versionIdentifiers, kSupportedSourceVersions);
 }
 
-void MigrationManager::asyncMigrateDatabaseSchemaToCurrentVersionWithCompletionBlock(fnd::Block completion) {
+void MigrationManager::asyncMigrateDatabaseSchemaToCurrentVersionWithCompletionBlock(
+    fnd::Block completion, fnd::Block storeRecreated) {
     fnd::DispatchQueue::global(fnd::DispatchQoS::Default)
-        ->async([completion = std::move(completion)]() mutable {
+        ->async([completion = std::move(completion), storeRecreated = std::move(storeRecreated)]() mutable {
             const MigrationStatus status = migrateDatabaseSchemaToCurrentVersion();
             completeMigrationWithMigrationStatus(status, StoreStack::sharedInstance()->storePath(),
-                                                 std::move(completion));
+                                                 std::move(completion), std::move(storeRecreated));
         });
 }
 
@@ -248,7 +248,8 @@ MigrationManager::MigrationStatus MigrationManager::migrateDatabaseSchemaToCurre
 }
 
 void MigrationManager::completeMigrationWithMigrationStatus(MigrationStatus status, const QString& storePath,
-                                                            fnd::Block completion) {
+                                                            fnd::Block completion,
+                                                            fnd::Block storeRecreated) {
     removeFMDFolderCreatedByOlderOmbrel();
     if (status == MigrationStatusSucceeded) {
         fnd::DispatchQueue::main()->async(std::move(completion));
@@ -256,12 +257,13 @@ void MigrationManager::completeMigrationWithMigrationStatus(MigrationStatus stat
     }
     moveFilesFromFailedUpgradeToRecoveryFolderWithStoreURL(storePath);
     recreateDatabaseWithStoreURL(storePath);
-    fnd::DispatchQueue::main()->async([completion = std::move(completion)] {
-        if (const auto& cancel = ShellServices::shared().cancelAllLocalNotifications)
-            cancel();
-        if (completion)
-            completion();
-    });
+    fnd::DispatchQueue::main()->async(
+        [completion = std::move(completion), storeRecreated = std::move(storeRecreated)] {
+            if (storeRecreated)
+                storeRecreated();
+            if (completion)
+                completion();
+        });
 }
 
 void MigrationManager::closeStore() {

@@ -56,14 +56,16 @@ public:
     static bool isSupportedSourceVersion(const QSet<QString>& versionIdentifiers);
 
     // Runs the migration on the global default queue; the completion runs on the main queue when all
-    // is done, whatever the outcome.
-    static void asyncMigrateDatabaseSchemaToCurrentVersionWithCompletionBlock(fnd::Block completion);
+    // is done, whatever the outcome (`storeRecreated` first when the store had to be made anew).
+    static void asyncMigrateDatabaseSchemaToCurrentVersionWithCompletionBlock(fnd::Block completion,
+                                                                              fnd::Block storeRecreated);
     // The migration itself, on the calling thread; answers the status (the completion step is not run).
     static MigrationStatus migrateDatabaseSchemaToCurrentVersion();
     // Status 0: the completion on the main queue. Else: the files to the recovery folder, an empty
-    // store, then on the main queue the notifications cancelled and the completion.
+    // store, then on the main queue `storeRecreated` (the shell cancels the old store's notifications)
+    // and the completion.
     static void completeMigrationWithMigrationStatus(MigrationStatus status, const QString& storePath,
-                                                     fnd::Block completion);
+                                                     fnd::Block completion, fnd::Block storeRecreated);
 
     // Closes the shared stack's store (contexts and coordinator let go) so that its files can move.
     static void closeStore();

@@ -1,7 +1,6 @@
 #include "app/openurl/OpenURLHandler.h"
 
 #include "app/openurl/HandedOverFile.h"
-#include "app/openurl/TvnMailUrlParser.h"
 #include "app/shell/ShellServices.h"
 #include "logging/TvnLog.h"
 #include "mail/BodyItem.h"
@@ -9,6 +8,7 @@
 #include "mail/FileManagerAttachments.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
+#include "mail/TvnMailUrlParser.h"
 #include "management/bridge/ZulManager.h"
 #include "management/dataprotection/DataProtectionManager.h"
 #include "platform/foundation/Bundle.h"
@@ -33,24 +33,13 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-void showShellAlert(const QString& title, const QString& message) {
-    if (const auto& show = ShellServices::shared().showAlert) {
-        logUserAlert(title, message);
-        show(title, message);
-        return;
-    }
-    AlertViewUtils::showAlertViewWithTitleMessage(title, message);
-}
-
-} // namespace
-
 std::shared_ptr<OpenURLHandler> OpenURLHandler::create(fnd::Url url, QString sourceApplicationBundleId,
                                                        QString accountId,
                                                        std::weak_ptr<OpenUrlHandlerDelegate> delegate,
-                                                       store::ManagedObjectContextPtr managedObjectContext) {
+                                                       store::ManagedObjectContextPtr managedObjectContext,
+                                                       std::shared_ptr<const ShellServices> shell) {
     std::shared_ptr<OpenURLHandler> handler(new OpenURLHandler);
+    handler->shell_ = shell ? std::move(shell) : std::make_shared<const ShellServices>();
     handler->url_ = std::move(url);
     handler->sourceApplicationBundleId_ = std::move(sourceApplicationBundleId);
     handler->accountId_ = std::move(accountId);
@@ -64,6 +53,15 @@ QString OpenURLHandler::managementAppBundleId() {
         fnd::UserDefaults::standardUserDefaults().stringForKey(QString::fromUtf16(kManagementAppBundleIdKey));
     return configured && !configured->isEmpty() ? *configured
                                                 : QString::fromUtf16(kDefaultManagementAppBundleId);
+}
+
+void OpenURLHandler::showShellAlert(const QString& title, const QString& message) {
+    if (const auto& show = shell_->showAlert) {
+        logUserAlert(title, message);
+        show(title, message);
+        return;
+    }
+    AlertViewUtils::showAlertViewWithTitleMessage(title, message);
 }
 
 void OpenURLHandler::showAttachmentNotProcessedError() {
@@ -230,7 +228,7 @@ void OpenURLHandler::presentSelectMessageViewController() {
         if (auto self = weak.lock())
             self->didCancelMessageSelection();
     };
-    if (const auto& picker = ShellServices::shared().presentSelectMessage)
+    if (const auto& picker = shell_->presentSelectMessage)
         picker(accountId_, pickerAttachment_, std::move(callbacks));
     else
         callbacks.newMessage();
@@ -257,7 +255,7 @@ void OpenURLHandler::didSelectNewMessageForAttachments(
 void OpenURLHandler::didSelectExistingMessage(
     const std::shared_ptr<MessageItem>& message,
     const std::vector<std::shared_ptr<FileAttachment>>& attachments) {
-    if (const auto& reply = ShellServices::shared().presentReplyAllToMessage)
+    if (const auto& reply = shell_->presentReplyAllToMessage)
         reply(message, attachments, std::nullopt, std::nullopt);
     endWorkflow();
 }
@@ -291,7 +289,7 @@ void OpenURLHandler::presentComposeMessage(
     const std::shared_ptr<MessageItem>& message,
     const std::vector<std::shared_ptr<FileAttachment>>& additionalAttachments,
     const std::optional<fnd::Url>& sendReturnUrl, const std::optional<fnd::Url>& cancelReturnUrl) {
-    if (const auto& compose = ShellServices::shared().presentComposeMessage)
+    if (const auto& compose = shell_->presentComposeMessage)
         compose(message, additionalAttachments, sendReturnUrl, cancelReturnUrl);
 }
 
@@ -299,7 +297,7 @@ void OpenURLHandler::presentComposeMessage(
 
 void OpenURLHandler::processAsTvnMailToUrl() {
     if (url_->host().value_or(QString()) == u"attachFiles") {
-        if (const auto& ombrel = ShellServices::shared().invokeOmbrelDelegateForUrl)
+        if (const auto& ombrel = shell_->invokeOmbrelDelegateForUrl)
             ombrel(*url_);
         return;
     }
@@ -349,7 +347,7 @@ void OpenURLHandler::onPasteboardReaderCompletedProcessing(
         TVN_LOG(TVNLOG_ERROR, u"Couldn't extract messageItem in success delegate , error - %@ ",
                 error.localizedDescription());
     } else if (url_->host().value_or(QString()) == u"exportsettings") {
-        if (const auto& exportSettings = ShellServices::shared().exportSettingsUsingPopulatedMessageItem)
+        if (const auto& exportSettings = shell_->exportSettingsUsingPopulatedMessageItem)
             exportSettings(message, parser->sendReturnURL());
     } else {
         presentComposeMessage(message, {}, parser->sendReturnURL(), parser->cancelReturnURL());

@@ -35,6 +35,7 @@ class MessageItem;
 class OpenURLHandler;
 class TNNotesSharingPackage;
 class TKExchangeAccount;
+struct ShellServices;
 
 class OpenUrlHandlerDelegate {
 public:
@@ -51,10 +52,13 @@ public:
     static constexpr auto kDefaultManagementAppBundleId = u"com.tovrin.tekuhome";
     static constexpr auto kNotesPackageType = u"com.tovrin.NotesDataSharing.DataPackage";
 
+    // `shell`: the shell's functions the workflows end in (the message picker, compose, the
+    // file-sharing answer, the settings export, alerts); none: an empty set.
     static std::shared_ptr<OpenURLHandler> create(fnd::Url url, QString sourceApplicationBundleId,
                                                   QString accountId,
                                                   std::weak_ptr<OpenUrlHandlerDelegate> delegate,
-                                                  store::ManagedObjectContextPtr managedObjectContext);
+                                                  store::ManagedObjectContextPtr managedObjectContext,
+                                                  std::shared_ptr<const ShellServices> shell);
 
     void process();
 
@@ -72,7 +76,7 @@ public:
     const std::shared_ptr<FileAttachment>& pickerAttachment() const { return pickerAttachment_; }
 
     static QString managementAppBundleId();
-    static void showAttachmentNotProcessedError();
+    void showAttachmentNotProcessedError();
 
     // The message picker's answers.
     void didSelectNewMessageForAttachments(const std::vector<std::shared_ptr<FileAttachment>>& attachments);
@@ -114,12 +118,14 @@ private:
     // How long a copy runs before the busy overlay shows.
     static constexpr double kBusyOverlayDelay = 0.3;
     void endWorkflow();
+    void showShellAlert(const QString& title, const QString& message);
 
     std::optional<fnd::Url> url_;
     QString sourceApplicationBundleId_;
     QString accountId_;
     std::weak_ptr<OpenUrlHandlerDelegate> delegate_;
     store::ManagedObjectContextPtr context_;
+    std::shared_ptr<const ShellServices> shell_;
     QString displayName_;
     quint64 attachmentSize_ = 0;
     std::optional<QString> attachmentSha256_;

@@ -1,11 +1,11 @@
 #include "app/openurl/PasteboardMessage.h"
 
-#include "app/openurl/TvnMailUrlParser.h"
 #include "logging/TvnLog.h"
 #include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
+#include "mail/TvnMailUrlParser.h"
 #include "management/dataprotection/DataProtectionManager.h"
 #include "platform/foundation/Codec.h"
 #include "store/StoreStack.h"

@@ -68,7 +68,7 @@ void AppDelegate::performActionForShortcutItem(const QString& type,
         auto self = weak.lock();
         if (!self)
             return;
-        const auto& services = ShellServices::shared();
+        const ShellServices& services = *self->shell_;
         if (type == QString::fromUtf16(kShortcutNewMessage)) {
             if (services.presentNewMessage)
                 services.presentNewMessage();
@@ -139,7 +139,7 @@ void AppDelegate::refreshAppOnUserSwitchAtRuntime() {
     if (!previous.isEmpty())
         ASController::sharedInstance().cancelPingForAccountId(previous);
     // The previous user's file-sharing exchange ends with the user.
-    if (const auto& end = ShellServices::shared().endOmbrelExchange)
+    if (const auto& end = shell_->endOmbrelExchange)
         end();
     performApplicationInitializationWithOptions({});
     TVN_LOG(TVNLOG_INFO, u"Application transitioned from current accountID- %@ to accountID- %@", previous,
@@ -148,7 +148,7 @@ void AppDelegate::refreshAppOnUserSwitchAtRuntime() {
 
 void AppDelegate::unSubscribeFromAndDeleteNotificationsForAccountId(const QString& accountId,
                                                                     const QString& sessionId) {
-    const auto& services = ShellServices::shared();
+    const ShellServices& services = *shell_;
     if (services.cancelAllLocalNotifications)
         services.cancelAllLocalNotifications();
     if (services.cancelAllCurrentMailNotifications)
@@ -166,7 +166,7 @@ void AppDelegate::zulStateDidChange(const QString& newState) {
         auto self = weak.lock();
         if (!self)
             return;
-        const auto& services = ShellServices::shared();
+        const ShellServices& services = *self->shell_;
         if (services.setBadgeNumber)
             services.setBadgeNumber(0);
         if (services.unregisterForRemoteNotifications)
@@ -284,7 +284,7 @@ bool AppDelegate::openURL(const fnd::Url& url, const QString& sourceApplication)
     const QString accountId = TKUserManager::sharedInstance().loggedOnAccountId();
     const auto context = StoreStack::sharedInstance()->managedObjectContext();
     if (accountId.isEmpty() || !context) {
-        const auto& services = ShellServices::shared();
+        const ShellServices& services = *shell_;
         const QString title = fnd::localized(u"Teku Mail"_s);
         const QString message =
             fnd::localized(u"Please configure your email account before using Teku Mail"_s);
@@ -297,9 +297,9 @@ bool AppDelegate::openURL(const fnd::Url& url, const QString& sourceApplication)
         return true;
     }
     TVN_LOG(TVNLOG_INFO, u"application:openURL: Received URL with scheme %@", scheme);
-    auto handler =
-        OpenURLHandler::create(url, sourceApplication, accountId,
-                               std::static_pointer_cast<OpenUrlHandlerDelegate>(shared_from_this()), context);
+    auto handler = OpenURLHandler::create(
+        url, sourceApplication, accountId,
+        std::static_pointer_cast<OpenUrlHandlerDelegate>(shared_from_this()), context, shell_);
     openUrlHandlers_.push_back(handler);
     handler->process();
     return true;

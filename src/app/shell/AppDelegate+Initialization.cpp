@@ -204,7 +204,7 @@ bool AppDelegate::isFirstTimeAppLaunch() {
 void AppDelegate::performFirstTimeEverLaunchTasks() {
     TVN_LOG(TVNLOG_INFO,
             u"This is the first launch ever, cancelling all scheduled notifications previously.");
-    callIfSet(ShellServices::shared().cancelAllLocalNotifications);
+    callIfSet(shell_->cancelAllLocalNotifications);
     TVN_LOG(TVNLOG_INFO, u"Settings Time zone in the user defaults for the first time");
     defaults().setStringForKey(fnd::TimeZone::localTimeZone().name(), QString::fromUtf16(kLastTimeZoneKey));
     defaults().setBoolForKey(true, QString::fromUtf16(kHasLaunchedOnceKey));
@@ -328,12 +328,12 @@ void AppDelegate::performCoreAppInitializationWithOptions(const QVariantMap& lau
     MailNotificationManager::sharedInstance();
     DateParser::createSharedInstance();
     setWindow(appWindow());
-    callIfSet(ShellServices::shared().setMainWindow, window_);
+    callIfSet(shell_->setMainWindow, window_);
     InAppErrorNotifier::createSharedInstance(errorAlertServices());
 
     auto& users = TKUserManager::sharedInstance();
     const QString accountId = users.loggedOnAccountId();
-    const auto& services = ShellServices::shared();
+    const ShellServices& services = *shell_;
     if (!accountId.isEmpty() && context) {
         VIPContactEngine::instance();
         callIfSet(services.requestUserConsentForNotifications);
@@ -440,7 +440,7 @@ bool AppDelegate::rescheduleNotificationsForUserForAllAccountsInContext(
     if (!accounts || accounts->empty())
         return false;
     for (const auto& account : *accounts)
-        callIfSet(ShellServices::shared().scheduleAllCalendarNotificationsForAccount, account->accountId());
+        callIfSet(shell_->scheduleAllCalendarNotificationsForAccount, account->accountId());
     return true;
 }
 
@@ -448,7 +448,7 @@ bool AppDelegate::rescheduleNotificationsForUserForAllAccountsInContext(
 
 void AppDelegate::prepareForFTU() {
     TVN_LOG(TVNLOG_INFO, u"Setting application badge count to zero in preparation for FTU");
-    const auto& services = ShellServices::shared();
+    const ShellServices& services = *shell_;
     callIfSet(services.setBadgeNumber, 0);
     callIfSet(services.unregisterForRemoteNotifications);
     // Credentials go only when the store says there is no account at all (not when it cannot be read).
@@ -484,7 +484,7 @@ void AppDelegate::presentExchangeAccountViewController() {
 void AppDelegate::didCompleteProvisioningWithAccountId(const QString& accountId) {
     VIPContactEngine::instance();
     updateServicesWithCurrentProtectedDataState();
-    const auto& services = ShellServices::shared();
+    const ShellServices& services = *shell_;
     const QString parameters =
         services.pushNotificationParametersString ? services.pushNotificationParametersString() : QString();
     TVN_LOG(TVNLOG_INFO, u"Push notification parameters post FTU are %@", parameters);
@@ -623,11 +623,11 @@ void AppDelegate::installAppRootViewController(const std::shared_ptr<ui::ViewCon
 }
 
 void AppDelegate::hideSlideOutMenu() {
-    callIfSet(ShellServices::shared().hideSlideOutMenu);
+    callIfSet(shell_->hideSlideOutMenu);
 }
 
 void AppDelegate::dismissTriageViewWithCompletion(std::function<void()> completion) {
-    if (const auto& dismiss = ShellServices::shared().dismissTriageViewWithCompletion) {
+    if (const auto& dismiss = shell_->dismissTriageViewWithCompletion) {
         dismiss(std::move(completion));
         return;
     }
@@ -636,7 +636,7 @@ void AppDelegate::dismissTriageViewWithCompletion(std::function<void()> completi
 }
 
 void AppDelegate::resetAppUI() {
-    if (const auto& reset = ShellServices::shared().resetAppUI)
+    if (const auto& reset = shell_->resetAppUI)
         reset();
     // The previous user's screens go with the window; the start-up chain builds a new one.
     if (window_) {
@@ -753,5 +753,5 @@ void AppDelegate::updateGrabTabForActionSheets(bool dropDetached) {
     if (covered == restoreGrabTabOnActionSheetDismiss_)
         return;
     restoreGrabTabOnActionSheetDismiss_ = covered;
-    callIfSet(ShellServices::shared().coverMenuTab, covered);
+    callIfSet(shell_->coverMenuTab, covered);
 }

@@ -346,7 +346,7 @@ void AppDelegate::handleActionWithIdentifier(const QString& identifier,
 
 void AppDelegate::didSelectViewOfMessageItem(const std::shared_ptr<MessageItem>& message,
                                              const store::ManagedObjectContextPtr& context) {
-    const auto& services = ShellServices::shared();
+    const ShellServices& services = *shell_;
     if (isPadDevice()) {
         if (services.containerViewController)
             setAppRootViewController(services.containerViewController());
@@ -414,9 +414,9 @@ void AppDelegate::didSelectReplyToMessage(const std::shared_ptr<MessageItem>& me
     std::weak_ptr<AppDelegate> weakSelf = weak_from_this();
     dismissTriageViewWithCompletion([weakSelf, message, context] {
         auto self = weakSelf.lock();
-        const auto& factory = ShellServices::shared().replyViewController;
+        const auto& factory = self ? self->shell_->replyViewController : nullptr;
         const auto screen = factory ? factory(message, context) : nullptr;
-        if (!self || !screen)
+        if (!screen)
             return;
         auto navigation = std::make_shared<AppNavigationController>(screen);
         navigation->setModalPresentationStyle(composePresentationStyle());
@@ -467,7 +467,7 @@ void AppDelegate::didSelectRespondToMeetingItemInMessageItemWithId(const store::
 }
 
 void AppDelegate::didSelectCountOnlyNotification() {
-    const auto& services = ShellServices::shared();
+    const ShellServices& services = *shell_;
     if (isPadDevice()) {
         if (services.showMailInContainer)
             services.showMailInContainer();
@@ -481,12 +481,12 @@ void AppDelegate::didSelectCountOnlyNotification() {
 void AppDelegate::presentNewMessageViewForMessage(const std::shared_ptr<MessageItem>& message) {
     if (!message)
         return;
-    if (const auto& present = ShellServices::shared().presentComposeMessage)
+    if (const auto& present = shell_->presentComposeMessage)
         present(message, {}, std::nullopt, std::nullopt);
 }
 
 void AppDelegate::didSelectViewOfCalendarItem(const std::shared_ptr<CalendarItem>& item) {
-    const auto& services = ShellServices::shared();
+    const ShellServices& services = *shell_;
     if (isPadDevice()) {
         if (services.containerViewController)
             setAppRootViewController(services.containerViewController());
@@ -508,7 +508,7 @@ void AppDelegate::didSelectReplyToCalendarItem(const std::shared_ptr<CalendarIte
     const auto reply = item->isSelfOrganizedMeeting() ? item->createReplyToAttendeesMessage()
                                                       : item->createReplyToOrganizerMessage();
     if (isPadDevice()) {
-        if (const auto& dismiss = ShellServices::shared().dismissEventList)
+        if (const auto& dismiss = shell_->dismissEventList)
             dismiss();
     }
     presentNewMessageViewForMessage(reply);

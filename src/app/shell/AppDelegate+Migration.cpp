@@ -17,16 +17,22 @@ void AppDelegate::performDatabaseMigrationWithLaunchOptions(const QVariantMap& l
     showMigratingProgressIndicator();
     databaseUpgradeInProgress_ = true;
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    MigrationManager::asyncMigrateDatabaseSchemaToCurrentVersionWithCompletionBlock([weak, launchOptions] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->databaseUpgradeRequired_ = false;
-        self->databaseUpgradeInProgress_ = false;
-        StoreStack::sharedInstance()->setDatabaseUpgradeRequired(false);
-        self->dismissMigratingProgressIndicator();
-        self->performApplicationInitializationWithOptions(launchOptions);
-    });
+    MigrationManager::asyncMigrateDatabaseSchemaToCurrentVersionWithCompletionBlock(
+        [weak, launchOptions] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            self->databaseUpgradeRequired_ = false;
+            self->databaseUpgradeInProgress_ = false;
+            StoreStack::sharedInstance()->setDatabaseUpgradeRequired(false);
+            self->dismissMigratingProgressIndicator();
+            self->performApplicationInitializationWithOptions(launchOptions);
+        },
+        // The store made anew has none of the old one's items: their notifications go.
+        [shell = shell_] {
+            if (shell->cancelAllLocalNotifications)
+                shell->cancelAllLocalNotifications();
+        });
 }
 
 void AppDelegate::showMigratingProgressIndicator() {

@@ -31,8 +31,10 @@ QString configuredAppId(const char16_t* key, const char16_t* fallback) {
 
 } // namespace
 
-AppDelegate::AppDelegate(std::shared_ptr<ScreenSwitchLock> switchLock)
-    : switchLock_(switchLock ? std::move(switchLock) : std::make_shared<ScreenSwitchLock>()) {}
+AppDelegate::AppDelegate(std::shared_ptr<const ShellServices> shell,
+                         std::shared_ptr<ScreenSwitchLock> switchLock)
+    : shell_(shell ? std::move(shell) : std::make_shared<const ShellServices>())
+    , switchLock_(switchLock ? std::move(switchLock) : std::make_shared<ScreenSwitchLock>()) {}
 AppDelegate::~AppDelegate() = default;
 
 std::shared_ptr<AppDelegate> AppDelegate::applicationDelegate() {

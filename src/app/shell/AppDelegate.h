@@ -9,6 +9,7 @@
 #pragma once
 
 #include "app/openurl/OpenURLHandler.h"
+#include "app/shell/ShellServices.h"
 #include "management/bridge/ZulManager.h"
 #include "management/features/LaunchDarklyFeatureManager.h"
 #include "platform/foundation/Date.h"
@@ -70,9 +71,11 @@ public:
     // "Launched once" flag of the diagnostics tool's first-launch seeding (standard user defaults).
     static constexpr auto kLaunchedOnceKey = u"EASTestAppLaunchedOnce";
 
-    // `switchLock`: the process's screen switch lock, which the screens hold while they must not be
-    // switched away from (none: one of the delegate's own).
-    explicit AppDelegate(std::shared_ptr<ScreenSwitchLock> switchLock = nullptr);
+    // `shell`: the functions of the areas beside the shell, as the composition filled them (none: an
+    // empty set, each doing nothing); `switchLock`: the process's screen switch lock, which the
+    // screens hold while they must not be switched away from (none: one of the delegate's own).
+    explicit AppDelegate(std::shared_ptr<const ShellServices> shell = nullptr,
+                         std::shared_ptr<ScreenSwitchLock> switchLock = nullptr);
     ~AppDelegate() override;
 
     // The process's delegate (set by the process entry; null before).
@@ -143,14 +146,13 @@ public:
     void cleanupPersistedSearchResults();
     std::shared_ptr<ui::Window> appWindow();
     static bool isFirstTimeAppLaunch();
-    static void performFirstTimeEverLaunchTasks();
+    void performFirstTimeEverLaunchTasks();
     static void
     logAndAddAppTargetAndZulManagedStatusDictionaryToAppInfoLogFileAndClearExistingEntries(bool clear);
     void startCrashReporting();
     static void handlePostUpgradeBrandingAlertForAccount(const std::shared_ptr<TKExchangeAccount>& account);
     static void showAlertPostBrandingUpgrade();
-    static bool
-    rescheduleNotificationsForUserForAllAccountsInContext(const store::ManagedObjectContextPtr& context);
+    bool rescheduleNotificationsForUserForAllAccountsInContext(const store::ManagedObjectContextPtr& context);
     void prepareForFTU();
     void presentExchangeAccountViewController();
     void didCompleteProvisioningWithAccountId(const QString& accountId);
@@ -372,6 +374,7 @@ private:
     bool launchTasksDone_ = false;
     bool databaseUpgradeRequired_ = false;
     bool databaseUpgradeInProgress_ = false;
+    std::shared_ptr<const ShellServices> shell_;
     std::shared_ptr<ScreenSwitchLock> switchLock_;
     bool restoreGrabTabOnActionSheetDismiss_ = false;
     // The sheets shown in a view now (a destroyed one drops out).

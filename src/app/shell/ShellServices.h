@@ -1,9 +1,10 @@
 // What the mail client's start-up and entry points ask of areas that plug in beside the shell: the
 // screens (containers, compose, the message picker), local and mail notifications, push
-// subscription, calendar reminders and the management library. Each is a function the area installs
-// at start-up; an empty one does nothing (or answers "nothing"), so the shell runs with whatever is
-// installed. Set on the main thread before the start-up chain runs; read on the main thread (the
-// migration's notification clean-up runs there too).
+// subscription, calendar reminders and the management library. One instance, owned by the
+// application's composition, which fills each function from the areas' parts and hands it to the
+// delegate (and through it to the URL handler); an empty one does nothing (or answers "nothing"), so
+// the shell runs with whatever is filled. Filled on the main thread before the start-up chain runs;
+// read on the main thread (the migration's notification clean-up runs there too).
 #pragma once
 
 #include "platform/foundation/Error.h"
@@ -186,8 +187,4 @@ struct ShellServices {
         list(u"displayCalendarItemInContainer", displayCalendarItemInContainer);
         list(u"dismissEventList", dismissEventList);
     }
-
-    static ShellServices& shared();
-    // Tests: every function emptied.
-    static void reset();
 };

@@ -105,11 +105,13 @@ struct AttachmentServices {
     SettingsImport importSettings;
     std::shared_ptr<const MailListScreens> mailListModel;
     std::function<std::shared_ptr<ContactViewController>()> contactScreen;
+    // The shell's switch between its screens, held while the list edits or its sort picker shows.
+    std::function<void(bool locked)> switchLock;
 
     // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
     // counts the members, so one added here and not listed stops the build.
     template <class List> void listHooks(List& list) const {
-        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12] = *this;
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13] = *this;
         list(u"mainContext", mainContext);
         list(u"loggedOnAccountId", loggedOnAccountId);
         list(u"downloads", downloads);
@@ -122,6 +124,7 @@ struct AttachmentServices {
         list(u"importSettings", importSettings);
         list(u"mailListModel", mailListModel);
         list(u"contactScreen", contactScreen);
+        list(u"switchLock", switchLock);
     }
 };
 

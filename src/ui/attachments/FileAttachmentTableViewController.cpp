@@ -350,6 +350,7 @@ MultiSelectController& FileAttachmentTableViewController::multiSelectController(
 FileAttachmentEditToolbarController& FileAttachmentTableViewController::editToolbarController() {
     if (!editToolbar_) {
         editToolbar_ = std::make_shared<FileAttachmentEditToolbarController>();
+        editToolbar_->setSwitchLock(services_.switchLock);
         editToolbar_->setDelegate(weakAs<EditToolbarControllerDelegate>());
         editToolbar_->attach = ui::weakAction(this, &FileAttachmentTableViewController::editToolbarAttach);
         editToolbar_->saveOffline =
@@ -649,8 +650,9 @@ qsizetype FileAttachmentTableViewController::currentSortOrder() const {
 }
 
 void FileAttachmentTableViewController::searchBarSortButtonClicked(FileAttachmentSearchBar& bar) {
-    sortPicker_ = std::make_shared<SortPickerView>(
-        fnd::localized(u"Sort"_s), weakAs<SortPickerViewDelegate>(), currentSortOption(), currentSortOrder());
+    sortPicker_ =
+        std::make_shared<SortPickerView>(fnd::localized(u"Sort"_s), weakAs<SortPickerViewDelegate>(),
+                                         currentSortOption(), currentSortOrder(), services_.switchLock);
     sortPicker_->setUp();
     sortPicker_->presentPickerViewWithCompletionHandler({}, *this, *bar.sortButton());
 }

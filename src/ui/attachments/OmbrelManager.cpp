@@ -1,6 +1,5 @@
 #include "ui/attachments/OmbrelManager.h"
 
-#include "app/shell/ShellServices.h"
 #include "logging/TvnLog.h"
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/Escaping.h"
@@ -157,11 +156,6 @@ void OmbrelManager::onAttachFromOmbrelAppSelectedWithDelegate(ui::ViewController
         return;
     logUserAlert(alert->title(), alert->message());
     screen.presentViewController(alert, true);
-}
-
-void OmbrelManager::install(ShellServices& shell) {
-    shell.invokeOmbrelDelegateForUrl = [](const fnd::Url& url) { return invokeActiveInstanceForUrl(url); };
-    shell.endOmbrelExchange = [] { setActiveInstance(nullptr); };
 }
 
 namespace OmbrelHelper {

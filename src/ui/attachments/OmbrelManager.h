@@ -24,7 +24,6 @@
 #include <optional>
 #include <vector>
 
-struct ShellServices;
 namespace ui {
 class ViewController;
 }
@@ -72,8 +71,6 @@ public:
     // file-sharing application is missing or too old, presented on `screen`.
     static void onAttachFromOmbrelAppSelectedWithDelegate(ui::ViewController& screen,
                                                           std::weak_ptr<OmbrelManagerProtocol> delegate);
-    // Fills the shell's hooks for answer URLs and for the end of a user's exchange.
-    static void install(ShellServices& shell);
 
 private:
     QString nonce_;

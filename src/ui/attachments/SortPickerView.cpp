@@ -1,6 +1,5 @@
 #include "ui/attachments/SortPickerView.h"
 
-#include "app/shell/AppDelegate.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/BarItems.h"
@@ -24,9 +23,11 @@ constexpr double kRowHeight = 44;
 // ---------------------------------------------------------------- the view
 
 SortPickerView::SortPickerView(const QString& title, std::weak_ptr<SortPickerViewDelegate> delegate,
-                               qsizetype sortOption, qsizetype sortOrderOption)
+                               qsizetype sortOption, qsizetype sortOrderOption,
+                               std::function<void(bool locked)> switchLock)
     : title_(title)
     , delegate_(std::move(delegate))
+    , switchLock_(std::move(switchLock))
     , sortOption_(std::clamp<qsizetype>(sortOption, 0, 2))
     , sortOrderOption_(std::clamp<qsizetype>(sortOrderOption, 0, 1)) {
     setBackgroundColor(Qt::white);
@@ -144,7 +145,7 @@ void SortPickerView::presentPickerViewWithCompletionHandler(std::function<void()
                                                             ui::ViewController& presenter,
                                                             ui::View& sortButton) {
     picker_->reloadAllComponents();
-    controller_ = std::make_shared<SortPickerViewController>();
+    controller_ = std::make_shared<SortPickerViewController>(switchLock_);
     controller_->showPickerView(std::static_pointer_cast<SortPickerView>(shared_from_this()),
                                 std::move(completion), presenter, sortButton);
 }
@@ -181,8 +182,8 @@ void SortPickerViewController::viewWillLayoutSubviews() {
 }
 
 void SortPickerViewController::setSwitchingPrevented(bool prevented) {
-    if (const auto app = AppDelegate::applicationDelegate())
-        app->setPreventSwitchBetweenNavigationControllers(prevented);
+    if (switchLock_)
+        switchLock_(prevented);
 }
 
 void SortPickerViewController::showPickerView(const std::shared_ptr<SortPickerView>& pickerView,
@@ -301,7 +302,7 @@ void SortPickerViewController::dismissWithCompletion(std::function<void()> compl
     const auto finish = [keep, completion = std::move(completion)] {
         if (completion)
             completion();
-        setSwitchingPrevented(false);
+        std::static_pointer_cast<SortPickerViewController>(keep)->setSwitchingPrevented(false);
     };
     if (!presenter) {
         finish();

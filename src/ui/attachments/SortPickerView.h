@@ -38,8 +38,9 @@ public:
     static constexpr double kHeight = 44 + kPickerHeight;
 
     // Made with std::make_shared, then setUp() once.
+    // `switchLock` is held while the picker shows (the shell switches no screens meanwhile).
     SortPickerView(const QString& title, std::weak_ptr<SortPickerViewDelegate> delegate, qsizetype sortOption,
-                   qsizetype sortOrderOption);
+                   qsizetype sortOrderOption, std::function<void(bool locked)> switchLock = {});
     void setUp();
 
     qsizetype selectedSortOption() const { return sortOption_; }
@@ -74,6 +75,7 @@ private:
 
     QString title_;
     std::weak_ptr<SortPickerViewDelegate> delegate_;
+    std::function<void(bool locked)> switchLock_;
     qsizetype sortOption_;
     qsizetype sortOrderOption_;
     std::shared_ptr<ui::Toolbar> toolbar_;
@@ -87,6 +89,9 @@ class SortPickerViewController : public ui::ViewController,
                                  public ui::ViewControllerAnimatedTransitioning {
 public:
     static constexpr double kDuration = 0.3;
+
+    explicit SortPickerViewController(std::function<void(bool locked)> switchLock)
+        : switchLock_(std::move(switchLock)) {}
 
     void loadView() override;
     void viewWillLayoutSubviews() override;
@@ -118,9 +123,10 @@ public:
 
 private:
     void layOutAsSheet();
-    static void setSwitchingPrevented(bool prevented);
+    void setSwitchingPrevented(bool prevented);
 
     std::shared_ptr<SortPickerView> pickerView_;
     std::shared_ptr<ui::View> dim_;
     bool asSheet_ = false;
+    std::function<void(bool locked)> switchLock_;
 };

@@ -1,6 +1,5 @@
 #include "ui/calendar/CalendarInterface.h"
 
-#include "app/shell/ShellServices.h"
 #include "calendar/CalendarUtils.h"
 #include "calendar/NativeCalendarManager.h"
 #include "logging/TvnLog.h"
@@ -69,45 +68,30 @@ void CalendarInterface::reset() {
     calendar_.reset();
 }
 
-void CalendarInterface::installShellServices(ShellServices& services) {
-    const std::weak_ptr<CalendarInterface> weak = weak_from_this();
-    services.showCalendar = [weak] {
-        const auto calendar = weak.lock();
-        if (!calendar)
-            return;
-        if (DeviceUtils::iPad() && calendar->showCalendarPane_)
-            calendar->showCalendarPane_();
-        calendar->triggerCalendarSyncFromServer();
-    };
-    services.displayCalendarItemInContainer = [weak](const std::shared_ptr<CalendarItem>& item) {
-        const auto calendar = weak.lock();
-        if (!calendar)
-            return;
-        if (calendar->showCalendarPane_)
-            calendar->showCalendarPane_();
-        if (!item || !calendar->calendarNavigationController() || !calendar->calendar_)
-            return;
-        calendar->calendar_->setSelectedDateWithTriggeringContext(item->start(), CalendarContextNone);
-        calendar->calendar_->displayCalendarItemContext(item, 1);
-    };
-    services.dismissEventList = [weak] {
-        const auto calendar = weak.lock();
-        if (calendar && calendar->calendar_)
-            calendar->calendar_->dismissEventList();
-    };
-    services.eventDetailsViewController =
-        [weak](const std::shared_ptr<CalendarItem>& item) -> std::shared_ptr<ui::ViewController> {
-        const auto calendar = weak.lock();
-        const auto& details = calendar ? calendar->services_->screens.eventDetails : nullptr;
-        return details ? details(item, {}) : nullptr;
-    };
-    auto previousReset = services.resetAppUI;
-    services.resetAppUI = [weak, previousReset] {
-        if (const auto calendar = weak.lock())
-            calendar->reset();
-        if (previousReset)
-            previousReset();
-    };
+void CalendarInterface::showCalendar() {
+    if (DeviceUtils::iPad() && showCalendarPane_)
+        showCalendarPane_();
+    triggerCalendarSyncFromServer();
+}
+
+void CalendarInterface::displayCalendarItem(const std::shared_ptr<CalendarItem>& item) {
+    if (showCalendarPane_)
+        showCalendarPane_();
+    if (!item || !calendarNavigationController() || !calendar_)
+        return;
+    calendar_->setSelectedDateWithTriggeringContext(item->start(), CalendarContextNone);
+    calendar_->displayCalendarItemContext(item, 1);
+}
+
+void CalendarInterface::dismissEventList() {
+    if (calendar_)
+        calendar_->dismissEventList();
+}
+
+std::shared_ptr<ui::ViewController>
+CalendarInterface::eventDetailsScreen(const std::shared_ptr<CalendarItem>& item) const {
+    const auto& details = services_->screens.eventDetails;
+    return details ? details(item, {}) : nullptr;
 }
 
 void CalendarInterface::installDeviceCalendarAccessPrompt(NativeCalendarManager::EventStore& store) {

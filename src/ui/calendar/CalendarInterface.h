@@ -4,12 +4,11 @@
 // composition makes the one interface of the application over the calendar's services and keeps
 // it; the shell's hooks and the menus' panes reach it, never a screen.
 //
-// - installShellServices fills in the quick action's calendar (showCalendar: on the tablet the
-//   container's calendar pane, then a sync), the tablet's reminder hand-over (the item's day selected
+// - What the shell's hooks ask of the calendar (the composition binds them, holding the interface
+//   weakly): the quick action's calendar (showCalendar: on the tablet the container's calendar
+//   pane, then a sync), the tablet's reminder hand-over (displayCalendarItem: the item's day selected
 //   and the item shown), closing the month view's list of events, the phone's details screen of a
-//   reminder (when the details screen is installed), and drops the calendar with the rest of the
-//   screens on a user switch. The hooks hold the interface weakly: once the composition let it go
-//   they do nothing.
+//   reminder (when the details screen is installed), and reset on a user switch.
 // - The home menus reach the calendar through the panes the shell gives MailInterface:
 //   calendarNavigationController and triggerCalendarSyncFromServer.
 // - The access to the device calendars is asked with an alert of the application (the desktop has
@@ -25,8 +24,8 @@
 #include <memory>
 
 class CalendarViewController;
+class CalendarItem;
 class PersonalCalendarOverlaySettingsViewController;
-struct ShellServices;
 namespace ui {
 class ViewController;
 }
@@ -48,7 +47,14 @@ public:
     std::shared_ptr<PersonalCalendarOverlaySettingsViewController>
     personalCalendarOverlaySettings(bool switchOnPersonalCalendarOverlayWhenViewAppears);
 
-    void installShellServices(ShellServices& services);
+    // The calendar shown (the tablet's calendar pane brought up first), then synced.
+    void showCalendar();
+    // The item's day selected and the item shown, in the calendar pane.
+    void displayCalendarItem(const std::shared_ptr<CalendarItem>& item);
+    // The month view's list of events closed.
+    void dismissEventList();
+    // The details screen of the item (none when the calendar's services make none).
+    std::shared_ptr<ui::ViewController> eventDetailsScreen(const std::shared_ptr<CalendarItem>& item) const;
     // The device-calendar access question, installed on the event store.
     static void installDeviceCalendarAccessPrompt(NativeCalendarManager::EventStore& store);
     // Forgets the screens (user switch, tests).

@@ -1,61 +1,10 @@
 #include "ui/compose/ComposeEntries.h"
 
-#include "app/shell/ShellServices.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/maillist/MailListScreens.h"
 #include "ui/messageview/MessageViewServices.h"
 
 namespace compose {
-
-namespace {
-
-store::ManagedObjectContextPtr mainContext(const ComposeServices& compose) {
-    return compose.mainContext ? compose.mainContext() : nullptr;
-}
-
-} // namespace
-
-void installShellServices(ShellServices& services, const ServicesPtr& compose) {
-    if (!compose)
-        return;
-    services.presentNewMessage = [compose] {
-        if (const auto context = mainContext(*compose))
-            NewMessageViewController::presentInNavigationController(
-                NewMessageViewController::createForComposeNewMessage(context, *compose));
-    };
-    services.presentComposeMessage = [compose](
-                                         const std::shared_ptr<MessageItem>& message,
-                                         const std::vector<std::shared_ptr<FileAttachment>>& attachments,
-                                         const std::optional<fnd::Url>& sendReturnUrl,
-                                         const std::optional<fnd::Url>& cancelReturnUrl) {
-        if (const auto context = mainContext(*compose))
-            NewMessageViewController::presentInNavigationController(
-                NewMessageViewController::createWithComposeMessage(message, context, attachments,
-                                                                   sendReturnUrl, cancelReturnUrl, *compose));
-    };
-    services.presentReplyAllToMessage =
-        [compose](const std::shared_ptr<MessageItem>& message,
-                  const std::vector<std::shared_ptr<FileAttachment>>& attachments,
-                  const std::optional<fnd::Url>& sendReturnUrl,
-                  const std::optional<fnd::Url>& cancelReturnUrl) {
-            if (const auto context = mainContext(*compose))
-                NewMessageViewController::presentInNavigationController(
-                    NewMessageViewController::createWithReplyAllToMessage(
-                        message, context, attachments, sendReturnUrl, cancelReturnUrl, *compose));
-        };
-    services.presentMessageWithContacts = [compose](
-                                              const std::vector<store::ManagedObjectID>& contactObjectIDs) {
-        if (const auto context = mainContext(*compose))
-            if (auto screen = NewMessageViewController::createNewMessageViewControllerWithContactObjectIDs(
-                    contactObjectIDs, context, *compose))
-                NewMessageViewController::presentInNavigationController(screen);
-    };
-    services.replyViewController =
-        [compose](const std::shared_ptr<MessageItem>& message,
-                  const store::ManagedObjectContextPtr& context) -> std::shared_ptr<ui::ViewController> {
-        return NewMessageViewController::createForReplyToMessage(message, context, *compose);
-    };
-}
 
 void installMessageViewServices(MessageViewServices& services, const ServicesPtr& compose) {
     if (!compose)

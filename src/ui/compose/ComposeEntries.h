@@ -1,10 +1,7 @@
 // The compose screen's entries in the other areas, each made over the compose services the
-// composition built (held by every entry it fills; none is filled without them):
+// composition built (held by every entry it fills; none is filled without them). (The shell's
+// entries are the composition's own, in its shell hooks.)
 //
-// - the application shell's: a new message, a prepared message handed over by a link or another
-//   application (with its return URLs), a reply to all with further attachments, a new message with
-//   contacts attached as vCards, and the reply screen of a notification's answer. These screens are
-//   made in the store's main context (ComposeServices::mainContext).
 // - the message screen's: a new message, a reply, a reply to all, a forward with or without the
 //   forwarded message's attachments, and a draft or outbox item opened for editing (whose saved
 //   callback is the draft's, so that the message screen shows the saved draft). The mail list's
@@ -17,13 +14,11 @@
 struct ComposeServices;
 struct MailListScreens;
 struct MessageViewServices;
-struct ShellServices;
 
 namespace compose {
 
 using ServicesPtr = std::shared_ptr<const ComposeServices>;
 
-void installShellServices(ShellServices& services, const ServicesPtr& compose);
 void installMessageViewServices(MessageViewServices& services, const ServicesPtr& compose);
 void installMailListComposeScreen(MailListScreens& screens, const ServicesPtr& compose);
 

@@ -69,6 +69,7 @@
 #include <memory>
 #include <vector>
 
+class ASController;
 class EmailClassificationsManager;
 class FileAttachment;
 class MessageItem;
@@ -106,6 +107,9 @@ struct ComposeServices {
         std::function<void()> cancelled, fnd::Error* error)>
         downloadAttachment;
     EmailClassificationsManager* classifications = nullptr;
+    // The account controller that downloads the parts of the prior message a reply or forward shows
+    // (none: they are shown as far as they are stored).
+    ASController* accountController = nullptr;
     struct DraftWriting {
         struct Draft {
             std::shared_ptr<MessageItem> source;
@@ -217,11 +221,12 @@ struct ComposeServices {
     // counts the members, so one added here and not listed stops the build.
     template <class List> void listHooks(List& list) const {
         [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16,
-                                      _17, _18] = *this;
+                                      _17, _18, _19] = *this;
         list(u"mainContext", mainContext);
         list(u"queueForDelivery", queueForDelivery);
         list(u"downloadAttachment", downloadAttachment);
         list(u"classifications", classifications);
+        list(u"accountController", accountController);
         list(u"draftWriter", draftWriter);
         list(u"directory", directory);
         list(u"hasOwnEncryptionCertificate", hasOwnEncryptionCertificate);

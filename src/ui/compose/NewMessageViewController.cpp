@@ -1,11 +1,11 @@
 #include "ui/compose/NewMessageViewController.h"
 
 #include "activesync/ascontroller/ASController.h"
-#include "app/openurl/TvnMailUrlParser.h"
 #include "calendar/EmailMeetingRequestItem.h"
 #include "logging/TvnLog.h"
 #include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
+#include "mail/TvnMailUrlParser.h"
 #include "messagebody/MessageLoader.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
@@ -314,9 +314,8 @@ void NewMessageViewController::registerEditorParts() {
     std::shared_ptr<ui::MessagePartSource> prior;
     if (message_ && messageType_ != ComposeType::NewMessage && !message_->objectID().isTemporaryID()) {
         const auto account = message_->exchangeAccount();
-        prior = std::make_shared<StoredMessageParts>(message_->objectID(),
-                                                     account ? account->accountId() : QString(),
-                                                     &ASController::sharedInstance());
+        prior = std::make_shared<StoredMessageParts>(
+            message_->objectID(), account ? account->accountId() : QString(), services_.accountController);
     }
     std::weak_ptr<ViewController> weak = weak_from_this();
     editorParts_ = std::make_shared<EditorParts>(

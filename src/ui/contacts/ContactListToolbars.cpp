@@ -84,7 +84,9 @@ void ContactFolderToolbarController::dismissContactViewController() {
 // ---------------------------------------------------------------- multi-selection
 
 ContactEditToolbarController::ContactEditToolbarController(ContactScreenServicesPtr services)
-    : services_(std::move(services)) {}
+    : services_(std::move(services)) {
+    setSwitchLock(services_->switchLock);
+}
 
 const std::shared_ptr<ui::BarButtonItem>& ContactEditToolbarController::deleteButton() {
     if (!deleteButton_)

@@ -6,9 +6,8 @@
 // builds them once, tests give recording ones.
 //
 // ContactMailComposer is the whole of what the contact screens ask of the compose area: a new
-// message with contacts attached as vCards, and a new message to one recipient. The shell's one
-// hands a prepared message to the compose screen the shell services name (presentComposeMessage);
-// until one is installed nothing is shown (logged).
+// message with contacts attached as vCards, and a new message to one recipient. The application's
+// composition gives one that hands a prepared message to the shell's compose screen.
 //
 // Main thread only, except where said.
 #pragma once
@@ -27,7 +26,6 @@ class ASController;
 class AsyncOperationHandle;
 class FolderSyncService;
 class GalResponse;
-struct ShellServices;
 namespace media {
 class ImagePicker;
 }
@@ -90,11 +88,6 @@ public:
     virtual void composeMessageToRecipient(ui::ViewController& presenter, const QString& accountId,
                                            const QString& address, const QString& displayName,
                                            std::function<void()> closed) = 0;
-
-    // The compose screen of the shell services (read when a message is composed, as the services
-    // outlive the composer), the message made in the context `mainContext` gives at that moment.
-    static std::shared_ptr<ContactMailComposer>
-    shell(const ShellServices& services, std::function<store::ManagedObjectContextPtr()> mainContext);
 };
 
 struct ContactScreenServices {
@@ -112,16 +105,13 @@ struct ContactScreenServices {
     std::function<store::ManagedObjectContextPtr()> mainContext;
     // The sync behind the contact list's pull to refresh.
     std::shared_ptr<FolderSyncService> folderSync;
-
-    // For the screens of other areas that still make contact screens without a services struct of
-    // their own (the attachments' vCard preview, the event screens): what the composition installed
-    // with setStandard, else the application's services built here. The contact screens never read
-    // it; it goes once those areas get the contact screens' factory from the composition.
+    // The shell's switch between its screens, held while the list edits.
+    std::function<void(bool locked)> switchLock;
 
     // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
     // counts the members, so one added here and not listed stops the build.
     template <class List> void listHooks(List& list) const {
-        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9] = *this;
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10] = *this;
         list(u"policies", policies);
         list(u"directory", directory);
         list(u"composer", composer);
@@ -131,10 +121,8 @@ struct ContactScreenServices {
         list(u"loggedOnAccountId", loggedOnAccountId);
         list(u"mainContext", mainContext);
         list(u"folderSync", folderSync);
+        list(u"switchLock", switchLock);
     }
-
-    static std::shared_ptr<const ContactScreenServices> standard();
-    static void setStandard(std::shared_ptr<const ContactScreenServices> services);
 };
 
 using ContactScreenServicesPtr = std::shared_ptr<const ContactScreenServices>;

@@ -1,6 +1,5 @@
 #include "ui/contacts/ContactsInterface.h"
 
-#include "app/shell/ShellServices.h"
 #include "ui/contacts/ContactFolderViewController.h"
 #include "ui/contacts/ContactShareActivities.h"
 #include "ui/contacts/ContactViewController.h"
@@ -55,31 +54,12 @@ void ContactsInterface::reset() {
     list_.reset();
 }
 
-void ContactsInterface::installShellServices(ShellServices& services) {
-    ContactShareSheet::sweepTemporaryFolder();
-    const std::weak_ptr<ContactsInterface> weak = weak_from_this();
-    services.contactsNavigationController = [weak]() -> std::shared_ptr<ui::ViewController> {
-        const auto contacts = weak.lock();
-        return contacts ? contacts->contactsNavigationController() : nullptr;
-    };
-    services.contactsSplitViewController = [weak]() -> std::shared_ptr<ui::ViewController> {
-        const auto contacts = weak.lock();
-        return contacts ? contacts->contactsSplitViewController() : nullptr;
-    };
-    services.updateContactSortSettings = [weak] {
-        if (const auto contacts = weak.lock(); contacts && contacts->list_)
-            contacts->list_->updateSortSettings();
-    };
-    services.updateContactTableViewDisplay = [weak] {
-        if (const auto contacts = weak.lock(); contacts && contacts->list_)
-            contacts->list_->updateTableViewDisplay();
-    };
-    // A change of user forgets the previous user's contact screens too.
-    auto previousReset = services.resetAppUI;
-    services.resetAppUI = [weak, previousReset] {
-        if (const auto contacts = weak.lock())
-            contacts->reset();
-        if (previousReset)
-            previousReset();
-    };
+void ContactsInterface::updateContactSortSettings() {
+    if (list_)
+        list_->updateSortSettings();
+}
+
+void ContactsInterface::updateContactTableViewDisplay() {
+    if (list_)
+        list_->updateTableViewDisplay();
 }

@@ -5,10 +5,8 @@
 // The composition makes the one interface of the application with the contact screens' services and
 // keeps it; every screen it makes gets those services.
 //
-// installShellServices fills the shell's contacts hooks (the two panes, the sort and display
-// updates, each a call into this interface, none once it has gone), adds the forgetting of its
-// screens to the shell's user-switch reset (resetAppUI, kept what it was before), and sweeps the
-// vCard files a share sheet left behind. Main thread only.
+// The composition binds the shell's contacts hooks to it (the two panes, the sort and display
+// updates, the forgetting of its screens on a user switch). Main thread only.
 #pragma once
 
 #include "ui/contacts/ContactScreenServices.h"
@@ -17,7 +15,6 @@
 
 class ContactFolderViewController;
 class ContactViewController;
-struct ShellServices;
 namespace ui {
 class ViewController;
 }
@@ -36,7 +33,9 @@ public:
     // Forgets every screen (user switch, tests, the end of the application).
     void reset();
 
-    void installShellServices(ShellServices& services);
+    // The live contact list (when made) follows a new sort order, or a new display order.
+    void updateContactSortSettings();
+    void updateContactTableViewDisplay();
 
 private:
     ContactScreenServicesPtr services_;

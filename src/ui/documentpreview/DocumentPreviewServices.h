@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class AnalyticsManager;
 namespace ui {
 class ViewController;
 }
@@ -45,6 +46,8 @@ struct DocumentPreviewServices {
     std::function<bool()> isSharedDevicesInstallation;
     // Null: an item with a row shows the share button only.
     std::shared_ptr<DocumentPreviewAttachmentActions> attachmentActions = nullptr;
+    // The logged-on account's analytics (none while not allowed): a text file's encoding.
+    std::function<std::shared_ptr<AnalyticsManager>()> analytics;
 
     // The answer of isSharedDevicesInstallation; without one the install counts as a shared-device
     // one, so that nothing is shown or handed out unchecked.
@@ -52,9 +55,10 @@ struct DocumentPreviewServices {
     // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
     // counts the members, so one added here and not listed stops the build.
     template <class List> void listHooks(List& list) const {
-        [[maybe_unused]] const auto& [_1, _2] = *this;
+        [[maybe_unused]] const auto& [_1, _2, _3] = *this;
         list(u"isSharedDevicesInstallation", isSharedDevicesInstallation);
         list(u"attachmentActions", attachmentActions);
+        list(u"analytics", analytics);
     }
 
     bool sharedDevicesInstallation() const {

@@ -508,7 +508,7 @@ void WebViewDocumentPreviewController::renderDocument() {
             loadOutsidePage(decoded.text);
             return;
         }
-        if (auto analytics = AnalyticsManager::globalInstance())
+        if (const auto analytics = services_.analytics ? services_.analytics() : nullptr)
             analytics->sendEMLStringEncodingWithEncodingName(decoded.charsetName);
         // The text at 13 points at the default text size, following the user's text size as mail
         // bodies do (the root's size is the setting's percentage).

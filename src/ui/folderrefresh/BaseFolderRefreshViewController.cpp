@@ -40,12 +40,6 @@ bool AccountControllerFolderSync::syncFolderContent(const QString& accountId, co
     return controller_().syncFolderContentForAccountId(accountId, {folderId}, nullptr, error);
 }
 
-std::shared_ptr<FolderSyncService> FolderSyncService::accountController() {
-    static const auto service = std::make_shared<AccountControllerFolderSync>(
-        []() -> ASController& { return ASController::sharedInstance(); });
-    return service;
-}
-
 BaseFolderRefreshViewController::BaseFolderRefreshViewController(
     std::shared_ptr<FolderSyncService> syncService)
     : syncService_(std::move(syncService)) {}

@@ -56,10 +56,6 @@ public:
     virtual bool isFolderBeingSynced(const QString& folderId, const QString& accountId) const = 0;
     // A synchronous content sync of one folder (never on the main thread); false with the error.
     virtual bool syncFolderContent(const QString& accountId, const QString& folderId, fnd::Error* error) = 0;
-
-    // The process's account controller's, for the screens of the areas that are still given it this
-    // way (the contacts list); the mail list's come from its services.
-    static std::shared_ptr<FolderSyncService> accountController();
 };
 
 class ASController;

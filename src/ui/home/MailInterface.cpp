@@ -1,6 +1,5 @@
 #include "ui/home/MailInterface.h"
 
-#include "app/shell/ShellServices.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Window.h"
@@ -10,38 +9,12 @@
 #include "ui/home/MailPanes.h"
 #include "ui/home/SlideOutMenuViewController.h"
 
-namespace {
-
-std::weak_ptr<MailInterface>& installedInterface() {
-    static std::weak_ptr<MailInterface> installed;
-    return installed;
-}
-
-} // namespace
-
 MailInterface::MailInterface(HomeServices services,
                              std::function<store::ManagedObjectContextPtr()> mainContext)
     : services_(std::move(services))
     , mainContext_(std::move(mainContext)) {}
 
 MailInterface::~MailInterface() = default;
-
-MailInterface& MailInterface::shared() {
-    if (const auto installed = installedInterface().lock())
-        return *installed;
-    // Kept for the process: its windows are let go by reset(), before the application object.
-    static const auto* fallback = new std::shared_ptr<MailInterface>(
-        std::make_shared<MailInterface>(HomeServices{}, std::function<store::ManagedObjectContextPtr()>{}));
-    return **fallback;
-}
-
-void MailInterface::setShared(std::weak_ptr<MailInterface> interface) {
-    installedInterface() = std::move(interface);
-}
-
-bool MailInterface::isSharedInstalled() {
-    return !installedInterface().expired();
-}
 
 HomeServices MailInterface::screenServices() {
     HomeServices screens = services_;
@@ -169,48 +142,4 @@ void MailInterface::reset() {
     panes_.reset();
     portraitLocked_ = false;
     orientationMask_ = 26;
-}
-
-void MailInterface::installShellServices(ShellServices& services) {
-    const std::weak_ptr<MailInterface> weak = weak_from_this();
-    auto pane = [weak](std::shared_ptr<ui::ViewController> (MailPanes::*screen)()) {
-        return [weak, screen]() -> std::shared_ptr<ui::ViewController> {
-            const auto shell = weak.lock();
-            const auto panes = shell ? shell->panes() : nullptr;
-            return panes ? ((*panes).*screen)() : nullptr;
-        };
-    };
-    services.messageFolderNavigationController = pane(&MailPanes::messageFolderNavigationController);
-    services.calendarNavigationController = pane(&MailPanes::calendarNavigationController);
-    services.containerViewController = [weak]() -> std::shared_ptr<ui::ViewController> {
-        const auto shell = weak.lock();
-        const auto main = shell && shell->mainContext_ ? shell->mainContext_() : nullptr;
-        return main ? shell->containerViewController(main) : nullptr;
-    };
-    services.setMainWindow = [weak](const std::shared_ptr<ui::Window>& window) {
-        if (const auto shell = weak.lock())
-            shell->setMainWindow(window);
-    };
-    services.hideSlideOutMenu = [weak] {
-        if (const auto shell = weak.lock())
-            shell->hideSlideOutMenu();
-    };
-    services.coverMenuTab = [weak](bool covered) {
-        if (const auto shell = weak.lock())
-            shell->setMenuTabCoveredBySheet(covered);
-    };
-    services.showMenuWindow = [weak] {
-        const auto shell = weak.lock();
-        // The menu layer is the phone's: the tablet's container has its menu column.
-        if (!shell || ui::Device::currentDevice().userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad)
-            return;
-        if (const auto main = shell->mainContext_ ? shell->mainContext_() : nullptr)
-            shell->installPhoneMenu(main);
-        if (const auto& window = shell->menuWindowIPhone())
-            window->setHidden(false);
-    };
-    services.resetAppUI = [weak] {
-        if (const auto shell = weak.lock())
-            shell->reset();
-    };
 }

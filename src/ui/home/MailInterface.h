@@ -13,11 +13,10 @@
 // - setSlideOutViewControllerOrientationMask: the orientations the slide-out container supports.
 // - reset: forgets every screen of the mail interface (user switch, tests); the shell calls it before
 //   the application object goes away, as the windows are widgets.
-// - installShellServices: fills in the shell services this area answers (the screens of the menus'
+// - The composition binds the shell's hooks this area answers to it (the screens of the menus'
 //   panes, the tablet container, the phone's menu layer (none on the tablet), hiding it, the user
-//   switch), each a call
-//   into this interface (none once it has gone), so that the start-up needs one call for all of
-//   them. Screens come from the main context that `mainContext` gives at the moment.
+//   switch), each a call into this interface (none once it has gone). Screens come from the main
+//   context that `mainContext` gives at the moment.
 //
 // The composition makes the one interface of the application with the account and sync members of
 // HomeServices, and keeps it; the screens it makes get those members and, from the interface, the
@@ -39,7 +38,6 @@ class ContainerViewController;
 class IPhoneHomeMenuViewController;
 class MailPanes;
 class SlideOutMenuViewController;
-struct ShellServices;
 
 class MailInterface : public std::enable_shared_from_this<MailInterface> {
 public:
@@ -54,13 +52,8 @@ public:
     MailInterface(HomeServices services, std::function<store::ManagedObjectContextPtr()> mainContext);
     ~MailInterface();
 
-    // The interface the composition made (setShared), else one with no services: for the shell
-    // handlers of other areas that still reach the interface this way (the calendar's and the mail
-    // list's, for the tablet's container and the main window). The home screens never do.
-    static MailInterface& shared();
-    static void setShared(std::weak_ptr<MailInterface> interface);
-    // Whether the composition's interface is installed (shared() answers it).
-    static bool isSharedInstalled();
+    // The store's main context of the moment (none without a store).
+    store::ManagedObjectContextPtr mainContext() const { return mainContext_ ? mainContext_() : nullptr; }
 
     std::shared_ptr<MailPanes> panes() const { return panes_; }
     void setPanes(std::shared_ptr<MailPanes> panes) { panes_ = std::move(panes); }
@@ -98,8 +91,6 @@ public:
     void setSlideOutViewControllerOrientationMask(unsigned mask);
 
     void reset();
-
-    void installShellServices(ShellServices& services);
 
     // The services the home screens get: the members given to the constructor, and this interface's
     // panes and main window's root.

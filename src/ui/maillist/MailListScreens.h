@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 
+class AnalyticsManager;
 class Folder;
 class FolderSyncService;
 class MailListChanges;
@@ -177,11 +178,16 @@ struct MailListScreens {
         const std::shared_ptr<TKExchangeAccount>& account, std::function<void()> selectedAllVipContacts,
         std::function<void(const std::shared_ptr<ManagedVIPContact>& contact)> selectedVipContact)>
         vipContactStrip;
+    // The shell's switch between its screens, held while the list edits.
+    std::function<void(bool locked)> switchLock;
+    // The logged-on account's analytics (none while not allowed): a mail read, the triage view shown.
+    std::function<std::shared_ptr<AnalyticsManager>()> analytics;
 
     // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
     // counts the members, so one added here and not listed stops the build.
     template <class List> void listHooks(List& list) const {
-        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14] = *this;
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16] =
+            *this;
         list(u"mainContext", mainContext);
         list(u"loggedOnAccountId", loggedOnAccountId);
         list(u"folderSync", folderSync);
@@ -196,5 +202,7 @@ struct MailListScreens {
         list(u"messagePane", messagePane);
         list(u"showAttachments", showAttachments);
         list(u"vipContactStrip", vipContactStrip);
+        list(u"switchLock", switchLock);
+        list(u"analytics", analytics);
     }
 };

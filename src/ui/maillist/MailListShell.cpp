@@ -1,6 +1,5 @@
 #include "ui/maillist/MailListShell.h"
 
-#include "app/shell/ShellServices.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageItem.h"
 #include "platform/foundation/Bundle.h"
@@ -109,95 +108,52 @@ void MailListPanes::triggerCalendarSyncFromServer() {
         others_->triggerCalendarSyncFromServer();
 }
 
-namespace {
-
-// The topmost screen of the content window, where the chooser is presented.
-ui::ViewController* topmostScreen(const MailInterface& mail) {
-    const auto& window = mail.mainWindow();
-    const auto root = window ? window->rootViewController() : nullptr;
-    return root ? root->topmostViewController() : nullptr;
+void MailListPanes::showFolder(const QString& folderId) {
+    if (folderId.isEmpty())
+        return;
+    messageFolderViewController()->showFolderInNavigationController(
+        *messageNavigationController(), folderId, MessageFolderViewController::ViewTypeFolder);
 }
 
-} // namespace
+void MailListPanes::selectMessage(const std::shared_ptr<MessageItem>& message) {
+    if (!message)
+        return;
+    mailSplitViewController();
+    const auto list = messageFolderViewController();
+    const auto folder = message->parentFolder();
+    if (folder && folder->folderId() != list->folderId())
+        list->showFolderInNavigationController(*messageNavigationController(), folder->folderId(),
+                                               MessageFolderViewController::ViewTypeFolder);
+    list->selectMessage(message);
+}
 
-std::shared_ptr<MailListPanes> installMailListScreens(ShellServices& services, MailInterface& mail,
-                                                      std::shared_ptr<const MailListScreens> screens,
-                                                      std::shared_ptr<MailPanes> others) {
-    auto panes = std::make_shared<MailListPanes>(std::move(screens), std::move(others));
-    mail.setPanes(panes);
-    std::weak_ptr<MailListPanes> weak = panes;
-    // The mail interface is the process's own, alive as long as the shell's services.
-    MailInterface* interface = &mail;
-    services.dismissTriageViewWithCompletion = [interface](std::function<void()> completion) {
-        const auto& window = interface->mainWindow();
-        MailListPresentation::dismissTriageView(window ? window->rootViewController().get() : nullptr,
-                                                std::move(completion));
+void MailListPanes::presentMessageChooser(ui::ViewController& presenter, const QString& accountId,
+                                          const std::shared_ptr<FileAttachment>& attachment,
+                                          MessageChoice choice) {
+    // The chooser reports; its navigation is dismissed before the answer goes on.
+    auto dismissThen = [](SelectMessageForReplyViewController& chooser, std::function<void()> next) {
+        ui::NavigationController* navigation = chooser.navigationController();
+        ui::ViewController& carrier = navigation ? static_cast<ui::ViewController&>(*navigation) : chooser;
+        carrier.dismissViewControllerAnimated(true, std::move(next));
     };
-    services.showInbox = [weak](const QString& inboxFolderId) {
-        const auto shell = weak.lock();
-        if (!shell || inboxFolderId.isEmpty())
-            return;
-        shell->messageFolderViewController()->showFolderInNavigationController(
-            *shell->messageNavigationController(), inboxFolderId,
-            MessageFolderViewController::ViewTypeFolder);
+    SelectMessageForReplyViewController::Callbacks answers;
+    answers.newMessage = [dismissThen, next = choice.newMessage](SelectMessageForReplyViewController& chooser,
+                                                                 const auto&) { dismissThen(chooser, next); };
+    answers.existingMessage = [dismissThen, next = choice.existingMessage](
+                                  SelectMessageForReplyViewController& chooser,
+                                  const std::shared_ptr<MessageItem>& message, const auto&) {
+        dismissThen(chooser, [next, message] {
+            if (next)
+                next(message);
+        });
     };
-    if (!services.showMailInContainer)
-        services.showMailInContainer = [interface] {
-            if (const auto& container = interface->containerViewController())
-                container->didTapMailButton();
-        };
-    services.selectMessageInContainer = [weak](const std::shared_ptr<MessageItem>& message) {
-        const auto shell = weak.lock();
-        if (!shell || !message)
-            return;
-        shell->mailSplitViewController();
-        const auto list = shell->messageFolderViewController();
-        const auto folder = message->parentFolder();
-        if (folder && folder->folderId() != list->folderId())
-            list->showFolderInNavigationController(*shell->messageNavigationController(), folder->folderId(),
-                                                   MessageFolderViewController::ViewTypeFolder);
-        list->selectMessage(message);
-    };
-    services.presentSelectMessage = [weak, interface](const QString& accountId,
-                                                      const std::shared_ptr<FileAttachment>& attachment,
-                                                      ShellServices::MessagePickerCallbacks callbacks) {
-        const auto shell = weak.lock();
-        ui::ViewController* presenter = topmostScreen(*interface);
-        if (!shell || !presenter) {
-            TVN_LOG(TVNLOG_WARNING,
-                    u"No screen to present the message chooser over; the file goes into a new message");
-            if (callbacks.newMessage)
-                callbacks.newMessage();
-            return;
-        }
-        // The chooser reports; its navigation is dismissed before the answer goes on.
-        auto dismissThen = [](SelectMessageForReplyViewController& chooser, std::function<void()> next) {
-            ui::NavigationController* navigation = chooser.navigationController();
-            ui::ViewController& carrier =
-                navigation ? static_cast<ui::ViewController&>(*navigation) : chooser;
-            carrier.dismissViewControllerAnimated(true, std::move(next));
-        };
-        SelectMessageForReplyViewController::Callbacks answers;
-        answers.newMessage = [dismissThen,
-                              next = callbacks.newMessage](SelectMessageForReplyViewController& chooser,
-                                                           const auto&) { dismissThen(chooser, next); };
-        answers.existingMessage = [dismissThen, next = callbacks.existingMessage](
-                                      SelectMessageForReplyViewController& chooser,
-                                      const std::shared_ptr<MessageItem>& message, const auto&) {
-            dismissThen(chooser, [next, message] {
-                if (next)
-                    next(message);
-            });
-        };
-        answers.cancelled = callbacks.cancelled;
-        auto chooser = std::make_shared<SelectMessageForReplyViewController>(
-            accountId, SelectMessageForReplyViewController::Attachments{attachment}, std::move(answers),
-            shell->screens());
-        auto navigation = std::make_shared<AppNavigationController>(chooser);
-        navigation->setModalPresentationStyle(
-            SelectMessageForReplyViewController::presentationStyleForSelectMessageViewController());
-        navigation->setToolbarHidden(false);
-        presenter->presentViewController(navigation, true);
-    };
-    return panes;
+    answers.cancelled = choice.cancelled;
+    auto chooser = std::make_shared<SelectMessageForReplyViewController>(
+        accountId, SelectMessageForReplyViewController::Attachments{attachment}, std::move(answers),
+        *screens_);
+    auto navigation = std::make_shared<AppNavigationController>(chooser);
+    navigation->setModalPresentationStyle(
+        SelectMessageForReplyViewController::presentationStyleForSelectMessageViewController());
+    navigation->setToolbarHidden(false);
+    presenter.presentViewController(navigation, true);
 }

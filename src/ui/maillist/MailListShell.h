@@ -4,16 +4,10 @@
 // navigation with the list of the logged-on account as its root; on the tablet the mail split of
 // that navigation beside the message pane (the one MailListScreens makes, else a placeholder). Made
 // on first request with the services' main context; the other panes come from the panes given
-// (none: the defaults).
-//
-// installMailListScreens: makes the panes the shell's mail interface shows (over the application's
-// other panes; the caller gives them to the mail interface) and fills in the shell
-// services that name the mail list: the Inbox of the quick action, the tablet's selection of a
-// notification's message (the list moving to its folder first), the mail pane of the container,
-// and the message chooser of an opened file (presented over the topmost screen, dismissed before
-// it reports the answer), over the shell's mail interface given (its window, container and panes).
-// Called once by the application's composition, after the home area installed its own services.
-// Main thread only.
+// (none: the defaults). What the shell's hooks ask of the mail list (the composition binds them, the
+// panes held weakly): the Inbox of the quick action (showFolder), the tablet's selection of a
+// notification's message (the list moving to its folder first), and the message chooser of an
+// opened file (dismissed before it reports the answer). Main thread only.
 #pragma once
 
 #include "ui/home/MailPanes.h"
@@ -21,9 +15,9 @@
 
 #include <memory>
 
-class MailInterface;
+class FileAttachment;
 class MessageFolderViewController;
-struct ShellServices;
+class MessageItem;
 namespace ui {
 class NavigationController;
 }
@@ -49,6 +43,20 @@ public:
     std::shared_ptr<ui::NavigationController> messageNavigationController();
     const MailListScreens& screens() const { return *screens_; }
 
+    // The folder shown in the mail navigation (none: nothing).
+    void showFolder(const QString& folderId);
+    // The message selected in the tablet's split, the list moved to its folder first.
+    void selectMessage(const std::shared_ptr<MessageItem>& message);
+    // The answers of the message chooser: a new message, an existing one, or none.
+    struct MessageChoice {
+        std::function<void()> newMessage;
+        std::function<void(const std::shared_ptr<MessageItem>& message)> existingMessage;
+        std::function<void()> cancelled;
+    };
+    // The message chooser of an opened file over `presenter`, for the account's mail.
+    void presentMessageChooser(ui::ViewController& presenter, const QString& accountId,
+                               const std::shared_ptr<FileAttachment>& attachment, MessageChoice choice);
+
 private:
     std::shared_ptr<const MailListScreens> screens_;
     std::shared_ptr<MailPanes> others_;
@@ -57,9 +65,3 @@ private:
     std::shared_ptr<ui::ViewController> pane_;
     std::shared_ptr<ui::ViewController> split_;
 };
-
-// Gives the mail interface the mail list's panes over `others` (the application's other panes; set
-// here only) and returns them.
-std::shared_ptr<MailListPanes> installMailListScreens(ShellServices& services, MailInterface& mail,
-                                                      std::shared_ptr<const MailListScreens> screens,
-                                                      std::shared_ptr<MailPanes> others);

@@ -160,7 +160,7 @@ void MessageFolderViewController::displayMessage(const MessagePtr& message, cons
                                                  bool addUpDownController) {
     if (!message)
         return;
-    if (const auto analytics = AnalyticsManager::globalInstance())
+    if (const auto analytics = screens_.analytics ? screens_.analytics() : nullptr)
         analytics->sendMailReadEvent();
     if (MailListMessageScreen* screen = pane()) {
         if (ui::NavigationController* paneNavigation = messageViewController_->navigationController())

@@ -96,6 +96,7 @@ const std::shared_ptr<MessageFolderEditToolbarController>&
 MessageFolderViewController::editToolbarController() {
     if (!editToolbarController_) {
         editToolbarController_ = std::make_shared<MessageFolderEditToolbarController>();
+        editToolbarController_->setSwitchLock(screens_.switchLock);
         editToolbarController_->setDelegate(weakAs<EditToolbarControllerDelegate>());
         editToolbarController_->setDelegateController(weakAs<MessageEditToolbarControllerDelegate>());
         if (ui::NavigationController* navigation = navigationController())

@@ -11,15 +11,6 @@
 
 #include <cmath>
 
-namespace {
-
-std::function<void(bool)>& switchLock() {
-    static std::function<void(bool)> lock;
-    return lock;
-}
-
-} // namespace
-
 // ---------------------------------------------------------------- BarButtonItemUtils
 
 namespace BarButtonItemUtils {
@@ -178,16 +169,8 @@ void EditToolbarController::releaseSwitchLock() {
     if (!holdsSwitchLock_)
         return;
     holdsSwitchLock_ = false;
-    if (switchLock())
-        switchLock()(false);
-}
-
-void EditToolbarController::setSwitchLock(std::function<void(bool)> lock) {
-    switchLock() = std::move(lock);
-}
-
-const std::function<void(bool)>& EditToolbarController::installedSwitchLock() {
-    return switchLock();
+    if (switchLock_)
+        switchLock_(false);
 }
 
 std::function<void(ui::BarButtonItem&)> EditToolbarController::call(void (EditToolbarController::*method)()) {
@@ -242,8 +225,8 @@ void EditToolbarController::clearAll() {
 
 void EditToolbarController::startEditToolBar() {
     holdsSwitchLock_ = true;
-    if (switchLock())
-        switchLock()(true);
+    if (switchLock_)
+        switchLock_(true);
     if (auto d = delegate())
         d->editToolbarEdit(*this);
 }

@@ -119,11 +119,10 @@ public:
     void finishOperation(bool success, const QString& message, const QString& failureTitle);
     void finishOperation();
 
-    // Told YES when edit mode starts and NO when it ends (by Cancel, a finished bulk operation, or the
-    // controller going with its screen while in edit mode): the shell stops switching between its
-    // navigation controllers meanwhile.
-    static void setSwitchLock(std::function<void(bool locked)> lock);
-    static const std::function<void(bool locked)>& installedSwitchLock();
+    // Told true when edit mode starts and false when it ends (by Cancel, a finished bulk operation, or
+    // the controller going with its screen while in edit mode): the shell stops switching between its
+    // navigation controllers meanwhile. The screen gives the lock its struct holds.
+    void setSwitchLock(std::function<void(bool locked)> lock) { switchLock_ = std::move(lock); }
 
 private:
     std::function<void(ui::BarButtonItem&)> call(void (EditToolbarController::*method)());
@@ -131,6 +130,7 @@ private:
 
     bool editMode_ = false;
     bool holdsSwitchLock_ = false;
+    std::function<void(bool locked)> switchLock_;
     std::weak_ptr<EditToolbarControllerDelegate> delegate_;
     std::shared_ptr<StatusView> statusView_;
     std::shared_ptr<ui::BarButtonItem> cancel_, edit_, select_, selectAll_, clearAll_;

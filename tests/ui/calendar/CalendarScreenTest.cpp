@@ -517,7 +517,7 @@ TEST_F(CalendarScreen, TheShellReachesTheCalendarInItsLastViewAndAsksForDeviceCa
     show(made);
     EXPECT_EQ(shared.calendarViewController()->currentCalendarContext(), CalendarContextAgenda);
     ShellServices services;
-    shared.installShellServices(services);
+    composition::installCalendarShellServices(interface, services);
     ASSERT_TRUE(services.eventDetailsViewController);
     EXPECT_TRUE(services.eventDetailsViewController(planning));
     EXPECT_EQ(details->shown->objectID(), planning->objectID());

@@ -23,6 +23,7 @@
 #include "activesync/elements/RightsMgmtParser.h"
 #include "activesync/engine/AsyncRequests.h"
 #include "activesync/services/SendMailService.h"
+#include "app/composition/areas/CompositionParts.h"
 #include "app/shell/ShellServices.h"
 #include "contacts/ManagedObjectContact.h"
 #include "mail/BodyItem.h"
@@ -1228,7 +1229,7 @@ TEST_F(ComposeStub, ContactsAttachedAsVCardsOpenANewMessage) {
         ids.push_back(contact->objectID());
     }
     ShellServices shell;
-    compose::installShellServices(shell, composetest::realModelServicesShared());
+    composition::installComposeShellServices(shell, composetest::realModelServicesShared());
     ASSERT_TRUE(shell.presentMessageWithContacts);
     const struct {
         std::vector<store::ManagedObjectID> contacts;
@@ -1592,13 +1593,11 @@ TEST_F(ComposeStub, AttachmentsAreaFillsTheMailAttachmentsAndFileSharingEntries)
 
     filesharingstandin::StandInDesktop desktop(QStringLiteral(VESQUOR_FILE_SHARING_STANDIN_SCRIPT));
     desktop.kind = u"hostile"_s;
-    // The shell's file-sharing hook as the application installs it, and the manager's request, for
-    // this case only.
-    const testsupport::ScopedRestore ombrelHook(ShellServices::shared().invokeOmbrelDelegateForUrl);
+    // The manager's request, for this case only (the desktop's answer reaches the shell's
+    // file-sharing hook as the application's composition fills it).
     struct ActiveRequestEnds {
         ~ActiveRequestEnds() { OmbrelManager::setActiveInstance(nullptr); }
     } activeRequestEnds;
-    OmbrelManager::install(ShellServices::shared());
     ASSERT_TRUE(testsupport::waitUntil([&] {
         window->layoutIfNeeded();
         return ui::Animation::runningCount() == 0 && screen->attachmentButton()->isVisibleTo(window.get());
@@ -1715,7 +1714,7 @@ TEST_F(ComposeStub, ShellEntriesOpenTheComposeScreen) {
     const auto cancelUrl = fnd::Url::fromString(u"otherapp://cancelled"_s);
 
     ShellServices shell;
-    compose::installShellServices(shell, composetest::realModelServicesShared());
+    composition::installComposeShellServices(shell, composetest::realModelServicesShared());
     const auto addresses = [](TokenCell* cell) {
         QStringList found;
         for (const auto& token : cell->tokenField()->tokens())

@@ -149,7 +149,7 @@ protected:
         return shown ? screen : nullptr;
     }
     NewMessageViewController* openNewMessage() {
-        return openCompose([] { ShellServices::shared().presentNewMessage(); });
+        return openCompose([this] { composition->shell->presentNewMessage(); });
     }
 
     // The directory lookup that the To row's add button opened (a real tap on the painted button).
@@ -380,8 +380,8 @@ TEST_F(ComposeCompositionSogo, AttachmentsOpenTheirPreviewAndContactScreenInEver
         const Prepared handed =
             prepared(tag + u" attachments"_s, {{card, u"text/vcard"_s}, {report, u"application/pdf"_s}});
         NewMessageViewController* screen = openCompose([&] {
-            ShellServices::shared().presentComposeMessage(handed.message, handed.attachments, std::nullopt,
-                                                          std::nullopt);
+            composition->shell->presentComposeMessage(handed.message, handed.attachments, std::nullopt,
+                                                      std::nullopt);
         });
         ASSERT_TRUE(screen);
         ComposeAttachmentList* list = attachmentListOf(*screen);
@@ -625,8 +625,8 @@ TEST_F(ComposeCompositionSharedDeviceSogo, ChangedArchiveIsRefusedWithTheCannotO
         changed.write("changed after the download");
     }
     NewMessageViewController* screen = openCompose([&] {
-        ShellServices::shared().presentComposeMessage(handed.message, handed.attachments, std::nullopt,
-                                                      std::nullopt);
+        composition->shell->presentComposeMessage(handed.message, handed.attachments, std::nullopt,
+                                                  std::nullopt);
     });
     ASSERT_TRUE(screen);
     ComposeAttachmentList* list = attachmentListOf(*screen);

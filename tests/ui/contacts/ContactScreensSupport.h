@@ -6,7 +6,8 @@
 #include "ServiceFakes.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
-#include "activesync/ascontroller/ASController.h"
+#include "app/composition/areas/CompositionParts.h"
+#include "app/process/ProcessModelServices.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -19,8 +20,6 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
-#include "store/StoreStack.h"
-#include "store/TKUserManager.h"
 #include "ui/contacts/ContactScreenServices.h"
 #include "ui/folderrefresh/BaseFolderRefreshViewController.h"
 #include "ui/toolkit/CustomActionSheet.h"
@@ -31,24 +30,18 @@
 
 namespace contactscreens {
 
-// The contact screens' services over the real model objects (the management policies, the account
-// controller's directory, the desktop's save panel, the user manager's logged-on account, the store's
-// main context, the account controller's folder sync), with the push service's flag recorded
+// The contact screens' services as the application's composition builds them (composition::
+// contactScreenServices()) over the process's model services (the management policies, the account
+// controller's directory, the desktop's share sheet, the user manager's logged-on account, the
+// store's main context, the account controller's folder sync), with the push service's flag recorded
 // (`changes` counts the calls) and the fake picture source; no composer.
 struct RecordingServices {
     RecordingServices() {
-        auto made = std::make_shared<ContactScreenServices>();
-        made->policies = std::make_shared<ContactScreenPolicies>();
-        made->directory = ContactDirectory::of(ASController::sharedInstance());
+        auto made = std::make_shared<ContactScreenServices>(
+            *composition::contactScreenServices(processModelServices(), nullptr));
+        made->composer = nullptr;
         made->imagePicker = picker;
-        made->shareSheet.savePanel = ui::FileSavePanel::desktop();
         made->registerClientChange = [counter = changes] { ++*counter; };
-        made->loggedOnAccountId = [] { return TKUserManager::sharedInstance().loggedOnAccountId(); };
-        made->mainContext = []() -> store::ManagedObjectContextPtr {
-            const auto stack = StoreStack::sharedInstance();
-            return stack ? stack->managedObjectContext() : nullptr;
-        };
-        made->folderSync = FolderSyncService::accountController();
         services = made;
     }
     // The same services with another folder sync behind the list's pull to refresh.

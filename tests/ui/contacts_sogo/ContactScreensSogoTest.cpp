@@ -533,12 +533,12 @@ TEST_F(ContactScreensSogo, SharedCardsAreTemporaryAndAttachToMailReachesBob) {
     const auto contact = storeContact(
         u"Sharon"_s, tag,
         {{u"mobilePhoneNumber"_s, u"+1 555 0111"_s}, {u"email1Address"_s, u"sharon@example.test"_s}});
-    ShellServices shell;
+    const auto shell = std::make_shared<ShellServices>();
     std::shared_ptr<MessageItem> composed;
-    shell.presentComposeMessage = [&](const std::shared_ptr<MessageItem>& message, const auto&, const auto&,
-                                      const auto&) { composed = message; };
+    shell->presentComposeMessage = [&](const std::shared_ptr<MessageItem>& message, const auto&, const auto&,
+                                       const auto&) { composed = message; };
     auto made = std::make_shared<ContactScreenServices>(*recording.services);
-    made->composer = ContactMailComposer::shell(shell, recording.services->mainContext);
+    made->composer = composition::shellMailComposer(shell, recording.services->mainContext);
     auto screen = std::make_shared<ContactViewController>(made);
     screen->setContactWithContact(storedContact(tag));
     showInNavigation(screen);

@@ -57,7 +57,7 @@ struct EventEditorScreenTest : uitest::ScreenFixture {
     }
     std::shared_ptr<EditCalendarItemViewController> makeEditor(bool classification = false,
                                                                bool attachments = false) {
-        EventEditorServices services = recordingServices(syncs);
+        EventEditorServices services = recordingServices(syncs, model);
         services.classificationEnabled = [classification] { return classification; };
         services.attachmentsEnabled = [attachments] { return attachments; };
         services.analytics = [this] { return startedAnalytics; };
@@ -100,6 +100,8 @@ struct EventEditorScreenTest : uitest::ScreenFixture {
     std::vector<std::pair<QString, QString>> syncs;
     int cancels = 0;
     int saves = 0;
+    // The model services the editors made by makeEditor are built over (a case may put fakes in).
+    ModelServices model = processModelServices();
     // The analytics manager the editors made by makeEditor hear of (null: analytics not started).
     std::shared_ptr<AnalyticsManager> startedAnalytics;
 };
@@ -645,7 +647,7 @@ public:
 
 TEST_F(EventEditorScreenTest, MeetingUpdatesAskWhomToSendToAndGoOutAfterTheSave) {
     auto recorder = std::make_shared<RecordingMeetingMails>();
-    CalendarNotificationMails::install(recorder);
+    model.meetingMails = recorder;
     struct Case {
         const char* name;
         bool addInvitee;
@@ -713,7 +715,6 @@ TEST_F(EventEditorScreenTest, MeetingUpdatesAskWhomToSendToAndGoOutAfterTheSave)
         navigation.reset();
         root->dismissViewControllerAnimated(false);
     }
-    CalendarNotificationMails::install(nullptr);
 }
 
 TEST_F(EventEditorScreenTest, ChangeSavedElsewhereWhileEditingShowsResponsesChanged) {
@@ -917,15 +918,9 @@ TEST_F(EventEditorScreenTest, ClassificationChosenWithTapsIsSaved) {
 TEST_F(EventEditorScreenTest, AttachmentsRowPutsSharedFileLinksIntoTheNotes) {
     filesharingstandin::StandInDesktop desktop(QStringLiteral(VESQUOR_FILE_SHARING_STANDIN_SCRIPT));
     desktop.kind = u"links"_s;
-    const auto savedHook = ShellServices::shared().invokeOmbrelDelegateForUrl;
-    OmbrelManager::install(ShellServices::shared());
     struct Restore {
-        std::function<bool(const fnd::Url&)> hook;
-        ~Restore() {
-            OmbrelManager::setActiveInstance(nullptr);
-            ShellServices::shared().invokeOmbrelDelegateForUrl = hook;
-        }
-    } restore{savedHook};
+        ~Restore() { OmbrelManager::setActiveInstance(nullptr); }
+    } restore;
     auto editor = makeEditor(false, true);
     editor->editNewCalendarItemWithStartDate(localTime(5, 14));
     showEditor(editor);

@@ -126,9 +126,10 @@ inline bool waitForNotesPage(EditCalendarItemViewController& editor) {
     return testsupport::waitUntil([&] { return editor.richTextEditor().isPageLoaded(); }, 30);
 }
 
-// The editor's services with the folder sync recorded.
-inline EventEditorServices recordingServices(std::vector<std::pair<QString, QString>>& syncs) {
-    EventEditorServices services = event_screens_test_services::editorServices();
+// The editor's services over `model`, with the folder sync recorded.
+inline EventEditorServices recordingServices(std::vector<std::pair<QString, QString>>& syncs,
+                                             const ModelServices& model = processModelServices()) {
+    EventEditorServices services = event_screens_test_services::editorServices(model);
     services.backgroundSync = [&syncs](const QString& folder, const QString& account) {
         syncs.emplace_back(folder, account);
     };

@@ -1,9 +1,10 @@
-// The shell services the mail interface installs for the start-up chain: the panes' screens, the
-// tablet container, the phone's menu layer and its closing, and the user switch, each through the
-// installed function alone (no hand wiring), over a real store.
+// The shell services the composition fills from the mail interface for the start-up chain: the
+// panes' screens, the tablet container, the phone's menu layer and its closing, and the user switch,
+// each through the filled function alone (no hand wiring), over a real store.
 #include "app/shell/ShellServices.h"
 
 #include "HomeTestSupport.h"
+#include "app/composition/areas/CompositionParts.h"
 #include "ui/home/ContainerViewController.h"
 #include "ui/home/SlideOutMenuViewController.h"
 
@@ -24,7 +25,7 @@ protected:
         window_ = std::make_shared<ui::Window>();
         shell.setMainWindow(window_);
         window_->makeKeyAndVisible();
-        shell.installShellServices(services_);
+        composition::installHomeShellServices(interface_->shell, services_);
     }
     void TearDown() override {
         interface_.reset();
@@ -104,7 +105,7 @@ TEST(ShellServicesInstall, TheStartUpChainsServicesAreFilledAndOthersLeftAlone) 
     services.showAlert = [&](const QString&, const QString&) { alertShown = true; };
     const auto shell =
         std::make_shared<MailInterface>(HomeServices{}, [] { return store::ManagedObjectContextPtr(); });
-    shell->installShellServices(services);
+    composition::installHomeShellServices(shell, services);
     EXPECT_TRUE(services.messageFolderNavigationController && services.calendarNavigationController &&
                 services.containerViewController && services.hideSlideOutMenu && services.showMenuWindow &&
                 services.resetAppUI);

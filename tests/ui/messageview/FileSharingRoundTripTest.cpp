@@ -34,17 +34,10 @@ using filesharingstandin::StandInDesktop;
 
 class FileSharingRoundTrip : public uitest::ScreenFixture {
 protected:
-    void SetUp() override {
-        uitest::ScreenFixture::SetUp();
-        saved = ShellServices::shared().invokeOmbrelDelegateForUrl;
-        OmbrelManager::install(ShellServices::shared());
-    }
     void TearDown() override {
         OmbrelManager::setActiveInstance(nullptr);
-        ShellServices::shared().invokeOmbrelDelegateForUrl = saved;
         uitest::ScreenFixture::TearDown();
     }
-    std::function<bool(const fnd::Url&)> saved;
 };
 
 TEST_F(FileSharingRoundTrip, AnswersOfTheStandInReachTheWaitingScreenOnlyWhenTheyAreSound) {
@@ -95,7 +88,7 @@ TEST_F(FileSharingRoundTrip, AnswersOfTheStandInReachTheWaitingScreenOnlyWhenThe
                         html.contains(u"[ &lt;script&gt;alert(1)&lt;/script&gt;.txt, a&amp;b.txt ]<br>"_s))
                 << html.toStdString();
         // The same answer once more: nobody waits for it any more.
-        StandInDesktop::deliver(desktop.answers.last());
+        desktop.deliver(desktop.answers.last());
         testsupport::drainMainQueue();
         EXPECT_EQ(screen->received.size(), 1u);
     }

@@ -400,7 +400,7 @@ TEST_F(AttachmentsBrowserSogo, MultiSelectionTitlesItsButtonsAndAttachGoesToTheM
 
     // Attach asks which message the two files go into; a new message gets them both.
     std::vector<std::shared_ptr<FileAttachment>> composed;
-    auto& shell = ShellServices::shared();
+    ShellServices& shell = *recorded.kit.shell;
     const auto saved = shell.presentComposeMessage;
     shell.presentComposeMessage = [&](const std::shared_ptr<MessageItem>&,
                                       const std::vector<std::shared_ptr<FileAttachment>>& attachments,

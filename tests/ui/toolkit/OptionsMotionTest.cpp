@@ -578,14 +578,14 @@ TEST_F(OptionsMotion, ToolbarBasesSpreadItemsRunEditModeAndReportOutcomes) {
     auto log = std::make_shared<EditLog>();
     toolbar.setDelegate(log);
     std::vector<bool> locks;
-    EditToolbarController::setSwitchLock([&](bool locked) { locks.push_back(locked); });
+    toolbar.setSwitchLock([&](bool locked) { locks.push_back(locked); });
     toolbar.editButton()->trigger();
     toolbar.selectAllButton()->trigger();
     toolbar.clearAllButton()->trigger();
     toolbar.cancelButton()->trigger();
     EXPECT_EQ(log->calls, (QStringList{u"edit"_qs, u"all"_qs, u"clear"_qs, u"cancel"_qs}));
     EXPECT_EQ(locks, (std::vector<bool>{true, false}));
-    EditToolbarController::setSwitchLock({});
+    toolbar.setSwitchLock({});
     EXPECT_EQ(toolbar.selectAllButton()->title(), u"Select all"_qs);
 
     // Bulk work: busy over the navigation controller, then a fading success, or an alert.

@@ -8,7 +8,6 @@
 #include "app/composition/areas/CompositionParts.h"
 #include "app/composition/areas/ModelServices.h"
 #include "app/shell/MobileMail.h"
-#include "app/shell/ShellServices.h"
 #include "calendar/CalendarNotificationMails.h"
 #include "calendar/ICalendar.h"
 #include "calendar/NativeCalendarManager.h"
@@ -219,12 +218,7 @@ EventDetailsServices eventDetailsServices(const ModelServices& model, const Cale
 
 } // namespace
 
-CalendarParts composeCalendar(const ModelServices& model,
-                              std::shared_ptr<const ContactScreenServices> contacts,
-                              std::weak_ptr<MailInterface> menus,
-                              std::shared_ptr<const ComposeServices> compose,
-                              std::shared_ptr<const AttachmentServices> attachments) {
-    CalendarParts parts;
+std::shared_ptr<CalendarServices> calendarServices(const ModelServices& model) {
     auto services = std::make_shared<CalendarServices>();
     services->mainContext = model.mainContext;
     services->createContext = model.createContext;
@@ -238,6 +232,16 @@ CalendarParts composeCalendar(const ModelServices& model,
     services->overlayFeatureEnabled = model.policies.personalCalendarOverlay;
     services->attachmentsShown = model.policies.calendarAttachments;
     services->switchLock = ScreenSwitchLock::holder(model.switchLock);
+    return services;
+}
+
+CalendarParts composeCalendar(const ModelServices& model,
+                              std::shared_ptr<const ContactScreenServices> contacts,
+                              std::weak_ptr<MailInterface> menus,
+                              std::shared_ptr<const ComposeServices> compose,
+                              std::shared_ptr<const AttachmentServices> attachments) {
+    CalendarParts parts;
+    const std::shared_ptr<CalendarServices> services = calendarServices(model);
     // The details screen and the editor are the event screens'; their services are built once here
     // from the calendar's, and each screen made gets a copy.
     const auto conference =
@@ -274,12 +278,7 @@ CalendarParts composeCalendar(const ModelServices& model,
         if (const auto container = shown ? shown->containerViewController() : nullptr)
             container->didTapCalendarButton();
     });
-    CalendarInterface::installDeviceCalendarAccessPrompt(model.deviceCalendars->eventStore());
     return parts;
-}
-
-void installCalendarShellServices(const CalendarParts& calendar, ShellServices& shell) {
-    calendar.interface->installShellServices(shell);
 }
 
 void installMeetingScreens(const CalendarParts& calendar, MessageViewServices& services) {

@@ -16,6 +16,7 @@
 #include "ui/folderrefresh/BaseFolderRefreshViewController.h"
 #include "ui/home/HomeServices.h"
 #include "ui/home/MailInterface.h"
+#include "ui/toolkit/ScreenSwitchLock.h"
 
 namespace composition {
 
@@ -35,7 +36,6 @@ std::shared_ptr<MailInterface> makeMailInterface(const ModelServices& model) {
         return controller->isAccountBeingSynced(accountId);
     };
     auto mailInterface = std::make_shared<MailInterface>(std::move(services), model.mainContext);
-    MailInterface::setShared(mailInterface);
     AppPortraitNavigationController::setWillDisplayLockedViewControllerHandler(
         [weak = std::weak_ptr<MailInterface>(mailInterface)] {
             if (const auto shell = weak.lock())
@@ -51,13 +51,13 @@ std::shared_ptr<FolderSyncService> accountControllerFolderSync(const ModelServic
         [controller = model.accountController]() -> ASController& { return *controller; });
 }
 
-std::shared_ptr<const ContactScreenServices> contactScreenServices(const ModelServices& model,
-                                                                   const ShellServices& shell) {
+std::shared_ptr<const ContactScreenServices>
+contactScreenServices(const ModelServices& model, const std::shared_ptr<const ShellServices>& shell) {
     auto services = std::make_shared<ContactScreenServices>();
     services->policies = std::make_shared<ContactScreenPolicies>();
     services->directory = ContactDirectory::of(*model.accountController);
-    // The shell's compose screen, read when a message is composed (the shell services outlive it).
-    services->composer = ContactMailComposer::shell(shell, model.mainContext);
+    // The shell's compose screen, read when a message is composed.
+    services->composer = shellMailComposer(shell, model.mainContext);
     services->imagePicker = media::ImagePicker::desktop();
     // The contact card's share sheet: Save and Open With (the desktop's applications for the type).
     services->shareSheet = desktopActivitySheetServices();
@@ -67,14 +67,13 @@ std::shared_ptr<const ContactScreenServices> contactScreenServices(const ModelSe
     services->loggedOnAccountId = loggedOnAccountId(model);
     services->mainContext = model.mainContext;
     services->folderSync = accountControllerFolderSync(model);
+    services->switchLock = ScreenSwitchLock::holder(model.switchLock);
     return services;
 }
 
-HomeParts makeHome(const ModelServices& model, const ShellServices& shell) {
+HomeParts makeHome(const ModelServices& model, const std::shared_ptr<const ShellServices>& shell) {
     HomeParts home;
     home.contactScreens = contactScreenServices(model, shell);
-    // The other areas' screens that still make contact screens on their own get the same services.
-    ContactScreenServices::setStandard(home.contactScreens);
     home.contacts = std::make_shared<ContactsInterface>(home.contactScreens);
     // The device address book is used only after the user said yes (Sync with Local Contacts, the
     // contact search's device results, a settings export's contacts).
@@ -88,10 +87,8 @@ void releaseHome(HomeParts& home) {
         home.mailInterface->reset();
     if (home.contacts)
         home.contacts->reset();
-    ContactScreenServices::setStandard(nullptr);
     IOSAddressBook::setAccessPrompt({});
     AppPortraitNavigationController::setWillDisplayLockedViewControllerHandler(nullptr);
-    MailInterface::setShared({});
     home = {};
 }
 

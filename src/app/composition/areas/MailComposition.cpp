@@ -34,6 +34,7 @@
 #include "ui/messageview/MessageViewListScreens.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/settings/SettingsExportImportManager.h"
+#include "ui/toolkit/ScreenSwitchLock.h"
 #include "ui/toolkit/ToolbarControllers.h"
 #include "ui/vipstrip/VIPContactBarViewController.h"
 
@@ -78,7 +79,8 @@ void addMailListAndContactScreens(const ModelServices& model, MessageViewService
 }
 
 // The attachment screens' services, without the message screen (added once that is built).
-std::shared_ptr<AttachmentServices> attachmentServices(const ModelServices& model) {
+std::shared_ptr<AttachmentServices> attachmentServices(const ModelServices& model,
+                                                       const std::weak_ptr<const ShellServices>& weakShell) {
     auto services = std::make_shared<AttachmentServices>();
     services->mainContext = model.mainContext;
     services->loggedOnAccountId = [users = model.users] { return users->loggedOnAccountId(); };
@@ -86,20 +88,24 @@ std::shared_ptr<AttachmentServices> attachmentServices(const ModelServices& mode
         std::make_shared<ControllerAttachmentDownloads>(*model.accountController, model.attachmentDownloads);
     services->changes = std::make_shared<StoredAttachmentChanges>();
     services->previews.isSharedDevicesInstallation = model.policies.sharedDevice;
-    // The shell's compose and message chooser are read when used: compose installs them later.
-    services->composeWithAttachments = [](const std::shared_ptr<MessageItem>& message,
-                                          const AttachmentServices::Attachments& attachments) {
-        if (const auto& present = ShellServices::shared().presentComposeMessage)
-            present(message, attachments, std::nullopt, std::nullopt);
+    services->previews.analytics = model.analytics;
+    services->switchLock = ScreenSwitchLock::holder(model.switchLock);
+    // The shell's compose and message chooser are read when used: they are filled later (step 3).
+    services->composeWithAttachments = [weakShell](const std::shared_ptr<MessageItem>& message,
+                                                   const AttachmentServices::Attachments& attachments) {
+        if (const auto shell = weakShell.lock(); shell && shell->presentComposeMessage)
+            shell->presentComposeMessage(message, attachments, std::nullopt, std::nullopt);
     };
-    services->replyAllWithAttachments = [](const std::shared_ptr<MessageItem>& message,
-                                           const AttachmentServices::Attachments& attachments) {
-        if (const auto& reply = ShellServices::shared().presentReplyAllToMessage)
-            reply(message, attachments, std::nullopt, std::nullopt);
+    services->replyAllWithAttachments = [weakShell](const std::shared_ptr<MessageItem>& message,
+                                                    const AttachmentServices::Attachments& attachments) {
+        if (const auto shell = weakShell.lock(); shell && shell->presentReplyAllToMessage)
+            shell->presentReplyAllToMessage(message, attachments, std::nullopt, std::nullopt);
     };
-    services->selectMessage = [](const QString& accountId, const std::shared_ptr<FileAttachment>& attachment,
-                                 AttachmentServices::MessageChoice choice) {
-        const auto& select = ShellServices::shared().presentSelectMessage;
+    services->selectMessage = [weakShell](const QString& accountId,
+                                          const std::shared_ptr<FileAttachment>& attachment,
+                                          AttachmentServices::MessageChoice choice) {
+        const auto shell = weakShell.lock();
+        const auto& select = shell ? shell->presentSelectMessage : nullptr;
         if (!select) {
             if (choice.newMessage)
                 choice.newMessage();
@@ -148,6 +154,7 @@ composeServices(const ModelServices& model, const std::shared_ptr<const ContactS
                                                    std::move(failure), std::move(cancelled), error);
         };
     services->classifications = model.classifications;
+    services->accountController = model.accountController;
     services->directory = RecipientDirectory::overAccountController(*model.accountController);
     services->hasOwnEncryptionCertificate = [](const TKExchangeAccount& account) {
         return SMimeCertsManager::certPresentForEncryptionOperationForAccountEmail(
@@ -174,10 +181,11 @@ void completeComposeServices(ComposeServices& compose, const MessageViewParts& m
 }
 
 MessageViewParts composeMessageView(const ModelServices& model,
+                                    const std::shared_ptr<const ShellServices>& shell,
                                     const std::shared_ptr<const ContactScreenServices>& contacts,
                                     const std::shared_ptr<const ComposeServices>& compose) {
     MessageViewParts parts;
-    parts.attachments = attachmentServices(model);
+    parts.attachments = attachmentServices(model, shell);
     parts.attachments->contactScreen = [contacts] {
         return std::make_shared<ContactViewController>(contacts);
     };
@@ -248,6 +256,8 @@ MailListScreens mailListModelServices(const ModelServices& model) {
     services.syncAutoRefreshFolders = [controller = model.accountController](const QString& accountId) {
         controller->asyncSyncAutoUpdateFoldersForAccount(accountId);
     };
+    services.switchLock = ScreenSwitchLock::holder(model.switchLock);
+    services.analytics = model.analytics;
     return services;
 }
 

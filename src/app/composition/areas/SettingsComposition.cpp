@@ -97,12 +97,16 @@ private:
 
 } // namespace
 
-void tellContactListOfNameOrder(bool sortOrder) {
-    // Through the contacts area's shell hooks: a list not made yet is made with the new order.
-    const auto& update = sortOrder ? ShellServices::shared().updateContactSortSettings
-                                   : ShellServices::shared().updateContactTableViewDisplay;
-    if (update)
-        update();
+std::function<void(bool sortOrder)> contactListNameOrder(const std::shared_ptr<const ShellServices>& shell) {
+    return [weak = std::weak_ptr<const ShellServices>(shell)](bool sortOrder) {
+        const auto shown = weak.lock();
+        if (!shown)
+            return;
+        const auto& update =
+            sortOrder ? shown->updateContactSortSettings : shown->updateContactTableViewDisplay;
+        if (update)
+            update();
+    };
 }
 
 namespace {
@@ -115,8 +119,8 @@ namespace {
 // none: no overlay settings) makes the device-calendar overlay's settings, `compose` the help
 // request's compose screen, `offlineFiles` the removal of every offline file.
 std::shared_ptr<const SettingsScreens>
-settingsScreens(const ModelServices& model, std::shared_ptr<const SignOnServices> signOn,
-                std::shared_ptr<const SupportServices> support,
+settingsScreens(const ModelServices& model, const std::shared_ptr<const ShellServices>& shell,
+                std::shared_ptr<const SignOnServices> signOn, std::shared_ptr<const SupportServices> support,
                 const std::shared_ptr<CalendarInterface>& calendar,
                 const std::shared_ptr<const ComposeServices>& compose,
                 std::shared_ptr<FileAttachmentStateManager> offlineFiles) {
@@ -172,7 +176,7 @@ settingsScreens(const ModelServices& model, std::shared_ptr<const SignOnServices
         };
     screens.helpRequest.presentationStyle =
         NewMessageViewController::presentationStyleForNewMessageViewController();
-    screens.contactsOrderChanged = &tellContactListOfNameOrder;
+    screens.contactsOrderChanged = contactListNameOrder(shell);
     screens.offlineFiles.allowed = &FileAttachmentStateManager::isOfflineDocumentAllowed;
     if (offlineFiles)
         screens.offlineFiles.purgeAll = [offlineFiles](std::function<void()> done) {
@@ -223,6 +227,7 @@ settingsScreens(const ModelServices& model, std::shared_ptr<const SignOnServices
 } // namespace
 
 std::shared_ptr<SettingsArea> composeSettingsArea(const ModelServices& model,
+                                                  const std::shared_ptr<const ShellServices>& shell,
                                                   const std::shared_ptr<CalendarInterface>& calendar,
                                                   const std::shared_ptr<const ComposeServices>& compose,
                                                   std::shared_ptr<FileAttachmentStateManager> offlineFiles) {
@@ -235,8 +240,8 @@ std::shared_ptr<SettingsArea> composeSettingsArea(const ModelServices& model,
     };
     support->analytics = model.analytics;
     area->support = support;
-    area->settings =
-        settingsScreens(model, area->signOn, area->support, calendar, compose, std::move(offlineFiles));
+    area->settings = settingsScreens(model, shell, area->signOn, area->support, calendar, compose,
+                                     std::move(offlineFiles));
     return area;
 }
 
@@ -248,8 +253,9 @@ std::shared_ptr<MailPanes> makeApplicationPanes(const ModelServices& model,
                                               contacts);
 }
 
-void fillSignOnServices(const ModelServices& model, SignOnServices& signOn,
-                        const std::weak_ptr<AppDelegate>& delegate) {
+void fillSignOnServices(const ModelServices& model, const std::shared_ptr<const ShellServices>& shell,
+                        SignOnServices& signOn, const std::weak_ptr<AppDelegate>& delegate) {
+    const std::weak_ptr<const ShellServices> weakShell = shell;
     signOn.mainContext = model.mainContext;
     signOn.isNetworkReachable = [] { return fnd::Reachability::forInternetConnection()->isReachable(); };
     signOn.isPushNotificationEnabled = model.policies.pushNotifications;
@@ -286,14 +292,14 @@ void fillSignOnServices(const ModelServices& model, SignOnServices& signOn,
         if (const auto shell = delegate.lock())
             shell->registerForBackgroundFetch();
     };
-    signOn.requestUserConsentForNotifications = [] {
-        if (const auto& consent = ShellServices::shared().requestUserConsentForNotifications)
-            consent();
+    signOn.requestUserConsentForNotifications = [weakShell] {
+        if (const auto shown = weakShell.lock(); shown && shown->requestUserConsentForNotifications)
+            shown->requestUserConsentForNotifications();
     };
     // On the tablet the mail list shows the new account's Inbox.
-    signOn.showInbox = [](const QString& inboxFolderId) {
-        if (const auto& show = ShellServices::shared().showInbox)
-            show(inboxFolderId);
+    signOn.showInbox = [weakShell](const QString& inboxFolderId) {
+        if (const auto shown = weakShell.lock(); shown && shown->showInbox)
+            shown->showInbox(inboxFolderId);
     };
 }
 

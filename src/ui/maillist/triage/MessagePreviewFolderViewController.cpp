@@ -235,7 +235,7 @@ void MessagePreviewFolderViewController::loadView() {
 }
 
 void MessagePreviewFolderViewController::viewDidLoad() {
-    if (auto analytics = AnalyticsManager::globalInstance())
+    if (const auto analytics = services_.analytics ? services_.analytics() : nullptr)
         analytics->didEnterScreenWithName(u"Triage view"_s);
     ui::View* root = view();
     swipeMessageGesture_ = ui::PanGestureRecognizer::attach(

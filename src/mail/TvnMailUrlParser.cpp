@@ -1,4 +1,4 @@
-#include "app/openurl/TvnMailUrlParser.h"
+#include "mail/TvnMailUrlParser.h"
 
 #include "logging/TvnLog.h"
 #include "mail/BodyItem.h"
