@@ -9,29 +9,30 @@
 // - the Outbox messages handed to the outbox to delete (their deleted notice waits for their rows to
 //   go).
 //
-// Each state knows where its row is now. The list layer's changes arrive one by one as it reports
-// them (an insertion at its new place, a deletion at its old one, a move), and move the states' rows
-// with them; a reload finds each state's row anew by its key (after every change batch and fetch),
-// so a state never drifts onto another message. A deleted row takes its highlight and handed-over
-// delete with it; the selection and the swipe target stay and name no row until it comes back (a
-// message read in the Unread view and marked unread again). The removal says which states the row
-// held. Only the states' rows are followed, so a change costs nothing for a list of any length.
-// Positions are counted from 0, now. Main thread only.
+// The rows keep keys only; a state's row is found through the list's row identity when it is asked
+// for (RowIdentity: the list adapter's index of its fetched results), so insertions, deletions and
+// moves need no following, and the list's other row bookkeepers (the ticks of select mode, the open
+// swipe) are given the same identity (identity()). A deleted row takes its highlight and handed-over
+// delete with it (removed(), told by the row's key); the selection and the swipe target stay and
+// name no row until it comes back (a message read in the Unread view and marked unread again). At
+// the end of each change batch and fetch (listChanged()) a highlight whose row is gone is dropped
+// and the handed-over deletes whose rows are gone are returned. Only the states' rows are looked up,
+// and only when asked, so a change costs nothing for a list of any length. Positions are counted
+// from 0, now. Main thread only.
 #pragma once
 
 #include "platform/foundation/IndexPath.h"
+#include "ui/toolkit/RowIdentity.h"
 
 #include <QtCore/QString>
-#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class MailListRows {
 public:
     using Key = QString;
     using Place = std::optional<fnd::IndexPath>;
-    // Where the row of a key is now (nullopt: no row has it).
-    using Locate = std::function<Place(const Key& key)>;
     // What a deleted row held (no state: an empty key).
     struct Removal {
         Key key;
@@ -41,44 +42,41 @@ public:
         bool deleteHandedOver = false;
     };
 
-    // ---- The list's changes
-    // Finds each state's row anew. A highlight whose row is gone is dropped; the selection and the
-    // swipe target stay; the Outbox messages handed over whose rows are gone are returned (their
-    // deletes happened) and forgotten.
-    std::vector<Key> reload(const Locate& locate);
-    // A row inserted at its new place.
-    void insert(const fnd::IndexPath& at);
-    // The row deleted at its old place, with what it held.
-    Removal remove(const fnd::IndexPath& at);
-    // A row moved; its states go with it.
-    void move(const fnd::IndexPath& from, const fnd::IndexPath& to);
+    explicit MailListRows(RowIdentity identity = {})
+        : identity_(std::move(identity)) {}
+    // The list's row identity (a list adapter made anew gives its own).
+    void setIdentity(RowIdentity identity) { identity_ = std::move(identity); }
+    const RowIdentity& identity() const { return identity_; }
+    // The key of the row now at the place (empty: none).
+    Key keyAt(const fnd::IndexPath& at) const { return identity_.keyAt(at); }
 
-    // ---- The states (an empty key: none), each given with its row's place now
-    void select(const Key& key, const Place& at) { selected_ = {key, key.isEmpty() ? Place() : at}; }
-    const Key& selected() const { return selected_.key; }
-    const Place& selectedIndexPath() const { return selected_.at; }
-    void highlight(const Key& key, const Place& at) { highlighted_ = {key, key.isEmpty() ? Place() : at}; }
-    const Key& highlighted() const { return highlighted_.key; }
-    const Place& highlightedIndexPath() const { return highlighted_.at; }
-    void setSwipeTarget(const Key& key, const Place& at) {
-        swipeTarget_ = {key, key.isEmpty() ? Place() : at};
-    }
-    const Key& swipeTarget() const { return swipeTarget_.key; }
-    const Place& swipeTargetIndexPath() const { return swipeTarget_.at; }
-    // The swipe target and its place (possibly none now), which is then cleared.
+    // ---- The list's changes
+    // A change batch ended, or the list was fetched: a highlight whose row is gone is dropped; the
+    // Outbox messages handed over whose rows are gone are returned (their deletes happened) and
+    // forgotten.
+    std::vector<Key> listChanged();
+    // The row of the key was deleted: what it held (its highlight and its handed-over delete go).
+    Removal removed(const Key& key);
+
+    // ---- The states (an empty key: none), each with its row's place now
+    void select(const Key& key) { selected_ = key; }
+    const Key& selected() const { return selected_; }
+    Place selectedIndexPath() const { return identity_.find(selected_); }
+    void highlight(const Key& key) { highlighted_ = key; }
+    const Key& highlighted() const { return highlighted_; }
+    Place highlightedIndexPath() const { return identity_.find(highlighted_); }
+    void setSwipeTarget(const Key& key) { swipeTarget_ = key; }
+    const Key& swipeTarget() const { return swipeTarget_; }
+    Place swipeTargetIndexPath() const { return identity_.find(swipeTarget_); }
+    // The swipe target and its place now (possibly none), which is then cleared.
     std::pair<Key, Place> takeSwipeTarget();
-    void noteDeleteHandedOver(const Key& key, const Place& at);
+    void noteDeleteHandedOver(const Key& key);
     bool isDeleteHandedOver(const Key& key) const;
 
 private:
-    struct Tracked {
-        Key key;
-        Place at;
-    };
-    template <class Visit> void forEach(Visit visit);
-
-    Tracked selected_;
-    Tracked highlighted_;
-    Tracked swipeTarget_;
-    std::vector<Tracked> handedOver_;
+    RowIdentity identity_;
+    Key selected_;
+    Key highlighted_;
+    Key swipeTarget_;
+    std::vector<Key> handedOver_;
 };

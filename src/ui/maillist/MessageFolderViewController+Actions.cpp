@@ -64,13 +64,13 @@ std::shared_ptr<DynamicTypeLabel>
 MessageFolderViewController::actionLabelForRowAtIndexPath(CellActionSwipeGesture&,
                                                           const ui::IndexPath& indexPath) {
     // Asked for the row a touch lands on and again when the swipe begins.
-    rows_.setSwipeTarget(rowKeyAt(indexPath), indexPath);
+    rows_.setSwipeTarget(rowKeyAt(indexPath));
     return CellActionSwipeGesture::defaultActionLabel();
 }
 
 void MessageFolderViewController::didSelectActionForRowAtIndexPath(CellActionSwipeGesture& gesture,
                                                                    const ui::IndexPath& indexPath) {
-    // The row the swipe began on, where it is now (none when it went meanwhile).
+    // The message of the row the swipe began on, found by its key now (none when it went meanwhile).
     const auto [targetKey, targetPlace] = rows_.takeSwipeTarget();
     const auto target = targetKey.isEmpty() ? std::optional<ui::IndexPath>(indexPath) : targetPlace;
     const Object item = target ? objectAtIndexPath(*target) : nullptr;
@@ -387,7 +387,7 @@ void MessageFolderViewController::deleteMessage(const Object& item) {
     if (const auto deleted = changes().deleteItem(item, managedObjectContext()); !deleted)
         reportFailedSave(deleted.error());
     else if (byTheOutbox)
-        rows_.noteDeleteHandedOver(FetchedListDataSource::keyForObject(item), indexPathForObject(item));
+        rows_.noteDeleteHandedOver(FetchedListDataSource::keyForObject(item));
 }
 
 void MessageFolderViewController::setReadStateForMessageOrConversation(const Object& item, bool read) {

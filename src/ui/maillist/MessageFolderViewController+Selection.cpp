@@ -74,7 +74,7 @@ private:
         if (!message)
             return nullptr;
         list->tableView()->selectRowAtIndexPath(next, false, ui::TableViewScrollPosition::Middle);
-        list->rows_.select(list->rowKeyAt(next), next);
+        list->rows_.select(list->rowKeyAt(next));
         return message;
     }
 
@@ -112,7 +112,7 @@ void MessageFolderViewController::didSelectRowAtIndexPath(ui::TableView& table,
             if (ui::TableViewCell* cell = table.cellForRowAtIndexPath(*remembered);
                 cell && *remembered != indexPath)
                 cell->setHighlighted(false);
-        rows_.select({}, std::nullopt);
+        rows_.select({});
     }
     displayMessageAtIndexPath(indexPath, table);
 }
@@ -217,7 +217,7 @@ MessageFolderViewController::currentlySelectedMessageForTableView(ui::TableView&
 void MessageFolderViewController::willDisplayCell(ui::TableView& table, ui::TableViewCell& cell,
                                                   const ui::IndexPath& indexPath) {
     if (const auto selected = table.indexPathForSelectedRow())
-        rows_.select(rowKeyAt(*selected), *selected);
+        rows_.select(rowKeyAt(*selected));
     if (multiSelectController_)
         multiSelectController_->setSelectModeForCell(cell, indexPath);
     if (!rows_.selected().isEmpty() && rows_.selectedIndexPath() == indexPath) {
@@ -243,7 +243,7 @@ void MessageFolderViewController::selectMessageAtIndexPath(const ui::IndexPath& 
     if (!isDrillDown() && count != 1 && screen->shownMessage())
         return;
     table.selectRowAtIndexPath(indexPath, true, ui::TableViewScrollPosition::None);
-    rows_.select(rowKeyAt(indexPath), indexPath);
+    rows_.select(rowKeyAt(indexPath));
     if (screen->shownMessage() != message)
         screen->showMessage(message);
 }
@@ -293,55 +293,48 @@ void MessageFolderViewController::adjustMessageViewControllerAndSelectionForNewF
 // ---- Store changes
 
 unsigned MessageFolderViewController::implementedCallbacks() const {
-    return DidInsertCell | DidDeleteCell | DidMoveCell | EndUpdates;
+    return DidDeleteCell | DidDeleteObject | EndUpdates;
 }
 
 MailListRows::Key MessageFolderViewController::rowKeyAt(const ui::IndexPath& indexPath) const {
-    return listAdapter_ ? listAdapter_->keyForIndexPath(indexPath) : QString();
+    return rows_.keyAt(indexPath);
 }
 
 void MessageFolderViewController::reloadRows() {
-    const auto locate =
-        [weak = std::weak_ptr<FetchedListDataSource>(listAdapter_)](const MailListRows::Key& key) {
-            const auto adapter = weak.lock();
-            return adapter ? adapter->indexPathForKey(key) : std::nullopt;
-        };
-    for (qsizetype gone = qsizetype(rows_.reload(locate).size()); gone > 0; --gone)
+    for (qsizetype gone = qsizetype(rows_.listChanged().size()); gone > 0; --gone)
         changes().deletedByTheOutbox();
-}
-
-void MessageFolderViewController::didInsertCell(const fnd::IndexPath& indexPath, ItemsView*, Controller&) {
-    rows_.insert(indexPath);
-    if (multiSelectController_ && tableView())
-        multiSelectController_->insertCell(indexPath, *tableView());
     if (swipeGesture_)
-        swipeGesture_->didInsertCellAtIndexPath(indexPath);
+        swipeGesture_->rowsChanged();
 }
 
 void MessageFolderViewController::willBeginEditingRowAtIndexPath(ui::TableView& table,
                                                                  const ui::IndexPath& indexPath) {
     const auto selected = table.indexPathForSelectedRow();
-    rows_.highlight(selected && *selected == indexPath ? rowKeyAt(indexPath) : QString(), indexPath);
+    rows_.highlight(selected && *selected == indexPath ? rowKeyAt(indexPath) : QString());
 }
 
-void MessageFolderViewController::didMoveCell(const fnd::IndexPath& from, const fnd::IndexPath& to,
-                                              ItemsView*, Controller&) {
-    rows_.move(from, to);
-}
-
-void MessageFolderViewController::didDeleteCell(const fnd::IndexPath& deleted, ItemsView*,
-                                                Controller& controller) {
-    ui::TableView* table = tableView();
+void MessageFolderViewController::didDeleteCell(const fnd::IndexPath& deleted, ItemsView*, Controller&) {
     // The table still shows the rows from before the change: its selection names the row by its
-    // place then, which the rows know by key.
-    const auto selected = table ? table->indexPathForSelectedRow() : std::nullopt;
-    const auto removal = rows_.remove(deleted);
+    // place then. The deleted object follows at once (didDeleteObject), by its key.
+    ui::TableView* table = tableView();
+    deletion_ = Deletion{deleted, table ? table->indexPathForSelectedRow() : std::nullopt};
+}
+
+void MessageFolderViewController::didDeleteObject(const store::ManagedObjectPtr& object,
+                                                  Controller& controller) {
+    const std::optional<Deletion> deletion = std::exchange(deletion_, std::nullopt);
+    const auto removal = rows_.removed(FetchedListDataSource::keyForObject(object));
     if (removal.deleteHandedOver)
         changes().deletedByTheOutbox();
+    ui::TableView* table = tableView();
+    if (!deletion || !table)
+        return;
+    const fnd::IndexPath& deleted = deletion->at;
+    const std::optional<ui::IndexPath>& selected = deletion->selected;
     const bool followed =
-        folderType_ != ViewTypeUnread && table && ((selected && *selected == deleted) || removal.highlighted);
+        folderType_ != ViewTypeUnread && ((selected && *selected == deleted) || removal.highlighted);
     if (followed) {
-        rows_.highlight({}, std::nullopt);
+        rows_.highlight({});
         const qsizetype selectedRow = selected ? selected->row : deleted.row;
         const auto sections = controller.sections();
         const qsizetype objectsAfter = size_t(deleted.section) < sections.size()
@@ -380,10 +373,6 @@ void MessageFolderViewController::didDeleteCell(const fnd::IndexPath& deleted, I
             }
         }
     }
-    if (multiSelectController_ && table)
-        multiSelectController_->deleteCell(deleted, *table);
-    if (swipeGesture_)
-        swipeGesture_->didDeleteCellAtIndexPath(deleted);
 }
 
 void MessageFolderViewController::endUpdatesForItemsView(ItemsView*, Controller& controller) {

@@ -87,7 +87,7 @@ MultiSelectController* MessageFolderViewController::multiSelectController() {
             std::static_pointer_cast<ui::TableView>(tableViewController()->sharedView()));
         multiSelectController_->setDelegate(weakAs<MultiSelectDelegateProtocol>());
         if (listAdapter_)
-            multiSelectController_->setRowIdentity(MultiSelectController::RowIdentity::of(listAdapter_));
+            multiSelectController_->setRowIdentity(rows_.identity());
     }
     return multiSelectController_.get();
 }
@@ -110,6 +110,8 @@ CellActionSwipeGesture* MessageFolderViewController::tableCellActionSwipeGesture
     if (!swipeGesture_ && tableView()) {
         swipeGesture_ = CellActionSwipeGesture::attach(*tableView());
         swipeGesture_->setCellActionDelegate(weakAs<CellActionSwipeDelegate>());
+        if (rows_.identity())
+            swipeGesture_->setRowIdentity(rows_.identity());
     }
     return swipeGesture_;
 }
@@ -310,8 +312,13 @@ void MessageFolderViewController::makeList() {
     listAdapter_ = FetchedListDataSource::forTable(*table, makeFetch, std::move(cells));
     listAdapter_->setOnChange(ui::weakAction(this, &MessageFolderViewController::listDidChange));
     listAdapter_->list().setCellInsDelDelegate(weakAs<FetchResultsCellInsertDeleteDelegate>());
+    // The one row bookkeeper: the rows' states, the ticks and the open swipe find their rows through
+    // the adapter's index.
+    rows_.setIdentity(RowIdentity::of(listAdapter_));
     if (multiSelectController_)
-        multiSelectController_->setRowIdentity(MultiSelectController::RowIdentity::of(listAdapter_));
+        multiSelectController_->setRowIdentity(rows_.identity());
+    if (swipeGesture_)
+        swipeGesture_->setRowIdentity(rows_.identity());
 }
 
 void MessageFolderViewController::configureCell(ui::TableViewCell& cell, const Object& object) {
@@ -420,7 +427,7 @@ void MessageFolderViewController::viewWillAppear(bool animated) {
                 std::static_pointer_cast<ui::NavigationController>(navigation->shared_from_this()));
     if (ui::TableView* table = tableView()) {
         if (const auto selected = table->indexPathForSelectedRow()) {
-            rows_.select(rowKeyAt(*selected), *selected);
+            rows_.select(rowKeyAt(*selected));
             if (!messageViewController_)
                 table->deselectRowAtIndexPath(*selected, animated);
         }

@@ -206,12 +206,9 @@ public:
 
     // ---- FetchResultsCellInsertDeleteDelegate
     unsigned implementedCallbacks() const override;
-    void didInsertCell(const fnd::IndexPath& indexPath, ItemsView* itemsView,
-                       Controller& controller) override;
     void didDeleteCell(const fnd::IndexPath& indexPath, ItemsView* itemsView,
                        Controller& controller) override;
-    void didMoveCell(const fnd::IndexPath& from, const fnd::IndexPath& to, ItemsView* itemsView,
-                     Controller& controller) override;
+    void didDeleteObject(const store::ManagedObjectPtr& object, Controller& controller) override;
     void endUpdatesForItemsView(ItemsView* itemsView, Controller& controller) override;
 
     // ---- MultiSelectDelegateProtocol
@@ -332,11 +329,19 @@ private:
     std::weak_ptr<ui::ViewController> messageScreen_;
     QPointer<ui::Label> conversationSectionMessageCountLabel_;
     // The rows by their objects' keys with the state kept per row: the row last seen selected, the
-    // row an edit began on while selected, the swipe's target, the Outbox deletes handed over.
+    // row an edit began on while selected, the swipe's target, the Outbox deletes handed over. Its
+    // identity (the list adapter's index) is the select mode's and the swipe gesture's too.
     MailListRows rows_;
-    // The states' rows found anew in the list as it is now (the deletes handed over whose rows went
-    // are told).
+    // A change batch ended or the list was fetched: the deletes handed over whose rows went are told,
+    // and an open swipe whose row went closes.
     void reloadRows();
+    // The row the list layer deleted last, with the table's selection then (the table still shows
+    // the rows from before the change), until its object's deletion follows.
+    struct Deletion {
+        fnd::IndexPath at;
+        std::optional<ui::IndexPath> selected;
+    };
+    std::optional<Deletion> deletion_;
     // The key of the row's object now (empty for none).
     MailListRows::Key rowKeyAt(const ui::IndexPath& indexPath) const;
     std::shared_ptr<OutboxErrorAlertController> outboxErrorAlertController_;

@@ -67,23 +67,7 @@ public:
 class MultiSelectController {
 public:
     // How rows are told apart: a key per row (empty: none) and the row of a key now.
-    struct RowIdentity {
-        std::function<QString(const ui::IndexPath&)> keyForIndexPath;
-        std::function<std::optional<ui::IndexPath>(const QString&)> indexPathForKey;
-
-        // The identity a source answers (keyForIndexPath and indexPathForKey), held weakly.
-        template <class Source> static RowIdentity of(const std::shared_ptr<Source>& source) {
-            std::weak_ptr<Source> weak = source;
-            return {[weak](const ui::IndexPath& path) {
-                        auto strong = weak.lock();
-                        return strong ? strong->keyForIndexPath(path) : QString();
-                    },
-                    [weak](const QString& key) -> std::optional<ui::IndexPath> {
-                        auto strong = weak.lock();
-                        return strong ? strong->indexPathForKey(key) : std::nullopt;
-                    }};
-        }
-    };
+    using RowIdentity = ::RowIdentity;
 
     explicit MultiSelectController(const std::shared_ptr<ui::TableView>& tableView);
 

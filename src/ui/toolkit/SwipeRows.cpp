@@ -60,8 +60,8 @@ ui::View* SwipeRowPanGesture::rowContainerView() {
 }
 
 ScrollableViewInterfaceForCell* SwipeRowPanGesture::rowInterface() {
-    if (!scrollView_ && indexPath_ && table())
-        scrollView_ = TableViewUtils::scrollViewForRowAtIndexPath(*table(), *indexPath_);
+    if (!scrollView_ && indexPath() && table())
+        scrollView_ = TableViewUtils::scrollViewForRowAtIndexPath(*table(), *indexPath());
     return scrollView_.get();
 }
 
@@ -89,12 +89,37 @@ void SwipeRowPanGesture::restoreSectionIndex() {
     restoreSectionIndexMinimumDisplayRowCount_.reset();
 }
 
+void SwipeRowPanGesture::setRow(std::optional<ui::IndexPath> row) {
+    indexPath_ = row;
+    rowKey_ = row && identity_ ? identity_.keyAt(*row) : QString();
+}
+
+std::optional<ui::IndexPath> SwipeRowPanGesture::indexPath() const {
+    if (identity_ && !rowKey_.isEmpty())
+        return identity_.find(rowKey_);
+    return indexPath_;
+}
+
 void SwipeRowPanGesture::followInsertedRow(const ui::IndexPath& inserted) {
+    if (identity_)
+        return;
     if (indexPath_ && indexPath_->section == inserted.section && inserted.row <= indexPath_->row)
         indexPath_->row += 1;
 }
 
+bool SwipeRowPanGesture::openRowWent() {
+    if (!identity_ || rowKey_.isEmpty() || identity_.find(rowKey_))
+        return false;
+    if (isEnabled()) {
+        setEnabled(false);
+        setEnabled(true);
+    }
+    return true;
+}
+
 bool SwipeRowPanGesture::followDeletedRow(const ui::IndexPath& deleted) {
+    if (identity_)
+        return false;
     if (!indexPath_ || indexPath_->section != deleted.section)
         return false;
     if (deleted.row != indexPath_->row) {
@@ -174,7 +199,7 @@ bool CellActionSwipeGesture::shouldReceiveTouch(const QPointF& windowPoint, ui::
     ui::TableView* tableView = table();
     if (!tableView || preventTouch_)
         return false;
-    if (indexPath_ && rowInterface())
+    if (indexPath() && rowInterface())
         return true;
     const QPointF point = tableView->convertPointFromView(windowPoint, nullptr);
     const auto row = tableView->indexPathForRowAtPoint(point);
@@ -183,7 +208,7 @@ bool CellActionSwipeGesture::shouldReceiveTouch(const QPointF& windowPoint, ui::
     auto delegate = cellActionDelegate();
     if (!delegate || !delegate->actionLabelForRowAtIndexPath(*this, *row))
         return false;
-    indexPath_ = row;
+    setRow(row);
     return true;
 }
 
@@ -232,9 +257,9 @@ void CellActionSwipeGesture::handlePanGesture() {
                         actionLabelContainerView()->setFrame(rectForContainerWithOffset(offset));
                 })
                 .start();
-            if (indexPath_)
+            if (indexPath())
                 if (auto delegate = cellActionDelegate())
-                    delegate->didSelectActionForRowAtIndexPath(*this, *indexPath_);
+                    delegate->didSelectActionForRowAtIndexPath(*this, *indexPath());
         } else {
             resetSwipeGestureWithCompletionBlock({});
         }
@@ -257,7 +282,7 @@ void CellActionSwipeGesture::startCellScrollPanning() {
     if (auto row = TableViewUtils::indexPathForGestureLocation(*tableView, location)) {
         if (auto delegate = cellActionDelegate()) {
             if (auto label = delegate->actionLabelForRowAtIndexPath(*this, *row)) {
-                indexPath_ = row;
+                setRow(row);
                 setActionLabel(label);
                 scrollView_.reset();
             }
@@ -307,7 +332,7 @@ void CellActionSwipeGesture::resetSwipeGestureWithCompletionBlock(std::function<
         if (actionLabel_)
             actionLabel_->removeFromSuperview();
         scrollView_.reset();
-        indexPath_.reset();
+        setRow(std::nullopt);
         actionLabel_.reset();
         gestureActive_ = false;
         preventTouch_ = false;
@@ -328,7 +353,7 @@ void CellActionSwipeGesture::resetSwipeGestureWithCompletionBlock(std::function<
 void CellActionSwipeGesture::hideActionLabel() {
     if (preventTouch_)
         return;
-    if (indexPath_) {
+    if (indexPath()) {
         reapplyGesture();
         resetSwipeGestureWithCompletionBlock({});
     }
@@ -357,7 +382,7 @@ void CellActionSwipeGesture::scaleDynamicType() {
     actionLabel_->scaleDynamicType();
     actionLabel_->sizeToFit();
     setActionLabel(actionLabel_);
-    if (indexPath_)
+    if (indexPath())
         reapplyGesture();
 }
 
@@ -367,6 +392,11 @@ void CellActionSwipeGesture::didInsertCellAtIndexPath(const ui::IndexPath& inser
 
 void CellActionSwipeGesture::didDeleteCellAtIndexPath(const ui::IndexPath& deleted) {
     if (followDeletedRow(deleted))
+        resetSwipeGestureWithCompletionBlock({});
+}
+
+void CellActionSwipeGesture::rowsChanged() {
+    if (openRowWent())
         resetSwipeGestureWithCompletionBlock({});
 }
 
@@ -389,7 +419,7 @@ public:
                 if (touched && (touched == button.get() || touched->isDescendantOfView(button.get())))
                     return false;
             if (auto* row = owner_->rowInterface())
-                if (touched && owner_->indexPath_ && touched->isDescendantOfView(row->view()) &&
+                if (touched && owner_->indexPath() && touched->isDescendantOfView(row->view()) &&
                     !touched->isDescendantOfView(owner_->container_.get()) && !owner_->preventTouch_)
                     return false;
             return true;
@@ -470,7 +500,7 @@ bool CellActionButtonGesture::shouldReceiveTouch(const QPointF& windowPoint, ui:
     if (!tableView || preventTouch_)
         return false;
     ensureCancelRecognizers();
-    auto* row = indexPath_ ? rowInterface() : nullptr;
+    auto* row = indexPath() ? rowInterface() : nullptr;
     if (!row) {
         const auto at =
             tableView->indexPathForRowAtPoint(tableView->convertPointFromView(windowPoint, nullptr));
@@ -481,7 +511,7 @@ bool CellActionButtonGesture::shouldReceiveTouch(const QPointF& windowPoint, ui:
                                 : std::vector<std::shared_ptr<ui::Button>>();
         if (buttons.empty())
             return false;
-        indexPath_ = at;
+        setRow(at);
         setButtonArray(std::move(buttons));
         return true;
     }
@@ -544,7 +574,7 @@ void CellActionButtonGesture::startCellScrollPanning() {
         if (auto delegate = cellActionDelegate()) {
             auto buttons = delegate->actionsForRowAtIndexPath(*this, *at);
             if (!buttons.empty()) {
-                indexPath_ = at;
+                setRow(at);
                 scrollView_.reset();
                 setButtonArray(std::move(buttons));
             }
@@ -626,7 +656,7 @@ void CellActionButtonGesture::resetCellSwipeGesture() {
             for (auto it = buttons_.rbegin(); it != buttons_.rend(); ++it)
                 (*it)->removeFromSuperview();
             scrollView_.reset();
-            indexPath_.reset();
+            setRow(std::nullopt);
             setButtonArray({});
             gestureActive_ = false;
             preventTouch_ = false;

@@ -17,6 +17,7 @@
 #include "platform/ui/Gestures.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "ui/toolkit/RowIdentity.h"
 #include "ui/toolkit/TableUtils.h"
 
 #include <functional>
@@ -39,10 +40,15 @@ public:
 
 // What both row gestures share: a pan on a table view that slides one row (through the row-scrolling
 // interface) with a container behind it, hides the section index meanwhile, and follows rows
-// inserted and deleted above the open one.
+// inserted and deleted above the open one: by the row's key when the screen gives the gesture its
+// rows' identity (the open row's place is then found when asked, and rowsChanged() closes it once
+// it went), else by the changes the screen forwards.
 class SwipeRowPanGesture : public ui::PanGestureRecognizer {
 public:
-    std::optional<ui::IndexPath> indexPath() const { return indexPath_; }
+    // The open row (or the one under the finger), where it is now.
+    std::optional<ui::IndexPath> indexPath() const;
+    // Keeps the open row by its key from now on.
+    void setRowIdentity(RowIdentity identity) { identity_ = std::move(identity); }
     bool isGestureActive() const { return gestureActive_; }
     void setEnabled(bool enabled) override;
 
@@ -54,6 +60,10 @@ protected:
     ScrollableViewInterfaceForCell* rowInterface();
     void hideSectionIndex();
     void restoreSectionIndex();
+    void setRow(std::optional<ui::IndexPath> row);
+    // With the rows' identity: whether the open row went (the gesture in progress is then cancelled
+    // and the caller closes the row).
+    bool openRowWent();
     // The open row moves down with a row inserted at or above it.
     void followInsertedRow(const ui::IndexPath& inserted);
     // The open row moves up with a row deleted above it; true when the open row itself went (the
@@ -61,6 +71,8 @@ protected:
     bool followDeletedRow(const ui::IndexPath& deleted);
 
     std::optional<ui::IndexPath> indexPath_;
+    RowIdentity identity_;
+    QString rowKey_;
     std::unique_ptr<ScrollableViewInterfaceForCell> scrollView_;
     std::shared_ptr<ui::View> container_;
     QPointF startPoint_;
@@ -108,8 +120,11 @@ public:
     void hideActionLabel();
     void reapplyGesture();
     void scaleDynamicType();
+    // The changes of the table, forwarded by a screen that gave no row identity.
     void didInsertCellAtIndexPath(const ui::IndexPath& indexPath);
     void didDeleteCellAtIndexPath(const ui::IndexPath& indexPath);
+    // The list changed (with the rows' identity): the open row closes when it went.
+    void rowsChanged();
 
     // The row's offset towards its leading side (positive in both directions).
     double rowOffset();
