@@ -1,6 +1,7 @@
 #include "ui/attachments/ZipFileTraversalViewController.h"
 
 #include "logging/TvnLog.h"
+#include "management/analytics/AnalyticsManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/Dispatch.h"
@@ -136,7 +137,13 @@ ZipFileTraversalViewController::ZipFileTraversalViewController(AttachmentPreview
         return;
     // An archive that cannot be read at all is told apart from one that lists nothing.
     unreadable_ = !ZipReader::open(previewFilePath_, limits_).ok();
-    previewItems_ = ZipPreviewItem::zipEntriesAtLevel(level, previewFilePath_, previewWindowTitle_);
+    // The encoding the names were read in goes to the logged-on account's analytics.
+    const auto reportEncoding = [analytics = services_.analytics](fnd::StringEncoding encoding) {
+        if (const auto manager = analytics ? analytics() : nullptr)
+            manager->sendZIPStringEncoding(encoding);
+    };
+    previewItems_ =
+        ZipPreviewItem::zipEntriesAtLevel(level, previewFilePath_, previewWindowTitle_, reportEncoding);
     const bool share = !attachment_ || attachment_->shareInteractionsEnabled();
     for (const auto& item : previewItems_)
         item->shareInteractionsEnabled = share;

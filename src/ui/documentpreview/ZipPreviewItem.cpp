@@ -1,7 +1,6 @@
 #include "ui/documentpreview/ZipPreviewItem.h"
 
 #include "logging/TvnLog.h"
-#include "management/analytics/AnalyticsManager.h"
 #include "management/dataprotection/DataProtectionManager.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/FileManager.h"
@@ -36,9 +35,9 @@ QStringList componentsOf(const QString& name) {
     return name.split(u'/', Qt::SkipEmptyParts);
 }
 
-void reportEncoding(fnd::StringEncoding encoding) {
-    if (auto analytics = AnalyticsManager::globalInstance())
-        analytics->sendZIPStringEncoding(encoding);
+void tell(const ZipPreviewItem::EncodingReport& report, fnd::StringEncoding encoding) {
+    if (report)
+        report(encoding);
 }
 
 } // namespace
@@ -93,7 +92,8 @@ std::optional<QString> ZipPreviewItem::mimeType() const {
 }
 
 std::vector<ZipNamedEntry> ZipPreviewItem::enumerateFilesAtPath(const QString& archivePath,
-                                                                fnd::StringEncoding* chosen) {
+                                                                fnd::StringEncoding* chosen,
+                                                                const EncodingReport& reportEncoding) {
     auto opened = ZipReader::open(archivePath);
     if (!opened) {
         TVN_LOG(TVNLOG_ERROR, u"Cannot read the zip file %@: %@", archivePath, opened.error().description());
@@ -116,7 +116,7 @@ std::vector<ZipNamedEntry> ZipPreviewItem::enumerateFilesAtPath(const QString& a
                 collected.push_back({entry, *name});
         }
         if (all) {
-            reportEncoding(encoding);
+            tell(reportEncoding, encoding);
             if (chosen)
                 *chosen = encoding;
             return collected;
@@ -126,7 +126,8 @@ std::vector<ZipNamedEntry> ZipPreviewItem::enumerateFilesAtPath(const QString& a
 }
 
 std::vector<ZipPreviewItemPtr> ZipPreviewItem::zipEntriesAtLevel(qint64 level, const QString& archivePath,
-                                                                 const QString& parentPath) {
+                                                                 const QString& parentPath,
+                                                                 const EncodingReport& reportEncoding) {
     if (archivePath.isEmpty() || (level > 0 && parentPath.isEmpty()))
         return {};
     const QStringList parent = componentsOf(parentPath).mid(0, level);
@@ -134,7 +135,7 @@ std::vector<ZipPreviewItemPtr> ZipPreviewItem::zipEntriesAtLevel(qint64 level, c
         return {};
     std::vector<ZipPreviewItemPtr> items;
     QHash<QString, ZipPreviewItemPtr> folders;
-    for (const ZipNamedEntry& named : enumerateFilesAtPath(archivePath)) {
+    for (const ZipNamedEntry& named : enumerateFilesAtPath(archivePath, nullptr, reportEncoding)) {
         const QStringList components = componentsOf(named.name);
         if (components.size() <= level || components.mid(0, level) != parent)
             continue;
@@ -153,6 +154,7 @@ std::vector<ZipPreviewItemPtr> ZipPreviewItem::zipEntriesAtLevel(qint64 level, c
                 existing->timeStamp = named.entry.modified;
                 existing->size = named.entry.uncompressedSize;
                 existing->sourceZipPath = archivePath;
+                existing->reportEncoding = reportEncoding;
                 continue;
             }
             auto item = std::make_shared<ZipPreviewItem>();
@@ -163,6 +165,7 @@ std::vector<ZipPreviewItemPtr> ZipPreviewItem::zipEntriesAtLevel(qint64 level, c
             item->size = named.entry.uncompressedSize;
             item->passwordProtected = named.entry.encrypted;
             item->sourceZipPath = archivePath;
+            item->reportEncoding = reportEncoding;
             items.push_back(item);
             continue;
         }
@@ -176,6 +179,7 @@ std::vector<ZipPreviewItemPtr> ZipPreviewItem::zipEntriesAtLevel(qint64 level, c
         made->timeStamp = named.entry.modified;
         made->folder = true;
         made->sourceZipPath = archivePath;
+        made->reportEncoding = reportEncoding;
         items.push_back(made);
         folders.insert(title, made);
     }
@@ -194,7 +198,7 @@ ZipPreviewItem::archiveEntryForPreviewItem(const ZipPreviewItem& item, const Zip
         for (const ZipEntry& entry : (*opened)->entries()) {
             const std::optional<QString> name = decodedName(entry, *converter);
             if (name && *name == item.path) {
-                reportEncoding(encoding);
+                tell(item.reportEncoding, encoding);
                 return FoundEntry{std::move(*opened), entry};
             }
         }
@@ -205,7 +209,7 @@ ZipPreviewItem::archiveEntryForPreviewItem(const ZipPreviewItem& item, const Zip
 std::vector<ZipPreviewItemPtr> ZipPreviewItem::childItemsAtLevel(qint64 level) const {
     if (sourceZipPath.isEmpty())
         return {};
-    auto children = zipEntriesAtLevel(level, sourceZipPath, path);
+    auto children = zipEntriesAtLevel(level, sourceZipPath, path, reportEncoding);
     for (const auto& child : children)
         child->shareInteractionsEnabled = shareInteractionsEnabled;
     return children;

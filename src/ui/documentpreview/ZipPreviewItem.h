@@ -21,6 +21,7 @@
 #include "platform/ui/Image.h"
 #include "ui/documentpreview/AttachmentPreviewItem.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,6 +43,8 @@ using ZipPreviewItemPtr = std::shared_ptr<ZipPreviewItem>;
 
 class ZipPreviewItem {
 public:
+    using EncodingReport = std::function<void(fnd::StringEncoding encoding)>;
+
     QString title;
     QString path; // the entry's name; for a made-up folder, its path inside the archive
     QString sourceZipPath;
@@ -54,6 +57,9 @@ public:
     std::optional<fnd::Url> extractedFilePath;
     QString sha256;
     bool shareInteractionsEnabled = true;
+    // Told the encoding the archive's names were read in (the analytics' ZIP encoding event; none:
+    // not told). Handed on to the items of the levels below and used when the entry is extracted.
+    EncodingReport reportEncoding;
 
     // A fresh name (a new UUID with the title's extension) for the entry on disk, made once.
     const QString& obfuscatedTitle();
@@ -67,11 +73,15 @@ public:
 
     // The items of one level; empty when the path is empty, the archive cannot be read or lists
     // nothing. `parentPath` is the folder's path (ignored at level 0).
+    // `reportEncoding` is told the encoding the names were read in, and given to the items.
     static std::vector<ZipPreviewItemPtr> zipEntriesAtLevel(qint64 level, const QString& archivePath,
-                                                            const QString& parentPath);
-    // The archive's entries (without the system folders) decoded with the chosen encoding.
+                                                            const QString& parentPath,
+                                                            const EncodingReport& reportEncoding = {});
+    // The archive's entries (without the system folders) decoded with the chosen encoding (told
+    // to `reportEncoding` too).
     static std::vector<ZipNamedEntry> enumerateFilesAtPath(const QString& archivePath,
-                                                           fnd::StringEncoding* chosen = nullptr);
+                                                           fnd::StringEncoding* chosen = nullptr,
+                                                           const EncodingReport& reportEncoding = {});
     // The entry whose decoded name is the item's path, with the reader that has it open.
     struct FoundEntry {
         std::unique_ptr<ZipReader> reader;

@@ -388,6 +388,16 @@ TEST_F(DocumentPreviewSogo, DocumentsAndArchivesFromMailArePreviewedFromTheBytes
         const fnd::Url target = fnd::Url::fromFilePath(out.filePath(inside.front()->obfuscatedTitle()));
         ASSERT_TRUE(inside.front()->extractContentsToURL(target).ok());
         EXPECT_EQ(sha256OfFile(target.path()), python.at(1).sha256);
+        // The encoding goes to the report the screen gives (its analytics): told by the level, by
+        // the level below and by an extraction.
+        std::vector<fnd::StringEncoding> told;
+        const auto reported = ZipPreviewItem::zipEntriesAtLevel(
+            0, sjis, QString(), [&told](fnd::StringEncoding encoding) { told.push_back(encoding); });
+        const auto below = named(reported, u"資料"_s)->childItemsAtLevel(1);
+        ASSERT_EQ(below.size(), 1u);
+        ASSERT_TRUE(
+            below.front()->extractContentsToURL(fnd::Url::fromFilePath(out.filePath(u"told.txt"_s))).ok());
+        EXPECT_EQ(told, std::vector<fnd::StringEncoding>(3, fnd::kShiftJISStringEncoding));
         auto japanese = std::make_shared<LevelList>(level, u"sjis.zip"_s);
         Host host(japanese);
         host.saveScreenshot(u"zip_level_japanese_names_phone"_s);
