@@ -32,6 +32,63 @@ void readCalendarCategories(ElementParser& owner, qint64 tag, QStringList& categ
     });
 }
 
+// The elements an event and its exceptions share, read into the item's members of the same names;
+// false for any other tag (nothing read).
+template <class Item> bool readSharedCalendarElement(Item& item, qint64 tag) {
+    switch (tag) {
+    case astag::CalendarAllDayEvent:
+        item.allDayEvent = item.getBoolNumberValue();
+        return true;
+    case astag::CalendarAttendees:
+        readCalendarAttendees(item, tag, item.attendees);
+        return true;
+    case astag::CalendarBusyStatus:
+        item.busyStatus = item.getNumberValue();
+        return true;
+    case astag::CalendarCategories:
+        readCalendarCategories(item, tag, item.categories);
+        return true;
+    case astag::CalendarDTStamp:
+        item.dtStamp = item.getCalendarStyleDateValue();
+        return true;
+    case astag::CalendarEndTime:
+        item.endTime = item.getCalendarStyleDateValue();
+        return true;
+    case astag::CalendarLocation:
+        item.location = item.getStringValue();
+        return true;
+    case astag::CalendarMeetingStatus:
+        item.meetingStatus = item.getNumberValue();
+        return true;
+    case astag::CalendarReminder:
+        item.reminder = readCalendarReminder(item);
+        return true;
+    case astag::CalendarSensitivity:
+        item.sensitivity = item.getNumberValue();
+        return true;
+    case astag::CalendarSubject:
+        item.subject = item.getStringValue();
+        return true;
+    case astag::CalendarStartTime:
+        item.startTime = item.getCalendarStyleDateValue();
+        return true;
+    case astag::CalendarAppointmentReplyTime:
+        item.appointmentReplyTime = item.getCalendarStyleDateValue();
+        return true;
+    case astag::CalendarResponseType:
+        item.responseType = item.getNumberValue();
+        return true;
+    case astag::CalendarOnlineMeetingConfLink:
+        item.onlineMeetingConfLink = item.getStringValue();
+        return true;
+    case astag::CalendarOnlineMeetingExternalLink:
+        item.onlineMeetingExternalLink = item.getStringValue();
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Body or BodyTruncated: the part of a protocol 2.5 body it carries.
 Protocol25BodyPart protocol25BodyPartOf(qint64 tag) {
     return tag == astag::CalendarBody ? Protocol25BodyPart::Text : Protocol25BodyPart::Truncated;
@@ -109,61 +166,15 @@ void CalendarRecurrenceParser::parseElement(qint64 tag) {
 void CalendarExceptionParser::parseElement(qint64 tag) {
     qint64 child = 0;
     while (nextTagReturnTag(tag, &child) != Parser::kEnd) {
+        if (readSharedCalendarElement(*this, child))
+            continue;
         switch (child) {
-        case astag::CalendarAllDayEvent:
-            allDayEvent = getBoolNumberValue();
-            break;
-        case astag::CalendarAttendees:
-            readCalendarAttendees(*this, child, attendees);
-            break;
-        case astag::CalendarBusyStatus:
-            busyStatus = getNumberValue();
-            break;
-        case astag::CalendarCategories:
-            readCalendarCategories(*this, child, categories);
-            break;
-        case astag::CalendarDTStamp:
-            dtStamp = getCalendarStyleDateValue();
-            break;
-        case astag::CalendarEndTime:
-            endTime = getCalendarStyleDateValue();
-            break;
         case astag::CalendarExceptionDeleted:
             deleted = getNumberValue();
             break;
         case astag::CalendarExceptionStartTime:
         case astag::BaseInstanceId:
             exceptionStartTime = getCalendarStyleDateValue();
-            break;
-        case astag::CalendarLocation:
-            location = getStringValue();
-            break;
-        case astag::CalendarMeetingStatus:
-            meetingStatus = getNumberValue();
-            break;
-        case astag::CalendarReminder:
-            reminder = readCalendarReminder(*this);
-            break;
-        case astag::CalendarSensitivity:
-            sensitivity = getNumberValue();
-            break;
-        case astag::CalendarSubject:
-            subject = getStringValue();
-            break;
-        case astag::CalendarStartTime:
-            startTime = getCalendarStyleDateValue();
-            break;
-        case astag::CalendarAppointmentReplyTime:
-            appointmentReplyTime = getCalendarStyleDateValue();
-            break;
-        case astag::CalendarResponseType:
-            responseType = getNumberValue();
-            break;
-        case astag::CalendarOnlineMeetingConfLink:
-            onlineMeetingConfLink = getStringValue();
-            break;
-        case astag::CalendarOnlineMeetingExternalLink:
-            onlineMeetingExternalLink = getStringValue();
             break;
         case astag::BaseBody:
             ElementParserSupport::setAndFill(*this, body, child);
@@ -205,27 +216,11 @@ void EasCalendarParser::parseProtocol25BodyElement(qint64 tag, AirSyncParser& ai
 }
 
 void EasCalendarParser::parseElement(qint64 tag) {
+    if (readSharedCalendarElement(*this, tag))
+        return;
     switch (tag) {
     case astag::CalendarTimeZone:
         timezone = getStringValue();
-        break;
-    case astag::CalendarAllDayEvent:
-        allDayEvent = getBoolNumberValue();
-        break;
-    case astag::CalendarAttendees:
-        readCalendarAttendees(*this, tag, attendees);
-        break;
-    case astag::CalendarBusyStatus:
-        busyStatus = getNumberValue();
-        break;
-    case astag::CalendarCategories:
-        readCalendarCategories(*this, tag, categories);
-        break;
-    case astag::CalendarDTStamp:
-        dtStamp = getCalendarStyleDateValue();
-        break;
-    case astag::CalendarEndTime:
-        endTime = getCalendarStyleDateValue();
         break;
     case astag::CalendarExceptions:
         exceptions.emplace();
@@ -237,12 +232,6 @@ void EasCalendarParser::parseElement(qint64 tag) {
             exception->parseElement(astag::CalendarException);
         });
         break;
-    case astag::CalendarLocation:
-        location = getStringValue();
-        break;
-    case astag::CalendarMeetingStatus:
-        meetingStatus = getNumberValue();
-        break;
     case astag::CalendarOrganizerEmail:
         organizerEmail = getStringValue();
         break;
@@ -252,18 +241,6 @@ void EasCalendarParser::parseElement(qint64 tag) {
     case astag::CalendarRecurrence:
         ElementParserSupport::setAndFill(*this, recurrence, tag);
         break;
-    case astag::CalendarReminder:
-        reminder = readCalendarReminder(*this);
-        break;
-    case astag::CalendarSensitivity:
-        sensitivity = getNumberValue();
-        break;
-    case astag::CalendarSubject:
-        subject = getStringValue();
-        break;
-    case astag::CalendarStartTime:
-        startTime = getCalendarStyleDateValue();
-        break;
     case astag::CalendarUID:
         uID = getStringValue();
         break;
@@ -272,18 +249,6 @@ void EasCalendarParser::parseElement(qint64 tag) {
         break;
     case astag::CalendarResponseRequested:
         responseRequested = getBoolNumberValue();
-        break;
-    case astag::CalendarAppointmentReplyTime:
-        appointmentReplyTime = getCalendarStyleDateValue();
-        break;
-    case astag::CalendarResponseType:
-        responseType = getNumberValue();
-        break;
-    case astag::CalendarOnlineMeetingConfLink:
-        onlineMeetingConfLink = getStringValue();
-        break;
-    case astag::CalendarOnlineMeetingExternalLink:
-        onlineMeetingExternalLink = getStringValue();
         break;
     default:
         skipTag();
