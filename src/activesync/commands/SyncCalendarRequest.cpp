@@ -22,6 +22,47 @@ void serializeBodyOptions(Serializer& s, double version, const QString& type) {
     s.serializeStringWithTag(type, astag::BaseType);
     s.endTag();
 }
+
+// Opens the collection with its sync key and id; false when the key is "0" (a first sync asks
+// nothing more: the collection is closed then), else the collection asks for the server's changes
+// (deletes as moves) and stays open.
+bool startCollection(Serializer& s, const SyncRequestFolder& folder) {
+    s.startTag(astag::SyncCollection);
+    s.serializeStringWithTag(folder.syncKey, astag::SyncSyncKey);
+    s.serializeStringWithTag(folder.serverId, astag::SyncCollectionId);
+    if (folder.syncKey == u"0") {
+        s.endTag();
+        return false;
+    }
+    s.addEmptyTag(astag::SyncDeletesAsMoves);
+    s.addEmptyTag(astag::SyncGetChanges);
+    return true;
+}
+
+// The client's changes to items of one kind, inside Commands: each changed item by its server id,
+// each deleted server id, each added item by its client id; `writeData` writes an item's
+// application data.
+template <class Item, class WriteData>
+void serializeItemCommands(Serializer& s, const QList<Item>& changed, const QStringList& deleted,
+                           const QList<Item>& added, const WriteData& writeData) {
+    const auto command = [&](qint64 tag, qint64 idTag, const Item& item) {
+        s.startTag(tag);
+        s.serializeStringWithTag(item.itemId, idTag);
+        s.startTag(astag::SyncApplicationData);
+        writeData(item);
+        s.endTag();
+        s.endTag();
+    };
+    for (const Item& item : changed)
+        command(astag::SyncChange, astag::SyncServerId, item);
+    for (const QString& serverId : deleted) {
+        s.startTag(astag::SyncDelete);
+        s.serializeStringWithTag(serverId, astag::SyncServerId);
+        s.endTag();
+    }
+    for (const Item& item : added)
+        command(astag::SyncAdd, astag::SyncClientId, item);
+}
 } // namespace
 
 namespace SyncCollectionWriting {
@@ -66,15 +107,8 @@ void SyncCalendarRequest::serializeCollectionIntoSerializerProtocolVersion(Seria
 }
 
 void SyncCalendarRequest::serializeCollectionForVersion(Serializer& s, double version) const {
-    s.startTag(astag::SyncCollection);
-    s.serializeStringWithTag(folder_.syncKey, astag::SyncSyncKey);
-    s.serializeStringWithTag(folder_.serverId, astag::SyncCollectionId);
-    if (folder_.syncKey == u"0") {
-        s.endTag();
+    if (!startCollection(s, folder_))
         return;
-    }
-    s.addEmptyTag(astag::SyncDeletesAsMoves);
-    s.addEmptyTag(astag::SyncGetChanges);
     if (folder_.itemCountWindowSize)
         s.serializeIntWithTag(*folder_.itemCountWindowSize, astag::SyncWindowSize);
     s.startTag(astag::SyncOptions);
@@ -90,29 +124,11 @@ void SyncCalendarRequest::serializeCollectionForVersion(Serializer& s, double ve
 
 void SyncCalendarRequest::serializeCommands(Serializer& s, double version) const {
     s.startTag(astag::SyncCommands);
-    for (const ActiveSyncMeeting& meeting : changedMeetings) {
-        s.startTag(astag::SyncChange);
-        s.serializeStringWithTag(meeting.itemId, astag::SyncServerId);
-        s.startTag(astag::SyncApplicationData);
-        ActiveSyncMeetingSerializer::serializeApplicationDataElementsWithSerializerForEASProtocolVersion(
-            meeting, s, version);
-        s.endTag();
-        s.endTag();
-    }
-    for (const QString& serverId : deletedMeetingsServerIds) {
-        s.startTag(astag::SyncDelete);
-        s.serializeStringWithTag(serverId, astag::SyncServerId);
-        s.endTag();
-    }
-    for (const ActiveSyncMeeting& meeting : addedMeetings) {
-        s.startTag(astag::SyncAdd);
-        s.serializeStringWithTag(meeting.itemId, astag::SyncClientId);
-        s.startTag(astag::SyncApplicationData);
-        ActiveSyncMeetingSerializer::serializeApplicationDataElementsWithSerializerForEASProtocolVersion(
-            meeting, s, version);
-        s.endTag();
-        s.endTag();
-    }
+    serializeItemCommands(
+        s, changedMeetings, deletedMeetingsServerIds, addedMeetings, [&](const ActiveSyncMeeting& meeting) {
+            ActiveSyncMeetingSerializer::serializeApplicationDataElementsWithSerializerForEASProtocolVersion(
+                meeting, s, version);
+        });
     if (version >= kCalendarVersion16_0) {
         for (const MeetingExceptionForSyncRequest& record : changedExceptions) {
             s.startTag(astag::SyncChange);
@@ -158,41 +174,16 @@ void SyncTasksRequest::serializeCollectionIntoSerializerProtocolVersion(Serializ
 }
 
 void SyncTasksRequest::serializeCollectionForVersion(Serializer& s, double /*version*/) const {
-    s.startTag(astag::SyncCollection);
-    s.serializeStringWithTag(folder_.syncKey, astag::SyncSyncKey);
-    s.serializeStringWithTag(folder_.serverId, astag::SyncCollectionId);
-    if (folder_.syncKey == u"0") {
-        s.endTag();
+    if (!startCollection(s, folder_))
         return;
-    }
-    s.addEmptyTag(astag::SyncDeletesAsMoves);
-    s.addEmptyTag(astag::SyncGetChanges);
     s.startTag(astag::SyncOptions);
     s.serializeStringWithTag(folder_.filter, astag::SyncFilterType);
     s.endTag();
     if (clientChangeCount() > 0) {
         s.startTag(astag::SyncCommands);
-        for (const ActiveSyncTask& task : changedTasks) {
-            s.startTag(astag::SyncChange);
-            s.serializeStringWithTag(task.itemId, astag::SyncServerId);
-            s.startTag(astag::SyncApplicationData);
+        serializeItemCommands(s, changedTasks, deletedTasks, addedTasks, [&](const ActiveSyncTask& task) {
             ActiveSyncTaskSerializer::serializeApplicationDataElementsWithSerializer(task, s);
-            s.endTag();
-            s.endTag();
-        }
-        for (const QString& serverId : deletedTasks) {
-            s.startTag(astag::SyncDelete);
-            s.serializeStringWithTag(serverId, astag::SyncServerId);
-            s.endTag();
-        }
-        for (const ActiveSyncTask& task : addedTasks) {
-            s.startTag(astag::SyncAdd);
-            s.serializeStringWithTag(task.itemId, astag::SyncClientId);
-            s.startTag(astag::SyncApplicationData);
-            ActiveSyncTaskSerializer::serializeApplicationDataElementsWithSerializer(task, s);
-            s.endTag();
-            s.endTag();
-        }
+        });
         s.endTag();
     }
     s.endTag();
@@ -232,15 +223,8 @@ SyncContactsRequest::modifiedDateForChangedContactWithServerId(const QString& se
 }
 
 void SyncContactsRequest::serializeCollectionForVersion(Serializer& s, double version) const {
-    s.startTag(astag::SyncCollection);
-    s.serializeStringWithTag(folder_.syncKey, astag::SyncSyncKey);
-    s.serializeStringWithTag(folder_.serverId, astag::SyncCollectionId);
-    if (folder_.syncKey == u"0") {
-        s.endTag();
+    if (!startCollection(s, folder_))
         return;
-    }
-    s.addEmptyTag(astag::SyncDeletesAsMoves);
-    s.addEmptyTag(astag::SyncGetChanges);
     if (folder_.itemCountWindowSize)
         s.serializeIntWithTag(*folder_.itemCountWindowSize, astag::SyncWindowSize);
     s.startTag(astag::SyncOptions);
@@ -248,27 +232,10 @@ void SyncContactsRequest::serializeCollectionForVersion(Serializer& s, double ve
     s.endTag();
     if (clientChangeCount() > 0) {
         s.startTag(astag::SyncCommands);
-        for (const ContactForSyncRequest& contact : changedContacts) {
-            s.startTag(astag::SyncChange);
-            s.serializeStringWithTag(contact.itemId, astag::SyncServerId);
-            s.startTag(astag::SyncApplicationData);
-            ActiveSyncContactSerializer::serializeApplicationDataElements(contact.contact, s);
-            s.endTag();
-            s.endTag();
-        }
-        for (const QString& serverId : deletedContacts) {
-            s.startTag(astag::SyncDelete);
-            s.serializeStringWithTag(serverId, astag::SyncServerId);
-            s.endTag();
-        }
-        for (const ContactForSyncRequest& contact : addedContacts) {
-            s.startTag(astag::SyncAdd);
-            s.serializeStringWithTag(contact.itemId, astag::SyncClientId);
-            s.startTag(astag::SyncApplicationData);
-            ActiveSyncContactSerializer::serializeApplicationDataElements(contact.contact, s);
-            s.endTag();
-            s.endTag();
-        }
+        serializeItemCommands(
+            s, changedContacts, deletedContacts, addedContacts, [&](const ContactForSyncRequest& contact) {
+                ActiveSyncContactSerializer::serializeApplicationDataElements(contact.contact, s);
+            });
         s.endTag();
     }
     s.endTag();
