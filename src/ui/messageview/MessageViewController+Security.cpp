@@ -8,7 +8,6 @@
 #include "mail/BodyItem.h"
 #include "mail/MailModelServices.h"
 #include "mail/MessageItemSearchResult.h"
-#include "management/bridge/ZulManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/OperationQueue.h"
@@ -96,7 +95,7 @@ void MessageViewController::startFetchOperationRemovingIRMProtection(
     bool remove, std::function<void(FetchMessageOperation&)> completion) {
     if (!message_ || !account_)
         return;
-    const bool irmEnabled = ZulManager::isIRMEnabled();
+    const bool irmEnabled = rightsManagementOn();
     const bool smimeEnabled = account_->smimeEnabledValue();
     const qint32 emailFormat = account_->allowsHtmlEmail() ? 0 : 1;
     std::shared_ptr<FetchMessageOperation> operation;

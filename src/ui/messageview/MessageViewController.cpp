@@ -5,7 +5,6 @@
 #include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItemSearchResult.h"
-#include "management/bridge/ZulManager.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -455,7 +454,7 @@ void MessageViewController::registerForNotifications() {
                                                    if (self.message_)
                                                        self.initializeHeaderFields();
                                                })));
-    if (ZulManager::isIRMEnabled()) {
+    if (rightsManagementOn()) {
         tokens.push_back(
             center.addObserverForName(QString::fromUtf16(fnd::kApplicationDidEnterBackgroundNotification),
                                       nullptr, main, ui::weakAction(this, [](MessageViewController& self) {

@@ -315,6 +315,8 @@ private:
     void installBodyPresses();
 
     MessageViewServices services_;
+    // The installation's rights management, as the services answer it now.
+    bool rightsManagementOn() const { return services_.rightsManagement && services_.rightsManagement(); }
     MessageItemPtr message_;
     std::shared_ptr<TKExchangeAccount> account_;
     store::ManagedObjectContextPtr context_;

@@ -88,6 +88,9 @@ struct MessageViewServices {
 
     std::shared_ptr<MessageChanges> changes;
     ASController* accountController = nullptr;
+    // Whether the installation's rights management (IRM) is on, asked each time: protected mail is
+    // fetched as such and the screen follows the application into the background (none: off).
+    std::function<bool()> rightsManagement;
 
     std::function<ScreenPtr(const store::ManagedObjectContextPtr& context)> composeNewMessage;
     std::function<ScreenPtr(const MessageItemPtr& message, const store::ManagedObjectContextPtr& context)>
@@ -127,9 +130,10 @@ struct MessageViewServices {
     // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
     // counts the members, so one added here and not listed stops the build.
     template <class List> void listHooks(List& list) const {
-        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14] = *this;
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15] = *this;
         list(u"changes", changes);
         list(u"accountController", accountController);
+        list(u"rightsManagement", rightsManagement);
         list(u"composeNewMessage", composeNewMessage);
         list(u"composeReply", composeReply);
         list(u"composeReplyAll", composeReplyAll);

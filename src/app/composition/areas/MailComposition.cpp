@@ -195,6 +195,7 @@ MessageViewParts composeMessageView(const ModelServices& model,
     messageView.changes = std::make_shared<StoredMessageChanges>(
         [push = model.clientChangePush] { push->setRegisterClientChangeOccurred(true); });
     messageView.accountController = model.accountController;
+    messageView.rightsManagement = model.policies.rightsManagement;
     compose::installMessageViewServices(messageView, compose);
     addMailListAndContactScreens(model, messageView, contacts);
     messageView.showMoveRefusedByOutbox = &MessageViewServices::moveRefusedAlert;
