@@ -15,6 +15,8 @@
 #include "calendar/NativeCalendarManager.h"
 #include "contacts/ContactsServices.h"
 #include "contacts/IOSAddressBook.h"
+#include "diagnostics/engine/DiagnosticsServicesInstaller.h"
+#include "diagnostics/ui/main/EASProgressOverlay.h"
 #include "logging/TvnLog.h"
 #include "mail/MailModelServices.h"
 #include "mail/MessageSecurityServices.h"
@@ -29,6 +31,7 @@
 #include "platform/security/Keychain.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
+#include "push/PushDiagnostics.h"
 #include "store/Settings.h"
 #include "store/StoreStack.h"
 #include "ui/attachments/AttachmentServices.h"
@@ -122,6 +125,13 @@ ApplicationComposition ApplicationComposition::compose(ModelServices model) {
     // Only the application's counted indicator (MobileMail) drives the network-activity indicator.
     HQHTTPRequest::setShouldUpdateNetworkActivityIndicator(false);
     XdgUrlOpener::install();
+    // The diagnostics run's services: its progress overlay, the management provider its requests
+    // ask, the push registration a server test goes on into with the push policies on, and its test
+    // mail's way into the outbox.
+    EASProgressOverlay::install();
+    DiagnosticsServicesInstaller::install();
+    PushDiagnostics::install();
+    PushDiagnostics::installTestMailOutbox();
     // The shell's functions, filled in step 3; the parts below that hand work to them hold them.
     const auto shell = std::make_shared<ShellServices>();
     // The contact screens' services, the contacts and menus' interfaces (the calendar's event screens

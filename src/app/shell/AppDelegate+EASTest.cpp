@@ -2,13 +2,11 @@
 // the client-certificate probe has an answer (launch never stops on a network failure; it waits for
 // the request to end).
 #include "app/shell/AppDelegate.h"
-#include "diagnostics/engine/DiagnosticsServicesInstaller.h"
 #include "diagnostics/engine/EASPolicies.h"
 #include "diagnostics/engine/EASTestAlerts.h"
 #include "diagnostics/engine/EASTestManager.h"
 #include "diagnostics/engine/EASTestStorageManager.h"
 #include "diagnostics/ui/EASTestLook.h"
-#include "diagnostics/ui/main/EASProgressOverlay.h"
 #include "diagnostics/ui/main/EASTestAddressProbe.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 #include "diagnostics/ui/main/EASTestManagerDriver.h"
@@ -21,7 +19,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "push/PushDiagnostics.h"
 #include "ui/toolkit/DeviceUtils.h"
 
 namespace {
@@ -58,11 +55,6 @@ void AppDelegate::setupEASTest() {
     initializePersistantStorage();
     // Mail attachments an earlier run handed to the desktop's mail client are not needed any more.
     ui::MailComposeViewController::removeHandedOverAttachments();
-    EASProgressOverlay::install();
-    DiagnosticsServicesInstaller::install();
-    // With the push policies on, a server test goes on into push registration.
-    PushDiagnostics::install();
-    PushDiagnostics::installTestMailOutbox();
     const std::optional<QString> probeAddress = fnd::UserDefaults::standardUserDefaults().stringForKey(
         QString::fromUtf16(kClientCertProbeAddressKey));
     if (probeAddress && !probeAddress->trimmed().isEmpty())
