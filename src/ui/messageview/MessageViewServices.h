@@ -130,7 +130,8 @@ struct MessageViewServices {
     // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
     // counts the members, so one added here and not listed stops the build.
     template <class List> void listHooks(List& list) const {
-        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15] = *this;
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15] =
+            *this;
         list(u"changes", changes);
         list(u"accountController", accountController);
         list(u"rightsManagement", rightsManagement);
