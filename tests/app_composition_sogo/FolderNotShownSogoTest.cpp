@@ -37,14 +37,6 @@ protected:
             EXPECT_TRUE(testsupport::waitUntil([&] { return account->waitingSyncThreadCount() == 0; }, 180));
         ToolAsAUserFixture::TearDown();
     }
-    void launch() override {
-        composition_ = ApplicationComposition::compose(processModelServices());
-        delegate = composition_.delegate;
-        ASSERT_TRUE(delegate->didFinishLaunchingWithOptions({}));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->window() != nullptr; }, 60));
-        screen = delegate->testViewController();
-        delegate->window()->layoutIfNeeded();
-    }
     ui::AlertController* waitForAlert(const QString& title) {
         ui::AlertController* alert = nullptr;
         EXPECT_TRUE(testsupport::waitUntil([&] {
@@ -56,8 +48,6 @@ protected:
         return alert && alert->title() == title ? alert : nullptr;
     }
     void tapAlertAction(const QString& title) { tapOn(u"AlertAction:"_s + title); }
-
-    ApplicationComposition composition_;
 };
 
 TEST_F(FolderNotShown, TheAlertGivesTheReasonInWordsAndBreaksNoWord) {

@@ -50,16 +50,6 @@ protected:
             EXPECT_TRUE(testsupport::waitUntil([&] { return account->waitingSyncThreadCount() == 0; }, 180));
         ToolAsAUserFixture::TearDown();
     }
-    void launch() override {
-        composition_ = ApplicationComposition::compose(processModelServices());
-        delegate = composition_.delegate;
-        ASSERT_TRUE(delegate->didFinishLaunchingWithOptions({}));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->window() != nullptr; }, 60));
-        screen = delegate->testViewController();
-        delegate->window()->layoutIfNeeded();
-    }
-
-    ApplicationComposition composition_;
 };
 
 // One start: the keychain carried in, the default keychain chosen as the application chooses it

@@ -6,6 +6,8 @@
 
 #include "../screens/DiagnosticsScreen.h"
 #include "SetupTestSupport.h"
+#include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "app/shell/AppDelegate.h"
 #include "diagnostics/engine/AppSingleton.h"
 #include "diagnostics/ui/EASTestReportScreens.h"
@@ -34,6 +36,8 @@ protected:
     }
     void TearDown() override {
         quit();
+        if (composition_.delegate)
+            composition_.tearDown();
         ui::Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
         ui::Screen::mainScreen().setBounds(std::nullopt);
         AppSingleton::sharedSingleton().resetForTesting();
@@ -52,9 +56,11 @@ protected:
         return uitest::saveScreenshot(*window, name);
     }
 
-    // Starts the application as a launch does and waits for the main screen's window.
+    // Starts the application as main() does (composed, then the launch into the diagnostics tool) and
+    // waits for the main screen's window.
     virtual void launch() {
-        delegate = std::make_shared<AppDelegate>();
+        composition_ = ApplicationComposition::compose(processModelServices());
+        delegate = composition_.delegate;
         ASSERT_TRUE(delegate->didFinishLaunchingWithOptions({}));
         ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->window() != nullptr; }, 60));
         screen = delegate->testViewController();
@@ -147,6 +153,8 @@ protected:
             [&] { return screen->navigationController()->presentedViewController() == nullptr; }, 60));
     }
 
+    // The application as main() composes it; its delegate is `delegate`.
+    ApplicationComposition composition_;
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<EASTestMainViewController> screen;
 };
