@@ -12,7 +12,6 @@
 #include "ToolAsAUserFixture.h"
 #include "activesync/ascontroller/ASController.h"
 #include "app/composition/ApplicationComposition.h"
-#include "app/process/ProcessModelServices.h"
 #include "diagnostics/ui/EASTestReportScreens.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/FileSavePanel.h"

@@ -12,7 +12,6 @@
 #include "ToolAsAUserFixture.h"
 #include "activesync/ascontroller/ASController.h"
 #include "app/composition/ApplicationComposition.h"
-#include "app/process/ProcessModelServices.h"
 #include "management/credentials/SecureCredentialManager.h"
 #include "platform/security/Keychain.h"
 #include "store/TKUserManager.h"
