@@ -1,5 +1,7 @@
 #include "platform/ui/Switch.h"
 
+#include "platform/ui/Application.h"
+
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -51,7 +53,9 @@ void Switch::drawRect(QPainter& painter, const QRectF& rect) {
     QPainterPath path;
     path.addRoundedRect(track, 15, 15);
     painter.fillPath(path, on_ ? onTint_ : offTint_);
-    const QRectF thumb(on_ ? track.right() - 29 : track.left() + 1, track.top() + 1, 28, 28);
+    // The knob is at the end of the on side: right to left, the switch is mirrored.
+    const bool knobAtRight = on_ != Application::sharedApplication().isRightToLeft();
+    const QRectF thumb(knobAtRight ? track.right() - 29 : track.left() + 1, track.top() + 1, 28, 28);
     painter.setPen(QPen(QColor(0, 0, 0, 60), 0.5));
     QColor thumbColor = thumbTint_;
     if (!isEnabled())

@@ -100,6 +100,35 @@ TEST_F(Controls, SwitchFlipsOnTapAndReportsTheChange) {
     EXPECT_EQ(values.size(), 2);
 }
 
+// The knob sits at the on side's end, and right to left the switch is mirrored, on or off.
+TEST_F(Controls, SwitchKnobFollowsTheStateAndTheLayoutDirection) {
+    struct Case {
+        LayoutDirection direction;
+        bool on;
+        bool knobAtRight;
+    };
+    const Case cases[] = {
+        {LayoutDirection::LeftToRight, false, false},
+        {LayoutDirection::LeftToRight, true, true},
+        {LayoutDirection::RightToLeft, false, true},
+        {LayoutDirection::RightToLeft, true, false},
+    };
+    auto toggle = std::make_shared<Switch>(QRectF(100, 100, 0, 0));
+    add(toggle);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "right to left " << (c.direction == LayoutDirection::RightToLeft) << ", on " << c.on);
+        Application::sharedApplication().setUserInterfaceLayoutDirection(c.direction);
+        toggle->setOn(c.on);
+        const QImage shot = window->snapshot();
+        // The knob is white; the track there is the on or off tint.
+        const auto white = [&](double x) { return shot.pixelColor(QPointF(x, 115).toPoint()) == Qt::white; };
+        EXPECT_EQ(white(100 + 36), c.knobAtRight);
+        EXPECT_EQ(white(100 + 14), !c.knobAtRight);
+    }
+    Application::sharedApplication().setUserInterfaceLayoutDirection(LayoutDirection::LeftToRight);
+}
+
 TEST_F(Controls, ButtonTitlesFallBackToNormalAndTouchUpInsideFires) {
     auto button = std::make_shared<Button>(ButtonType::Custom, QRectF(50, 50, 250, 44));
     button->setTitle(QStringLiteral("Reset"));
