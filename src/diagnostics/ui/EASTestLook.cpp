@@ -1,6 +1,7 @@
 #include "diagnostics/ui/EASTestLook.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Screen.h"
@@ -12,6 +13,11 @@ namespace EASTestExt {
 
 namespace {
 constexpr quint64 kEasTestGeneric = 0x85A33F;
+
+// An image that points along the reading direction, mirrored in right-to-left layout.
+ui::Image alongTheReadingDirection(const ui::Image& image) {
+    return ui::Application::sharedApplication().isRightToLeft() ? image.horizontallyFlipped() : image;
+}
 } // namespace
 
 QColor UIColorFromRGB(quint64 rgb) {
@@ -100,13 +106,13 @@ ui::Image addButtonImage() {
     return ui::Image::imageNamed(QStringLiteral("ico_plus"));
 }
 ui::Image backButtonImage() {
-    return ui::Image::imageNamed(QStringLiteral("ico_back"));
+    return alongTheReadingDirection(ui::Image::imageNamed(QStringLiteral("ico_back")));
 }
 ui::Image checkmarkImage() {
     return ui::Image::imageNamed(QStringLiteral("ico_m_check"));
 }
 ui::Image discloseImage() {
-    return ui::Image::imageNamed(QStringLiteral("icon_disclose"));
+    return alongTheReadingDirection(ui::Image::imageNamed(QStringLiteral("icon_disclose")));
 }
 ui::Image errorImage() {
     return ui::Image::imageNamed(QStringLiteral("ico_error"));

@@ -7,6 +7,7 @@
 #include "diagnostics/ui/EASTestLook.h"
 #include "diagnostics/ui/EASTestServerAddressTextFieldCell.h"
 #include "diagnostics/ui/EASTestTableExt.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableViewController.h"
@@ -89,6 +90,31 @@ TEST_F(LookAndCells, LaunchImageByScreenHeightOrScale) {
         EXPECT_FALSE(image.isNull());
     EXPECT_FALSE(checkmarkImageView()->image().isNull());
     EXPECT_FALSE(errorImageView()->image().isNull());
+}
+
+// The back and disclosure images point along the reading direction: mirrored right to left, the
+// others as drawn.
+TEST_F(LookAndCells, DirectionalImagesAreMirroredRightToLeft) {
+    struct Case {
+        const char* name;
+        Image (*image)();
+        bool directional;
+    };
+    const Case cases[] = {{"back", backButtonImage, true},
+                          {"disclose", discloseImage, true},
+                          {"checkmark", checkmarkImage, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Application::sharedApplication().setUserInterfaceLayoutDirection(LayoutDirection::LeftToRight);
+        const QImage leftToRight = c.image().qimage();
+        Application::sharedApplication().setUserInterfaceLayoutDirection(LayoutDirection::RightToLeft);
+        const QImage rightToLeft = c.image().qimage();
+        Application::sharedApplication().setUserInterfaceLayoutDirection(LayoutDirection::LeftToRight);
+        ASSERT_FALSE(leftToRight.isNull());
+        ASSERT_NE(leftToRight, leftToRight.mirrored(true, false)) << "the artwork is not symmetric";
+        EXPECT_EQ(rightToLeft == leftToRight.mirrored(true, false), c.directional);
+        EXPECT_EQ(rightToLeft == leftToRight, !c.directional);
+    }
 }
 
 TEST_F(LookAndCells, HairlineIsOnePixelInTheAccentColour) {
