@@ -40,6 +40,7 @@
 #include "ui/maillist/MailListScreens.h"
 #include "ui/maillist/MessageCell.h"
 #include "ui/maillist/MessageFolderViewController.h"
+#include "ui/messageview/MessageViewController.h"
 #include "ui/toolkit/CustomActionSheet.h"
 #include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/NavigationTitles.h"
@@ -271,6 +272,7 @@ protected:
             navigation->dismissViewControllerAnimated(false);
         list.reset();
         navigation.reset();
+        composedPane.reset();
         uitest::ScreenFixture::TearDown();
         composed.reset();
         LaunchDarklyFeatureManager::setGlobalInstance(nullptr);
@@ -320,6 +322,7 @@ protected:
     showComposedTabletList(const uitest::Look& tablet = uitest::kScreenLooks[1]) {
         list.reset();
         navigation.reset();
+        composedPane.reset();
         if (composed) {
             uitest::ScreenFixture::TearDown();
             composed.reset();
@@ -329,11 +332,17 @@ protected:
         composed->showMail(*window);
         list = uitest::ComposedTabletPanes::shownScreen<MessageFolderViewController>(*window);
         EXPECT_TRUE(list) << "the composed tablet shows no mail list";
+        composedPane = uitest::ComposedTabletPanes::shownScreen<MessageViewController>(*window);
+        EXPECT_TRUE(composedPane) << "the composed tablet shows no message pane";
         if (list && list->navigationController())
             navigation = std::static_pointer_cast<ui::NavigationController>(
                 list->navigationController()->shared_from_this());
         window->layoutIfNeeded();
         return *list;
+    }
+    // The subject of the message the composed tablet's pane shows (empty: none).
+    QString composedPaneSubject() const {
+        return composedPane && composedPane->message() ? composedPane->message()->subject() : QString();
     }
     ui::TableView& table() { return *list->tableView(); }
     MessageCell* cellAt(qsizetype row) {
@@ -390,6 +399,7 @@ protected:
     std::shared_ptr<MessageFolderViewController> list;
     std::shared_ptr<ui::NavigationController> navigation;
     std::unique_ptr<uitest::ComposedTabletPanes> composed;
+    std::shared_ptr<MessageViewController> composedPane;
 };
 
 } // namespace maillist_test
