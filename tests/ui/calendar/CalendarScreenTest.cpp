@@ -33,6 +33,7 @@
 #include "ui/calendar/OverlayNavigationView.h"
 #include "ui/calendar/PersonalCalendarOverlaySettingsViewController.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/eventdetails/EventDetailsViewController.h"
 #include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/SettingsCells.h"
 #include "ui/toolkit/SwitchView.h"
@@ -602,16 +603,17 @@ TEST_F(CalendarScreen, TheTabletsDetailsPaneLeavesAnEventASyncDeleted) {
 
 // The tablet agenda's selection is its event, not its row: an event saved above it moves its row and
 // the selection with it, and the selected event deleted hands the details on to the event now in
-// the deleted row's place.
+// the deleted row's place. In the composed application, beside the real event details.
 TEST_F(CalendarScreen, TheTabletAgendaSelectionFollowsItsEventAcrossInsertsAndDeletes) {
     useLook({ui::UserInterfaceIdiom::Pad, false, false, QSizeF(1024, 768)});
     const auto review = store.addEvent(u"Review"_s, localTime(0, 11), localTime(0, 12));
-    open(CalendarContextDay);
+    ASSERT_NO_FATAL_FAILURE(openComposedTablet(CalendarContextDay));
     tapTitleAndChoose(u"Agenda"_s);
     const auto& agenda = calendar->agendaViewController();
     const auto shown = [&] {
-        const auto pane = std::dynamic_pointer_cast<RecordingDetails>(agenda->eventDetailsViewController());
-        return pane ? pane->shownSubject() : QString();
+        const auto pane =
+            std::dynamic_pointer_cast<EventDetailsViewController>(agenda->eventDetailsViewController());
+        return pane && pane->calendarItem() ? pane->calendarItem()->subject() : QString();
     };
     ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == u"Review"_s; })) << shown().toStdString();
     EXPECT_EQ(agenda->selectedIndexPath(), (ui::IndexPath{0, 0}));
