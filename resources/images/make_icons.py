@@ -429,9 +429,12 @@ def svg_drawings():
         f'<circle cx="24" cy="24" r="23" fill="{hex_colour(GREEN)}"/>\n'
         '<path d="M13,25 L21,33 L36,16" fill="none" stroke="#FFF" stroke-width="5" '
         'stroke-linecap="round" stroke-linejoin="round"/>\n')
-    svg("grabTab", 22, 44,
-        f'<rect x="1" y="2" width="20" height="40" rx="6" fill="{purple}"/>\n' +
-        "".join(f'<rect x="6" y="{y}" width="10" height="2" rx="1" fill="#FFF"/>\n' for y in (15, 21, 27)))
+    # The grab tab is a slim handle at the screen's edge, no wider than the room the lists keep
+    # before their first mark (the message rows' marks start 5 points in): floating over every
+    # screen, it covers no row's text or icon; its frame still takes the 44-point touch.
+    svg("grabTab", 5, 44,
+        f'<rect x="0" y="2" width="5" height="40" rx="2.5" fill="{purple}"/>\n'
+        '<rect x="2" y="14" width="1" height="16" rx="0.5" fill="#FFF"/>\n')
     svg("img_slider", 36, 5, f'<rect x="0" y="0" width="36" height="5" rx="2.5" fill="{light}"/>\n')
     svg("img_switch_on_bg", 51, 31, '<rect x="0" y="0" width="51" height="31" rx="15.5" fill="#000"/>\n')
     svg("img_switch_off", 31, 31,

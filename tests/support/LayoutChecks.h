@@ -24,6 +24,10 @@
 // image is all clear, shows nothing where a picture was meant. A switch almost none of whose pixels
 // stand out from the colour behind it cannot be seen.
 //
+// Floating controls. A control floating over the content (the phone's menu tab, alone in a clear
+// layer above the screens) that covers a row's text or image hides it: a finding, in the window of
+// the rows or across the windows of one window surface.
+//
 // Text size. A label's font tells its type category (ui::Font::typeCategory: the type scale's fonts
 // and operations set it, with the category's size at the default text size); fonts of a fixed size
 // carry none and are not read, nor are labels of the default text size or smaller ones.
@@ -823,6 +827,134 @@ inline void checkMirroredToolbar(ui::Toolbar& toolbar, ui::Window& window, std::
     }
 }
 
+// ---- Controls floating over rows ----
+//
+// A control that floats over the content hides what it covers: an image view or button taking
+// touches whose superviews and window draw no fill (the phone's menu tab, alone in its layer above
+// the mail client). A row's text or image under the control's drawing (an image view's image as
+// its content mode places it, not the touch area around it) is a finding, unless something with a
+// fill is drawn between the two (the menu's dimming overlay while the menu is out).
+
+// The view's rectangle in global points, cut to what its superviews and window show.
+inline QRectF shownGlobalRect(ui::View& view, const QRectF& rect, ui::Window& window) {
+    QRectF shown = rectInWindow(view, rect & QRectF(QPointF(), QSizeF(view.size())), window);
+    for (const QWidget* above = view.parentWidget(); above && above != &window; above = above->parentWidget())
+        shown &= QRectF(QPointF(above->mapTo(&window, QPoint(0, 0))), QSizeF(above->size()));
+    shown &= QRectF(QPointF(), QSizeF(window.size()));
+    return shown.translated(QPointF(window.mapToGlobal(QPoint(0, 0))));
+}
+
+// What an image view draws (its image as the content mode places it), else the whole view.
+inline QRectF drawnRect(ui::View& view) {
+    if (auto* imageView = dynamic_cast<ui::ImageView*>(&view)) {
+        const ui::Image image = imageView->displayedImage();
+        if (image.isNull())
+            return {};
+        return ui::rectForContentMode(view.contentMode(), image.size(), view.bounds());
+    }
+    return view.bounds();
+}
+
+inline bool floatsOverContent(ui::View& view, ui::Window& window) {
+    if (!view.isUserInteractionEnabled() ||
+        (!dynamic_cast<ui::ImageView*>(&view) && !dynamic_cast<ui::Button*>(&view)))
+        return false;
+    for (QWidget* above = view.parentWidget(); above; above = above->parentWidget()) {
+        if (dynamic_cast<ui::TableViewCell*>(above))
+            return false;
+        if (auto* container = dynamic_cast<ui::View*>(above); container && hasFill(*container))
+            return false;
+        if (above == &window)
+            break;
+    }
+    return true;
+}
+
+inline bool inARow(const QWidget& view) {
+    for (const QWidget* above = view.parentWidget(); above; above = above->parentWidget())
+        if (dynamic_cast<const ui::TableViewCell*>(above))
+            return true;
+    return false;
+}
+
+} // namespace detail
+
+// The findings of controls floating over rows, the windows given back to front: a control is read
+// against the rows of the windows below its own and, unless `acrossWindowsOnly`, of its own window
+// drawn before it. Each finding's frame is the control's drawing in its window's points.
+inline std::vector<LayoutFinding> floatingControlFindings(const std::vector<ui::Window*>& backToFront,
+                                                          bool acrossWindowsOnly = false) {
+    struct Drawn {
+        ui::View* view;
+        ui::Window* window;
+    };
+    // Every shown view in drawing order: windows back to front, each view before its subviews, and
+    // subviews in their stacking order.
+    std::vector<Drawn> drawn;
+    for (ui::Window* window : backToFront) {
+        window->layoutIfNeeded();
+        if (detail::isShown(*window, *window))
+            drawn.push_back({window, window});
+        for (QWidget* widget : window->findChildren<QWidget*>())
+            if (auto* view = dynamic_cast<ui::View*>(widget); view && detail::isShown(*view, *window))
+                drawn.push_back({view, window});
+    }
+    std::vector<LayoutFinding> findings;
+    for (size_t c = 0; c < drawn.size(); ++c) {
+        ui::View& control = *drawn[c].view;
+        ui::Window& controlWindow = *drawn[c].window;
+        if (&control == &controlWindow || !detail::floatsOverContent(control, controlWindow))
+            continue;
+        const QRectF covering = detail::shownGlobalRect(control, detail::drawnRect(control), controlWindow);
+        if (covering.width() < 0.5 || covering.height() < 0.5)
+            continue;
+        for (size_t p = 0; p < c; ++p) {
+            ui::View& part = *drawn[p].view;
+            ui::Window& partWindow = *drawn[p].window;
+            if ((acrossWindowsOnly && &partWindow == &controlWindow) || !detail::inARow(part) ||
+                part.isAncestorOf(&control))
+                continue;
+            std::optional<QRectF> shown;
+            QString what;
+            if (auto* label = dynamic_cast<ui::Label*>(&part); label && !label->text().trimmed().isEmpty()) {
+                if (const auto ink = detail::inkRectInWindow(*label, partWindow))
+                    shown = ink->translated(QPointF(partWindow.mapToGlobal(QPoint(0, 0))));
+                what = QStringLiteral("a row's text \"%1\"").arg(label->text().left(40));
+            } else if (auto* image = dynamic_cast<ui::ImageView*>(&part);
+                       image && !image->displayedImage().isNull() &&
+                       !detail::drawsNothing(image->displayedImage())) {
+                shown = detail::shownGlobalRect(part, detail::drawnRect(part), partWindow);
+                what = image->displayedImage().name().isEmpty()
+                           ? QStringLiteral("a row's image")
+                           : QStringLiteral("a row's image \"%1\"").arg(image->displayedImage().name());
+            }
+            if (!shown)
+                continue;
+            const QRectF overlap = *shown & covering;
+            if (overlap.width() < 0.5 || overlap.height() < 0.5)
+                continue;
+            // Something with a fill drawn between them hides the row there already.
+            bool hidden = false;
+            for (size_t b = p + 1; b < c && !hidden; ++b) {
+                ui::View& between = *drawn[b].view;
+                if (between.isAncestorOf(&control) || !detail::hasFill(between) ||
+                    between.backgroundColor().alphaF() * between.effectiveAlpha() < 0.5)
+                    continue;
+                hidden = detail::shownGlobalRect(between, between.bounds(), *drawn[b].window)
+                             .contains(overlap.center());
+            }
+            if (hidden)
+                continue;
+            findings.push_back({detail::nameOf(control, {}),
+                                covering.translated(-QPointF(controlWindow.mapToGlobal(QPoint(0, 0)))),
+                                QStringLiteral("a floating control covering ") + what});
+        }
+    }
+    return findings;
+}
+
+namespace detail {
+
 // The sheet the popover is shown over: the topmost form or page sheet under the popover's layer.
 inline std::optional<QRectF> sheetUnder(ui::View& popover, ui::Window& window) {
     const ui::View* layer = popover.superview();
@@ -910,6 +1042,8 @@ inline std::vector<LayoutFinding> layoutFindings(ui::Window& window) {
         }
     }
     detail::appendTextBarAndImageFindings(window, findings);
+    const auto floating = floatingControlFindings({&window});
+    findings.insert(findings.end(), floating.begin(), floating.end());
     return findings;
 }
 

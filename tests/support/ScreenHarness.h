@@ -217,7 +217,17 @@ inline std::vector<LayoutFinding> lookFindings(ui::Window& window, const QImage&
     return findings;
 }
 
-// The findings of every window shown now, each as it is drawn now.
+// The shown windows of a window surface, back to front.
+inline std::vector<ui::Window*> shownWindowsOf(const ui::WindowSurface& surface) {
+    std::vector<ui::Window*> windows;
+    for (ui::Window* window : surface.windows())
+        if (window->isVisible())
+            windows.push_back(window);
+    return windows;
+}
+
+// The findings of every window shown now, each as it is drawn now, and of the controls floating over
+// the windows below them in each window surface.
 inline std::vector<LayoutFinding> lookFindingsOfShownWindows() {
     std::vector<LayoutFinding> findings;
     for (ui::Window* window : shownWindows()) {
@@ -225,6 +235,11 @@ inline std::vector<LayoutFinding> lookFindingsOfShownWindows() {
         const auto more = lookFindings(*window, window->snapshot());
         findings.insert(findings.end(), more.begin(), more.end());
     }
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* surface = dynamic_cast<ui::WindowSurface*>(top); surface && surface->isVisible()) {
+            const auto floating = floatingControlFindings(shownWindowsOf(*surface), true);
+            findings.insert(findings.end(), floating.begin(), floating.end());
+        }
     return findings;
 }
 
@@ -264,6 +279,8 @@ inline QImage saveScreenshot(ui::WindowSurface& surface, const QString& name) {
             const auto more = lookFindings(*window, window->snapshot());
             findings.insert(findings.end(), more.begin(), more.end());
         }
+    const auto floating = floatingControlFindings(shownWindowsOf(surface), true);
+    findings.insert(findings.end(), floating.begin(), floating.end());
     detail::failOnFindings(name, findings);
     return detail::writeScreenshot(surface.snapshot(), name, findings);
 }

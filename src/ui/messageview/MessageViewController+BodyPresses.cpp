@@ -38,9 +38,20 @@ public:
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
             type != QEvent::ContextMenu && !key)
             return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
         QWidget* engine = screen_.isViewLoaded() ? screen_.bodyWebView()->engineView() : nullptr;
-        if (!widget || !engine || (widget != engine && !engine->isAncestorOf(widget)))
+        if (!engine)
+            return false;
+        // The watched object is compared by its address alone, never called: Qt also sends these
+        // events to objects it is destroying (another page's quick item losing its focus as its view
+        // goes), on which even a cast's type check is undefined.
+        QWidget* widget = watched == engine ? engine : nullptr;
+        if (!widget)
+            for (QWidget* inside : engine->findChildren<QWidget*>())
+                if (watched == inside) {
+                    widget = inside;
+                    break;
+                }
+        if (!widget)
             return false;
         if (type == QEvent::ContextMenu)
             return true;

@@ -7,7 +7,8 @@
 // left on the left-to-right side in right to left (views placed by a screen's own frames pass), and
 // a popover reaching out of the sheet it is shown over on the tablet; text cut at its top or bottom
 // (labels, text fields, segments), cuts at the largest text size that the default size shows whole,
-// marks drawn as text glyphs, the back item's tint and chevron, and images that show nothing.
+// marks drawn as text glyphs, the back item's tint and chevron, images that show nothing, and a
+// control floating over the screens (the phone's menu tab) covering a row's text or icon.
 #include "LayoutChecks.h"
 
 #include "MissingArtwork.h"
@@ -15,6 +16,7 @@
 #include "TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarItems.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ScrollView.h"
@@ -23,6 +25,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WindowSurface.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -830,6 +833,176 @@ TEST(LayoutChecks, TextsRunTogetherOrDrawnOverEachOtherAreAFinding) {
         const auto findings = uitest::layoutFindings(*shown.window);
         EXPECT_EQ(faultsOf(findings), c.faults) << uitest::describe(findings).toStdString();
     }
+}
+
+} // namespace layout_checks_test
+
+namespace layout_checks_test {
+
+using namespace Qt::StringLiterals;
+
+namespace floating {
+
+// A list's window under a clear layer holding one floating tab (an image view that takes touches, its
+// frame the 44-point touch area and its image at the leading side), in one window surface as the
+// phone's menu layer lies over the mail client.
+struct Layered {
+    ui::WindowSurface surface;
+    std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
+    std::shared_ptr<ui::Window> content = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
+    std::shared_ptr<ui::ViewController> layerRoot = std::make_shared<ui::ViewController>();
+    std::shared_ptr<ui::Window> layer = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
+    Layered() {
+        surface.resize(375, 667);
+        content->setRootViewController(root);
+        surface.addWindow(content);
+        layer->setBackgroundColor(Qt::transparent);
+        layer->setRootViewController(layerRoot);
+        layerRoot->view()->setBackgroundColor(Qt::transparent);
+        surface.addWindow(layer, 10);
+        content->makeKeyAndVisible();
+        layer->makeKeyAndVisible();
+        surface.show();
+    }
+    // A row at `y` with the text at x 15 and, when given, an icon of 16 points before it.
+    std::shared_ptr<ui::TableViewCell> row(double y, const QString& text, bool icon = false) {
+        auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, u"row"_s);
+        cell->setFrame(QRectF(0, y, 375, 44));
+        root->view()->addSubview(cell);
+        cell->layoutIfNeeded();
+        const double x = icon ? 15 + 16 + 10 : 15;
+        auto label = std::make_shared<ui::Label>(QRectF(x, 0, 300, 44));
+        label->setText(text);
+        cell->contentView()->addSubview(label);
+        if (icon) {
+            auto image = std::make_shared<ui::ImageView>(tabImage(16, 16));
+            image->setFrame(QRectF(15, 14, 16, 16));
+            cell->contentView()->addSubview(image);
+        }
+        return cell;
+    }
+    static ui::Image tabImage(int width, int height) {
+        QImage picture(width * 2, height * 2, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(QColor(0x9D, 0x53, 0xDC));
+        return ui::Image(picture, 2);
+    }
+    // The tab: `width` points of image at the leading side of its 44 x 44 touch frame.
+    std::shared_ptr<ui::ImageView> tab(ui::View& in, double y, int width) {
+        auto made = std::make_shared<ui::ImageView>(tabImage(width, 44));
+        made->setContentMode(ui::ContentMode::Left);
+        made->setFrame(QRectF(0, y, 44, 44));
+        made->setUserInteractionEnabled(true);
+        made->setAccessibilityIdentifier(u"GrabTab"_s);
+        in.addSubview(made);
+        return made;
+    }
+    std::vector<uitest::LayoutFinding> findings() {
+        content->layoutIfNeeded();
+        layer->layoutIfNeeded();
+        return uitest::floatingControlFindings(uitest::shownWindowsOf(surface), true);
+    }
+};
+
+} // namespace floating
+
+// A control floating over the screens (the phone's menu tab) covering a row's text or icon is a
+// finding; the tab's clear touch area over the text, a slim tab before it, a tab over the dimmed
+// content or over text outside the rows, a tab in a hidden layer and a button on a bar pass.
+TEST(LayoutChecks, AFloatingControlCoveringARowsTextOrIconIsAFinding) {
+    const QString text = u"a floating control covering a row's text \"S/MIME\""_s;
+    const QString icon = u"a floating control covering a row's image"_s;
+    struct Case {
+        const char* name;
+        std::function<void(floating::Layered&)> build;
+        std::vector<QString> faults;
+    } cases[] = {
+        {"TabOverARowsText",
+         [](floating::Layered& l) {
+             l.row(100, u"S/MIME"_s);
+             l.tab(*l.layerRoot->view(), 100, 22);
+         },
+         {text}},
+        {"TabOverARowsIcon",
+         [](floating::Layered& l) {
+             l.row(100, u"Junk"_s, true);
+             l.tab(*l.layerRoot->view(), 100, 22);
+         },
+         {icon}},
+        {"TabsTouchAreaOverTheTextItsSlimImageBeforeIt",
+         [](floating::Layered& l) {
+             l.row(100, u"S/MIME"_s);
+             l.row(144, u"Junk"_s, true);
+             l.tab(*l.layerRoot->view(), 120, 5);
+         },
+         {}},
+        {"TabBesideTheRowsItDoesNotReach",
+         [](floating::Layered& l) {
+             l.row(100, u"S/MIME"_s);
+             l.tab(*l.layerRoot->view(), 300, 22);
+         },
+         {}},
+        {"TabOverTheDimmedContent",
+         [](floating::Layered& l) {
+             l.row(100, u"S/MIME"_s);
+             auto overlay = std::make_shared<ui::View>(QRectF(0, 0, 375, 667));
+             overlay->setBackgroundColor(Qt::black);
+             overlay->setAlpha(0.75);
+             l.layerRoot->view()->addSubview(overlay);
+             l.tab(*l.layerRoot->view(), 100, 22);
+         },
+         {}},
+        {"TabInAHiddenLayer",
+         [](floating::Layered& l) {
+             l.row(100, u"S/MIME"_s);
+             l.tab(*l.layerRoot->view(), 100, 22);
+             l.layer->setAlpha(0);
+         },
+         {}},
+        {"TabOverTextOutsideTheRows",
+         [](floating::Layered& l) {
+             auto heading = std::make_shared<ui::Label>(QRectF(15, 100, 200, 44));
+             heading->setText(u"Settings"_s);
+             l.root->view()->addSubview(heading);
+             l.tab(*l.layerRoot->view(), 100, 22);
+         },
+         {}},
+        {"ButtonOnABarOverTheRows",
+         [](floating::Layered& l) {
+             l.row(100, u"S/MIME"_s);
+             auto bar = std::make_shared<ui::View>(QRectF(0, 100, 375, 44));
+             bar->setBackgroundColor(Qt::white);
+             l.layerRoot->view()->addSubview(bar);
+             l.tab(*bar, 0, 22);
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        floating::Layered layered;
+        c.build(layered);
+        const auto findings = layered.findings();
+        EXPECT_EQ(faultsOf(findings), c.faults) << uitest::describe(findings).toStdString();
+        for (const auto& finding : findings)
+            EXPECT_EQ(finding.view, u"GrabTab"_s);
+    }
+
+    // In one window: a clear window's tab drawn after the rows is read by the window's own checks.
+    floating::Layered layered;
+    auto clear = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
+    clear->setBackgroundColor(Qt::transparent);
+    auto clearRoot = std::make_shared<ui::ViewController>();
+    clear->setRootViewController(clearRoot);
+    clearRoot->view()->setBackgroundColor(Qt::transparent);
+    clear->makeKeyAndVisible();
+    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, u"row"_s);
+    cell->setFrame(QRectF(0, 100, 375, 44));
+    clearRoot->view()->addSubview(cell);
+    cell->layoutIfNeeded();
+    auto label = std::make_shared<ui::Label>(QRectF(15, 0, 300, 44));
+    label->setText(u"S/MIME"_s);
+    cell->contentView()->addSubview(label);
+    layered.tab(*clearRoot->view(), 100, 22);
+    EXPECT_EQ(faultsOf(uitest::layoutFindings(*clear)), std::vector<QString>{text});
 }
 
 } // namespace layout_checks_test

@@ -6,6 +6,7 @@
 // agenda, the tablet's details panes, and the one-time offer of the device-calendar overlay.
 #include "CalendarTestServices.h"
 #include "CalendarUiTestSupport.h"
+#include "ComposedTabletPanes.h"
 #include "LogCapture.h"
 #include "StoreWriteLock.h"
 #include "app/shell/ShellServices.h"
@@ -32,6 +33,7 @@
 #include "ui/calendar/OverlayNavigationView.h"
 #include "ui/calendar/PersonalCalendarOverlaySettingsViewController.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/eventdetails/EventDetailsViewController.h"
 #include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/SettingsCells.h"
 #include "ui/toolkit/SwitchView.h"
@@ -69,7 +71,27 @@ protected:
         navigation.reset();
         calendar.reset();
         uitest::ScreenFixture::TearDown();
+        composed.reset();
         fnd::Locale::setCurrentForTesting(std::nullopt);
+    }
+    // The tablet as the application composes it over the store (see ComposedTabletPanes.h): the
+    // menu column and the calendar (then `calendar`, in `navigation`) in the context beside its
+    // event details, the real ones; for the tablet's looks (the cases that follow what the calendar
+    // hands its details keep the recording details of open()).
+    void openComposedTablet(CalendarContext context) {
+        Settings::setLastSeenCalendarContext(context == CalendarContextAgenda ? u"Agenda"_s : u"Day"_s);
+        composed = std::make_unique<uitest::ComposedTabletPanes>(store.context);
+        composed->showCalendar(*window);
+        calendar = uitest::ComposedTabletPanes::shownScreen<CalendarViewController>(*window);
+        ASSERT_TRUE(calendar) << "the composed tablet shows no calendar";
+        navigation = std::dynamic_pointer_cast<AppNavigationController>(
+            calendar->navigationController() ? calendar->navigationController()->shared_from_this()
+                                             : nullptr);
+        ASSERT_TRUE(navigation);
+        calendarServices = calendar_test_services::calendarServices(
+            factories, sync, [this](bool locked) { locks.push_back(locked); });
+        QCoreApplication::processEvents();
+        window->layoutIfNeeded();
     }
     // The calendar screen of the store's account in its navigation controller as the window's root.
     void open(CalendarContext context = CalendarContextDay) {
@@ -123,6 +145,7 @@ protected:
     // The services the screen was last opened with.
     std::shared_ptr<CalendarServices> calendarServices;
     std::shared_ptr<AppNavigationController> navigation;
+    std::unique_ptr<uitest::ComposedTabletPanes> composed;
 };
 
 } // namespace
@@ -434,7 +457,11 @@ TEST_F(CalendarScreen, ScreenshotsOfTheDayTheAgendaAndTheOverlaySettings) {
         SCOPED_TRACE(c.name.toStdString());
         useLook(c.look);
         fnd::Locale::setCurrentForTesting(fnd::Locale(c.locale));
-        open(CalendarContextDay);
+        if (c.look.idiom == ui::UserInterfaceIdiom::Pad)
+            // The tablet's shots show what a user sees: the composed application.
+            ASSERT_NO_FATAL_FAILURE(openComposedTablet(CalendarContextDay));
+        else
+            open(CalendarContextDay);
         ASSERT_TRUE(testsupport::waitUntil([&] { return daySubjects().size() == 3; }));
         scrollToNine();
         // Each tile's colour bar sits at its leading edge, clear of its texts (right to left it
@@ -501,6 +528,10 @@ TEST_F(CalendarScreen, ScreenshotsOfTheDayTheAgendaAndTheOverlaySettings) {
         saveScreenshot(u"calendar-overlay-settings-"_s + c.name);
         navigation.reset();
         calendar.reset();
+        if (composed) {
+            window->setRootViewController(std::make_shared<ui::ViewController>());
+            composed.reset();
+        }
         Settings::setLastSeenCalendarContext(u"Day"_s);
     }
 }
@@ -572,16 +603,17 @@ TEST_F(CalendarScreen, TheTabletsDetailsPaneLeavesAnEventASyncDeleted) {
 
 // The tablet agenda's selection is its event, not its row: an event saved above it moves its row and
 // the selection with it, and the selected event deleted hands the details on to the event now in
-// the deleted row's place.
+// the deleted row's place. In the composed application, beside the real event details.
 TEST_F(CalendarScreen, TheTabletAgendaSelectionFollowsItsEventAcrossInsertsAndDeletes) {
     useLook({ui::UserInterfaceIdiom::Pad, false, false, QSizeF(1024, 768)});
     const auto review = store.addEvent(u"Review"_s, localTime(0, 11), localTime(0, 12));
-    open(CalendarContextDay);
+    ASSERT_NO_FATAL_FAILURE(openComposedTablet(CalendarContextDay));
     tapTitleAndChoose(u"Agenda"_s);
     const auto& agenda = calendar->agendaViewController();
     const auto shown = [&] {
-        const auto pane = std::dynamic_pointer_cast<RecordingDetails>(agenda->eventDetailsViewController());
-        return pane ? pane->shownSubject() : QString();
+        const auto pane =
+            std::dynamic_pointer_cast<EventDetailsViewController>(agenda->eventDetailsViewController());
+        return pane && pane->calendarItem() ? pane->calendarItem()->subject() : QString();
     };
     ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == u"Review"_s; })) << shown().toStdString();
     EXPECT_EQ(agenda->selectedIndexPath(), (ui::IndexPath{0, 0}));

@@ -4,6 +4,7 @@
 // delete by role, the notes page, the attendees list, screenshots in the four looks, and titles and
 // locations with bidirectional controls shown isolated in the header.
 #include "BidiCases.h"
+#include "ComposedTabletPanes.h"
 #include "EventDetailsTestSupport.h"
 #include "EventEditorTestSupport.h"
 #include "LoopbackListener.h"
@@ -22,7 +23,13 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 #include "platform/webengine/WebEngineView.h"
+#include "store/Settings.h"
 #include "ui/attachments/AttachmentTableViewController.h"
+#include "ui/calendar/CalendarDayGridView.h"
+#include "ui/calendar/CalendarDayTileView.h"
+#include "ui/calendar/CalendarDayTilesCollectionView.h"
+#include "ui/calendar/CalendarDayViewController.h"
+#include "ui/calendar/CalendarViewController.h"
 #include "ui/contacts/ContactViewController.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/AttendeesViewController.h"
@@ -717,6 +724,8 @@ TEST_F(EventDetailsScreenTest, HeaderAndNotesScrollAsOneDocumentByWheelAndByDrag
     }
 }
 
+// On the tablet the details are shot as a user sees them: in the composed application, the event
+// tapped in the calendar's day and shown in its details pane.
 TEST_F(EventDetailsScreenTest, ScreenshotsInTheFourLooks) {
     for (const auto& look : uitest::kScreenLooks) {
         useLook(look);
@@ -724,6 +733,44 @@ TEST_F(EventDetailsScreenTest, ScreenshotsInTheFourLooks) {
             addInvitation(*store, u"Quarterly planning with a long subject that wraps"_s, true, 2);
         item->setLocation(u"1 Infinite Loop, Cupertino; +1 650 253 0000; https://example.test/room"_s);
         ASSERT_TRUE(store->context->save());
+        if (look.idiom == ui::UserInterfaceIdiom::Pad) {
+            Settings::setLastSeenCalendarContext(u"Day"_s);
+            auto composed = std::make_unique<uitest::ComposedTabletPanes>(store->context);
+            composed->showCalendar(*window);
+            const auto calendar = uitest::ComposedTabletPanes::shownScreen<CalendarViewController>(*window);
+            ASSERT_TRUE(calendar);
+            // The event's day (tomorrow), its page slid in, then a tap on its tile.
+            calendar->setSelectedDateWithTriggeringContext(item->start(), CalendarContextNone);
+            testsupport::waitUntil([] { return false; }, 1.0);
+            CalendarDayTileView* tile = nullptr;
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                window->layoutIfNeeded();
+                const auto& grids = calendar->dayViewController()
+                                        ->tileCollectionViewController()
+                                        ->tileCollectionView()
+                                        ->nonAllDayEventsGridViews();
+                for (const auto& grid : grids)
+                    for (const auto& shown : grid->presentedTiles())
+                        if (shown->calendarItem() && shown->calendarItem()->objectID() == item->objectID() &&
+                            shown->isVisibleTo(window.get()))
+                            tile = shown.get();
+                return tile != nullptr;
+            }));
+            uitest::tap(*tile);
+            std::shared_ptr<EventDetailsViewController> screen;
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                screen = std::dynamic_pointer_cast<EventDetailsViewController>(
+                    calendar->dayViewController()->eventDetailsViewController());
+                return screen && screen->calendarItem() &&
+                       screen->calendarItem()->objectID() == item->objectID();
+            }));
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] { return screen->notesView()->plainText().contains(u"Agenda"_s); }, 20));
+            EXPECT_TRUE(waitForPaintedNotes(*window, *screen));
+            saveScreenshot(u"event-details-"_s + look.name());
+            window->setRootViewController(std::make_shared<ui::ViewController>());
+            continue;
+        }
         const auto screen = showDetails(item);
         ASSERT_TRUE(testsupport::waitUntil(
             [&] { return screen->notesView()->plainText().contains(u"Agenda"_s); }, 20));

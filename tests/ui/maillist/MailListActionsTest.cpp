@@ -166,7 +166,7 @@ TEST_F(MailListActions, TheSwipeSheetInEveryLook) {
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
         if (shot.look.idiom == ui::UserInterfaceIdiom::Pad) {
-            showTabletList();
+            showComposedTabletList();
         } else {
             useLook(shot.look);
             showList();

@@ -7,6 +7,7 @@
 
 #include "../../management/FeatureFlagTestSupport.h"
 #include "../folderrefresh/RecordingSyncService.h"
+#include "ComposedTabletPanes.h"
 #include "MailListDriving.h"
 #include "MailListTestServices.h"
 #include "ScreenHarness.h"
@@ -39,6 +40,7 @@
 #include "ui/maillist/MailListScreens.h"
 #include "ui/maillist/MessageCell.h"
 #include "ui/maillist/MessageFolderViewController.h"
+#include "ui/messageview/MessageViewController.h"
 #include "ui/toolkit/CustomActionSheet.h"
 #include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/NavigationTitles.h"
@@ -270,7 +272,9 @@ protected:
             navigation->dismissViewControllerAnimated(false);
         list.reset();
         navigation.reset();
+        composedPane.reset();
         uitest::ScreenFixture::TearDown();
+        composed.reset();
         LaunchDarklyFeatureManager::setGlobalInstance(nullptr);
         qunsetenv("LANGUAGE");
         fnd::Locale::currentLocaleDidChange();
@@ -285,6 +289,7 @@ protected:
         navigation = std::make_shared<AppNavigationController>(list);
         navigation->setToolbarHidden(false);
         show(navigation);
+        composed.reset(); // a composed tablet of an earlier look of the case, out of the window now
         window->layoutIfNeeded();
         return *list;
     }
@@ -305,8 +310,39 @@ protected:
         auto split =
             AppSplitViewController::create(navigation, std::make_shared<AppNavigationController>(pane));
         show(split);
+        composed.reset();
         window->layoutIfNeeded();
         return pane;
+    }
+    // The tablet as the application composes it over this case's store (see ComposedTabletPanes.h):
+    // the menu column, the composed mail list (then `list`, in `navigation`) beside the message
+    // pane, for the tablet's looks; the cases that follow what the list hands its pane use
+    // showTabletList's recording pane.
+    MessageFolderViewController&
+    showComposedTabletList(const uitest::Look& tablet = uitest::kScreenLooks[1]) {
+        list.reset();
+        navigation.reset();
+        composedPane.reset();
+        if (composed) {
+            uitest::ScreenFixture::TearDown();
+            composed.reset();
+        }
+        useLook(tablet);
+        composed = std::make_unique<uitest::ComposedTabletPanes>(store.context);
+        composed->showMail(*window);
+        list = uitest::ComposedTabletPanes::shownScreen<MessageFolderViewController>(*window);
+        EXPECT_TRUE(list) << "the composed tablet shows no mail list";
+        composedPane = uitest::ComposedTabletPanes::shownScreen<MessageViewController>(*window);
+        EXPECT_TRUE(composedPane) << "the composed tablet shows no message pane";
+        if (list && list->navigationController())
+            navigation = std::static_pointer_cast<ui::NavigationController>(
+                list->navigationController()->shared_from_this());
+        window->layoutIfNeeded();
+        return *list;
+    }
+    // The subject of the message the composed tablet's pane shows (empty: none).
+    QString composedPaneSubject() const {
+        return composedPane && composedPane->message() ? composedPane->message()->subject() : QString();
     }
     ui::TableView& table() { return *list->tableView(); }
     MessageCell* cellAt(qsizetype row) {
@@ -362,6 +398,8 @@ protected:
         std::make_shared<foldersync_test::RecordingSyncService>();
     std::shared_ptr<MessageFolderViewController> list;
     std::shared_ptr<ui::NavigationController> navigation;
+    std::unique_ptr<uitest::ComposedTabletPanes> composed;
+    std::shared_ptr<MessageViewController> composedPane;
 };
 
 } // namespace maillist_test

@@ -322,7 +322,7 @@ TEST_F(MailListToolbar, TheWholeListInEveryLookAndInArabic) {
         if (shot.arabic)
             useArabic();
         if (shot.look.idiom == ui::UserInterfaceIdiom::Pad) {
-            showTabletList(QString(), shot.look);
+            showComposedTabletList(shot.look);
         } else {
             useLook(shot.look);
             showList();

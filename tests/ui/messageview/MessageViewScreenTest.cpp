@@ -4,17 +4,19 @@
 // the screenshots in the four looks, and senders, subjects and recipients with bidirectional
 // controls shown isolated in the header.
 #include "BidiCases.h"
+#include "ComposedTabletPanes.h"
 #include "MessageViewFixture.h"
 #include "messagebody/HtmlSanitizer.h"
 #include "messagebody/MessageLoader.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/SplitViewController.h"
 #include "platform/webengine/ContentSchemes.h"
 #include "platform/webengine/WebEngineView.h"
+#include "store/Settings.h"
 #include "store/StoreLog.h"
-#include "ui/containers/SplitContainers.h"
+#include "store/TKUserManager.h"
 #include "ui/documentpreview/DocumentOverlayStatusView.h"
+#include "ui/maillist/MessageFolderViewController.h"
 #include "ui/messageview/MessageBodyPage.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/DynamicTypeTruncatingLabel.h"
@@ -371,21 +373,38 @@ TEST_F(MessageViewScreen, TheFourLooks) {
         auto m = crowdedMessage(u"look-"_s + wanted.name());
         ASSERT_TRUE(context_->save());
         if (wanted.idiom == ui::UserInterfaceIdiom::Pad) {
-            // The tablet's split pane: the list on the left, the message screen on the right.
-            host = std::make_shared<messageviewtest::MessageListHost>(
-                std::vector<MessageItemPtr>{m}, context_, account_, recorded.services());
-            auto screen = std::make_shared<MessageViewController>(recorded.services());
-            auto detail = std::make_shared<AppNavigationController>(screen);
-            auto split =
-                AppSplitViewController::create(std::make_shared<AppNavigationController>(host), detail);
-            window->setRootViewController(split);
-            window->layoutIfNeeded();
+            // The tablet as the application composes it over this case's store: the menu column and
+            // the mail list beside the message pane, the real ones.
+            Settings::setOrganizeByThread(false);
+            TKUserManager::sharedInstance().setLoggedOnAccountId(account_->accountId());
+            auto composed = std::make_unique<uitest::ComposedTabletPanes>(context_);
+            composed->showMail(*window);
+            const auto screen = uitest::ComposedTabletPanes::shownScreen<MessageViewController>(*window);
+            ASSERT_TRUE(screen);
+            const auto list = uitest::ComposedTabletPanes::shownScreen<MessageFolderViewController>(*window);
+            ASSERT_TRUE(list);
             // No message yet: the placeholder.
             ASSERT_TRUE(screen->tapAnyMessageView());
             EXPECT_FALSE(screen->tapAnyMessageView()->isHidden());
             EXPECT_TRUE(screen->bodyWebView()->isHidden());
             saveScreenshot(u"message_view_tablet_no_message"_s);
-            screen->setMessage(m);
+            // A tap on the message's row shows it in the pane.
+            ui::TableView* table = list->tableView();
+            ASSERT_TRUE(table);
+            qsizetype row = -1;
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                window->layoutIfNeeded();
+                for (qsizetype r = 0; table->numberOfSections() > 0 && r < table->numberOfRowsInSection(0);
+                     ++r)
+                    if (auto item = std::dynamic_pointer_cast<MessageItem>(list->objectAtIndexPath({0, r}));
+                        item && item->itemId() == m->itemId())
+                        row = r;
+                return row >= 0;
+            }));
+            uitest::tapAt(*window,
+                          table->convertRectToView(table->rectForRowAtIndexPath({0, row}), nullptr).center());
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] { return screen->message() && screen->message()->itemId() == m->itemId(); }));
             ASSERT_TRUE(waitForPage(*screen));
             EXPECT_TRUE(screen->tapAnyMessageView()->isHidden());
             ASSERT_TRUE(waitForPaintedText(screen->headerHeight() + 64));
@@ -395,6 +414,7 @@ TEST_F(MessageViewScreen, TheFourLooks) {
             EXPECT_TRUE(screen->bodyWebView()->isHidden());
             EXPECT_FALSE(screen->flagButton()->isEnabled());
             window->setRootViewController(nullptr);
+            composed.reset();
             continue;
         }
         showList({m});
