@@ -1,6 +1,7 @@
 #include "platform/ui/TextField.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/KeyViewLoop.h"
 #include "platform/ui/TextEditing.h"
@@ -10,6 +11,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLineEdit>
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -379,7 +381,15 @@ QRectF TextField::rightViewRectForBounds(const QRectF& b) const {
 }
 
 QRectF TextField::clearButtonRectForBounds(const QRectF& b) const {
-    double right = b.right() - (borderStyle_ == TextBorderStyle::None ? 0 : 2);
+    const double inset = borderStyle_ == TextBorderStyle::None ? 0 : 2;
+    // Right to left the clear button is at the text's end there: the left, after the left view.
+    if (Application::sharedApplication().isRightToLeft()) {
+        double left = b.left() + inset;
+        if (leftView_ && shows(leftMode_))
+            left = leftViewRectForBounds(b).right();
+        return QRectF(left, b.top(), kClearWidth, b.height());
+    }
+    double right = b.right() - inset;
     if (rightView_ && shows(rightMode_))
         right = rightViewRectForBounds(b).left();
     return QRectF(right - kClearWidth, b.top(), kClearWidth, b.height());
@@ -392,8 +402,13 @@ QRectF TextField::textRectForBounds(const QRectF& b) const {
         r.setLeft(leftViewRectForBounds(b).right() + (pad > 0 ? 0 : 2));
     if (rightView_ && shows(rightMode_))
         r.setRight(rightViewRectForBounds(b).left());
-    if (showsClearButton())
-        r.setRight(clearButtonRectForBounds(b).left());
+    if (showsClearButton()) {
+        const QRectF clear = clearButtonRectForBounds(b);
+        if (Application::sharedApplication().isRightToLeft())
+            r.setLeft(std::max(r.left(), clear.right()));
+        else
+            r.setRight(clear.left());
+    }
     if (r.width() < 0)
         r.setWidth(0);
     return r;

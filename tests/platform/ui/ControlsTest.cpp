@@ -129,6 +129,30 @@ TEST_F(Controls, SwitchKnobFollowsTheStateAndTheLayoutDirection) {
     Application::sharedApplication().setUserInterfaceLayoutDirection(LayoutDirection::LeftToRight);
 }
 
+// The clear button is at the text's end: the right, and the left right to left; the text keeps
+// clear of it either way.
+TEST_F(Controls, TextFieldClearButtonIsAtTheTextsEndInEitherDirection) {
+    auto field = std::make_shared<TextField>(QRectF(20, 100, 300, 30));
+    field->setBorderStyle(TextBorderStyle::RoundedRect);
+    field->setClearButtonMode(TextFieldViewMode::Always);
+    field->setText(QStringLiteral("a typed address"));
+    add(field);
+    for (const LayoutDirection direction : {LayoutDirection::LeftToRight, LayoutDirection::RightToLeft}) {
+        const bool rightToLeft = direction == LayoutDirection::RightToLeft;
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        Application::sharedApplication().setUserInterfaceLayoutDirection(direction);
+        field->setNeedsLayout();
+        window->layoutIfNeeded();
+        ASSERT_NE(field->clearButton(), nullptr);
+        const QRectF clear = field->clearButton()->frame();
+        const QRectF text = field->textRectForBounds(field->bounds());
+        EXPECT_EQ(clear.center().x() > field->bounds().center().x(), !rightToLeft);
+        EXPECT_FALSE(clear.intersects(text)) << "the text runs under the clear button";
+        EXPECT_GT(text.width(), 200);
+    }
+    Application::sharedApplication().setUserInterfaceLayoutDirection(LayoutDirection::LeftToRight);
+}
+
 TEST_F(Controls, ButtonTitlesFallBackToNormalAndTouchUpInsideFires) {
     auto button = std::make_shared<Button>(ButtonType::Custom, QRectF(50, 50, 250, 44));
     button->setTitle(QStringLiteral("Reset"));
