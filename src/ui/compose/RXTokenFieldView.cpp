@@ -27,6 +27,7 @@
 #include "ui/toolkit/TableUtils.h"
 
 #include <QtCore/QUuid>
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -530,7 +531,10 @@ QRectF RXTokenFieldView::popoverAnchorRect() const {
     const QPointF caret = tokenField_->tokenCaret();
     const double x =
         DeviceRTLSupport::layoutDirectionNeedRTL() ? frame().width() - caret.x() - 10 : caret.x();
-    return QRectF(x, caret.y(), 20, 20);
+    // As tall as the typed line, at least 20 points: at a large text size the arrow pointed into the
+    // text being typed.
+    const double height = std::max(20.0, std::ceil(tokenField_->font().lineHeight()) + 4);
+    return QRectF(x, caret.y(), 20, height);
 }
 
 void RXTokenFieldView::presentPopoverAtTokenFieldCaret() {
