@@ -93,6 +93,13 @@ TextView::TextView(const QRectF& frame)
     // Lines wrap at the view's width: a text view never scrolls sideways, and a line that only
     // just fits shows no scroll bar over itself.
     editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The scroll position shows as a thin indicator at the trailing edge, as in every other list of
+    // the application, not as a desktop scroll bar with arrow buttons.
+    editor_->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: 5px; background: transparent; margin: 2px 1px 2px 1px; }"
+        "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 90); border-radius: 1px; min-height: 20px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     editor_->show();
     setBackgroundColor(Qt::white);
     setFont(Font::systemFontOfSize(12));

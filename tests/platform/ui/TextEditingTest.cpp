@@ -1,6 +1,7 @@
 // What text views and text fields offer their delegates before a user change: the same range and
 // replacement for the same key presses and input-method commits (a surrogate pair is one
 // character), refusals keep the text, undo is swallowed; Return types a line break only in a view.
+#include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -9,8 +10,10 @@
 
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 namespace text_editing_test {
@@ -104,6 +107,24 @@ struct TextEditing : ::testing::Test {
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::ViewController> root;
 };
+
+// A text view longer than its frame shows its position as a thin indicator at the trailing edge,
+// never as a desktop scroll bar: no arrow buttons, a few pixels wide, the text's width kept.
+TEST_F(TextEditing, ALongTextViewShowsAThinIndicatorNoDesktopScrollBar) {
+    auto view = std::make_shared<ui::TextView>(QRectF(20, 100, 300, 120));
+    view->setText(QStringList(40, QStringLiteral("A line of the text")).join(u'\n'));
+    root->view()->addSubview(view);
+    window->layoutIfNeeded();
+    QScrollBar* bar = view->editor()->verticalScrollBar();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bar->isVisible(); }, 5)) << "the text scrolls";
+    EXPECT_LE(bar->width(), 5);
+    EXPECT_GE(view->editor()->viewport()->width(), 300 - 5);
+    // A desktop scroll bar's arrow button is where the handle's track begins: a click there moves
+    // the text by a line; on the indicator it moves nothing.
+    const int before = bar->value();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 2));
+    EXPECT_EQ(bar->value(), before) << "the bar has an arrow button";
+}
 
 TEST_F(TextEditing, ViewsAndFieldsOfferTheSameChanges) {
     const QString emoji = u"\U0001F600"_s;
