@@ -154,7 +154,9 @@ protected:
     }
     // Waits until the mail client's Inbox shows the row of the subject. The Inbox is shared with the
     // other cases, whose mail can come in above the case's while it waits: once the case's row is in
-    // the list it is brought into sight, as a person scrolls to it.
+    // the list it is brought into sight, as a person scrolls to it. The Inbox is threaded (its rows
+    // are conversations, a message alone in its own) unless the setting says otherwise, so a row is
+    // known by the subject its row shows, whichever it is.
     bool waitForTheInboxRow(const QString& subject, double seconds = 90) {
         const auto window = mailWindow();
         if (!window)
@@ -165,9 +167,9 @@ protected:
                 root ? dynamic_cast<MessageFolderViewController*>(root->topmostViewController()) : nullptr;
             ui::TableView* table = list ? list->tableView() : nullptr;
             for (qsizetype row = 0; table && row < table->numberOfRowsInSection(0); ++row)
-                if (const auto message =
-                        std::dynamic_pointer_cast<MessageItem>(list->objectAtIndexPath({0, row}));
-                    message && message->subject() == subject) {
+                if (const auto item = std::dynamic_pointer_cast<MessageOrConversationData>(
+                        list->objectAtIndexPath({0, row}));
+                    item && item->subject() == subject) {
                     table->scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Middle, false);
                     window->layoutIfNeeded();
                     return;
@@ -655,6 +657,33 @@ TEST_F(AssembledClient, QuittingAfterTheMailClientRanLeavesNoBlockRunning) {
     EXPECT_EQ(rows->front().front(), u"1"_s);
 }
 
+// The case's mail beneath a screenful of newer mail in the Inbox as a new user finds it (threaded,
+// one row per conversation): its row is scrolled to and shown, as a person scrolls to it. (Other
+// cases and test binaries deliver to alice at any time, so under a whole run's load a case's mail
+// is soon beneath theirs; rows sought as messages alone were never found among the conversations.)
+TEST_F(AssembledClient, ACasesMailBeneathAScreenfulOfNewerMailIsScrolledToInTheThreadedInbox) {
+    ASSERT_NO_FATAL_FAILURE(passARun());
+    const QString beneath = u"Beneath "_s + tag_;
+    sogomail::pythonTool(kPeerScript, {u"deliver"_s, beneath});
+    fnd::MainLoop::runFor(1.2); // the server's receive times have whole seconds
+    QString newest;
+    for (int i = 1; i <= 14; ++i) {
+        newest = u"Above "_s + tag_ + u' ' + QString::number(i);
+        sogomail::pythonTool(kPeerScript, {u"deliver"_s, newest});
+    }
+    showInbox();
+    ASSERT_TRUE(waitForTheInboxRow(newest));
+    const auto window = mailWindow();
+    ASSERT_NE(window, nullptr);
+    auto* list =
+        dynamic_cast<MessageFolderViewController*>(window->rootViewController()->topmostViewController());
+    ASSERT_NE(list, nullptr);
+    list->tableView()->setContentOffset({0, 0});
+    window->layoutIfNeeded();
+    EXPECT_FALSE(uitest::findVisible(*window, beneath)) << "the case's mail is beneath the rows in sight";
+    EXPECT_TRUE(waitForTheInboxRow(beneath, 30));
+}
+
 // A normal start: the account of a passed run that replaced the account the mail client had run
 // with, the server up, the application started anew and the mail client started by a quick action.
 // Nothing of it is an error, and no ERROR or CRITICAL line is logged: the background-fetch log keeps
@@ -662,10 +691,7 @@ TEST_F(AssembledClient, QuittingAfterTheMailClientRanLeavesNoBlockRunning) {
 // synced) asks for its first sync, and the folder of handed-over files is not deleted when it was
 // never made. (The client-certificate probe asks the server's own address, as it would reach a
 // public one.)
-// Disabled for now: under a whole run's load the mail delivered to alice at times never reaches
-// this case's Inbox, a pull included (the server hands it to another sync of the same device,
-// likely one a cancelled push of an earlier start began); it passes alone and in a plain ctest run.
-TEST_F(AssembledClient, DISABLED_ANormalStartAfterAPassedRunLogsNoError) {
+TEST_F(AssembledClient, ANormalStartAfterAPassedRunLogsNoError) {
     const QString probe = u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + u"/"_s;
     fnd::UserDefaults::standardUserDefaults().setStringForKey(
         probe, QString::fromUtf16(AppDelegate::kClientCertProbeAddressKey));
@@ -686,9 +712,7 @@ TEST_F(AssembledClient, DISABLED_ANormalStartAfterAPassedRunLogsNoError) {
     beginANewProcess();
     ASSERT_NO_FATAL_FAILURE(launch());
     showInbox();
-    // New mail once the mail client runs. (Delivered before this start, the server handed it at
-    // times to a sync the last start's cancelled push began as it ended, under a whole run's load,
-    // and this start's Inbox never got it.)
+    // New mail once the mail client runs.
     const QString subject = u"Normal start "_s + tag_;
     sogomail::pythonTool(kPeerScript, {u"deliver"_s, subject});
     ASSERT_TRUE(waitForTheInboxRow(subject));
