@@ -129,13 +129,21 @@ void NavigationBar::layoutSubviews() {
         const bool rightToLeft = Application::sharedApplication().isRightToLeft();
         const Image chevron = Image::imageNamed(QStringLiteral("ico_back"));
         backButton_->setImage(rightToLeft ? chevron.horizontallyFlipped() : chevron);
-        backButton_->setTitle(title);
-        const double gap = title.isEmpty() ? 0 : kChevronGap;
-        backButton_->setContentHorizontalAlignment(ContentHorizontalAlignment::Leading);
-        backButton_->setContentEdgeInsets(EdgeInsets{0, rightToLeft ? gap : 0, 0, rightToLeft ? 0 : gap});
-        backButton_->setTitleEdgeInsets(EdgeInsets{0, rightToLeft ? 0 : gap, 0, rightToLeft ? gap : 0});
-        backButton_->sizeToFit();
-        QSizeF s = backButton_->frame().size();
+        // A title too wide for a third of the bar is shown as "Back", and the chevron alone where that
+        // too is too wide, rather than cut in its middle.
+        const auto sizeFor = [&](const QString& shown) {
+            backButton_->setTitle(shown);
+            const double gap = shown.isEmpty() ? 0 : kChevronGap;
+            backButton_->setContentHorizontalAlignment(ContentHorizontalAlignment::Leading);
+            backButton_->setContentEdgeInsets(EdgeInsets{0, rightToLeft ? gap : 0, 0, rightToLeft ? 0 : gap});
+            backButton_->setTitleEdgeInsets(EdgeInsets{0, rightToLeft ? 0 : gap, 0, rightToLeft ? gap : 0});
+            backButton_->sizeToFit();
+            return backButton_->frame().size();
+        };
+        QSizeF s = sizeFor(title);
+        for (const QString& shorter : {QStringLiteral("Back"), QString()})
+            if (s.width() > width / 3 && title != shorter && !title.isEmpty())
+                s = sizeFor(shorter);
         // The arrow alone still gets a finger's width.
         s.setWidth(std::min(std::max(s.width(), 44.0), width / 3));
         backButton_->setFrame(QRectF(QPointF(left, (height - s.height()) / 2), s));

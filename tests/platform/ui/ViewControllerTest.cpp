@@ -157,6 +157,37 @@ TEST_F(Navigation, BackButtonPopsUnlessTheScreenRefusesToClose) {
     }));
 }
 
+// A back title wider than a third of the bar shows as "Back", and as the chevron alone where "Back"
+// is too wide as well; one that fits stays whole. None is cut in its middle.
+TEST_F(Navigation, ABackTitleTooWideForItsThirdOfTheBarBecomesBackOrTheChevron) {
+    struct Case {
+        double barWidth;
+        QString previousTitle;
+        QString shown;
+    };
+    const Case cases[] = {
+        {375, u"Inbox"_qs, u"Inbox"_qs},
+        {375, u"Messages of the Quarterly Planning Folder"_qs, u"Back"_qs},
+        {120, u"Messages of the Quarterly Planning Folder"_qs, QString()},
+        {120, u"Back"_qs, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.previousTitle.toStdString() + " in " + std::to_string(int(c.barWidth)));
+        window = std::make_shared<Window>(QRectF(0, 0, c.barWidth, 667));
+        auto a = make(c.previousTitle);
+        auto nav = std::make_shared<NavigationController>(a);
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        nav->pushViewController(make(u"Details"_qs), false);
+        window->layoutIfNeeded();
+        Button* back = nav->navigationBar()->backButton();
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->currentTitle(), c.shown);
+        EXPECT_LE(back->frame().width(), std::max(44.0, c.barWidth / 3));
+        EXPECT_FALSE(back->titleLabel() && back->titleLabel()->isTruncated()) << "the title is cut";
+    }
+}
+
 TEST_F(Navigation, BarShowsItemsAndFollowsTheirChanges) {
     auto a = make(QStringLiteral("EAS Test"));
     auto nav = std::make_shared<NavigationController>(a);
