@@ -8,6 +8,7 @@
 #include "app/composition/CompositionParts.h"
 #include "app/shell/ShellServices.h"
 #include "management/bridge/ZulManager.h"
+#include "messagebody/CleanedBodies.h"
 #include "mime/EmailClassificationsManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/media/ImagePicker.h"
@@ -192,6 +193,7 @@ MessageViewParts composeMessageView(const std::shared_ptr<const ContactScreenSer
     messageView.changes = std::make_shared<StoredMessageChanges>(
         [] { ClientChangePushService::sharedInstance().setRegisterClientChangeOccurred(true); });
     messageView.accountController = &ASController::sharedInstance();
+    messageView.cleanedBodies = std::make_shared<messagebody::CleanedBodies>();
     compose::installMessageViewServices(messageView, compose);
     addMailListAndContactScreens(messageView, contacts);
     messageView.showMoveRefusedByOutbox = &MessageViewServices::moveRefusedAlert;

@@ -28,6 +28,7 @@
 #include "ui/toolkit/SwipeRows.h"
 #include "ui/toolkit/ToolbarControllers.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <memory>
 #include <optional>
@@ -299,6 +300,10 @@ private:
     void clearPaneMessage();
     void hideTapAnyMessageView(bool hide);
     std::optional<ui::IndexPath> indexPathForObject(const Object& object) const;
+    // A row shown: once no row has been shown for kBodiesAheadDelay, the bodies of the messages of
+    // the rows shown then are cleaned ahead (MailListScreens::cleanBodiesAhead).
+    void rowShown();
+    void cleanBodiesAhead();
     void showSheet(CustomActionSheet& sheet, CellActionSwipeGesture& gesture);
     std::shared_ptr<CustomActionSheetAction>
     sheetAction(const QString& title, int style, bool afterDismiss,
@@ -334,6 +339,9 @@ private:
     // The rows by their objects' keys with the state kept per row: the row last seen selected, the
     // row an edit began on while selected, the swipe's target, the Outbox deletes handed over.
     MailListRows rows_;
+    // When a row was shown last, and whether the bodies' cleaning ahead is due.
+    QElapsedTimer rowShownAt_;
+    bool bodiesAheadDue_ = false;
     // The states' rows found anew in the list as it is now (the deletes handed over whose rows went
     // are told).
     void reloadRows();
