@@ -659,7 +659,7 @@ bool WebEngineView::acceptNavigation(const QUrl& url, WebViewNavigationType type
         refusedPageNavigation_ = isLoading();
         return false;
     }
-    if (!redirect && isReplacedLoad(url)) {
+    if (typed && !redirect && isReplacedLoad(url)) {
         // A navigation this view started and has replaced since, offered late: it does not go on.
         return false;
     }
