@@ -380,7 +380,8 @@ void BM_InterleavedRounds(benchmark::State& state) {
         state.counters["reference_ms"] = gParsing.median * 1000;
         state.counters["ratio_error"] = gAtError.median / gParsing.median;
         state.counters["ratio_error_bare"] = gAtError.median / gBare.median;
-        state.counters["ratio_info"] = gAtInfo.median / gBare.median;
+        state.counters["ratio_info"] = gAtInfo.median / gParsing.median;
+        state.counters["ratio_info_bare"] = gAtInfo.median / gBare.median;
     }
 }
 } // namespace
