@@ -41,9 +41,6 @@ inline MessageViewKit messageViewKit(const ModelServices& model = processModelSe
     composition::MessageViewParts parts =
         composition::composeMessageView(model, kit.shell, contacts, compose);
     kit.messageView = std::move(parts.messageView);
-    // The screen cases watch the loader clean and stream each body: no cleaned copies are kept
-    // (the composed application's own cases have them).
-    kit.messageView->cleanedBodies = nullptr;
     kit.attachments = std::move(parts.attachments);
     kit.offlineFiles = std::move(parts.offlineFiles);
     return kit;
