@@ -1,12 +1,5 @@
 // 1,000 sequential small GETs over one keep-alive connection to a local nginx: through HQHTTPRequest
-// and through libcurl easy handles. Reported as ratios, never asserted.
-//
-// The row's reference is the handle that does what the class does: a handle set up as the class's
-// transport sets its own (no signals, CURLOPT_NOSIGNAL; a share of connections and names; the same
-// fields, bound and TLS settings), blocking on this thread, each line of the response's head parsed
-// (the status line into its code, each field into its name and value, trimmed) and the body kept.
-// Until now it was the bare handle (below), which discards the body and reads no head; its figure is
-// still printed beside, with the class's ratio to it.
+// and through a bare libcurl easy handle. Reported as ratios, never asserted.
 //
 // Both sides send the same request: the bare handle is given the class's fields of a plain GET (its
 // encoding and agent, libcurl's Accept blanked), nothing else, so that both put the same bytes on
@@ -73,7 +66,6 @@ Summary gAtError;
 Summary gAtInfo;
 Summary gBlocking;
 Summary gMulti;
-Summary gParsing;
 
 enum class Only { Both, Bare, Class };
 Only gOnly = Only::Both;
@@ -192,49 +184,6 @@ struct TransportLikeHandle {
     Received received;
 };
 
-// A response's head as the reference reads it: the status code, and each field's name and value.
-struct ParsedHead {
-    long status = 0;
-    std::vector<std::pair<QByteArray, QByteArray>> fields;
-
-    static size_t parseLine(char* data, size_t size, size_t count, void* into) {
-        auto& head = *static_cast<ParsedHead*>(into);
-        const size_t length = size * count;
-        QByteArrayView line(data, qsizetype(length));
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        if (line.startsWith("HTTP/")) {
-            // A new response (after an interim one): its status, and no fields yet.
-            head.fields.clear();
-            const qsizetype space = line.indexOf(' ');
-            head.status = space < 0 || line.size() < space + 4 ? 0 : line.sliced(space + 1, 3).toLong();
-        } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
-            head.fields.emplace_back(line.first(colon).trimmed().toByteArray(),
-                                     line.sliced(colon + 1).trimmed().toByteArray());
-        }
-        return length;
-    }
-};
-
-// The row's reference (see the top): nothing when a request fails.
-[[gnu::noinline]] std::optional<double> throughHandleDoingWhatTheClassDoes() {
-    TransportLikeHandle handle(smallUrl());
-    ParsedHead head;
-    curl_easy_setopt(handle.easy, CURLOPT_HEADERFUNCTION, ParsedHead::parseLine);
-    curl_easy_setopt(handle.easy, CURLOPT_HEADERDATA, &head);
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRequests; ++i) {
-        head = {};
-        handle.received = {};
-        curl_easy_perform(handle.easy);
-        if (head.status != 200 || head.fields.empty() || handle.received.body.isEmpty()) {
-            std::fprintf(stderr, "the handle doing what the class does: request failed\n");
-            return std::nullopt;
-        }
-    }
-    return secondsSince(start);
-}
-
 // Nothing when a request fails.
 std::optional<double> throughLibcurlAlone(bool blocking) {
     TransportLikeHandle handle(smallUrl());
@@ -348,26 +297,23 @@ void BM_OneSide(benchmark::State& state) {
 
 void BM_InterleavedRounds(benchmark::State& state) {
     for (auto _ : state) {
-        std::vector<double> bare, ownFields, atError, atInfo, blocking, multi, parsing;
+        std::vector<double> bare, ownFields, atError, atInfo, blocking, multi;
         for (int round = 0; round < kRounds; ++round) {
             bare.push_back(throughBareLibcurl());
             ownFields.push_back(throughHandleWithItsOwnFields());
-            const auto reference = throughHandleDoingWhatTheClassDoes();
             const auto error = classRoundAtError();
             const auto info = classRoundAtInfo();
             const auto alone = throughLibcurlAlone(true);
             const auto driven = throughLibcurlAlone(false);
-            if (!reference || !error || !info || !alone || !driven) {
+            if (!error || !info || !alone || !driven) {
                 state.SkipWithError("request failed");
                 return;
             }
-            parsing.push_back(*reference);
             atError.push_back(*error);
             atInfo.push_back(*info);
             blocking.push_back(*alone);
             multi.push_back(*driven);
         }
-        gParsing = summarise(parsing);
         gBare = summarise(bare);
         gBareOwnFields = summarise(ownFields);
         gAtError = summarise(atError);
@@ -377,11 +323,8 @@ void BM_InterleavedRounds(benchmark::State& state) {
         state.counters["bare_ms"] = gBare.median * 1000;
         state.counters["class_error_ms"] = gAtError.median * 1000;
         state.counters["class_info_ms"] = gAtInfo.median * 1000;
-        state.counters["reference_ms"] = gParsing.median * 1000;
-        state.counters["ratio_error"] = gAtError.median / gParsing.median;
-        state.counters["ratio_error_bare"] = gAtError.median / gBare.median;
-        state.counters["ratio_info"] = gAtInfo.median / gParsing.median;
-        state.counters["ratio_info_bare"] = gAtInfo.median / gBare.median;
+        state.counters["ratio_error"] = gAtError.median / gBare.median;
+        state.counters["ratio_info"] = gAtInfo.median / gBare.median;
     }
 }
 } // namespace
@@ -450,13 +393,6 @@ int main(int argc, char** argv) {
         } else if (gBare.median > 0) {
             std::printf("\n%d keep-alive GETs, median (fastest) of %d interleaved rounds:\n", kRequests,
                         kRounds);
-            std::printf(
-                "  the handle doing what the class does %8.1f ms (%.1f)  (no signals, the head's lines "
-                "parsed, the body kept: the reference)\n",
-                gParsing.median * 1000, gParsing.fastest * 1000);
-            std::printf("  HQHTTPRequest at ERROR against it: ratio %.2f (aim: at most 1.15); at INFO %.2f\n",
-                        gAtError.median / gParsing.median, gAtInfo.median / gParsing.median);
-            std::printf("The reference until now, and the other handles (ratios to the bare handle):\n");
             std::printf("  one reused bare libcurl easy handle  %8.1f ms (%.1f)\n", gBare.median * 1000,
                         gBare.fastest * 1000);
             std::printf(

@@ -9,11 +9,6 @@
 // has finished (every picture in), and the longest and the median frame of each side are reported
 // beside (aim: no frame of ours longer than twice the bare view's longest).
 //
-// The message screen has the cleaned copies the application's composition gives it: the rows the
-// list shows before the taps are cleaned ahead into them (on a worker, once the rows stand still),
-// so an opening finds its body cleaned; the output says how many did. `--not-cleaned-ahead` turns
-// the copies off, and each opening cleans its body (on its loader's worker, streamed to the page).
-//
 // Until now the reference was the body as it came (its scripts and click handlers, pictures not
 // found) set into a bare view, and both sides were timed to the load's end; that reference is still
 // run and printed beside, with our time to the load's end. The ratios are printed after the run,
@@ -26,7 +21,6 @@
 #include "mail/FileAttachment.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
-#include "messagebody/CleanedBodies.h"
 #include "messagebody/MessageLoader.h"
 #include "platform/ui/Window.h"
 #include "platform/webengine/OutsideContent.h"
@@ -57,11 +51,11 @@ namespace {
 constexpr int kPasses = 5;
 constexpr QSize kScreen(375, 667);
 
-// The Inbox with one newsletter per pass and one to warm up, each opened once, each with its pictures
-// stored as its inline parts.
+// The Inbox with one newsletter per pass and one to warm up, each opened once (the screen cleans a
+// body again for every message), each with its pictures stored as its inline parts.
 class Opening {
 public:
-    explicit Opening(bool cleanedAhead) {
+    Opening() {
         stack_ = std::make_shared<StoreStack>(documents_.path());
         StoreStack::setSharedInstance(stack_);
         Settings::setOrganizeByThread(false);
@@ -81,10 +75,7 @@ public:
             m->setParentFolder(inbox);
             m->setFrom(
                 MessageEmailAddress::createWithEmailAddress(u"shop@example.com"_qs, u"Shop"_qs, context));
-            // A body of its own (a comment the cleaner drops: the cleaned page is the reference's), so
-            // that no opening finds the copy another message's opening made.
-            m->setItemBody(BodyItem::createFromHtml(
-                benchsupport::oneMegabyteBody() + u"<!-- message %1 -->"_qs.arg(i), context));
+            m->setItemBody(BodyItem::createFromHtml(benchsupport::oneMegabyteBody(), context));
             // Its pictures as a sync stores inline parts: the content id as the part's header writes it.
             for (int p = 0; p < benchsupport::newsletterPictureCount(); ++p) {
                 const QString id = benchsupport::newsletterContentId(p);
@@ -111,11 +102,6 @@ public:
         auto messageView = std::make_shared<MessageViewServices>();
         messageView->changes = std::make_shared<StoredMessageChanges>([] {});
         messageView->accountController = &ASController::sharedInstance();
-        // The screens' cleaned copies, which the list's rows clean ahead into, as the composition
-        // gives them; off with --not-cleaned-ahead (each opening then cleans its body).
-        copies_ = std::make_shared<messagebody::CleanedBodies>();
-        copies_->setEnabled(cleanedAhead);
-        messageView->cleanedBodies = copies_;
         MessageViewListScreens::install(screens, messageView);
         screens.mainContext = [context] { return context; };
         screens.folderSync = std::make_shared<benchsupport::NoSync>();
@@ -206,14 +192,12 @@ public:
     const QHash<QString, QString>& pictureFiles() const { return pictureFiles_; }
     int textTop() const { return textTop_; }
     quint64 partsRead() const { return partsRead_; }
-    const messagebody::CleanedBodies& copies() const { return *copies_; }
     // When the cleaned body was given to the page, from the tap, in each opening.
     std::vector<double> handedOverMs;
 
 private:
     QTemporaryDir documents_;
     std::shared_ptr<StoreStack> stack_;
-    std::shared_ptr<messagebody::CleanedBodies> copies_;
     std::shared_ptr<TKExchangeAccount> account_;
     std::shared_ptr<MessageFolderViewController> list_;
     std::shared_ptr<AppNavigationController> navigation_;
@@ -268,23 +252,13 @@ BENCHMARK(BM_BodyAsItCameToLoadEnd)->Iterations(kPasses)->UseManualTime()->Unit(
 } // namespace
 
 int main(int argc, char** argv) {
-    // `--not-cleaned-ahead`, taken out before the benchmark library sees the arguments.
-    bool cleanedAhead = true;
-    for (int i = 1; i < argc; ++i) {
-        if (QByteArray(argv[i]) != "--not-cleaned-ahead")
-            continue;
-        cleanedAhead = false;
-        std::copy(argv + i + 1, argv + argc + 1, argv + i);
-        --argc;
-        break;
-    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir root;
     qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());
     ui::WebEngineView::prepareProcess();
     QApplication app(argc, argv);
-    auto opening = std::make_unique<Opening>(cleanedAhead);
+    auto opening = std::make_unique<Opening>();
     sharedOpening = opening.get();
     // A first opening warms the engine and gives the screen's insets; then the page the reference
     // shows, and its own first showing.
@@ -310,8 +284,6 @@ int main(int argc, char** argv) {
     auto perIteration = benchsupport::runBenchmarks(argc, argv);
     const int referencePictures = sharedReference->picturesServed() / int(referencePasses.size() + 1);
     const quint64 ourPictures = sharedOpening->partsRead();
-    const quint64 bodiesCleanedAhead = sharedOpening->copies().cleanedAhead();
-    const quint64 copiesFound = sharedOpening->copies().found();
     // Without the warming opening's.
     const std::vector<double> handedOver(sharedOpening->handedOverMs.begin() + 1,
                                          sharedOpening->handedOverMs.end());
@@ -349,11 +321,6 @@ int main(int argc, char** argv) {
         };
         std::printf("The first text of each pass, in turn (ms): message screen%s; bare view%s\n",
                     list(ourPasses).c_str(), list(referencePasses).c_str());
-        std::printf("Cleaned copies %s: bodies cleaned ahead when the list showed their rows %llu, openings "
-                    "(the warming one included) that found their body cleaned %llu of %d\n",
-                    cleanedAhead ? "on" : "off (--not-cleaned-ahead)",
-                    static_cast<unsigned long long>(bodiesCleanedAhead),
-                    static_cast<unsigned long long>(copiesFound), int(ourPasses.size()) + 1);
         const auto events = [](const benchsupport::FrameRecord& r) { return r.eventsBeforeTextMs; };
         const auto drawing = [](const benchsupport::FrameRecord& r) { return r.drawingBeforeTextMs; };
         std::printf(

@@ -97,9 +97,6 @@ struct CleanedSoFar {
 
 class HtmlSanitizer {
 public:
-    // The version of what the cleaner writes, part of the key of a copy kept (CleanedBodies.h): a
-    // copy made by another version is never taken for this one's.
-    static constexpr int kVersion = 1;
     static constexpr qsizetype kMaxInputBytes = 32 * 1024 * 1024;
     static constexpr int kMaxAttributesPerTag = 256;
     static constexpr qsizetype kMaxStyleAttributeBytes = 64 * 1024;

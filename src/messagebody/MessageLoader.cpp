@@ -2,14 +2,12 @@
 
 #include "logging/TvnLog.h"
 #include "mail/BodyItem.h"
-#include "messagebody/CleanedBodies.h"
 #include "messagebody/HtmlSanitizer.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Escaping.h"
 
 #include <QtCore/QDeadlineTimer>
-#include <atomic>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -37,201 +35,98 @@ QString fallbackPage(const TextFallback& text, bool tooLarge) {
 
 } // namespace
 
-// The cleaning of one pass: on the loader's queue only, but for its drop from the main thread.
-struct MessageLoader::Cleaning {
-    Cleaning(const QString& html, SanitizerOptions options, std::chrono::milliseconds limit, bool tells)
-        : sanitizer(html, options)
-        , deadline(limit)
-        , tells(tells) {}
-
-    HtmlSanitizer sanitizer;
-    QDeadlineTimer deadline;
-    // Whether what is written is told after each slice, and how much of it was.
-    bool tells;
-    bool headTold = false;
-    qsizetype headBytesTold = 0;
-    qsizetype bodyBytesTold = 0;
-    // The pass was replaced or its loader went: the cleaning stops after its slice.
-    std::atomic<bool> dropped{false};
-};
-
-// A pass, on the main thread.
 struct MessageLoader::Pass {
-    Pass(const QString& html, unsigned attributes, std::chrono::milliseconds limit,
+    Pass(const QString& html, SanitizerOptions options, unsigned attributes, std::chrono::milliseconds limit,
          std::chrono::milliseconds textLimit, BodyLoadedCallback loaded, BodyLoadFailedCallback failed)
         : html(html)
+        , sanitizer(html, options)
         , attributes(attributes)
+        , deadline(limit)
         , limit(limit)
         , textLimit(textLimit)
         , loaded(std::move(loaded))
         , failed(std::move(failed)) {}
-    ~Pass() {
-        if (cleaning)
-            cleaning->dropped = true;
-    }
-    Pass(const Pass&) = delete;
-    Pass& operator=(const Pass&) = delete;
 
     QString html;
+    HtmlSanitizer sanitizer;
     unsigned attributes;
+    QDeadlineTimer deadline;
     std::chrono::milliseconds limit;
     std::chrono::milliseconds textLimit;
     BodyLoadedCallback loaded;
     BodyLoadFailedCallback failed;
     BodyCleanedSoFarCallback cleanedSoFar;
-    // What the cleaning told so far, which the views handed to cleanedSoFar show.
-    QByteArray headStyles;
-    QByteArray body;
-    // Where the cleaned body is kept, with the options it was cleaned with; none: it is not.
-    std::shared_ptr<CleanedBodies> keepIn;
-    unsigned loaderOptions = 0;
-    std::shared_ptr<Cleaning> cleaning;
 };
 
 MessageLoader::MessageLoader(unsigned messageLoaderOptions)
-    : options_(messageLoaderOptions)
-    , queue_(fnd::DispatchQueue::createSerial(u"com.tovrin.vesquor.messagebody.cleaning"_s,
-                                              fnd::DispatchQoS::UserInitiated)) {}
+    : options_(messageLoaderOptions) {}
 
 MessageLoader::~MessageLoader() = default;
-
-SanitizerOptions MessageLoader::sanitizerOptions(unsigned messageLoaderOptions) {
-    SanitizerOptions options;
-    options.removeContentEditable = (messageLoaderOptions & MessageLoaderOptionRemoveContentEditable) != 0;
-    return options;
-}
 
 void MessageLoader::startMessageLoadWithMessageItem(const MessageItemPtr& messageItem,
                                                     unsigned requiredDocumentAttributes,
                                                     BodyLoadedCallback bodyLoadedCallback,
                                                     BodyLoadFailedCallback bodyLoadFailedCallback) {
     const auto body = messageItem ? messageItem->itemBody() : nullptr;
-    const bool mayKeep = copies_ && messageItem && CleanedBodies::mayKeep(*messageItem);
-    startPass(body ? body->bodyAsHtml() : QString(), requiredDocumentAttributes,
-              std::move(bodyLoadedCallback), std::move(bodyLoadFailedCallback), mayKeep ? copies_ : nullptr);
+    startBodyLoadWithHtml(body ? body->bodyAsHtml() : QString(), requiredDocumentAttributes,
+                          std::move(bodyLoadedCallback), std::move(bodyLoadFailedCallback));
 }
 
 void MessageLoader::startBodyLoadWithHtml(const QString& html, unsigned requiredDocumentAttributes,
                                           BodyLoadedCallback bodyLoadedCallback,
                                           BodyLoadFailedCallback bodyLoadFailedCallback) {
-    startPass(html, requiredDocumentAttributes, std::move(bodyLoadedCallback),
-              std::move(bodyLoadFailedCallback), nullptr);
-}
-
-void MessageLoader::startPass(const QString& html, unsigned requiredDocumentAttributes,
-                              BodyLoadedCallback bodyLoadedCallback,
-                              BodyLoadFailedCallback bodyLoadFailedCallback,
-                              std::shared_ptr<CleanedBodies> copies) {
     documentAttributes_ = requiredDocumentAttributes;
-    // Replacing the pass drops the one running: its cleaning stops, and what it posted finds it gone.
-    pass_ = std::make_shared<Pass>(html, requiredDocumentAttributes, timeLimit_, textTimeLimit_,
+    SanitizerOptions options;
+    options.removeContentEditable = (options_ & MessageLoaderOptionRemoveContentEditable) != 0;
+    // Replacing the pass drops the one running: its scheduled slices find it gone.
+    pass_ = std::make_shared<Pass>(html, options, requiredDocumentAttributes, timeLimit_, textTimeLimit_,
                                    std::move(bodyLoadedCallback), std::move(bodyLoadFailedCallback));
-    const std::weak_ptr<Pass> weakPass = pass_;
-    if (copies) {
-        if (auto copy = copies->find(html, options_)) {
-            TVN_LOG(TVNLOG_INFO, u"Showing a message body of %@ characters cleaned before"_s,
-                    QString::number(html.size()));
-            fnd::DispatchQueue::main()->async([weakPass, copy = std::move(*copy)] {
-                if (const auto pass = weakPass.lock())
-                    deliverCleaned(*pass, copy);
-            });
-            return;
-        }
-        pass_->keepIn = std::move(copies);
-        pass_->loaderOptions = options_;
-    }
     pass_->cleanedSoFar = cleanedSoFar_;
-    pass_->cleaning =
-        std::make_shared<Cleaning>(html, sanitizerOptions(options_), timeLimit_, bool(cleanedSoFar_));
     TVN_LOG(TVNLOG_INFO, u"Starting to clean a message body of %@ characters"_s,
             QString::number(html.size()));
-    queue_->async([cleaning = pass_->cleaning, weakPass] { clean(cleaning, weakPass); });
+    fnd::DispatchQueue::main()->async([weak = std::weak_ptr<Pass>(pass_)] { runSlice(weak); });
 }
 
-void MessageLoader::clean(const std::shared_ptr<Cleaning>& cleaning, const std::weak_ptr<Pass>& weakPass) {
-    Cleaning& c = *cleaning;
+void MessageLoader::runSlice(const std::weak_ptr<Pass>& weakPass) {
+    const auto pass = weakPass.lock();
+    if (!pass)
+        return;
     bool done = false;
-    while (!c.dropped && !c.deadline.hasExpired()) {
-        const QDeadlineTimer sliceEnd(std::min<qint64>(kSliceLength.count(), c.deadline.remainingTime()));
-        done = c.sanitizer.advance(sliceEnd);
-        if (done)
-            break;
-        if (c.tells)
-            tellSoFar(c, weakPass);
+    if (!pass->deadline.hasExpired()) {
+        const QDeadlineTimer sliceEnd(std::min<qint64>(kSliceLength.count(), pass->deadline.remainingTime()));
+        done = pass->sanitizer.advance(sliceEnd);
     }
-    if (c.dropped)
+    if (!done && !pass->deadline.hasExpired()) {
+        fnd::DispatchQueue::main()->async([weakPass] { runSlice(weakPass); });
+        if (pass->cleanedSoFar) {
+            if (const auto cleaned = pass->sanitizer.cleanedSoFar())
+                pass->cleanedSoFar(*cleaned);
+        }
         return;
-    const auto main = fnd::DispatchQueue::main();
+    }
     if (!done) {
-        main->async([weakPass] {
-            const auto pass = weakPass.lock();
-            if (!pass)
-                return;
-            TVN_LOG(TVNLOG_WARNING, u"Cleaning the message body took longer than %@ ms; showing its text"_s,
-                    QString::number(pass->limit.count()));
-            deliverTextFallback(weakPass, *pass, std::nullopt);
-        });
+        TVN_LOG(TVNLOG_WARNING, u"Cleaning the message body took longer than %@ ms; showing its text"_s,
+                QString::number(pass->limit.count()));
+        deliverTextFallback(weakPass, *pass, std::nullopt);
         return;
     }
-    if (const auto& error = c.sanitizer.error()) {
-        main->async([weakPass, error = *error] {
-            const auto pass = weakPass.lock();
-            if (!pass)
-                return;
-            TVN_LOG(
-                TVNLOG_ERROR,
+    if (const auto& error = pass->sanitizer.error()) {
+        TVN_LOG(TVNLOG_ERROR,
                 u"Cleaning the message body failed: error.domain=%@, error.code=%@, error.description=%@"_s,
-                error.domain(), QString::number(error.code()), error.localizedDescription());
-            deliverTextFallback(weakPass, *pass, error);
-        });
+                error->domain(), QString::number(error->code()), error->localizedDescription());
+        deliverTextFallback(weakPass, *pass, *error);
         return;
     }
-    main->async([weakPass, body = c.sanitizer.result()] {
-        const auto pass = weakPass.lock();
-        if (!pass)
-            return;
-        if (pass->keepIn)
-            pass->keepIn->keep(pass->html, pass->loaderOptions, body);
-        TVN_LOG(TVNLOG_INFO, u"innerHTML of message is now ready for rendering"_s);
-        deliverCleaned(*pass, body);
-    });
-}
-
-void MessageLoader::tellSoFar(Cleaning& c, const std::weak_ptr<Pass>& weakPass) {
-    const auto cleaned = c.sanitizer.cleanedSoFar();
-    if (!cleaned)
-        return;
-    // The head's sheets when they are new (once, unless a second head changed them), and the body's
-    // bytes written since the last slice; the main thread puts them together again.
-    std::optional<QByteArray> head;
-    if (!c.headTold || cleaned->headStyles.size() != c.headBytesTold)
-        head = cleaned->headStyles.toByteArray();
-    c.headTold = true;
-    c.headBytesTold = cleaned->headStyles.size();
-    QByteArray more = cleaned->body.sliced(std::min(c.bodyBytesTold, cleaned->body.size())).toByteArray();
-    c.bodyBytesTold = cleaned->body.size();
-    fnd::DispatchQueue::main()->async(
-        [weakPass, head = std::move(head), more = std::move(more), colour = cleaned->backgroundColor] {
-            const auto pass = weakPass.lock();
-            if (!pass || !pass->cleanedSoFar)
-                return;
-            if (head)
-                pass->headStyles = *head;
-            pass->body.append(more);
-            pass->cleanedSoFar(CleanedSoFar{pass->headStyles, pass->body, colour});
-        });
-}
-
-void MessageLoader::deliverCleaned(Pass& pass, const SanitizedBody& body) {
     // The pass ends here: its blocks are taken out so that nothing can call them again.
-    const BodyLoadedCallback loaded = std::move(pass.loaded);
-    pass.loaded = nullptr;
-    pass.failed = nullptr;
-    pass.cleanedSoFar = nullptr;
+    const BodyLoadedCallback loaded = std::move(pass->loaded);
+    pass->loaded = nullptr;
+    pass->failed = nullptr;
+    TVN_LOG(TVNLOG_INFO, u"innerHTML of message is now ready for rendering"_s);
+    const SanitizedBody body = pass->sanitizer.result();
     DocumentAttributes found;
-    if ((pass.attributes & DocumentAttributeBodyBackgroundColor) && !body.backgroundColor.isEmpty())
+    if ((pass->attributes & DocumentAttributeBodyBackgroundColor) && !body.backgroundColor.isEmpty())
         found.insert(DocumentAttributeBodyBackgroundColor, body.backgroundColor);
-    if ((pass.attributes & DocumentAttributeRemoteReferenceCount) && body.remoteReferences > 0)
+    if ((pass->attributes & DocumentAttributeRemoteReferenceCount) && body.remoteReferences > 0)
         found.insert(DocumentAttributeRemoteReferenceCount, QString::number(body.remoteReferences));
     std::optional<DocumentAttributes> attributes;
     if (!found.isEmpty())

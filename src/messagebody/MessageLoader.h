@@ -3,32 +3,24 @@
 // for the page to decide on) with the document attributes the caller asked for.
 //
 // The pass needs no web view: the body is parsed with scripts and network off by construction
-// (libxml2), and the attributes are read from that parsed document. It is cleaned off the main
-// thread, on a serial queue of the loader's, in slices after each of which what is written so far
-// is handed to the main queue (setCleanedSoFarCallback), so the caller's loop never waits for the
-// cleaning; and it never keeps a caller waiting: after the time limit (kDefaultTimeLimit unless
-// set) it stops and delivers the body's text instead (escaped, with line breaks) through the
-// loaded block, without attributes. A body that cannot be cleaned
+// (libxml2), and the attributes are read from that parsed document. It works in slices on the main
+// queue, so the caller's loop keeps turning, and it never keeps a caller waiting: after the time
+// limit (kDefaultTimeLimit unless set) it stops and delivers the body's text instead (escaped,
+// with line breaks) through the loaded block, without attributes. A body that cannot be cleaned
 // at all (too large, unreadable) ends in the failed block with an error whose user info holds that
 // same text under kMessageLoaderFallbackHtmlKey, so no caller has reason to show the raw body.
 // The text is made off the main thread (HtmlSanitizer::textFallback, bounded by kMaxFallbackLength
 // and the text time limit, kFallbackTimeLimit unless set) and handed back to the main queue; when it is cut,
 // or the body was too large to clean, a notice paragraph (class "BodyNotice") comes before it and says so.
 //
-// With cleaned copies given (setCleanedBodies), a message's body whose copy is kept there is not
-// cleaned again: the pass delivers the copy (nothing told before it, whatever the time limit); a
-// message's body the pass cleans is kept there. Neither for a message CleanedBodies::mayKeep turns
-// down (S/MIME, rights management), nor for the passes over an HTML text.
-//
 // Each pass calls exactly one of its blocks, once, on the main thread, on a later turn of the main
 // loop than its start. A new pass replaces the one running (whose blocks are then never called,
-// even when its text is being made, and whose cleaning stops after its slice); a loader destroyed
-// during a pass calls nothing. Main thread only.
+// even when its text is being made); a loader destroyed during a pass calls nothing. Main thread
+// only.
 #pragma once
 
 #include "mail/MessageItem.h"
 #include "messagebody/HtmlSanitizer.h"
-#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Error.h"
 
 #include <QtCore/QMap>
@@ -39,8 +31,6 @@
 #include <optional>
 
 namespace messagebody {
-
-class CleanedBodies;
 
 inline const QString kMessageLoaderFallbackHtmlKey = QStringLiteral("MessageLoaderFallbackHTML");
 
@@ -88,12 +78,6 @@ public:
     // end its pass, once the body has started (never after the pass's own blocks, and not for a
     // pass replaced); none: nothing is told before the end.
     void setCleanedSoFarCallback(BodyCleanedSoFarCallback callback) { cleanedSoFar_ = std::move(callback); }
-    // The cleaned copies the passes over messages started from now on take and keep; none: each
-    // body is cleaned.
-    void setCleanedBodies(std::shared_ptr<CleanedBodies> copies) { copies_ = std::move(copies); }
-
-    // What the cleaner is told for the loader's options.
-    static SanitizerOptions sanitizerOptions(unsigned messageLoaderOptions);
 
     // Starts a pass over the HTML of the message's body (`BodyItem::bodyAsHtml`; an absent body
     // or message is the empty string).
@@ -108,13 +92,7 @@ public:
 
 private:
     struct Pass;
-    struct Cleaning;
-    void startPass(const QString& html, unsigned requiredDocumentAttributes,
-                   BodyLoadedCallback bodyLoadedCallback, BodyLoadFailedCallback bodyLoadFailedCallback,
-                   std::shared_ptr<CleanedBodies> copies);
-    static void clean(const std::shared_ptr<Cleaning>& cleaning, const std::weak_ptr<Pass>& weakPass);
-    static void tellSoFar(Cleaning& cleaning, const std::weak_ptr<Pass>& weakPass);
-    static void deliverCleaned(Pass& pass, const SanitizedBody& body);
+    static void runSlice(const std::weak_ptr<Pass>& weakPass);
     static void deliverTextFallback(const std::weak_ptr<Pass>& weakPass, Pass& pass,
                                     std::optional<fnd::Error> error);
 
@@ -123,9 +101,6 @@ private:
     std::chrono::milliseconds timeLimit_ = kDefaultTimeLimit;
     std::chrono::milliseconds textTimeLimit_ = HtmlSanitizer::kFallbackTimeLimit;
     BodyCleanedSoFarCallback cleanedSoFar_;
-    std::shared_ptr<CleanedBodies> copies_;
-    // The passes' cleaning, one at a time.
-    fnd::DispatchQueuePtr queue_;
     std::shared_ptr<Pass> pass_;
 };
 

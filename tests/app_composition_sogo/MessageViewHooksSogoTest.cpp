@@ -22,9 +22,6 @@
 //   is no meeting of alice's calendar). A file that holds no calendar logs "Unable to create the calendar
 //   item from the ICS file" and shows the alert that the event cannot be opened. Both in the four looks, with
 //   screenshots.
-// - The rows the list shows are cleaned ahead into the message screens' copies: the tapped row's
-//   page comes from its copy, byte for byte the page its body's cleaning makes; a body changed in
-//   the store since shows its own page.
 #include "LogCapture.h"
 #include "MailboxState.h"
 #include "ScreenHarness.h"
@@ -33,25 +30,18 @@
 #include "UiTestSupport.h"
 #include "activesync/services/ClientChangePushService.h"
 #include "app/composition/ApplicationComposition.h"
-#include "app/composition/areas/CompositionParts.h"
 #include "app/process/ProcessModelServices.h"
 #include "app/shell/ShellServices.h"
 #include "contacts/ManagedObjectContact.h"
-#include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
 #include "mail/MessageItem.h"
 #include "mail/OutboxItem.h"
-#include "messagebody/CleanedBodies.h"
-#include "messagebody/HtmlSanitizer.h"
-#include "messagebody/MessageLoader.h"
 #include "platform/store/Predicate.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
-#include "platform/webengine/ContentSchemes.h"
-#include "platform/webengine/OutsideContent.h"
 #include "platform/webengine/WebEngineView.h"
 #include "store/Folder.h"
 #include "store/Settings.h"
@@ -67,12 +57,9 @@
 #include "ui/maillist/FolderSelectorViewController.h"
 #include "ui/maillist/MailListShell.h"
 #include "ui/maillist/MessageFolderViewController.h"
-#include "ui/messageview/MessageBodyPage.h"
 #include "ui/messageview/MessageViewController.h"
-#include "ui/toolkit/WebViewUtils.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace message_view_hooks_sogo_test {
@@ -358,73 +345,6 @@ TEST_F(MessageViewHooksSogo, MoveChoosesAFolderInTheMailListsChooserAndTheServer
     pushClientChanges();
     ASSERT_TRUE(testsupport::waitUntil([&] { return mailboxesOnServer() == QStringList{tag}; }, 30))
         << mailboxesOnServer().join(u", "_s).toStdString();
-}
-
-// The rows the list shows are cleaned ahead (once they stand still, on a worker) into the copies the
-// message screens take: the tapped row's body comes from its copy, and its page is byte for byte the
-// page the body's cleaning makes. A body changed in the store after its copy was made (as a whole
-// body replaces a truncated one) shows its own page.
-TEST_F(MessageViewHooksSogo, TheRowsShownAreCleanedAheadAndTheTappedOneShowsItsCleanedPage) {
-    ASSERT_NO_FATAL_FAILURE(startWithInbox(uitest::kScreenLooks[0]));
-    ASSERT_TRUE(composition->messageView && composition->messageView->messageView);
-    const auto copies = composition->messageView->messageView->cleanedBodies;
-    ASSERT_TRUE(copies);
-    const auto message = std::dynamic_pointer_cast<MessageItem>(list->objectAtIndexPath({0, rowOf(subject)}));
-    ASSERT_TRUE(message && message->itemBody());
-    const QString html = message->itemBody()->bodyAsHtml();
-    ASSERT_FALSE(html.isEmpty());
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] {
-            window->layoutIfNeeded();
-            return copies->find(html, 0).has_value();
-        },
-        60))
-        << "the shown row's body is cleaned ahead";
-    EXPECT_GE(copies->cleanedAhead(), 1u);
-
-    // The page the screen's cleaning of `body` makes, with the insets its document started with.
-    const auto expectCleanedPage = [](MessageViewController& screen, const QString& body) {
-        EXPECT_EQ(screen.bodyLoadType(), MessageViewController::MessageBodyLoadTypeEnvelope);
-        const auto document = screen.bodyWebView()->streamedDocument();
-        ASSERT_TRUE(document);
-        const QByteArray written = document->written();
-        const auto insets = QRegularExpression(u"<style>html \\{ overflow-anchor[^<]*</style>"_s)
-                                .match(QString::fromUtf8(written));
-        ASSERT_TRUE(insets.hasMatch());
-        const auto cleaned = messagebody::HtmlSanitizer::sanitize(body);
-        ASSERT_TRUE(cleaned);
-        std::optional<messagebody::MessageLoader::DocumentAttributes> attributes;
-        if (!cleaned->backgroundColor.isEmpty())
-            attributes = messagebody::MessageLoader::DocumentAttributes{
-                {messagebody::MessageLoader::DocumentAttributeBodyBackgroundColor, cleaned->backgroundColor}};
-        EXPECT_TRUE(written == ui::outsideContentEnvelope(
-                                   cleaned->innerHtml, false,
-                                   insets.captured() + MessageBodyPage::headForMessagePage(
-                                                           WebViewUtils::currentTextSizeAdjust(), attributes))
-                                   .toUtf8());
-    };
-    const auto backToTheList = [&] {
-        navigation->popViewControllerAnimated(false);
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return settled() && navigation->topViewController() == list.get(); }));
-    };
-
-    const quint64 found = copies->found();
-    MessageViewController* screen = openMessage();
-    ASSERT_TRUE(screen);
-    EXPECT_EQ(copies->found(), found + 1) << "the page came from the copy";
-    expectCleanedPage(*screen, html);
-    EXPECT_TRUE(screen->bodyWebView()->plainText().contains(u"Some text of the body."_s));
-    ASSERT_NO_FATAL_FAILURE(backToTheList());
-
-    const QString changed = u"<p>"_s + tag + u" changed in the store</p>"_s;
-    message->itemBody()->setBodyAsHtmlWithContent(changed);
-    ASSERT_TRUE(stack()->managedObjectContext()->save());
-    screen = openMessage();
-    ASSERT_TRUE(screen);
-    expectCleanedPage(*screen, changed);
-    EXPECT_TRUE(screen->bodyWebView()->plainText().contains(u"changed in the store"_s));
-    EXPECT_FALSE(screen->bodyWebView()->plainText().contains(u"Some text of the body."_s));
 }
 
 // A mail with a file, moved with the message screen's Move to the case's folder: once the move is

@@ -254,9 +254,8 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-        return owner_ &&
-               owner_->acceptNavigation(url, navigationTypeOf(type), isMainFrame,
-                                        type == NavigationTypeRedirect, type == NavigationTypeTyped);
+        return owner_ && owner_->acceptNavigation(url, navigationTypeOf(type), isMainFrame,
+                                                  type == NavigationTypeRedirect);
     }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
                                   const QString&) override {}
@@ -413,16 +412,6 @@ void WebEngineView::makePage(QWebEngineProfile* profile) {
                          }
                      });
     QObject::connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        if (isReplacedLoad(info.url())) {
-            // A load this view replaced, ending (or starting) late: not the load under way.
-            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) {
-                replacedLoads_.removeAll(info.url().adjusted(QUrl::RemoveFragment));
-                resumeDroppedLoad();
-            }
-            return;
-        }
-        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
-            replacedLoads_.removeAll(info.url().adjusted(QUrl::RemoveFragment));
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
             loadStartedFromEngine();
@@ -647,7 +636,7 @@ WebPageKind pageKindOf(const QUrl& url) {
 } // namespace
 
 bool WebEngineView::acceptNavigation(const QUrl& url, WebViewNavigationType type, bool mainFrame,
-                                     bool redirect, bool typed) {
+                                     bool redirect) {
     if (!mainFrame)
         return mayLoad(url, WebResourceType::SubFrame, WebRequestNavigation::Other);
     if (!formOrigins_.isEmpty() && !isLoadedScheme(url)) {
@@ -659,24 +648,10 @@ bool WebEngineView::acceptNavigation(const QUrl& url, WebViewNavigationType type
         refusedPageNavigation_ = isLoading();
         return false;
     }
-    if (typed && !redirect && isReplacedLoad(url)) {
-        // A navigation this view started and has replaced since, offered late: it does not go on.
-        return false;
-    }
-    if (pendingOwnNavigation_ && !redirect) {
-        const QUrl document = url.adjusted(QUrl::RemoveFragment);
-        // The engine offers the navigations this view asks for as typed ones (a page cannot
-        // start one), whatever form of the URL it has made of the one asked for.
-        const bool own = typed || (pendingOwnNavigation_->isEmpty()
-                                       ? url.scheme().toLower() == u"data" ||
-                                             (pendingHtmlBase_.isValid() &&
-                                              document == pendingHtmlBase_.adjusted(QUrl::RemoveFragment))
-                                       : document == pendingOwnNavigation_->adjusted(QUrl::RemoveFragment));
-        if (own) {
-            // The navigation this view started itself: the delegate has been asked already.
-            pendingOwnNavigation_.reset();
-            return true;
-        }
+    if (pendingOwnNavigations_ > 0 && !redirect) {
+        // The navigation this view started itself: the delegate has been asked already.
+        --pendingOwnNavigations_;
+        return true;
     }
     const bool form =
         type == WebViewNavigationType::FormSubmitted || type == WebViewNavigationType::FormResubmitted;
@@ -717,12 +692,6 @@ bool WebEngineView::acceptNavigation(const QUrl& url, WebViewNavigationType type
     forgetOutsideDocument();
     outside_.reset();
     setPageKind(pageKindOf(url));
-    if (redirect) {
-        loadUrl_ = url.adjusted(QUrl::RemoveFragment);
-    } else {
-        handOverTo(url);
-        pendingOwnNavigation_.reset();
-    }
     beginLoad(reported);
     return true;
 }
@@ -732,58 +701,13 @@ void WebEngineView::startNavigation(const QUrl& url, WebPageKind kind,
     navigationsStarted_ = true;
     ++loadGeneration_;
     setPageKind(kind);
-    handOverTo(url);
+    pendingOwnNavigations_ = 1;
     beginLoad(reported);
     page_->load(url);
 }
 
-void WebEngineView::handOverTo(const std::optional<QUrl>& url) {
-    const QUrl next = url ? url->adjusted(QUrl::RemoveFragment) : QUrl();
-    if (!loadUrl_.isEmpty() && loadUrl_ != next) {
-        // The load under way may still start or end in the engine after this one has begun (a
-        // streamed document finishing as it is replaced, say): its signals are told apart by URL.
-        replacedLoads_.removeAll(loadUrl_);
-        replacedLoads_.append(loadUrl_);
-        constexpr qsizetype kRememberedReplacedLoads = 8;
-        while (replacedLoads_.size() > kRememberedReplacedLoads)
-            replacedLoads_.removeFirst();
-    }
-    replacedLoads_.removeAll(next);
-    loadUrl_ = next;
-    pendingOwnNavigation_ = url.value_or(QUrl());
-    pendingHtmlBase_.clear();
-}
-
-void WebEngineView::resumeDroppedLoad() {
-    // When a replaced document ends in the engine while the next page's navigation begins, the
-    // engine may drop that navigation without a word, before it is offered or after its request
-    // began: it then loads nothing and stays on the replaced document. The load under way, not
-    // ended in the engine, is then made again, on a turn of the main loop of its own (not inside
-    // the engine's signal): outside content as a document of its own with what it has so far (the
-    // dropped request took the first), any other page from its URL.
-    const quint64 generation = loadGeneration_;
-    QTimer::singleShot(0, this, [this, generation] {
-        if (loadGeneration_ != generation || !isLoading() || loadEndedInEngine_ || page_->isLoading())
-            return;
-        if (outside_ && !outsideDocumentHost_.isEmpty()) {
-            reloadOutsideContent();
-        } else if (!loadUrl_.isEmpty()) {
-            const QUrl url = loadUrl_;
-            ++loadGeneration_;
-            pendingOwnNavigation_ = url;
-            page_->load(url);
-        }
-    });
-}
-
-bool WebEngineView::isReplacedLoad(const QUrl& url) const {
-    const QUrl document = url.adjusted(QUrl::RemoveFragment);
-    return !document.isEmpty() && document != loadUrl_ && replacedLoads_.contains(document);
-}
-
 void WebEngineView::beginLoad(const std::optional<fnd::Url>& reported) {
     startReported_ = false;
-    loadEndedInEngine_ = false;
     refusedPageNavigation_ = false;
     setLoadState(true, reported);
 }
@@ -834,8 +758,7 @@ void WebEngineView::loadHTMLString(const QString& html, const std::optional<fnd:
     ++loadGeneration_;
     navigationsStarted_ = true;
     setPageKind(WebPageKind::Outside);
-    handOverTo(std::nullopt);
-    pendingHtmlBase_ = base;
+    pendingOwnNavigations_ = 1;
     beginLoad(request);
     page_->setHtml(html, base);
 }
@@ -1024,11 +947,11 @@ void WebEngineView::activateLink(const QString& href) {
     const QUrl target = base.isValid() ? base.resolved(QUrl(href)) : QUrl(href);
     if (!target.isValid())
         return;
-    pendingOwnNavigation_.reset();
+    pendingOwnNavigations_ = 0;
     if (!acceptNavigation(target, WebViewNavigationType::LinkClicked, true, false))
         return;
     ++loadGeneration_;
-    pendingOwnNavigation_ = target;
+    pendingOwnNavigations_ = 1;
     page_->load(target);
 }
 
@@ -1058,7 +981,6 @@ void WebEngineView::loadStartedFromEngine() {
 void WebEngineView::loadFinishedFromEngine(bool ok, int chromiumCode, bool httpStatusDomain,
                                            const QString& errorText, const QUrl& url) {
     const quint64 generation = loadGeneration_;
-    loadEndedInEngine_ = true;
     forgetApplicationPage();
     if (!ok && chromiumCode == -3 && refusedPageNavigation_ && isLoading()) {
         // Stopped by a navigation of the page that this view refused (a refresh): the document

@@ -19,11 +19,6 @@
 //   later turn of the main loop; stringByEvaluatingJavaScriptFromString runs the main loop until
 //   the answer is there (at most scriptWaitLimitMs) and gives it as text, also from didFinishLoad
 //   (called on a turn of the main loop of its own, outside the engine's callbacks).
-// - A page may be set at any moment, also while another still loads or streams: the load under
-//   way is replaced, and the engine's late signals of it (its end, often) are told apart by URL and
-//   never taken for the new page's. Should the engine drop the new page's navigation as the old
-//   document ends (it does, at times, before or after the new request began), the new page is
-//   asked for again; the delegate hears of the new page's end once.
 // - plainText() is the text of the last finished page, read before didFinishLoad is called.
 // - A scroll host: the page's contents size and scroll position are followed (scrollObserver);
 //   native views added as riders sit above the page's top inset and move with its scroll (their x
@@ -44,7 +39,6 @@
 #include "platform/webengine/OutsideContent.h"
 #include "platform/webengine/RequestInterceptors.h"
 
-#include <QtCore/QList>
 #include <QtCore/QPointF>
 #include <QtCore/QSet>
 #include <QtCore/QSizeF>
@@ -216,18 +210,8 @@ private:
     friend class Page;
 
     bool mayLoad(const QUrl& url, WebResourceType resource, WebRequestNavigation navigation) const;
-    // `typed`: a navigation the engine offers as asked for by this view (the engine's "typed").
-    bool acceptNavigation(const QUrl& url, WebViewNavigationType type, bool mainFrame, bool redirect,
-                          bool typed = false);
+    bool acceptNavigation(const QUrl& url, WebViewNavigationType type, bool mainFrame, bool redirect);
     void startNavigation(const QUrl& url, WebPageKind kind, const std::optional<fnd::Url>& reported);
-    // The hand-over to a navigation this view starts itself (to `url`; none: setHtml's document),
-    // which the engine then offers to acceptNavigation: the load under way, when another, is
-    // replaced, and the engine's late signals of it (its start, its end) are not this load's.
-    void handOverTo(const std::optional<QUrl>& url);
-    // Whether a signal of the engine's about `url` belongs to a load this view has replaced since.
-    bool isReplacedLoad(const QUrl& url) const;
-    // After a replaced load's late end: makes the load under way again if the engine dropped it.
-    void resumeDroppedLoad();
     void setPageKind(WebPageKind kind);
     void failSoon(qint64 code, const QString& description, const QString& failingUrl);
     void loadStartedFromEngine();
@@ -274,19 +258,8 @@ private:
     QString baseFolder_;
     QString plainText_;
     WebPageKind pageKind_ = WebPageKind::Outside;
-    // The navigation this view started itself that the engine has not offered yet (its URL; an
-    // empty URL: setHtml's document, offered as a data URL or as its base URL), and the base URL
-    // of setHtml's document.
-    std::optional<QUrl> pendingOwnNavigation_;
-    QUrl pendingHtmlBase_;
-    // The URL of the main-frame load under way or last ended (empty: setHtml's document), and the
-    // URLs of the last loads replaced before the engine reported their end.
-    QUrl loadUrl_;
-    QList<QUrl> replacedLoads_;
+    int pendingOwnNavigations_ = 0;
     bool startReported_ = false;
-    // Whether the engine has reported the end of the load under way (it may still be told to the
-    // delegate).
-    bool loadEndedInEngine_ = false;
     bool refusedPageNavigation_ = false;
     quint64 loadGeneration_ = 0;
     std::optional<OutsideContent> outside_;

@@ -37,7 +37,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class AnalyticsManager;
 class Folder;
@@ -150,12 +149,6 @@ struct MailListScreens {
 
     // ---- The screens of other areas
 
-    // Cleans ahead the bodies of the account's messages whose rows the list shows, in the order given,
-    // so that the one tapped shows without its cleaning (the message screen's cleaned copies); none:
-    // nothing is cleaned ahead. The list asks once its rows have stood still for a moment.
-    std::function<void(std::vector<store::ManagedObjectID> messages,
-                       const std::shared_ptr<TKExchangeAccount>& account)>
-        cleanBodiesAhead;
     // The message screen the phone list pushes for a message; `position` is null where no previous
     // and next control is wanted (a conversation's single message, a search result). The title is
     // the navigation title ("3 of 10"), empty for none.
@@ -193,8 +186,8 @@ struct MailListScreens {
     // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
     // counts the members, so one added here and not listed stops the build.
     template <class List> void listHooks(List& list) const {
-        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16,
-                                      _17] = *this;
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16] =
+            *this;
         list(u"mainContext", mainContext);
         list(u"loggedOnAccountId", loggedOnAccountId);
         list(u"folderSync", folderSync);
@@ -203,7 +196,6 @@ struct MailListScreens {
         list(u"changes", changes);
         list(u"syncFolderList", syncFolderList);
         list(u"syncAutoRefreshFolders", syncAutoRefreshFolders);
-        list(u"cleanBodiesAhead", cleanBodiesAhead);
         list(u"messageScreen", messageScreen);
         list(u"composeScreen", composeScreen);
         list(u"triageScreen", triageScreen);

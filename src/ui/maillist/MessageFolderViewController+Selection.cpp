@@ -7,11 +7,9 @@
 #include "mail/OutboxItem.h"
 #include "management/analytics/AnalyticsManager.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Dispatch.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewController.h"
-#include "platform/ui/WeakAction.h"
 #include "store/ManagedObjectConversation.h"
 #include "store/Settings.h"
 #include "ui/fetchresults/FetchedListDataSource.h"
@@ -162,7 +160,6 @@ void MessageFolderViewController::displayMessage(const MessagePtr& message, cons
                                                  bool addUpDownController) {
     if (!message)
         return;
-    TVN_LOG(TVNLOG_INFO, u"Opening a message of the list");
     if (const auto analytics = screens_.analytics ? screens_.analytics() : nullptr)
         analytics->sendMailReadEvent();
     if (MailListMessageScreen* screen = pane()) {
@@ -217,58 +214,8 @@ MessageFolderViewController::currentlySelectedMessageForTableView(ui::TableView&
     return std::dynamic_pointer_cast<MessageItem>(object);
 }
 
-// ---- The bodies cleaned ahead
-
-namespace {
-// How long the rows stand still before the bodies of those shown are cleaned ahead: a scroll shows
-// rows frame after frame, and only where it stops are they worth cleaning.
-constexpr qint64 kBodiesAheadDelayMs = 250;
-} // namespace
-
-void MessageFolderViewController::rowShown() {
-    if (!screens_.cleanBodiesAhead)
-        return;
-    rowShownAt_.start();
-    if (bodiesAheadDue_)
-        return;
-    bodiesAheadDue_ = true;
-    fnd::DispatchQueue::main()->asyncAfter(
-        double(kBodiesAheadDelayMs) / 1000,
-        ui::weakAction(this, &MessageFolderViewController::cleanBodiesAhead));
-}
-
-void MessageFolderViewController::cleanBodiesAhead() {
-    if (const qint64 since = rowShownAt_.elapsed(); since < kBodiesAheadDelayMs) {
-        fnd::DispatchQueue::main()->asyncAfter(
-            double(kBodiesAheadDelayMs - since) / 1000,
-            ui::weakAction(this, &MessageFolderViewController::cleanBodiesAhead));
-        return;
-    }
-    bodiesAheadDue_ = false;
-    ui::TableView* table = tableView();
-    if (!table || !screens_.cleanBodiesAhead)
-        return;
-    std::vector<store::ManagedObjectID> messages;
-    for (const ui::IndexPath& row : table->indexPathsForVisibleRows()) {
-        const auto object = objectAtIndexPath(row);
-        MessagePtr message;
-        // A conversation's row opens its message when it has one; with more, it opens the drill-down.
-        if (const auto conversation = std::dynamic_pointer_cast<ManagedObjectConversation>(object)) {
-            if (conversation->messageCount() < 2)
-                message = conversation->newestMessage();
-        } else {
-            message = std::dynamic_pointer_cast<MessageItem>(object);
-        }
-        if (message && !message->objectID().isTemporaryID())
-            messages.push_back(message->objectID());
-    }
-    if (!messages.empty())
-        screens_.cleanBodiesAhead(std::move(messages), exchangeAccount());
-}
-
 void MessageFolderViewController::willDisplayCell(ui::TableView& table, ui::TableViewCell& cell,
                                                   const ui::IndexPath& indexPath) {
-    rowShown();
     if (const auto selected = table.indexPathForSelectedRow())
         rows_.select(rowKeyAt(*selected));
     if (multiSelectController_)

@@ -28,7 +28,6 @@
 #include "ui/toolkit/SwipeRows.h"
 #include "ui/toolkit/ToolbarControllers.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <memory>
 #include <optional>
@@ -297,10 +296,6 @@ private:
     void clearPaneMessage();
     void hideTapAnyMessageView(bool hide);
     std::optional<ui::IndexPath> indexPathForObject(const Object& object) const;
-    // A row shown: once no row has been shown for kBodiesAheadDelay, the bodies of the messages of
-    // the rows shown then are cleaned ahead (MailListScreens::cleanBodiesAhead).
-    void rowShown();
-    void cleanBodiesAhead();
     void showSheet(CustomActionSheet& sheet, CellActionSwipeGesture& gesture);
     std::shared_ptr<CustomActionSheetAction>
     sheetAction(const QString& title, int style, bool afterDismiss,
@@ -337,9 +332,6 @@ private:
     // row an edit began on while selected, the swipe's target, the Outbox deletes handed over. Its
     // identity (the list adapter's index) is the select mode's and the swipe gesture's too.
     MailListRows rows_;
-    // When a row was shown last, and whether the bodies' cleaning ahead is due.
-    QElapsedTimer rowShownAt_;
-    bool bodiesAheadDue_ = false;
     // A change batch ended or the list was fetched: the deletes handed over whose rows went are told,
     // and an open swipe whose row went closes.
     void reloadRows();

@@ -48,8 +48,9 @@ void MessageViewController::loadBodyIntoWebView() {
         return;
     }
     if (!messageLoader_) {
-        messageLoader_ = std::make_unique<MessageLoader>(MessageViewRules::bodyLoaderOptions(account_.get()));
-        messageLoader_->setCleanedBodies(services_.cleanedBodies);
+        const bool lotus = account_ && account_->activeSyncServerType() == 1;
+        messageLoader_ = std::make_unique<MessageLoader>(
+            lotus ? MessageLoader::MessageLoaderOptionRemoveContentEditable : 0u);
     }
     std::weak_ptr<MessageViewController> weakSelf =
         std::static_pointer_cast<MessageViewController>(shared_from_this());
@@ -248,7 +249,6 @@ void MessageViewController::didFinishLoad(ui::WebView& webView) {
             script += u"\nsetBodyDirectionAuto();"_s;
         webView.evaluateJavaScript(script, {});
     }
-    logFirstPaint(webView);
     const bool buttonShown = MessageViewRules::showsLoadCompleteMessageButton(*message_);
     observeContentSizeOnce_ = buttonShown;
     loadMessageButton()->setHidden(!buttonShown);
@@ -257,25 +257,6 @@ void MessageViewController::didFinishLoad(ui::WebView& webView) {
         layoutLoadMessageButton();
     }
     view()->setNeedsLayout();
-}
-
-void MessageViewController::logFirstPaint(ui::WebView& webView) {
-    // When the page first painted content (its first text, in a mail body), as its engine timed it,
-    // against when the message was set: what a person waits for after the tap, in the log.
-    const qint64 setAt = std::exchange(messageSetAtMs_, 0);
-    if (setAt <= 0)
-        return;
-    webView.evaluateJavaScript(
-        u"(function () { const paint = performance.getEntriesByName('first-contentful-paint')[0];"
-        u" return paint ? performance.timeOrigin + paint.startTime : -1; })();"_s,
-        [setAt](const QVariant& result) {
-            bool number = false;
-            const double paintedAt = result.toDouble(&number);
-            if (!number || paintedAt <= 0)
-                return;
-            TVN_LOG(TVNLOG_INFO, u"The message's first text was painted %@ ms after the message was set"_s,
-                    QString::number(paintedAt - double(setAt), 'f', 1));
-        });
 }
 
 void MessageViewController::didFailLoadWithError(ui::WebView&, const fnd::Error& error) {

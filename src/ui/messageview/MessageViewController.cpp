@@ -34,8 +34,6 @@
 #include "ui/toolkit/StatusViews.h"
 #include "ui/toolkit/ToolbarControllers.h"
 
-#include <QtCore/QDateTime>
-
 using namespace Qt::StringLiterals;
 
 struct MessageViewController::Observations {
@@ -128,7 +126,6 @@ void MessageViewController::setMessage(const MessageItemPtr& message) {
     parts_.reset();
     consent_.reset();
     message_ = message;
-    messageSetAtMs_ = message_ ? QDateTime::currentMSecsSinceEpoch() : 0;
     if (message_) {
         if (auto* navigation = navigationController(); navigation && navigation->toolbar())
             navigation->toolbar()->setAlpha(1.0);

@@ -263,8 +263,6 @@ public:
     bool shouldStartLoadWithRequest(ui::WebView& webView, const fnd::Url& url,
                                     ui::WebViewNavigationType type) override;
     void didFinishLoad(ui::WebView& webView) override;
-    // Logs when the page's text was first painted after the message was set, once a message.
-    void logFirstPaint(ui::WebView& webView);
     void didFailLoadWithError(ui::WebView& webView, const fnd::Error& error) override;
     void onWebViewTapped();
 
@@ -341,9 +339,6 @@ private:
     // The load whose body streams to the page, and the bytes of its body given so far.
     quint64 streamedGeneration_ = 0;
     qsizetype streamedBytes_ = -1;
-    // When the message shown was set (milliseconds since the epoch), until its page's first load
-    // has ended and logged when its text was first painted; 0: nothing to log.
-    qint64 messageSetAtMs_ = 0;
     bool observeContentSizeOnce_ = false;
 
     std::shared_ptr<ui::WebEngineView> bodyWebView_;

@@ -1,11 +1,9 @@
 #include "ui/messageview/MessageViewListScreens.h"
 
 #include "mail/MessageItem.h"
-#include "messagebody/CleanedBodies.h"
 #include "store/Folder.h"
 #include "ui/maillist/triage/MessagePreviewFolderViewController.h"
 #include "ui/messageview/MessageViewController.h"
-#include "ui/messageview/MessageViewRules.h"
 
 namespace {
 
@@ -47,12 +45,6 @@ void install(MailListScreens& screens, std::shared_ptr<const MessageViewServices
         screen->setListPosition(position);
         return screen;
     };
-    if (const auto copies = services->cleanedBodies) {
-        screens.cleanBodiesAhead = [copies](std::vector<store::ManagedObjectID> messages,
-                                            const std::shared_ptr<TKExchangeAccount>& account) {
-            copies->cleanAhead(std::move(messages), MessageViewRules::bodyLoaderOptions(account.get()));
-        };
-    }
     screens.messagePane = [services]() -> std::shared_ptr<ui::ViewController> {
         return std::make_shared<MessageViewController>(*services);
     };

@@ -3,8 +3,7 @@
 // "3 of 10" title) and the tablet's message pane beside the list (the same screen, empty until a
 // row is chosen, with its "Tap any message" placeholder), and the triage view whose pages, and the
 // message a page opens full screen, are the message screen in preview mode (showing a message does
-// not mark it read); and, with the screens' cleaned copies, the cleaning ahead of the bodies whose
-// rows the list shows (into those copies, with the options the screen's loader will have).
+// not mark it read).
 #pragma once
 
 #include "ui/maillist/MailListScreens.h"
@@ -14,8 +13,7 @@
 
 namespace MessageViewListScreens {
 
-// Sets the list's message-screen, message-pane and triage-view makers (each screen gets `services`),
-// and its cleaning of bodies ahead when `services` has cleaned copies.
+// Sets the list's message-screen, message-pane and triage-view makers; each screen gets `services`.
 void install(MailListScreens& screens, std::shared_ptr<const MessageViewServices> services);
 
 } // namespace MessageViewListScreens

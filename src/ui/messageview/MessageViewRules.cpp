@@ -4,12 +4,10 @@
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItemSearchResult.h"
 #include "mail/MessageSecurityServices.h"
-#include "messagebody/MessageLoader.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/StringFormat.h"
 #include "store/Folder.h"
-#include "store/TKExchangeAccount.h"
 
 namespace MessageViewRules {
 
@@ -80,12 +78,6 @@ QString loadCompleteMessageButtonTitle(bool contentExpired, qint64 estimatedData
 bool showsLoadCompleteMessageButton(const MessageItem& message) {
     const auto body = message.itemBody();
     return message.hasMessageContentExpired() || (body && body->isTruncatedValue());
-}
-
-unsigned bodyLoaderOptions(const TKExchangeAccount* account) {
-    return account && account->activeSyncServerType() == 1
-               ? unsigned(messagebody::MessageLoader::MessageLoaderOptionRemoveContentEditable)
-               : 0U;
 }
 
 QString subjectText(const MessageItem& message) {

@@ -11,8 +11,6 @@
 #include <QtCore/QString>
 #include <optional>
 
-class TKExchangeAccount;
-
 namespace MessageViewRules {
 
 struct ToolbarState {
@@ -41,10 +39,6 @@ QString showImagesPromptTitle(int mode, qsizetype pendingPictureCount);
 QString loadCompleteMessageButtonTitle(bool contentExpired, qint64 estimatedDataSize);
 // Whether the button shows under the body.
 bool showsLoadCompleteMessageButton(const MessageItem& message);
-
-// The options of the loader that cleans the account's bodies for the screen: editability removed
-// for a Lotus server's mail (server type 1), none otherwise (no account: none).
-unsigned bodyLoaderOptions(const TKExchangeAccount* account);
 
 // The header's texts.
 QString subjectText(const MessageItem& message);

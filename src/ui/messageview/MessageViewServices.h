@@ -7,8 +7,6 @@
 //   whose pictures always load); the screen shows the failure of one. Null: nothing is changed.
 // - accountController: the account controller through which the body's pictures that are not on the
 //   device are downloaded (null: they are not).
-// - cleanedBodies: the cleaned copies of bodies the screen shows from and keeps (CleanedBodies.h),
-//   which the mail list's rows clean ahead into; null: each body is cleaned when it is shown.
 // - Compose (the compose screen fills these): a new message, a reply, a reply to all, a forward
 //   with or without the forwarded message's attachments, and a draft or outbox message opened for editing
 //   (with a callback for a saved draft). Each returns the compose screen, which the message screen
@@ -39,9 +37,6 @@ class ASController;
 class CertificateInfo;
 class FetchItem;
 class TKExchangeAccount;
-namespace messagebody {
-class CleanedBodies;
-} // namespace messagebody
 namespace ui {
 class View;
 class ViewController;
@@ -96,7 +91,6 @@ struct MessageViewServices {
     // Whether the installation's rights management (IRM) is on, asked each time: protected mail is
     // fetched as such and the screen follows the application into the background (none: off).
     std::function<bool()> rightsManagement;
-    std::shared_ptr<messagebody::CleanedBodies> cleanedBodies;
 
     std::function<ScreenPtr(const store::ManagedObjectContextPtr& context)> composeNewMessage;
     std::function<ScreenPtr(const MessageItemPtr& message, const store::ManagedObjectContextPtr& context)>
@@ -136,12 +130,11 @@ struct MessageViewServices {
     // Every hook, for the composition's listing (platform/foundation/HookListing.h); the binding
     // counts the members, so one added here and not listed stops the build.
     template <class List> void listHooks(List& list) const {
-        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16] =
+        [[maybe_unused]] const auto& [_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15] =
             *this;
         list(u"changes", changes);
         list(u"accountController", accountController);
         list(u"rightsManagement", rightsManagement);
-        list(u"cleanedBodies", cleanedBodies);
         list(u"composeNewMessage", composeNewMessage);
         list(u"composeReply", composeReply);
         list(u"composeReplyAll", composeReplyAll);

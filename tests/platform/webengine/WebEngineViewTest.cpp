@@ -503,61 +503,6 @@ TEST_F(WebEngineFixture, AStreamThatDoesNotEndAsItStartedLoadsWhole) {
     }
 }
 
-// A streamed page replaced while it streams, at any moment: the engine ends the old document as
-// the next page's navigation starts (the old one's end may come after the next was asked for,
-// and then the engine drops the next navigation). The next page always loads, and the old page's
-// late end is never taken for the next one's: the delegate hears the next page finish, with its
-// text, and nothing loads after. The old page is replaced while it still streams, or just after
-// its whole document was given; each kind many times, the moment shifted a little each round.
-TEST_F(WebEngineFixture, AStreamedPageReplacedWhileItStreamsHandsOverToTheNextPage) {
-    const QString head = u"<style>p { margin: 0 }</style>"_qs;
-    const QByteArray filler = QByteArray("<p>Paragraph <b>bold</b> text</p>").repeated(400);
-    const auto text = [&](const QString& id) {
-        return web->stringByEvaluatingJavaScriptFromString(
-            u"(function(){var e=document.getElementById('%1');return e?e.textContent:'';})()"_qs.arg(id));
-    };
-    const struct {
-        const char* name;
-        bool oldFinished;
-    } kinds[] = {{"replaced while it streams", false}, {"replaced as its whole document was given", true}};
-    constexpr int kRounds = 6;
-    for (const auto& kind : kinds) {
-        for (int round = 0; round < kRounds; ++round) {
-            SCOPED_TRACE(std::string(kind.name) + ", round " + std::to_string(round));
-            const QString oldBody = u"<p id='a'>old</p>"_qs + QString::fromUtf8(filler);
-            web->beginOutsideContent({{}, u"old"_qs, {}, nullptr, {}, {}});
-            web->continueOutsideContent(head, oldBody.toUtf8());
-            // From the moment the engine asks for the old document, a little later each round.
-            const QString oldUrl = web->currentUrl()->absoluteString();
-            ASSERT_TRUE(
-                testsupport::waitUntil([&] { return !MemoryCachedProtocol::hasContent(oldUrl); }, 20.0));
-            for (int more = 0; more < round; ++more) {
-                web->appendOutsideContent(filler);
-                QTest::qWait(3);
-            }
-            if (kind.oldFinished)
-                web->finishOutsideContent(
-                    {oldBody + QString::fromUtf8(filler).repeated(round), u"old"_qs, {}, nullptr, {}, head});
-            recorder->calls.clear();
-            const QString newBody = u"<p id='b'>new %1</p>"_qs.arg(round);
-            web->beginOutsideContent({{}, u"new"_qs, {}, nullptr, {}, {}});
-            web->continueOutsideContent(head, newBody.toUtf8());
-            web->finishOutsideContent({newBody, u"new"_qs, {}, nullptr, {}, head});
-            ASSERT_TRUE(testsupport::waitUntil(
-                [&] { return !web->isLoading() && text(u"b"_qs) == u"new %1"_qs.arg(round); }, 20.0))
-                << recorder->calls.join(u", "_qs).toStdString();
-            EXPECT_EQ(recorder->calls.back(), u"finish"_qs) << recorder->calls.join(u", "_qs).toStdString();
-            EXPECT_EQ(recorder->calls.count(u"finish"_qs), 1) << recorder->calls.join(u", "_qs).toStdString();
-            // The new page's document (made again should the engine have dropped its navigation).
-            EXPECT_NE(web->currentUrl()->absoluteString(), oldUrl);
-            EXPECT_EQ(web->engineView()->page()->url().toString(), web->currentUrl()->absoluteString());
-            EXPECT_TRUE(web->plainText().contains(u"new %1"_qs.arg(round)));
-            EXPECT_FALSE(web->plainText().contains(u"Paragraph"_qs));
-            EXPECT_EQ(text(u"a"_qs), QString());
-        }
-    }
-}
-
 // Message parts: a page gets its own message's parts (streamed as they arrive), never another
 // message's, even one shown in another view at the same time.
 TEST_F(WebEngineFixture, MessagePartsAreServedOnlyToThePageOfTheirMessageAndStreamIn) {

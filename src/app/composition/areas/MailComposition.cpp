@@ -7,7 +7,6 @@
 #include "app/composition/areas/CompositionParts.h"
 #include "app/composition/areas/ModelServices.h"
 #include "app/shell/ShellServices.h"
-#include "messagebody/CleanedBodies.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/media/ImagePicker.h"
 #include "smime/SMimeCertsManager.h"
@@ -197,7 +196,6 @@ MessageViewParts composeMessageView(const ModelServices& model,
         [push = model.clientChangePush] { push->setRegisterClientChangeOccurred(true); });
     messageView.accountController = model.accountController;
     messageView.rightsManagement = model.policies.rightsManagement;
-    messageView.cleanedBodies = std::make_shared<messagebody::CleanedBodies>();
     compose::installMessageViewServices(messageView, compose);
     addMailListAndContactScreens(model, messageView, contacts);
     messageView.showMoveRefusedByOutbox = &MessageViewServices::moveRefusedAlert;
