@@ -2,6 +2,9 @@
 // few messages, events and folders, the account logged on; nothing is synced.
 #pragma once
 
+#include "ScreenHarness.h"
+#include "app/composition/ApplicationComposition.h"
+#include "app/process/ProcessModelServices.h"
 #include "calendar/CalendarItem.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
@@ -16,6 +19,7 @@
 
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace composedlooks {
 
@@ -111,6 +115,31 @@ private:
     QTemporaryDir documents_;
     std::shared_ptr<StoreStack> stack_;
     int serial_ = 0;
+};
+
+// A case's application composed anew in each look over the case's mailbox (a direction or text
+// size is the device's before the application starts); the fixture's own window stays out of sight
+// when `hideOwnWindow`: the application's window is shown.
+class ComposedFixture : public uitest::ScreenFixture {
+protected:
+    void TearDown() override {
+        uitest::ScreenFixture::TearDown();
+        if (composition_)
+            composition_->tearDown();
+    }
+    ApplicationComposition& composeIn(const uitest::Look& look, bool hideOwnWindow = false) {
+        if (composition_) {
+            uitest::ScreenFixture::TearDown();
+            composition_->tearDown();
+        }
+        useLook(look);
+        if (hideOwnWindow)
+            window->setHidden(true);
+        composition_.emplace(ApplicationComposition::compose(processModelServices()));
+        return *composition_;
+    }
+    Mailbox mailbox_;
+    std::optional<ApplicationComposition> composition_;
 };
 
 } // namespace composedlooks

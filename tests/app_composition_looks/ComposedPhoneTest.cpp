@@ -28,24 +28,8 @@ namespace composed_phone_test {
 
 using namespace Qt::StringLiterals;
 
-class ComposedPhone : public uitest::ScreenFixture {
+class ComposedPhone : public composedlooks::ComposedFixture {
 protected:
-    void TearDown() override {
-        uitest::ScreenFixture::TearDown();
-        if (composition_)
-            composition_->tearDown();
-    }
-    ApplicationComposition& composeIn(const uitest::Look& look) {
-        if (composition_) {
-            uitest::ScreenFixture::TearDown();
-            composition_->tearDown();
-        }
-        useLook(look);
-        // The fixture's own window stays out of sight: the application's window is shown.
-        window->setHidden(true);
-        composition_.emplace(ApplicationComposition::compose(processModelServices()));
-        return *composition_;
-    }
     // A click at the middle of what the window shows under the name (see uitest::findVisible),
     // delivered to the desktop window that holds it: the surface, where the menu layer lies above
     // the content.
@@ -73,8 +57,6 @@ protected:
                 return true;
         return false;
     }
-    composedlooks::Mailbox mailbox_;
-    std::optional<ApplicationComposition> composition_;
 };
 
 TEST_F(ComposedPhone, TheMenuTabLeavesTheRowsOfTheInboxMailboxesAndSettingsClear) {
@@ -103,7 +85,7 @@ TEST_F(ComposedPhone, TheMenuTabLeavesTheRowsOfTheInboxMailboxesAndSettingsClear
     };
     for (const auto& look : looks) {
         SCOPED_TRACE(look.name().toStdString());
-        ApplicationComposition& composition = composeIn(look);
+        ApplicationComposition& composition = composeIn(look, true);
         // The window steps of the start-up chain once an account is signed on (its engines and
         // syncs left out: nothing is fetched): the application's window in the surface, the mail
         // list's navigation as its root, the menu layer above it.

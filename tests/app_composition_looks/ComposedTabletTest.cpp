@@ -26,27 +26,7 @@ namespace composed_tablet_test {
 
 using namespace Qt::StringLiterals;
 
-class ComposedTablet : public uitest::ScreenFixture {
-protected:
-    void TearDown() override {
-        uitest::ScreenFixture::TearDown();
-        if (composition_)
-            composition_->tearDown();
-    }
-    // The application composed anew in the look (a direction or text size is the device's before
-    // the application starts).
-    ApplicationComposition& composeIn(const uitest::Look& look) {
-        if (composition_) {
-            uitest::ScreenFixture::TearDown();
-            composition_->tearDown();
-        }
-        useLook(look);
-        composition_.emplace(ApplicationComposition::compose(processModelServices()));
-        return *composition_;
-    }
-    composedlooks::Mailbox mailbox_;
-    std::optional<ApplicationComposition> composition_;
-};
+using ComposedTablet = composedlooks::ComposedFixture;
 
 // The mail pane of the composed application: the Inbox beside the message pane (its placeholder
 // while no message is chosen), then a message chosen, in each tablet look.
