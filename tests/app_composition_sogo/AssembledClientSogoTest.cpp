@@ -19,7 +19,6 @@
 #include "ToolAsAUserFixture.h"
 #include "activesync/ascontroller/ASController.h"
 #include "app/composition/ApplicationComposition.h"
-#include "app/process/ProcessModelServices.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InstanceChannel.h"
 #include "app/shell/ShellServices.h"
@@ -107,15 +106,6 @@ protected:
         // user, took the next case's new mail from the server before its own account asked.
         ASController::sharedInstance().removeAllAccountsForTesting();
         ToolAsAUserFixture::TearDown();
-    }
-    // Launches the application as main() does: composed, then the launch into the diagnostics tool.
-    void launch() override {
-        composition_ = ApplicationComposition::compose(processModelServices());
-        delegate = composition_.delegate;
-        ASSERT_TRUE(delegate->didFinishLaunchingWithOptions({}));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->window() != nullptr; }, 60));
-        screen = delegate->testViewController();
-        delegate->window()->layoutIfNeeded();
     }
     // A passed run for alice against the real server, its report closed again.
     void passARun() {
@@ -377,7 +367,6 @@ protected:
         }));
     }
 
-    ApplicationComposition composition_;
     QString tag_;
 };
 
